@@ -1,0 +1,5 @@
+#include "collector/storefolder.h"
+
+namespace qb::collector {
+bool saveFolderSettings(Ctx&) { return false; }
+} // namespace qb::collector

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/ctx.h"
+
+#include <optional>
+
+namespace qb::crawler {
+
+// Starts a crawl from the text typed into the URL box.
+void startCrawl(Ctx& ctx, const QString& typedUrl);
+void stopCrawl(Ctx& ctx);
+void enableStartCommands(Ctx& ctx);
+// Enter anywhere in the main window starts a crawl, except while the start page is pending.
+void enterPressed(Ctx& ctx, const QString& typedUrl);
+// The toolbar's dispatch: button key -> command, exact; any other key is nothing.
+std::optional<Command> commandForButton(QStringView key);
+
+} // namespace qb::crawler

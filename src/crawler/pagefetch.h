@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/ctx.h"
+
+namespace qb::crawler {
+
+void pageFetchProgress(Ctx& ctx, const FetchReport& r);
+void pageFetchComplete(Ctx& ctx, const FetchReport& r);
+
+} // namespace qb::crawler

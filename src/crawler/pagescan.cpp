@@ -1,0 +1,5 @@
+#include "crawler/pagescan.h"
+
+namespace qb::crawler {
+ScanEnd scanPage(Ctx&) { return ScanEnd::Done; }
+} // namespace qb::crawler

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/ctx.h"
+
+namespace qb::crawler {
+
+// Shows the children of curLink: page nodes (manual mode) and file rows.
+void showPageChildren(Ctx& ctx);
+
+} // namespace qb::crawler

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace qb {
+
+// The two-column file list ("名前", "URL"). Rows are numbered from 1 in display
+// order; an index with no row is ignored by every setter.
+class FileList {
+public:
+    virtual ~FileList() = default;
+    virtual void clear() = 0;
+    virtual int addRow(const QString& text, const QString& iconKey, const QString& url) = 0;
+    virtual int rowCount() const = 0;
+    virtual QString rowText(int row) const = 0;
+    virtual QString rowUrl(int row) const = 0;
+    virtual QString rowIcon(int row) const = 0;
+    virtual void setRowIcon(int row, const QString& iconKey) = 0;
+    virtual void setCheckBoxes(bool shown) = 0;
+    // column 0 = "名前", 1 = "URL".
+    virtual void sortBy(int column, bool ascending) = 0;
+    virtual void setSorted(bool on) = 0;
+
+    std::function<void(int column)> onHeaderClick; // 1-based header position
+    std::function<void(int row)> onItemCheck;
+    std::function<void(int row)> onItemClick;
+    std::function<void(int button)> onMouseDown; // 2 = right button
+};
+
+} // namespace qb

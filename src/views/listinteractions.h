@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/ctx.h"
+
+namespace qb::views {
+
+void listHeaderClick(Ctx& ctx, int column); // 1-based header position
+void listItemCheck(Ctx& ctx, int row);
+void listItemClick(Ctx& ctx, int row);
+void copySelectedUrl(Ctx& ctx);
+
+} // namespace qb::views

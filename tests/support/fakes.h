@@ -1,0 +1,289 @@
+#pragma once
+
+// Recording fakes of the ports, and a world that bundles them into a Ctx.
+// Tests may swap a fake for a real piece (the Qt fetcher or sockets) by
+// building their own Ports.
+
+#include "app/ctx.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace qb::test {
+
+class FakeTimer : public Timer {
+public:
+    void setInterval(int ms) override { ms_ = ms; }
+    int interval() const override { return ms_; }
+    void setEnabled(bool on) override
+    {
+        on_ = on;
+        if (on)
+            ++armings;
+    }
+    bool isEnabled() const override { return on_; }
+    // Armed with a non-zero interval: the next tick would come.
+    bool armed() const { return on_ && ms_ > 0; }
+    // Runs one tick the way the event loop would.
+    void fire()
+    {
+        if (onTick)
+            onTick();
+    }
+    int armings = 0;
+
+private:
+    int ms_ = 0;
+    bool on_ = false;
+};
+
+class FakeFetcher : public PageFetcher {
+public:
+    struct Read {
+        QString url;
+        int readType;
+        QString name;
+        int options;
+    };
+    bool asyncRead(const QString& url, int readType, const QString& name, int options) override
+    {
+        if (refuse)
+            return false;
+        reads.push_back({url, readType, name, options});
+        outstanding.insert(name);
+        return true;
+    }
+    void cancelAsyncRead(const QString& name) override
+    {
+        cancels << name;
+        outstanding.erase(name);
+    }
+    std::vector<Read> reads;
+    QStringList cancels;
+    std::set<QString> outstanding;
+    bool refuse = false;
+};
+
+class FakeSocket : public Socket {
+public:
+    void connectTo(const QString& h, quint16 p, bool t) override
+    {
+        host = h;
+        port = p;
+        tls = t;
+        ++connects;
+        open = true;
+    }
+    void send(const QByteArray& bytes) override { sent += bytes; }
+    QByteArray readAll() override
+    {
+        QByteArray b = inbox;
+        inbox.clear();
+        return b;
+    }
+    void close() override
+    {
+        if (open)
+            ++closes;
+        open = false;
+    }
+    // Delivers bytes as one data-arrival event.
+    void deliver(const QByteArray& bytes)
+    {
+        inbox += bytes;
+        if (onData)
+            onData(inbox.size());
+    }
+    QString host;
+    quint16 port = 0;
+    bool tls = false;
+    int connects = 0;
+    int closes = 0;
+    bool open = false;
+    QByteArray sent;
+    QByteArray inbox;
+};
+
+class FakeStore : public UserStore {
+public:
+    QString value(const QString& name, const QString& fallback) const override
+    {
+        return values.value(name, fallback);
+    }
+    void setValue(const QString& name, const QString& value) override { values[name] = value; }
+    QMap<QString, QString> values;
+};
+
+class FakePrompt : public Prompt {
+public:
+    struct Box {
+        MsgIcon icon;
+        MsgButtons buttons;
+        QString title;
+        QString text;
+    };
+    void beep() override { ++beeps; }
+    MsgResult message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text) override
+    {
+        boxes.push_back({icon, buttons, title, text});
+        return answer;
+    }
+    void setClipboardText(const QString& text) override { clipboard = text; }
+    int beeps = 0;
+    std::vector<Box> boxes;
+    QString clipboard;
+    MsgResult answer = MsgResult::Ok;
+};
+
+class FakeShell : public Shell {
+public:
+    void setCaption(const QString& text) override { caption = text; }
+    void setBusyPointer(bool b) override { busy = b; }
+    void setProgress(int v) override { progress = v; }
+    void processEvents() override
+    {
+        ++yields;
+        if (onYield)
+            onYield();
+    }
+    QString caption;
+    bool busy = false;
+    int progress = 0;
+    int yields = 0;
+    std::function<void()> onYield; // lets a test act "during" a yield
+};
+
+class FakeTree : public TreeView {
+public:
+    struct Node {
+        int parent;
+        QString text;
+        QString image;
+        bool expanded = false;
+    };
+    void clear() override { nodes.clear(); }
+    int addNode(int parent, const QString& text, const QString& imageKey) override
+    {
+        nodes.push_back({parent, text, imageKey});
+        return static_cast<int>(nodes.size());
+    }
+    int nodeCount() const override { return static_cast<int>(nodes.size()); }
+    void setNodeText(int n, const QString& text) override
+    {
+        if (valid(n))
+            nodes[static_cast<std::size_t>(n - 1)].text = text;
+    }
+    void setImage(int n, const QString& key) override
+    {
+        if (valid(n))
+            nodes[static_cast<std::size_t>(n - 1)].image = key;
+    }
+    QString image(int n) const override { return valid(n) ? nodes[static_cast<std::size_t>(n - 1)].image : QString(); }
+    void setExpanded(int n, bool e) override
+    {
+        if (valid(n))
+            nodes[static_cast<std::size_t>(n - 1)].expanded = e;
+    }
+    void setCheckBoxes(bool shown) override { checkBoxes = shown; }
+    void setEnabled(bool on) override { enabled = on; }
+    bool valid(int n) const { return n >= 1 && n <= nodeCount(); }
+    const Node& node(int n) const { return nodes.at(static_cast<std::size_t>(n - 1)); }
+    std::vector<Node> nodes;
+    bool checkBoxes = false;
+    bool enabled = true;
+};
+
+class FakeList : public FileList {
+public:
+    struct Row {
+        QString text;
+        QString icon;
+        QString url;
+    };
+    void clear() override { rows.clear(); }
+    int addRow(const QString& text, const QString& icon, const QString& url) override
+    {
+        rows.push_back({text, icon, url});
+        return rowCount();
+    }
+    int rowCount() const override { return static_cast<int>(rows.size()); }
+    QString rowText(int r) const override { return valid(r) ? row(r).text : QString(); }
+    QString rowUrl(int r) const override { return valid(r) ? row(r).url : QString(); }
+    QString rowIcon(int r) const override { return valid(r) ? row(r).icon : QString(); }
+    void setRowIcon(int r, const QString& key) override
+    {
+        if (valid(r))
+            rows[static_cast<std::size_t>(r - 1)].icon = key;
+        iconLog.push_back({r, key});
+    }
+    void setCheckBoxes(bool shown) override { checkBoxes = shown; }
+    void sortBy(int column, bool ascending) override
+    {
+        sortColumn = column;
+        sortAscending = ascending;
+        sorted = true;
+    }
+    void setSorted(bool on) override { sorted = on; }
+    bool valid(int r) const { return r >= 1 && r <= rowCount(); }
+    const Row& row(int r) const { return rows.at(static_cast<std::size_t>(r - 1)); }
+    std::vector<Row> rows;
+    std::vector<std::pair<int, QString>> iconLog;
+    bool checkBoxes = false;
+    bool sorted = false;
+    int sortColumn = -1;
+    bool sortAscending = true;
+};
+
+class FakeStatus : public StatusBar {
+public:
+    FakeStatus();
+    void setText(int panel, const QString& text) override
+    {
+        texts[panel] = text;
+        history.push_back({panel, text});
+    }
+    QString text(int panel) const override { return texts.value(panel); }
+    void setPanelVisible(int panel, bool v) override { visible[panel] = v; }
+    QMap<int, QString> texts;
+    QMap<int, bool> visible;
+    std::vector<std::pair<int, QString>> history;
+    // Every text panel 1 showed, in order.
+    QStringList messages() const;
+};
+
+class FakeCommands : public Commands {
+public:
+    void setEnabled(Command c, bool on) override { state[c] = on; }
+    bool isEnabled(Command c) const override
+    {
+        const auto it = state.find(c);
+        return it == state.end() ? true : it->second;
+    }
+    std::map<Command, bool> state;
+};
+
+// Every fake, the state and a Ctx over them, wired like the main window.
+struct World {
+    World();
+    AppState s;
+    FakeTimer urlTimer, fileTimer, watchdog;
+    FakeFetcher fetcher;
+    std::array<FakeSocket, kSocketCount> sockets;
+    FakeStore store;
+    FakePrompt prompt;
+    FakeShell shell;
+    FakeTree tree;
+    FakeList list;
+    FakeStatus status;
+    FakeCommands commands;
+    Ports ports;
+    Ctx ctx;
+    FakeSocket& sock(int k) { return sockets[static_cast<std::size_t>(k)]; }
+};
+
+} // namespace qb::test
