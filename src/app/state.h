@@ -121,6 +121,12 @@ struct Views {
     int savedNodeCount = 0;
 };
 
+// Bookkeeping of this program's own, beyond the shared variables above.
+struct Runtime {
+    bool scanning = false;       // a page scan is yielding to the event loop
+    bool closeRequested = false; // the window was closed during a scan
+};
+
 struct AppState {
     LinkTable table;
     Cursor cur;
@@ -129,6 +135,7 @@ struct AppState {
     std::uint16_t stateFlags = 0;
     Downloads dl;
     Views views;
+    Runtime run;
 
     bool has(std::uint16_t bits) const { return (stateFlags & bits) != 0; }
     void set(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags | bits); }
