@@ -1,0 +1,368 @@
+#include "testserver.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+
+#include <sys/socket.h>
+
+namespace qb::test {
+
+namespace {
+
+constexpr int kPieceGapMs = 5;
+// Time for the client to take the last bytes before the reset discards them.
+constexpr int kResetGraceMs = 30;
+constexpr qsizetype kMaxHead = 64 * 1024;
+
+QByteArray reasonOf(int code)
+{
+    switch (code) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray headerLines(const QByteArray& extra)
+{
+    if (extra.isEmpty() || extra.endsWith("\r\n"))
+        return extra;
+    return extra + "\r\n";
+}
+
+QByteArray statusLine(int code)
+{
+    return "HTTP/1.1 " + QByteArray::number(code) + ' ' + reasonOf(code) + "\r\n";
+}
+
+// Where the head ends (just past the empty line), or -1 while incomplete.
+// Bare LF line ends are accepted too.
+qsizetype headEnd(const QByteArray& buf)
+{
+    const qsizetype crlf = buf.indexOf("\r\n\r\n");
+    const qsizetype lf = buf.indexOf("\n\n");
+    if (crlf >= 0 && (lf < 0 || crlf + 2 <= lf))
+        return crlf + 4;
+    if (lf >= 0)
+        return lf + 2;
+    return -1;
+}
+
+QByteArray targetOf(const QByteArray& head)
+{
+    qsizetype eol = head.indexOf('\n');
+    QByteArray line = head.left(eol < 0 ? head.size() : eol).trimmed();
+    const QList<QByteArray> parts = line.split(' ');
+    return parts.size() >= 2 ? parts[1] : QByteArray();
+}
+
+qint64 contentLengthOf(const QByteArray& head)
+{
+    for (const QByteArray& raw : head.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qint64 n = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            return ok && n > 0 ? n : 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// Owns its socket; timers use it as their context, so a dropped connection
+// cancels whatever was still scheduled for it.
+struct TestServer::Conn : QObject {
+    using QObject::QObject;
+    QPointer<QTcpSocket> sock;
+    QByteArray in;
+    qint64 bodyToSkip = 0;
+    bool busy = false; // a reply is being sent
+    bool stalled = false; // answers nothing more
+    // The reply being sent.
+    Reply reply;
+    QList<QByteArray> pieces;
+    int next = 0;
+};
+
+TestServer::TestServer(QObject* parent)
+    : QObject(parent)
+    , server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, &TestServer::accept);
+}
+
+TestServer::~TestServer()
+{
+    server_->close();
+    const QList<Conn*> open = std::exchange(conns_, {});
+    for (Conn* c : open) {
+        if (c->sock) {
+            QObject::disconnect(c->sock, nullptr, c, nullptr);
+            c->sock->abort();
+        }
+        delete c;
+    }
+}
+
+bool TestServer::listen()
+{
+    return server_->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 TestServer::port() const
+{
+    return server_->serverPort();
+}
+
+QString TestServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port()) + path;
+}
+
+void TestServer::route(const QByteArray& path, const Reply& r)
+{
+    routes_[path] = [r](const QByteArray&) { return r; };
+}
+
+void TestServer::route(const QByteArray& path, Handler fn)
+{
+    routes_[path] = std::move(fn);
+}
+
+TestServer::Reply TestServer::ok(
+    const QByteArray& body, const QByteArray& contentType, const QByteArray& extraHeaders)
+{
+    Reply r;
+    r.raw = statusLine(200) + "Content-Type: " + contentType
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n"
+        + headerLines(extraHeaders) + "\r\n" + body;
+    return r;
+}
+
+TestServer::Reply TestServer::status(int code, const QByteArray& body, const QByteArray& extraHeaders)
+{
+    Reply r;
+    r.raw = statusLine(code) + "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n" + headerLines(extraHeaders) + "\r\n" + body;
+    return r;
+}
+
+TestServer::Reply TestServer::chunked(
+    const QList<QByteArray>& chunks, const QByteArray& contentType, const QByteArray& extraHeaders)
+{
+    Reply r;
+    r.raw = statusLine(200) + "Content-Type: " + contentType
+        + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n" + headerLines(extraHeaders) + "\r\n";
+    for (const QByteArray& c : chunks) {
+        if (c.isEmpty())
+            continue; // an empty chunk would end the body early
+        r.raw += QByteArray::number(c.size(), 16) + "\r\n" + c + "\r\n";
+    }
+    r.raw += "0\r\n\r\n";
+    return r;
+}
+
+TestServer::Reply TestServer::noLength(
+    const QByteArray& body, const QByteArray& contentType, const QByteArray& extraHeaders)
+{
+    Reply r;
+    r.raw = statusLine(200) + "Content-Type: " + contentType + "\r\nConnection: close\r\n"
+        + headerLines(extraHeaders) + "\r\n" + body;
+    return r;
+}
+
+TestServer::Reply TestServer::redirect(int code, const QByteArray& location)
+{
+    return status(code, {}, "Location: " + location);
+}
+
+int TestServer::hits(const QByteArray& path) const
+{
+    return hits_.value(path);
+}
+
+QList<QByteArray> TestServer::requests() const
+{
+    return requests_;
+}
+
+int TestServer::connections() const
+{
+    return accepted_;
+}
+
+int TestServer::openConnections() const
+{
+    return static_cast<int>(conns_.size());
+}
+
+void TestServer::accept()
+{
+    while (QTcpSocket* s = server_->nextPendingConnection()) {
+        ++accepted_;
+        auto* c = new Conn(this);
+        c->sock = s;
+        s->setParent(c);
+        conns_ << c;
+        connect(s, &QTcpSocket::readyRead, c, [this, c] { readMore(c); });
+        connect(s, &QTcpSocket::disconnected, c, [this, c] { drop(c); });
+        readMore(c);
+    }
+}
+
+void TestServer::readMore(Conn* c)
+{
+    if (!c->sock)
+        return;
+    c->in += c->sock->readAll();
+    takeRequest(c);
+}
+
+void TestServer::takeRequest(Conn* c)
+{
+    while (!c->busy && !c->stalled && c->sock) {
+        if (c->bodyToSkip > 0) {
+            const qint64 n = qMin<qint64>(c->bodyToSkip, c->in.size());
+            c->in.remove(0, n);
+            c->bodyToSkip -= n;
+            if (c->bodyToSkip > 0)
+                return;
+        }
+        const qsizetype end = headEnd(c->in);
+        if (end < 0) {
+            if (c->in.size() > kMaxHead)
+                c->sock->abort();
+            return;
+        }
+        const QByteArray head = c->in.left(end);
+        c->in.remove(0, end);
+        c->bodyToSkip = contentLengthOf(head);
+        requests_ << head;
+        const QByteArray target = targetOf(head);
+        ++hits_[target];
+        const auto it = routes_.constFind(target);
+        const Reply r
+            = it != routes_.constEnd() ? (*it)(head) : status(404, "<html><body>Not Found</body></html>");
+        sendReply(c, r);
+    }
+}
+
+void TestServer::sendReply(Conn* c, const Reply& r)
+{
+    if (r.stall) {
+        c->stalled = true;
+        return;
+    }
+    c->busy = true;
+    c->reply = r;
+    c->pieces.clear();
+    c->next = 0;
+    qsizetype from = 0;
+    for (int cut : r.splitAt) {
+        const qsizetype at = qBound<qsizetype>(from, cut, r.raw.size());
+        if (at > from)
+            c->pieces << r.raw.mid(from, at - from);
+        from = at;
+    }
+    if (from < r.raw.size() || c->pieces.isEmpty())
+        c->pieces << r.raw.mid(from);
+    QTimer::singleShot(qMax(0, r.delayMs), c, [this, c] { sendPiece(c); });
+}
+
+void TestServer::sendPiece(Conn* c)
+{
+    if (!c->sock)
+        return;
+    if (c->next < c->pieces.size()) {
+        c->sock->write(c->pieces[c->next++]);
+        c->sock->flush();
+    }
+    if (c->next < c->pieces.size()) {
+        QTimer::singleShot(kPieceGapMs, c, [this, c] { sendPiece(c); });
+        return;
+    }
+    finishReply(c);
+}
+
+void TestServer::finishReply(Conn* c)
+{
+    QTcpSocket* s = c->sock;
+    if (c->reply.resetAfter) {
+        c->stalled = true;
+        whenDrained(c, [c] {
+            QTimer::singleShot(kResetGraceMs, c, [c] {
+                if (!c->sock)
+                    return;
+                // Linger 0 makes the close send a reset instead of a FIN.
+                const linger l { 1, 0 };
+                ::setsockopt(
+                    static_cast<int>(c->sock->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                c->sock->abort();
+            });
+        });
+        return;
+    }
+    if (c->reply.closeAfter) {
+        c->stalled = true;
+        s->disconnectFromHost(); // sends what is still buffered, then FIN
+        return;
+    }
+    c->busy = false;
+    takeRequest(c);
+}
+
+void TestServer::whenDrained(Conn* c, std::function<void()> then)
+{
+    if (c->sock->bytesToWrite() == 0) {
+        then();
+        return;
+    }
+    auto fired = std::make_shared<bool>(false);
+    connect(c->sock, &QTcpSocket::bytesWritten, c, [c, fired, then] {
+        if (*fired || !c->sock || c->sock->bytesToWrite() > 0)
+            return;
+        *fired = true;
+        then();
+    });
+}
+
+void TestServer::drop(Conn* c)
+{
+    if (!conns_.removeOne(c))
+        return;
+    if (c->sock)
+        QObject::disconnect(c->sock, nullptr, c, nullptr);
+    c->deleteLater();
+}
+
+} // namespace qb::test

@@ -1,0 +1,84 @@
+#pragma once
+
+// A scriptable HTTP server on 127.0.0.1 for the network tests. Each route
+// answers with exact bytes, optionally cut into pieces, delayed, stalled or
+// ended with a reset, so tests can play any server behaviour deterministically.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace qb::test {
+
+class TestServer : public QObject {
+    Q_OBJECT
+public:
+    struct Reply {
+        QByteArray raw; // the exact bytes to send (status line, header, body)
+        QList<int> splitAt; // cut raw at these offsets; each piece its own write, ~5 ms apart
+        int delayMs = 0; // hold the whole reply back this long
+        bool closeAfter = true; // close the connection after the last byte
+        bool stall = false; // read the request, never answer, keep the connection open
+        bool resetAfter = false; // abort the connection (RST) after writing raw
+    };
+    using Handler = std::function<Reply(const QByteArray& requestHead)>;
+
+    explicit TestServer(QObject* parent = nullptr);
+    ~TestServer() override;
+
+    bool listen(); // 127.0.0.1, a free port
+    quint16 port() const;
+    QString url(const QString& path) const; // "http://127.0.0.1:<port>" + path
+
+    // Routes match the request target exactly ("/a/b.html?x=1").
+    void route(const QByteArray& path, const Reply& r);
+    void route(const QByteArray& path, Handler fn);
+
+    // 200 with Content-Length and Connection: close.
+    static Reply ok(const QByteArray& body, const QByteArray& contentType = "text/html",
+        const QByteArray& extraHeaders = {});
+    // Any status with Content-Length and Connection: close.
+    static Reply status(int code, const QByteArray& body = {}, const QByteArray& extraHeaders = {});
+    // 200 with Transfer-Encoding: chunked, one chunk per entry, then the last chunk.
+    static Reply chunked(const QList<QByteArray>& chunks, const QByteArray& contentType = "text/html",
+        const QByteArray& extraHeaders = {});
+    // 200 without a length: the body ends when the connection closes.
+    static Reply noLength(const QByteArray& body, const QByteArray& contentType = "text/html",
+        const QByteArray& extraHeaders = {});
+    // A redirect with a Location header.
+    static Reply redirect(int code, const QByteArray& location);
+
+    int hits(const QByteArray& path) const; // requests seen for that target
+    // Every request head in arrival order: the exact bytes up to and including
+    // the empty line.
+    QList<QByteArray> requests() const;
+    int connections() const; // connections accepted so far
+    int openConnections() const;
+
+private:
+    struct Conn;
+    void accept();
+    void readMore(Conn* c);
+    void takeRequest(Conn* c);
+    void sendReply(Conn* c, const Reply& r);
+    void sendPiece(Conn* c);
+    void finishReply(Conn* c);
+    void whenDrained(Conn* c, std::function<void()> then);
+    void drop(Conn* c);
+
+    QTcpServer* server_;
+    QMap<QByteArray, Handler> routes_;
+    QMap<QByteArray, int> hits_;
+    QList<QByteArray> requests_;
+    QList<Conn*> conns_;
+    int accepted_ = 0;
+};
+
+} // namespace qb::test
