@@ -1,9 +1,202 @@
 #include "crawler/crawlcontrol.h"
 
+#include "app/vocab.h"
+#include "collector/transfer.h"
+
 namespace qb::crawler {
-void startCrawl(Ctx&, const QString&) {}
-void stopCrawl(Ctx&) {}
-void enableStartCommands(Ctx&) {}
-void enterPressed(Ctx&, const QString&) {}
-std::optional<Command> commandForButton(QStringView) { return std::nullopt; }
+
+namespace {
+
+const QString kConnecting = QStringLiteral(u"指定サイトに接続しています");
+const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
+const QString kStopped = QStringLiteral(u"停止しました");
+const QString kNeedFolderTitle = QStringLiteral(u"格納開始");
+const QString kNeedFolderText = QStringLiteral(u"取得ファイルの格納フォルダを指定して下さい。");
+
+constexpr int kReadToFile = 1;
+constexpr int kAskServer = 512;
+
+void stopTimers(Ports& p)
+{
+    for (Timer* t : {&p.urlTimer, &p.fileTimer}) {
+        t->setEnabled(false);
+        t->setInterval(0);
+    }
+}
+
+// The reset for a new crawl: the cursor and counters, and the link table and
+// its companions cut back to entry 0, which then holds the start URL.
+void resetForCrawl(AppState& s, const QString& url)
+{
+    s.table.count = 1;
+    s.cur.curLink = 0;
+    s.cur.rangeFirst = 0;
+    s.cur.rangeLast = 0;
+    s.dl.storedTotal = 0;
+    s.dl.failedCount = 0;
+    s.cur.pageTicked = 0;
+    s.cur.clickedNode = 1;
+    s.cur.openNode = 1;
+    s.dl.batchStartRow = 1;
+    s.str.linkFilePath.clear();
+
+    s.table.links.assign(1, LinkRecord{});
+    s.table.nodeLink.assign(1, 0);
+    s.dl.tickedFiles.assign(1, QString());
+    s.dl.fileQueueRow.assign(1, 0);
+    growLinkTable(s.table); // the spare slot at index 1
+
+    s.table.links[0].url = url;
+    s.table.links[0].title = url;
+}
+
+} // namespace
+
+void enableStartCommands(Ctx& ctx)
+{
+    Commands& c = ctx.p.commands;
+    c.setEnabled(Command::ViewNew, true);
+    c.setEnabled(Command::FileOpen, true);
+    c.setEnabled(Command::ViewAdd, true);
+}
+
+void startCrawl(Ctx& ctx, const QString& typedUrl)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+
+    // The URL ends up in a request line; a line break there would forge headers.
+    QString url = typedUrl;
+    url.remove(u'\r');
+    url.remove(u'\n');
+    if (url.isEmpty())
+        return;
+
+    s.stateFlags &= flag::ignoreOtherSites;
+    p.shell.setCaption(kCaption);
+    if (p.status.text(panel::Mode) == panel::Automatic)
+        s.set(flag::autoMode);
+    stopTimers(p);
+
+    if (s.has(flag::autoMode) && s.str.storeFolder.isEmpty()) {
+        p.prompt.beep();
+        p.prompt.message(MsgIcon::Information, MsgButtons::Ok, kNeedFolderTitle, kNeedFolderText);
+        return;
+    }
+
+    p.shell.setBusyPointer(true);
+    resetForCrawl(s, url);
+
+    s.str.pageUrl = url;
+    s.str.siteBase = url.left(url.lastIndexOf(u'/') + 1);
+    s.str.selectedUrl = url;
+
+    p.status.setText(panel::Message, kConnecting);
+    p.status.setText(panel::Folder, panel::FolderPrefix + s.str.storeFolder);
+    s.str.pageText.clear();
+
+    const bool requested = p.fetcher.asyncRead(s.str.pageUrl, kReadToFile, kRootRead, kAskServer);
+    if (requested)
+        s.set(flag::rootFetchBusy);
+
+    p.commands.setEnabled(Command::FileSave, false);
+    p.commands.setEnabled(Command::FileAdd, false);
+
+    p.list.clear();
+    for (LinkRecord& r : s.table.links)
+        r.ticked = 0;
+    p.list.setSorted(false);
+    s.views.listSortToggle = 0;
+
+    p.commands.setEnabled(Command::FileBegin, false);
+    p.commands.setEnabled(Command::ViewNew, false);
+    p.commands.setEnabled(Command::FileOpen, false);
+    p.commands.setEnabled(Command::ViewAdd, false);
+
+    p.status.setPanelVisible(panel::TreeChecks, true);
+    p.status.setPanelVisible(panel::ListChecks, true);
+
+    p.tree.clear();
+    const int root = p.tree.addNode(0, s.table.links[0].url, img::OpenR);
+    p.tree.setExpanded(root, true);
+
+    if (!requested) {
+        // A URL the fetcher cannot even request ends like an unreachable
+        // start page, so the views match the reset table and nothing hangs.
+        p.status.setText(panel::Message, kNotFound);
+        p.shell.setBusyPointer(false);
+        p.commands.setEnabled(Command::FileAdd, true);
+        enableStartCommands(ctx);
+        p.tree.setEnabled(true);
+        p.tree.setImage(root, img::CloseP);
+    }
+}
+
+void stopCrawl(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+
+    p.watchdog.setEnabled(false);
+
+    if (s.has(flag::rootFetchBusy)) {
+        p.fetcher.cancelAsyncRead(kRootRead);
+        p.tree.setImage(1, img::CloseP);
+        s.clear(flag::rootFetchBusy);
+    }
+    if (s.has(flag::linkFetchBusy)) {
+        p.fetcher.cancelAsyncRead(kLinkRead);
+        s.clear(flag::linkFetchBusy | flag::retryPending);
+    }
+
+    for (int k = 0; k < kSocketCount; ++k) {
+        const std::uint16_t bit = flag::socketBusy(k);
+        if (!s.has(bit))
+            continue;
+        collector::abandonAttempt(ctx, k);
+        SocketSlot& slot = s.dl.sock[static_cast<std::size_t>(k)];
+        slot.retry = 0;
+        p.list.setRowIcon(slot.row, img::ListP);
+        s.clear(bit);
+    }
+
+    p.shell.setBusyPointer(false);
+    p.shell.setProgress(0);
+
+    p.urlTimer.setEnabled(false);
+    p.fileTimer.setEnabled(false);
+
+    p.tree.setEnabled(true);
+    p.commands.setEnabled(Command::FileBegin, true);
+    p.commands.setEnabled(Command::FileAdd, true);
+
+    s.set(flag::stopRequested);
+    p.status.setText(panel::Message, kStopped);
+    enableStartCommands(ctx);
+}
+
+void enterPressed(Ctx& ctx, const QString& typedUrl)
+{
+    if (!ctx.s.has(flag::rootFetchBusy))
+        startCrawl(ctx, typedUrl);
+}
+
+std::optional<Command> commandForButton(QStringView key)
+{
+    struct Entry {
+        QStringView key;
+        Command command;
+    };
+    static constexpr Entry table[] = {
+        {u"btnOpen", Command::FileOpen},   {u"btnSave", Command::FileSave},
+        {u"btnInsert", Command::ViewAdd},  {u"btnRenew", Command::ViewNew},
+        {u"btnStop", Command::ViewStop},   {u"btnFileBegin", Command::FileBegin},
+        {u"btnHelp", Command::HelpIndex},
+    };
+    for (const Entry& e : table)
+        if (e.key == key)
+            return e.command;
+    return std::nullopt;
+}
+
 } // namespace qb::crawler

@@ -6,7 +6,9 @@
 
 namespace qb::crawler {
 
-// Starts a crawl from the text typed into the URL box.
+inline const QString kCaption = QStringLiteral(u"クイルバロウ");
+
+// Starts a crawl from the text typed into the URL box (line breaks dropped).
 void startCrawl(Ctx& ctx, const QString& typedUrl);
 void stopCrawl(Ctx& ctx);
 void enableStartCommands(Ctx& ctx);

@@ -1,0 +1,357 @@
+#include "app/vocab.h"
+#include "crawler/crawlcontrol.h"
+#include "fakes.h"
+
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::crawler;
+
+namespace {
+
+const QString kUrl = QStringLiteral("http://127.0.0.1:8080/site/index.html");
+
+// A world that has been through a crawl: a bigger table, moved cursors, a tree and a list.
+void dirty(test::World& w)
+{
+    AppState& s = w.s;
+    s.table.count = 4;
+    growLinkTable(s.table);
+    for (auto& r : s.table.links)
+        r = {QStringLiteral("http://old/"), QStringLiteral("old"), 2, 3, 1};
+    s.table.nodeLink = {0, 1, 3};
+    s.dl.tickedFiles = {QString(), QStringLiteral("http://old/a.jpg"), QString()};
+    s.dl.fileQueueRow = {0, 1, 2};
+    s.cur = {3, 4, 3, 2, 4, 1, 3, 2, 3, 2};
+    s.dl.storedTotal = 7;
+    s.dl.failedCount = 2;
+    s.dl.batchStartRow = 3;
+    s.str.linkFilePath = QStringLiteral("/tmp/old.nod");
+    s.str.pageText = QStringLiteral("left over");
+    s.views.listSortToggle = 1;
+    w.tree.addNode(0, QStringLiteral("http://old/"), img::OpenG);
+    w.tree.addNode(1, QStringLiteral("http://old/a/"), img::CloseG);
+    w.tree.addNode(1, QStringLiteral("http://old/b/"), img::CloseY);
+    w.list.addRow(QStringLiteral("a.jpg"), img::ListG, QStringLiteral("http://old/a.jpg"));
+    w.list.addRow(QStringLiteral("b.jpg"), img::ListY, QStringLiteral("http://old/b.jpg"));
+    w.list.sorted = true;
+    w.urlTimer.setInterval(10);
+    w.urlTimer.setEnabled(true);
+    w.fileTimer.setInterval(10);
+    w.fileTimer.setEnabled(true);
+}
+
+const Command kStartCommands[] = {Command::ViewNew, Command::FileOpen, Command::ViewAdd};
+
+} // namespace
+
+class TestCrawlControl : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void resetAfterStart_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<int>("after");
+        QTest::newRow("every bit, manual") << 0xFFFF << false << 0x0820;
+        QTest::newRow("every bit, automatic") << 0xFFFF << true << 0x1820;
+        QTest::newRow("no other-site bit") << 0xFFDF << false << 0x0800;
+        QTest::newRow("only other-site bit, automatic") << 0x0020 << true << 0x1820;
+    }
+    void resetAfterStart()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, automatic);
+        test::World w;
+        dirty(w);
+        w.s.stateFlags = static_cast<std::uint16_t>(before);
+        w.s.str.storeFolder = QStringLiteral("/store");
+        if (automatic)
+            w.status.setText(panel::Mode, panel::Automatic);
+
+        startCrawl(w.ctx, kUrl);
+
+        const AppState& s = w.s;
+        QTEST(int(s.stateFlags), "after");
+        QCOMPARE(s.table.count, 1);
+        QCOMPARE(s.table.links.size(), std::size_t(2)); // the spare slot
+        QCOMPARE(s.table.links[0].url, kUrl);
+        QCOMPARE(s.table.links[0].title, kUrl);
+        QCOMPARE(s.table.links[0].firstChild, 0);
+        QCOMPARE(s.table.links[0].lastChild, 0);
+        QCOMPARE(s.table.links[0].ticked, 0);
+        QCOMPARE(s.table.links[1].url, QString());
+        QCOMPARE(s.table.nodeLink, std::vector<int>{0});
+        QCOMPARE(s.dl.tickedFiles, std::vector<QString>{QString()});
+        QCOMPARE(s.dl.fileQueueRow, std::vector<int>{0});
+        QCOMPARE(s.cur.curLink, 0);
+        QCOMPARE(s.cur.rangeFirst, 0);
+        QCOMPARE(s.cur.rangeLast, 0);
+        QCOMPARE(s.cur.pageTicked, 0);
+        QCOMPARE(s.cur.clickedNode, 1);
+        QCOMPARE(s.cur.openNode, 1);
+        QCOMPARE(s.dl.storedTotal, 0);
+        QCOMPARE(s.dl.failedCount, 0);
+        QCOMPARE(s.dl.batchStartRow, 1);
+        QVERIFY(s.str.linkFilePath.isEmpty());
+        QVERIFY(s.str.pageText.isEmpty());
+        QCOMPARE(s.str.pageUrl, kUrl);
+        QCOMPARE(s.str.selectedUrl, kUrl);
+        QCOMPARE(s.views.listSortToggle, 0);
+
+        QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ"));
+        QVERIFY(w.shell.busy);
+        QVERIFY(!w.urlTimer.isEnabled() && w.urlTimer.interval() == 0);
+        QVERIFY(!w.fileTimer.isEnabled() && w.fileTimer.interval() == 0);
+        QCOMPARE(w.list.rowCount(), 0);
+        QVERIFY(!w.list.sorted);
+        for (Command c : {Command::FileSave, Command::FileAdd, Command::FileBegin, Command::ViewNew,
+                          Command::FileOpen, Command::ViewAdd})
+            QVERIFY(!w.commands.isEnabled(c));
+        QVERIFY(w.commands.isEnabled(Command::ViewStop));
+        QVERIFY(w.status.visible.value(panel::TreeChecks) && w.status.visible.value(panel::ListChecks));
+    }
+
+    void startRequestsRootPage()
+    {
+        test::World w;
+        dirty(w);
+        w.s.str.storeFolder = QStringLiteral("/store");
+        startCrawl(w.ctx, kUrl);
+
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
+        const auto& r = w.fetcher.reads.front();
+        QCOMPARE(r.url, kUrl);
+        QCOMPARE(r.readType, 1);
+        QCOMPARE(r.name, QStringLiteral("RootURL"));
+        QCOMPARE(r.options, 512);
+
+        QCOMPARE(w.tree.nodeCount(), 1);
+        QCOMPARE(w.tree.node(1).text, kUrl);
+        QCOMPARE(w.tree.node(1).image, img::OpenR);
+        QVERIFY(w.tree.node(1).expanded);
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"指定サイトに接続しています"));
+        QCOMPARE(w.status.text(panel::Folder), QStringLiteral(u"格納フォルダ： /store"));
+        QVERIFY(!w.watchdog.armed() && !w.urlTimer.armed());
+    }
+
+    void siteBase_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("host only") << "http://host" << "http://";
+        QTest::newRow("host and slash") << "http://host/" << "http://host/";
+        QTest::newRow("page") << "http://host/a/b.html" << "http://host/a/";
+        QTest::newRow("query with slash") << "http://host/a?x=/y" << "http://host/a?x=/";
+        QTest::newRow("no slash") << "host.example" << "";
+    }
+    void siteBase()
+    {
+        QFETCH(QString, url);
+        test::World w;
+        startCrawl(w.ctx, url);
+        QTEST(w.s.str.siteBase, "base");
+    }
+
+    void lineBreaksStripped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("trailing CR LF") << "http://h/a/\r\n" << "http://h/a/";
+        QTest::newRow("header smuggling") << "http://h/\r\nX-Evil: 1" << "http://h/X-Evil: 1";
+        QTest::newRow("bare LF and CR") << "http://h/\na\r/" << "http://h/a/";
+        QTest::newRow("only line breaks") << "\r\n\n" << "";
+    }
+    void lineBreaksStripped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, used);
+        test::World w;
+        w.s.stateFlags = 0xFFFF;
+        startCrawl(w.ctx, typed);
+        if (used.isEmpty()) {
+            // Nothing left to start: the command does nothing at all.
+            QVERIFY(w.fetcher.reads.empty());
+            QCOMPARE(int(w.s.stateFlags), 0xFFFF);
+            QVERIFY(w.shell.caption.isEmpty());
+            return;
+        }
+        QCOMPARE(w.fetcher.reads.at(0).url, used);
+        QCOMPARE(w.s.table.links[0].url, used);
+        QCOMPARE(w.s.str.pageUrl, used);
+        QCOMPARE(w.tree.node(1).text, used);
+    }
+
+    void refusedUrl()
+    {
+        test::World w;
+        dirty(w);
+        w.fetcher.refuse = true;
+        startCrawl(w.ctx, QStringLiteral("http://bad host/"));
+
+        QVERIFY(!w.s.has(flag::rootFetchBusy));
+        QVERIFY(!w.shell.busy);
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"指定サイトが見つかりません"));
+        for (Command c : kStartCommands)
+            QVERIFY(w.commands.isEnabled(c));
+        // The views match the reset table: one root, drawn as not found.
+        QCOMPARE(w.tree.nodeCount(), 1);
+        QCOMPARE(w.tree.image(1), img::CloseP);
+        QCOMPARE(w.list.rowCount(), 0);
+        QCOMPARE(w.s.table.count, 1);
+
+        // Nothing is pending, so Enter tries again.
+        w.fetcher.refuse = false;
+        enterPressed(w.ctx, QStringLiteral("http://good/"));
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
+        QVERIFY(w.s.has(flag::rootFetchBusy));
+    }
+
+    void automaticWithoutFolder()
+    {
+        test::World w;
+        dirty(w);
+        w.s.stateFlags = 0xFFFF;
+        w.status.setText(panel::Mode, panel::Automatic);
+        startCrawl(w.ctx, kUrl);
+
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
+        const auto& b = w.prompt.boxes.front();
+        QCOMPARE(b.icon, MsgIcon::Information);
+        QCOMPARE(b.buttons, MsgButtons::Ok);
+        QCOMPARE(b.title, QStringLiteral(u"格納開始"));
+        QCOMPARE(b.text, QStringLiteral(u"取得ファイルの格納フォルダを指定して下さい。"));
+        QVERIFY(w.fetcher.reads.empty());
+        // The state word is reset and the timers stopped, but nothing else moved.
+        QCOMPARE(int(w.s.stateFlags), 0x1020);
+        QVERIFY(!w.urlTimer.isEnabled() && !w.fileTimer.isEnabled());
+        QVERIFY(!w.shell.busy);
+        QCOMPARE(w.tree.nodeCount(), 3);
+        QCOMPARE(w.tree.image(1), img::OpenG);
+        QCOMPARE(w.list.rowCount(), 2);
+        QCOMPARE(w.s.table.count, 4);
+        QCOMPARE(w.s.str.linkFilePath, QStringLiteral("/tmp/old.nod"));
+    }
+
+    void enterWhileStartPagePending()
+    {
+        test::World w;
+        enterPressed(w.ctx, kUrl);
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
+        w.s.table.count = 5; // the scan has begun filling the table
+        growLinkTable(w.s.table);
+        enterPressed(w.ctx, QStringLiteral("http://other/"));
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
+        QCOMPARE(w.s.table.count, 5);
+
+        // Later, even while a link page is fetched, Enter starts afresh.
+        w.s.clear(flag::rootFetchBusy);
+        w.s.set(flag::linkFetchBusy | flag::autoMode);
+        enterPressed(w.ctx, QStringLiteral("http://other/"));
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(2));
+        QCOMPARE(w.s.table.count, 1);
+    }
+
+    void stopWhileIdle()
+    {
+        test::World w;
+        for (Command c : {Command::ViewNew, Command::FileOpen, Command::ViewAdd, Command::FileBegin, Command::FileAdd})
+            w.commands.setEnabled(c, false);
+        w.tree.enabled = false;
+        w.shell.busy = true;
+        w.shell.progress = 9;
+        w.watchdog.setInterval(64000);
+        w.watchdog.setEnabled(true);
+
+        stopCrawl(w.ctx);
+
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"停止しました"));
+        for (Command c : {Command::ViewNew, Command::FileOpen, Command::ViewAdd, Command::FileBegin, Command::FileAdd})
+            QVERIFY(w.commands.isEnabled(c));
+        QVERIFY(w.s.has(flag::stopRequested));
+        QCOMPARE(int(w.s.stateFlags), int(flag::stopRequested));
+        QVERIFY(w.fetcher.cancels.isEmpty());
+        QVERIFY(!w.watchdog.isEnabled());
+        QVERIFY(w.tree.enabled);
+        QVERIFY(!w.shell.busy);
+        QCOMPARE(w.shell.progress, 0);
+    }
+
+    void stopCancelsReads()
+    {
+        test::World w;
+        startCrawl(w.ctx, kUrl);
+        w.s.set(flag::linkFetchBusy | flag::retryPending | flag::autoMode | flag::rangeOpen);
+        w.s.cur.curLink = 0;
+        stopCrawl(w.ctx);
+
+        QCOMPARE(w.fetcher.cancels, (QStringList{"RootURL", "LinkURL"}));
+        QCOMPARE(w.tree.image(1), img::CloseP);
+        QVERIFY(!w.s.has(flag::rootFetchBusy | flag::linkFetchBusy | flag::retryPending));
+        // Stop leaves the mode and the cursor alone.
+        QVERIFY(w.s.has(flag::autoMode | flag::rangeOpen));
+        QCOMPARE(w.s.table.count, 1);
+    }
+
+    void stopDuringBatch()
+    {
+        test::World w;
+        for (int i = 1; i <= 5; ++i)
+            w.list.addRow(QStringLiteral("f%1.jpg").arg(i), i % 2 ? img::ListR : img::ListY,
+                          QStringLiteral("http://h/f%1.jpg").arg(i));
+        // Sockets 0 and 2 carry rows 1 and 3, socket 3 row 5; socket 1 waits to retry.
+        w.s.set(flag::socket0Busy | flag::socket2Busy | flag::socket3Busy);
+        w.s.dl.sock[0].row = 1;
+        w.s.dl.sock[2].row = 3;
+        w.s.dl.sock[3].row = 5;
+        w.s.dl.sock[1].row = 2;
+        for (auto& slot : w.s.dl.sock)
+            slot.retry = 2;
+        w.s.dl.fileQueue = {QStringLiteral("http://h/f4.jpg")};
+        w.s.dl.queueCount = 4;
+        w.s.dl.queueNext = 3;
+
+        stopCrawl(w.ctx);
+
+        const QStringList icons{w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3), w.list.rowIcon(4),
+                                w.list.rowIcon(5)};
+        QCOMPARE(icons, (QStringList{img::ListP, img::ListY, img::ListP, img::ListY, img::ListP}));
+        QVERIFY(!w.s.anySocketBusy());
+        QCOMPARE(w.s.dl.sock[0].retry, 0);
+        QCOMPARE(w.s.dl.sock[2].retry, 0);
+        QCOMPARE(w.s.dl.sock[1].retry, 2);
+        QCOMPARE(w.sock(1).closes, 0);
+        QCOMPARE(w.s.dl.queueCount, 4);
+        QCOMPARE(w.s.dl.queueNext, 3);
+        QCOMPARE(w.s.dl.failedCount, 0);
+        QVERIFY(!w.fileTimer.isEnabled());
+    }
+
+    void toolbar_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("command"); // -1 = nothing
+        QTest::newRow("open") << "btnOpen" << int(Command::FileOpen);
+        QTest::newRow("save") << "btnSave" << int(Command::FileSave);
+        QTest::newRow("insert") << "btnInsert" << int(Command::ViewAdd);
+        QTest::newRow("renew") << "btnRenew" << int(Command::ViewNew);
+        QTest::newRow("stop") << "btnStop" << int(Command::ViewStop);
+        QTest::newRow("store") << "btnFileBegin" << int(Command::FileBegin);
+        QTest::newRow("help") << "btnHelp" << int(Command::HelpIndex);
+        QTest::newRow("other case") << "btnopen" << -1;
+        QTest::newRow("trailing space") << "btnStop " << -1;
+        QTest::newRow("unknown") << "btnDelete" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void toolbar()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, command);
+        const auto c = commandForButton(key);
+        QCOMPARE(c ? int(*c) : -1, command);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrawlControl)
+#include "tst_crawlcontrol.moc"
