@@ -15,27 +15,51 @@ namespace qb::settings {
 
 inline const QString kFileName = QStringLiteral("Quillbarrow.ini");
 
+// The six key lines of a fresh file.
+inline const QString kLevel = QStringLiteral("optLevel=");
+inline const QString kRetry = QStringLiteral("optRetry=");
+inline const QString kMulti = QStringLiteral("optMulti=");
+inline const QString kIgnore = QStringLiteral("optIgnore=");
+inline const QString kSavFile = QStringLiteral("savFile=");
+inline const QString kSavTree = QStringLiteral("savTree=");
+
+// What the options hold when the file does not give a usable value.
+inline constexpr Options kDefaultOptions { 1, 3, 4 };
+
+// The lines a missing settings file is created with.
+QStringList defaultLines();
+
 // The key of a line: its text through the first "="; empty without one.
 QString keyOf(QStringView line);
 
-// The file's lines; nullopt when it cannot be read.
+// The file's lines (CR LF, lone CR or lone LF end a line; a final line end
+// adds no empty line); nullopt when it cannot be read.
 std::optional<QStringList> readLines(const QString& path);
-// Lines joined with CR LF, ending with a single CR LF.
+// Lines joined with CR LF, ending with a single CR LF; written to a new file
+// that then replaces the old one. False when anything failed (the old file stays).
 bool writeLines(const QString& path, const QStringList& lines);
 // Replaces every line whose key is exactly key by key + value; returns how many.
+// key may be given with or without its "="; line breaks in value are dropped.
 int replaceKey(QStringList& lines, QStringView key, const QString& value);
 // Rewrites the lines of these keys in the file; keys that are absent stay absent.
+// False when the file cannot be read or written.
 bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& keyValues);
 
 // Applies every key line to the options, the folders and the other-site bit,
-// in file order (the last occurrence wins); out-of-range numbers are clamped.
+// in file order (the last occurrence wins); out-of-range numbers are clamped,
+// values that are no number leave the option as it was. Afterwards every
+// option lies in its range (an option still outside gets its default).
 void applyLines(AppState& s, const QStringList& lines);
+// Reads the file and applies it; an unreadable file leaves the defaults.
+// False when the file could not be read.
+bool readSettings(AppState& s, const QString& path);
 // The URL history: lines whose first seven characters are "http://".
 QStringList historyOf(const QStringList& lines);
 
 // Where the settings file lives: beside the program when it is there or that
 // folder is writable, otherwise in the per-user configuration folder. A missing
-// file is created with the six key lines.
+// file is created with the six key lines. The path is returned even when the
+// file could not be created.
 QString locate(const QString& appFolder, const QString& userConfigFolder);
 
 } // namespace qb::settings

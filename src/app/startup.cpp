@@ -1,8 +1,98 @@
 #include "app/startup.h"
 
+#include "app/settings.h"
+#include "app/vocab.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
 namespace qb {
-Placement readPlacement(const UserStore&) { return {}; }
-void writePlacement(UserStore&, const Placement&, bool) {}
-QStringList loadMainState(Ctx&) { return {}; }
-void cancelReadsForClose(Ctx&) {}
+
+namespace {
+
+// Far beyond any screen, yet safe to turn into pixels.
+constexpr double kTwipsLimit = 1.0e6;
+
+double storedNumber(const UserStore& store, const QString& name, double fallback)
+{
+    bool ok = false;
+    const double v = store.value(name, QString()).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return fallback;
+    // The store holds single-precision numbers.
+    const double f = static_cast<float>(std::clamp(v, -kTwipsLimit, kTwipsLimit));
+    return f;
+}
+
+} // namespace
+
+Placement readPlacement(const UserStore& store)
+{
+    const Placement d;
+    return { storedNumber(store, kMainLeft, d.left), storedNumber(store, kMainTop, d.top),
+        storedNumber(store, kMainWidth, d.width), storedNumber(store, kMainHeight, d.height) };
+}
+
+void writePlacement(UserStore& store, const Placement& p, bool minimised)
+{
+    if (!minimised) {
+        store.setValue(kMainLeft, QString::number(p.left, 'g', 10));
+        store.setValue(kMainTop, QString::number(p.top, 'g', 10));
+        store.setValue(kMainWidth, QString::number(p.width, 'g', 10));
+        store.setValue(kMainHeight, QString::number(p.height, 'g', 10));
+    }
+    // The list's view style: always the report view.
+    store.setValue(kViewMode, QStringLiteral("3"));
+}
+
+void splashLoad(AppState& s)
+{
+    s.stateFlags = 0;
+    s.str.tempFolder = QDir::tempPath() + u'/';
+}
+
+QStringList loadMainState(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+
+    p.list.clear();
+    for (LinkRecord& r : s.table.links)
+        r.ticked = 0;
+
+    for (Timer* t : { &p.urlTimer, &p.fileTimer }) {
+        t->setEnabled(false);
+        t->setInterval(0);
+    }
+
+    p.commands.setEnabled(Command::FileSave, false);
+    p.commands.setEnabled(Command::FileAdd, false);
+    p.commands.setEnabled(Command::ViewStop, true);
+    p.commands.setEnabled(Command::FileBegin, false);
+
+    settings::readSettings(s, s.str.settingsPath);
+    s.str.storeFolder = s.str.savedStoreFolder;
+    p.status.setText(panel::Folder, panel::FolderPrefix + s.str.storeFolder);
+
+    // The history comes from a second pass over the file, from its start.
+    const QStringList history
+        = settings::historyOf(settings::readLines(s.str.settingsPath).value_or(QStringList()));
+
+    s.stateFlags &= flag::ignoreOtherSites;
+    s.str.linkFilePath.clear();
+    s.table.count = 0;
+    growLinkTable(s.table);
+    return history;
+}
+
+void cancelReadsForClose(Ctx& ctx)
+{
+    if (ctx.s.has(flag::rootFetchBusy))
+        ctx.p.fetcher.cancelAsyncRead(kRootRead);
+    if (ctx.s.has(flag::linkFetchBusy))
+        ctx.p.fetcher.cancelAsyncRead(kLinkRead);
+}
+
 } // namespace qb

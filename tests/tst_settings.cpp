@@ -1,0 +1,268 @@
+#include "app/settings.h"
+#include "platform/codepage.h"
+
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace qb;
+
+namespace {
+
+QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool spew(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The code page conversion is a separate piece; the file tests need the real one.
+bool haveCodePage()
+{
+    return cp932::encode(u"\u30DA") == QByteArray("\x83\x79");
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("retry");
+        QTest::addColumn<int>("multi");
+        QTest::addColumn<bool>("ignore");
+        QTest::addColumn<QString>("savFile");
+        QTest::addColumn<QString>("savTree");
+        // Before every row: level 2, retry 5, multi 3, ignore set, savFile "old", savTree "tree".
+        QTest::newRow("nothing") << QStringList {} << 2 << 5 << 3 << true << "old"
+                                 << "tree";
+        QTest::newRow("last wins") << QStringList { "optLevel=4", "optLevel=1", "optLevel=3" } << 3 << 5 << 3
+                                   << true << "old"
+                                   << "tree";
+        QTest::newRow("all keys") << QStringList { "optLevel=1", "optRetry=10", "optMulti=4",
+            "optIgnore=False", "savFile=/s", "savTree=/t" }
+                                  << 1 << 10 << 4 << false << "/s"
+                                  << "/t";
+        QTest::newRow("= inside value")
+            << QStringList { "savFile=/a=b/c=", "savTree==" } << 2 << 5 << 3 << true << "/a=b/c="
+            << "=";
+        QTest::newRow("empty folder") << QStringList { "savFile=" } << 2 << 5 << 3 << true << ""
+                                      << "tree";
+        QTest::newRow("other case") << QStringList { "optlevel=5", "SAVFILE=/x", "optIgnore=FALSE!" } << 2
+                                    << 5 << 3 << true << "old"
+                                    << "tree";
+        QTest::newRow("space before =")
+            << QStringList { "optLevel =5", " optLevel=5", "savFile =/x" } << 2 << 5 << 3 << true << "old"
+            << "tree";
+        QTest::newRow("no = at all") << QStringList { "optLevel", "", "[Settings]", "http://h/a=b" } << 2 << 5
+                                     << 3 << true << "old"
+                                     << "tree";
+        QTest::newRow("clamped") << QStringList { "optLevel=9", "optRetry=0", "optMulti=-7" } << 5 << 1 << 1
+                                 << true << "old"
+                                 << "tree";
+        QTest::newRow("huge") << QStringList { "optLevel=99999999999999999999", "optRetry=-1e300" } << 5 << 1
+                              << 3 << true << "old"
+                              << "tree";
+        QTest::newRow("spaced number") << QStringList { "optMulti= 2 " } << 2 << 5 << 2 << true << "old"
+                                       << "tree";
+        QTest::newRow("not numbers") << QStringList { "optLevel=abc", "optRetry=", "optMulti=4x",
+            "optLevel=nan", "optRetry=inf" }
+                                     << 2 << 5 << 3 << true << "old"
+                                     << "tree";
+        QTest::newRow("odd optIgnore")
+            << QStringList { "optIgnore=False", "optIgnore=yes" } << 2 << 5 << 3 << false << "old"
+            << "tree";
+    }
+    void parse()
+    {
+        QFETCH(QStringList, lines);
+        AppState s;
+        s.opt = { 2, 5, 3 };
+        s.set(flag::ignoreOtherSites);
+        s.str.savedStoreFolder = QStringLiteral("old");
+        s.str.treeFolder = QStringLiteral("tree");
+        settings::applyLines(s, lines);
+        QTEST(s.opt.level, "level");
+        QTEST(s.opt.retry, "retry");
+        QTEST(s.opt.multi, "multi");
+        QTEST(s.has(flag::ignoreOtherSites), "ignore");
+        QTEST(s.str.savedStoreFolder, "savFile");
+        QTEST(s.str.treeFolder, "savTree");
+        QCOMPARE(s.stateFlags & ~flag::ignoreOtherSites, 0);
+    }
+
+    // Absent keys and bad values must still leave usable options behind.
+    void defaultsFillGaps()
+    {
+        AppState s; // options 0 as at start-up
+        settings::applyLines(s, { QStringLiteral("optRetry=junk"), QStringLiteral("optMulti=2") });
+        QCOMPARE(s.opt.level, 1);
+        QCOMPARE(s.opt.retry, 3);
+        QCOMPARE(s.opt.multi, 2);
+        QVERIFY(!s.has(flag::ignoreOtherSites));
+    }
+
+    void history()
+    {
+        const QStringList lines { "optLevel=1", "http://a/", "HTTP://b/", "Http://c/", " http://d/",
+            "https://e/", "http:/f/", "http://g/?q=1", "", "http://a/" };
+        QCOMPARE(settings::historyOf(lines), (QStringList { "http://a/", "http://g/?q=1", "http://a/" }));
+    }
+
+    void rewrite_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("count");
+        QTest::newRow("every occurrence, order kept")
+            << QStringList { "optLevel=1", "x", "", "optLevel=2", "http://h/", "optlevel=9" } << "optLevel="
+            << "3" << QStringList { "optLevel=3", "x", "", "optLevel=3", "http://h/", "optlevel=9" } << 2;
+        QTest::newRow("missing key not added") << QStringList { "optRetry=1", "http://h/" } << "optLevel="
+                                               << "3" << QStringList { "optRetry=1", "http://h/" } << 0;
+        QTest::newRow("spaced key untouched") << QStringList { "savFile =/a", "savFile=/b" } << "savFile="
+                                              << "/c" << QStringList { "savFile =/a", "savFile=/c" } << 1;
+        QTest::newRow("key without =") << QStringList { "savTree=/a" } << "savTree"
+                                       << "/b" << QStringList { "savTree=/b" } << 1;
+        QTest::newRow("line break in value") << QStringList { "savFile=/a", "optLevel=1" } << "savFile="
+                                             << "/x\r\noptLevel=5\n"
+                                             << QStringList { "savFile=/xoptLevel=5", "optLevel=1" } << 1;
+    }
+    void rewrite()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTEST(settings::replaceKey(lines, key, value), "count");
+        QTEST(lines, "after");
+    }
+
+    void rewriteFile_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("keeps the rest")
+            << QByteArray("optLevel=1\r\nfoo\r\nsavFile=/old\r\n\r\nhttp://x/\r\nsavFile=/older\r\n")
+            << QByteArray("optLevel=1\r\nfoo\r\nsavFile=/new\r\n\r\nhttp://x/\r\nsavFile=/new\r\n");
+        QTest::newRow("unterminated last line")
+            << QByteArray("savFile=/old\r\nhttp://x/") << QByteArray("savFile=/new\r\nhttp://x/\r\n");
+        QTest::newRow("bare line ends") << QByteArray("savFile=/old\nhttp://x/\rhttp://y/\n")
+                                        << QByteArray("savFile=/new\r\nhttp://x/\r\nhttp://y/\r\n");
+        QTest::newRow("key absent") << QByteArray("optLevel=1\r\n") << QByteArray("optLevel=1\r\n");
+    }
+    void rewriteFile()
+    {
+        if (!haveCodePage())
+            QSKIP("code page 932 conversion not available yet");
+        QFETCH(QByteArray, before);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(settings::kFileName);
+        QVERIFY(spew(path, before));
+        QVERIFY(settings::rewriteKeys(path, { { QStringLiteral("savFile="), QStringLiteral("/new") } }));
+        QTEST(slurp(path), "after");
+    }
+
+    void japaneseRoundTrip()
+    {
+        if (!haveCodePage())
+            QSKIP("code page 932 conversion not available yet");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(settings::kFileName);
+        const QString url = QStringLiteral(u"http://例え.jp/ページ/～①/");
+        QVERIFY(settings::writeLines(path, { QStringLiteral("optLevel=1"), url }));
+        const QByteArray bytes = slurp(path);
+        QVERIFY(bytes.startsWith("optLevel=1\r\nhttp://"));
+        QVERIFY(bytes.contains("\x83\x79\x81\x5B\x83\x57")); // ページ in code page 932
+        QVERIFY(bytes.endsWith("/\r\n"));
+        QVERIFY(!bytes.endsWith("\r\n\r\n"));
+        QCOMPARE(settings::readLines(path), std::optional<QStringList>(QStringList { "optLevel=1", url }));
+        // A rewrite elsewhere in the file leaves the history line byte for byte.
+        QVERIFY(settings::rewriteKeys(path, { { QStringLiteral("optLevel="), QStringLiteral("2") } }));
+        QCOMPARE(slurp(path), QByteArray("optLevel=2") + bytes.mid(10));
+        QCOMPARE(settings::historyOf(*settings::readLines(path)), QStringList { url });
+    }
+
+    void failedWriteKeepsOld_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("no room for the temporary name") << false;
+    }
+    void failedWriteKeepsOld()
+    {
+        QFETCH(bool, readOnlyFolder);
+        if (readOnlyFolder && ::geteuid() == 0)
+            QSKIP("permissions do not bind root");
+        QTemporaryDir dir;
+        // A name at the length limit leaves no room for the writer's temporary suffix.
+        const QString name = readOnlyFolder ? settings::kFileName : QString(250, u'q');
+        const QString path = dir.filePath(name);
+        const QByteArray old("optLevel=1\r\nhttp://keep/\r\n");
+        QVERIFY(spew(path, old));
+        if (readOnlyFolder)
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(!settings::writeLines(path, { QStringLiteral("optLevel=2") }));
+        QVERIFY(!settings::rewriteKeys(path, { { QStringLiteral("optLevel="), QStringLiteral("2") } }));
+        QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(slurp(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { name });
+    }
+
+    void locate()
+    {
+        if (!haveCodePage())
+            QSKIP("code page 932 conversion not available yet");
+        const QByteArray fresh(
+            "optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptIgnore=True\r\nsavFile=\r\nsavTree=\r\n");
+        QTemporaryDir dir;
+        const QString app = dir.filePath(QStringLiteral("app"));
+        const QString user = dir.filePath(QStringLiteral("user/config"));
+        QVERIFY(QDir().mkpath(app));
+
+        // Missing beside a writable program folder: created there.
+        const QString beside = QDir(app).filePath(settings::kFileName);
+        QCOMPARE(settings::locate(app, user), beside);
+        QCOMPARE(slurp(beside), fresh);
+        QVERIFY(!QFileInfo::exists(user));
+
+        // Present: used as it is.
+        QVERIFY(spew(beside, "optLevel=5\r\n"));
+        QCOMPARE(settings::locate(app, user), beside);
+        QCOMPARE(slurp(beside), QByteArray("optLevel=5\r\n"));
+
+        // A program folder that cannot take the file: the per-user folder, made as needed.
+        const QString perUser = QDir(user).filePath(settings::kFileName);
+        QCOMPARE(settings::locate(dir.filePath(QStringLiteral("gone")), user), perUser);
+        QCOMPARE(slurp(perUser), fresh);
+
+        AppState s;
+        QVERIFY(settings::readSettings(s, perUser));
+        QCOMPARE(s.opt.level, 1);
+        QCOMPARE(s.opt.retry, 3);
+        QCOMPARE(s.opt.multi, 4);
+        QVERIFY(s.has(flag::ignoreOtherSites));
+    }
+
+    void unreadableFileGivesDefaults()
+    {
+        AppState s;
+        QVERIFY(!settings::readSettings(s, QStringLiteral("/nonexistent/dir/Quillbarrow.ini")));
+        QCOMPARE(s.opt.level, 1);
+        QCOMPARE(s.opt.retry, 3);
+        QCOMPARE(s.opt.multi, 4);
+        QVERIFY(!settings::readLines(QStringLiteral("/nonexistent/dir/Quillbarrow.ini")).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
