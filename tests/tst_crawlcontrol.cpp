@@ -18,11 +18,11 @@ void dirty(test::World& w)
     s.table.count = 4;
     growLinkTable(s.table);
     for (auto& r : s.table.links)
-        r = {QStringLiteral("http://old/"), QStringLiteral("old"), 2, 3, 1};
-    s.table.nodeLink = {0, 1, 3};
-    s.dl.tickedFiles = {QString(), QStringLiteral("http://old/a.jpg"), QString()};
-    s.dl.fileQueueRow = {0, 1, 2};
-    s.cur = {3, 4, 3, 2, 4, 1, 3, 2, 3, 2};
+        r = { QStringLiteral("http://old/"), QStringLiteral("old"), 2, 3, 1 };
+    s.table.nodeLink = { 0, 1, 3 };
+    s.dl.tickedFiles = { QString(), QStringLiteral("http://old/a.jpg"), QString() };
+    s.dl.fileQueueRow = { 0, 1, 2 };
+    s.cur = { 3, 4, 3, 2, 4, 1, 3, 2, 3, 2 };
     s.dl.storedTotal = 7;
     s.dl.failedCount = 2;
     s.dl.batchStartRow = 3;
@@ -41,7 +41,7 @@ void dirty(test::World& w)
     w.fileTimer.setEnabled(true);
 }
 
-const Command kStartCommands[] = {Command::ViewNew, Command::FileOpen, Command::ViewAdd};
+const Command kStartCommands[] = { Command::ViewNew, Command::FileOpen, Command::ViewAdd };
 
 } // namespace
 
@@ -81,9 +81,9 @@ private Q_SLOTS:
         QCOMPARE(s.table.links[0].lastChild, 0);
         QCOMPARE(s.table.links[0].ticked, 0);
         QCOMPARE(s.table.links[1].url, QString());
-        QCOMPARE(s.table.nodeLink, std::vector<int>{0});
-        QCOMPARE(s.dl.tickedFiles, std::vector<QString>{QString()});
-        QCOMPARE(s.dl.fileQueueRow, std::vector<int>{0});
+        QCOMPARE(s.table.nodeLink, std::vector<int> { 0 });
+        QCOMPARE(s.dl.tickedFiles, std::vector<QString> { QString() });
+        QCOMPARE(s.dl.fileQueueRow, std::vector<int> { 0 });
         QCOMPARE(s.cur.curLink, 0);
         QCOMPARE(s.cur.rangeFirst, 0);
         QCOMPARE(s.cur.rangeLast, 0);
@@ -105,8 +105,8 @@ private Q_SLOTS:
         QVERIFY(!w.fileTimer.isEnabled() && w.fileTimer.interval() == 0);
         QCOMPARE(w.list.rowCount(), 0);
         QVERIFY(!w.list.sorted);
-        for (Command c : {Command::FileSave, Command::FileAdd, Command::FileBegin, Command::ViewNew,
-                          Command::FileOpen, Command::ViewAdd})
+        for (Command c : { Command::FileSave, Command::FileAdd, Command::FileBegin, Command::ViewNew,
+                 Command::FileOpen, Command::ViewAdd })
             QVERIFY(!w.commands.isEnabled(c));
         QVERIFY(w.commands.isEnabled(Command::ViewStop));
         QVERIFY(w.status.visible.value(panel::TreeChecks) && w.status.visible.value(panel::ListChecks));
@@ -139,11 +139,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("base");
-        QTest::newRow("host only") << "http://host" << "http://";
-        QTest::newRow("host and slash") << "http://host/" << "http://host/";
-        QTest::newRow("page") << "http://host/a/b.html" << "http://host/a/";
-        QTest::newRow("query with slash") << "http://host/a?x=/y" << "http://host/a?x=/";
-        QTest::newRow("no slash") << "host.example" << "";
+        QTest::newRow("host only") << "http://host"
+                                   << "http://";
+        QTest::newRow("host and slash") << "http://host/"
+                                        << "http://host/";
+        QTest::newRow("page") << "http://host/a/b.html"
+                              << "http://host/a/";
+        QTest::newRow("query with slash") << "http://host/a?x=/y"
+                                          << "http://host/a?x=/";
+        QTest::newRow("no slash") << "host.example"
+                                  << "";
     }
     void siteBase()
     {
@@ -157,10 +162,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("used");
-        QTest::newRow("trailing CR LF") << "http://h/a/\r\n" << "http://h/a/";
-        QTest::newRow("header smuggling") << "http://h/\r\nX-Evil: 1" << "http://h/X-Evil: 1";
-        QTest::newRow("bare LF and CR") << "http://h/\na\r/" << "http://h/a/";
-        QTest::newRow("only line breaks") << "\r\n\n" << "";
+        QTest::newRow("trailing CR LF") << "http://h/a/\r\n"
+                                        << "http://h/a/";
+        QTest::newRow("header smuggling") << "http://h/\r\nX-Evil: 1"
+                                          << "http://h/X-Evil: 1";
+        QTest::newRow("bare LF and CR") << "http://h/\na\r/"
+                                        << "http://h/a/";
+        QTest::newRow("only line breaks") << "\r\n\n"
+                                          << "";
     }
     void lineBreaksStripped()
     {
@@ -256,7 +265,8 @@ private Q_SLOTS:
     void stopWhileIdle()
     {
         test::World w;
-        for (Command c : {Command::ViewNew, Command::FileOpen, Command::ViewAdd, Command::FileBegin, Command::FileAdd})
+        for (Command c :
+            { Command::ViewNew, Command::FileOpen, Command::ViewAdd, Command::FileBegin, Command::FileAdd })
             w.commands.setEnabled(c, false);
         w.tree.enabled = false;
         w.shell.busy = true;
@@ -267,7 +277,8 @@ private Q_SLOTS:
         stopCrawl(w.ctx);
 
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"停止しました"));
-        for (Command c : {Command::ViewNew, Command::FileOpen, Command::ViewAdd, Command::FileBegin, Command::FileAdd})
+        for (Command c :
+            { Command::ViewNew, Command::FileOpen, Command::ViewAdd, Command::FileBegin, Command::FileAdd })
             QVERIFY(w.commands.isEnabled(c));
         QVERIFY(w.s.has(flag::stopRequested));
         QCOMPARE(int(w.s.stateFlags), int(flag::stopRequested));
@@ -286,7 +297,7 @@ private Q_SLOTS:
         w.s.cur.curLink = 0;
         stopCrawl(w.ctx);
 
-        QCOMPARE(w.fetcher.cancels, (QStringList{"RootURL", "LinkURL"}));
+        QCOMPARE(w.fetcher.cancels, (QStringList { "RootURL", "LinkURL" }));
         QCOMPARE(w.tree.image(1), img::CloseP);
         QVERIFY(!w.s.has(flag::rootFetchBusy | flag::linkFetchBusy | flag::retryPending));
         // Stop leaves the mode and the cursor alone.
@@ -299,7 +310,7 @@ private Q_SLOTS:
         test::World w;
         for (int i = 1; i <= 5; ++i)
             w.list.addRow(QStringLiteral("f%1.jpg").arg(i), i % 2 ? img::ListR : img::ListY,
-                          QStringLiteral("http://h/f%1.jpg").arg(i));
+                QStringLiteral("http://h/f%1.jpg").arg(i));
         // Sockets 0 and 2 carry rows 1 and 3, socket 3 row 5; socket 1 waits to retry.
         w.s.set(flag::socket0Busy | flag::socket2Busy | flag::socket3Busy);
         w.s.dl.sock[0].row = 1;
@@ -308,15 +319,15 @@ private Q_SLOTS:
         w.s.dl.sock[1].row = 2;
         for (auto& slot : w.s.dl.sock)
             slot.retry = 2;
-        w.s.dl.fileQueue = {QStringLiteral("http://h/f4.jpg")};
+        w.s.dl.fileQueue = { QStringLiteral("http://h/f4.jpg") };
         w.s.dl.queueCount = 4;
         w.s.dl.queueNext = 3;
 
         stopCrawl(w.ctx);
 
-        const QStringList icons{w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3), w.list.rowIcon(4),
-                                w.list.rowIcon(5)};
-        QCOMPARE(icons, (QStringList{img::ListP, img::ListY, img::ListP, img::ListY, img::ListP}));
+        const QStringList icons { w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3), w.list.rowIcon(4),
+            w.list.rowIcon(5) };
+        QCOMPARE(icons, (QStringList { img::ListP, img::ListY, img::ListP, img::ListY, img::ListP }));
         QVERIFY(!w.s.anySocketBusy());
         QCOMPARE(w.s.dl.sock[0].retry, 0);
         QCOMPARE(w.s.dl.sock[2].retry, 0);

@@ -18,7 +18,7 @@ constexpr int kAskServer = 512;
 
 void stopTimers(Ports& p)
 {
-    for (Timer* t : {&p.urlTimer, &p.fileTimer}) {
+    for (Timer* t : { &p.urlTimer, &p.fileTimer }) {
         t->setEnabled(false);
         t->setInterval(0);
     }
@@ -40,7 +40,7 @@ void resetForCrawl(AppState& s, const QString& url)
     s.dl.batchStartRow = 1;
     s.str.linkFilePath.clear();
 
-    s.table.links.assign(1, LinkRecord{});
+    s.table.links.assign(1, LinkRecord {});
     s.table.nodeLink.assign(1, 0);
     s.dl.tickedFiles.assign(1, QString());
     s.dl.fileQueueRow.assign(1, 0);
@@ -188,10 +188,13 @@ std::optional<Command> commandForButton(QStringView key)
         Command command;
     };
     static constexpr Entry table[] = {
-        {u"btnOpen", Command::FileOpen},   {u"btnSave", Command::FileSave},
-        {u"btnInsert", Command::ViewAdd},  {u"btnRenew", Command::ViewNew},
-        {u"btnStop", Command::ViewStop},   {u"btnFileBegin", Command::FileBegin},
-        {u"btnHelp", Command::HelpIndex},
+        { u"btnOpen", Command::FileOpen },
+        { u"btnSave", Command::FileSave },
+        { u"btnInsert", Command::ViewAdd },
+        { u"btnRenew", Command::ViewNew },
+        { u"btnStop", Command::ViewStop },
+        { u"btnFileBegin", Command::FileBegin },
+        { u"btnHelp", Command::HelpIndex },
     };
     for (const Entry& e : table)
         if (e.key == key)
