@@ -157,6 +157,10 @@ private Q_SLOTS:
             << QByteArray("savFile=/old\r\nhttp://x/") << QByteArray("savFile=/new\r\nhttp://x/\r\n");
         QTest::newRow("bare line ends") << QByteArray("savFile=/old\nhttp://x/\rhttp://y/\n")
                                         << QByteArray("savFile=/new\r\nhttp://x/\r\nhttp://y/\r\n");
+        // A second code for the same character, and bytes that are no character at all.
+        QTest::newRow("other lines byte for byte")
+            << QByteArray("savFile=/old\r\nhttp://x/\xED\x40\x80\xFF/\r\n\x83=\r\n")
+            << QByteArray("savFile=/new\r\nhttp://x/\xED\x40\x80\xFF/\r\n\x83=\r\n");
         QTest::newRow("key absent") << QByteArray("optLevel=1\r\n") << QByteArray("optLevel=1\r\n");
     }
     void rewriteFile()

@@ -13,8 +13,6 @@ namespace qb::settings {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 // A decimal option value clamped into lo..hi; nullopt when it is no number,
 // so that the option keeps what it had.
 std::optional<int> numberIn(QStringView text, int lo, int hi)
@@ -51,6 +49,61 @@ QString normalisedKey(QStringView key)
     return k;
 }
 
+QString withoutLineBreaks(const QString& value)
+{
+    // A line break would split the entry and leave a stray line behind.
+    QString v = value;
+    v.remove(u'\r');
+    v.remove(u'\n');
+    return v;
+}
+
+// The file's lines as bytes: CR LF, a lone CR or a lone LF ends a line, and a
+// final line end adds no empty line. Code page 932 never uses CR or LF inside
+// a double-byte character, so splitting the bytes is splitting the text.
+std::optional<QList<QByteArray>> readRawLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << bytes.mid(start);
+    return lines;
+}
+
+// Every line followed by CR LF, into a new file that then replaces the old one.
+bool writeRawLines(const QString& path, const QList<QByteArray>& lines)
+{
+    QByteArray bytes;
+    for (const QByteArray& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
 } // namespace
 
 QStringList defaultLines()
@@ -68,61 +121,33 @@ QString keyOf(QStringView line)
 
 std::optional<QStringList> readLines(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const auto raw = readRawLines(path);
+    if (!raw)
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    // Code page 932 never uses CR or LF inside a double-byte character, so the
-    // text splits the same as the bytes would.
-    const QString text = cp932::decode(bytes);
     QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << text.mid(start);
+    lines.reserve(raw->size());
+    for (const QByteArray& line : *raw)
+        lines << cp932::decode(line);
     return lines;
 }
 
 bool writeLines(const QString& path, const QStringList& lines)
 {
-    QString text;
-    for (const QString& line : lines) {
-        text += line;
-        text += kCrLf;
-    }
-    const QByteArray bytes = cp932::encode(text);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    QList<QByteArray> raw;
+    raw.reserve(lines.size());
+    for (const QString& line : lines)
+        raw << cp932::encode(line);
+    return writeRawLines(path, raw);
 }
 
 int replaceKey(QStringList& lines, QStringView key, const QString& value)
 {
     const QString k = normalisedKey(key);
-    // A line break would split the entry and leave a stray line behind.
-    QString v = value;
-    v.remove(u'\r');
-    v.remove(u'\n');
+    const QString line = k + withoutLineBreaks(value);
     int n = 0;
-    for (QString& line : lines) {
-        if (keyOf(line) == k) {
-            line = k + v;
+    for (QString& l : lines) {
+        if (keyOf(l) == k) {
+            l = line;
             ++n;
         }
     }
@@ -131,15 +156,25 @@ int replaceKey(QStringList& lines, QStringView key, const QString& value)
 
 bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& keyValues)
 {
-    auto lines = readLines(path);
-    if (!lines)
+    // Lines that are not replaced keep their bytes: code page 932 has characters
+    // with two codes, and a decode-encode trip would quietly change them.
+    auto raw = readRawLines(path);
+    if (!raw)
         return false;
-    const QStringList before = *lines;
-    for (const auto& [key, value] : keyValues)
-        replaceKey(*lines, key, value);
-    if (*lines == before)
-        return true;
-    return writeLines(path, *lines);
+    bool changed = false;
+    for (const auto& [key, value] : keyValues) {
+        const QString k = normalisedKey(key);
+        const QByteArray line = cp932::encode(k + withoutLineBreaks(value));
+        for (QByteArray& l : *raw) {
+            // "=" (0x3D) is never the second byte of a double-byte character.
+            const auto i = l.indexOf('=');
+            if (i < 0 || cp932::decode(l.left(i + 1)) != k || l == line)
+                continue;
+            l = line;
+            changed = true;
+        }
+    }
+    return !changed || writeRawLines(path, *raw);
 }
 
 void applyLines(AppState& s, const QStringList& lines)
