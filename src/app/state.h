@@ -98,6 +98,9 @@ struct SocketSlot {
     QByteArray chunkLine;   // partial chunk-size line or trailer
     bool headerDone = false;
     bool bodyDone = false;
+    int status = 0;         // status code of the response, 0 until its status line is read
+    bool hasLength = false; // a Content-Length was announced (it may be 0)
+    int chunkPhase = 0;     // where the chunk decoder stands (see collector/httpresponse.cpp)
 };
 
 struct Downloads {
