@@ -1,0 +1,136 @@
+#include "app/settings.h"
+#include "app/vocab.h"
+#include "collector/storefolder.h"
+
+#include "fakes.h"
+
+#include <QtTest>
+
+using namespace qb;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestStoreFolder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void saveFolderSettings_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("linkFile");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("both keys")
+            << QByteArray("optLevel=2\r\nsavFile=/old/\r\nsavTree=/old/\r\nhttp://h.test/\r\n")
+            << "/links/site.nod"
+            << QByteArray("optLevel=2\r\nsavFile=/store/\r\nsavTree=/links/\r\nhttp://h.test/\r\n");
+        QTest::newRow("no link file") << QByteArray("savTree=/old/\r\nsavFile=\r\n") << QString()
+                                      << QByteArray("savTree=\r\nsavFile=/store/\r\n");
+        QTest::newRow("key in another case left alone")
+            << QByteArray("SavFile=/keep/\r\nsavfile=/keep/\r\nsavTree=\r\n") << QString()
+            << QByteArray("SavFile=/keep/\r\nsavfile=/keep/\r\nsavTree=\r\n");
+        QTest::newRow("missing key not added")
+            << QByteArray("optLevel=1\r\nsavFile=/old/\r\n") << "/links/a.nod"
+            << QByteArray("optLevel=1\r\nsavFile=/store/\r\n");
+        QTest::newRow("key inside a value")
+            << QByteArray("x=savFile=/keep/\r\nsavFile==/old/\r\n") << QString()
+            << QByteArray("x=savFile=/keep/\r\nsavFile=/store/\r\n");
+    }
+    void saveFolderSettings()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, linkFile);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        test::World w;
+        w.s.str.appFolder = dir.path();
+        const QString ini = dir.filePath(settings::kFileName);
+        writeAll(ini, before);
+        w.s.str.linkFilePath = linkFile;
+        w.s.str.savedStoreFolder = QStringLiteral("/store/");
+        QVERIFY(collector::saveFolderSettings(w.ctx));
+        QCOMPARE(readAll(ini), after);
+        QCOMPARE(w.s.str.treeFolder,
+            linkFile.isEmpty() ? QString() : linkFile.left(linkFile.lastIndexOf(u'/') + 1));
+    }
+
+    void saveFolderSettingsWithoutFile()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.s.str.appFolder = dir.path();
+        w.s.str.linkFilePath = QStringLiteral("/links/a.nod");
+        QVERIFY(!collector::saveFolderSettings(w.ctx));
+        QVERIFY(!QFileInfo::exists(dir.filePath(settings::kFileName)));
+        QCOMPARE(w.s.str.treeFolder, QStringLiteral("/links/"));
+
+        writeAll(dir.filePath(settings::kFileName), {});
+        QVERIFY(!collector::saveFolderSettings(w.ctx));
+        QCOMPARE(readAll(dir.filePath(settings::kFileName)), QByteArray());
+    }
+
+    // A volume that cannot be read: the warning, and back to the program's volume.
+    void driveNotReady()
+    {
+        QTemporaryDir app;
+        test::World w;
+        w.s.str.appFolder = app.path();
+        collector::FolderChooser c = collector::makeFolderChooser();
+        const QString home = collector::driveOf(c.drives, app.path());
+        QVERIFY(!home.isEmpty());
+        const QString gone = QStringLiteral("/no-medium-here");
+        c.drives << gone;
+        c.driveReady = [&](const QString& root) { return root != gone; };
+        c.driveFolder[home] = app.path();
+
+        collector::chooserDriveChanged(w.ctx, c, gone);
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
+        QCOMPARE(w.prompt.boxes[0].title, QStringLiteral(u"個別ファイルの復元"));
+        QCOMPARE(w.prompt.boxes[0].text, QStringLiteral(u"ドライブの準備ができていません。"));
+        QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(c.drive, home);
+        QCOMPARE(c.folder, QDir::cleanPath(app.path()));
+        QCOMPARE(w.s.str.storeFolder, collector::withTrailingSeparator(app.path()));
+    }
+
+    void driveOfPicksInnermostVolume()
+    {
+        const QStringList drives { QStringLiteral("/"), QStringLiteral("/media/usb"),
+            QStringLiteral("/media/usb2") };
+        QCOMPARE(collector::driveOf(drives, QStringLiteral("/media/usb/a")), QStringLiteral("/media/usb"));
+        QCOMPARE(collector::driveOf(drives, QStringLiteral("/media/usb2")), QStringLiteral("/media/usb2"));
+        QCOMPARE(collector::driveOf(drives, QStringLiteral("/media/usbx/a")), QStringLiteral("/"));
+    }
+
+    // A saved folder that is gone: the chooser opens without it and storeFolder stays.
+    void loadWithMissingSavedFolder()
+    {
+        test::World w;
+        w.s.str.savedStoreFolder = QStringLiteral("/surely/not/there/");
+        w.s.str.storeFolder = QStringLiteral("/before/");
+        collector::FolderChooser c = collector::makeFolderChooser();
+        collector::chooserLoad(w.ctx, c);
+        QCOMPARE(w.s.str.storeFolder, QStringLiteral("/before/"));
+        QVERIFY(c.pathBox.isEmpty());
+        QVERIFY(w.prompt.boxes.empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFolder)
+#include "tst_storefolder.moc"
