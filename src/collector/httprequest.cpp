@@ -1,0 +1,249 @@
+#include "collector/httprequest.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace qb::collector {
+
+namespace {
+
+QString withoutLineBreaks(QString s)
+{
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+// Leading and trailing spaces and control characters are no part of a URL.
+QString stripped(const QString& s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && s[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && s[to - 1].unicode() <= 0x20)
+        --to;
+    return s.mid(from, to - from);
+}
+
+bool validHostChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u <= 0x20 || u == 0x7f)
+        return false;
+    return !QStringView(u"/?#@[]\\%<>\"^`{|}").contains(c);
+}
+
+// scheme:, or -1.
+qsizetype schemeEnd(const QString& s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char(':'))
+            return i > 0 ? i : -1;
+        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (i > 0
+                && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
+                    || c == QLatin1Char('-') || c == QLatin1Char('.')));
+        if (!ok)
+            return -1;
+    }
+    return -1;
+}
+
+// RFC 3986 5.2.4, on a path that begins with "/".
+QString removeDotSegments(const QString& path)
+{
+    QStringList out;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& p = parts[i];
+        const bool last = i == parts.size() - 1;
+        if (p == QLatin1String(".")) {
+            if (last)
+                out << QString();
+        } else if (p == QLatin1String("..")) {
+            if (!out.isEmpty())
+                out.removeLast();
+            if (last)
+                out << QString();
+        } else {
+            out << p;
+        }
+    }
+    return QLatin1Char('/') + out.join(QLatin1Char('/'));
+}
+
+QString locationText(const QByteArray& raw)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(raw);
+    if (utf8.hasError())
+        text = QString::fromLatin1(raw); // a server that sent bytes of another code page
+    return stripped(withoutLineBreaks(text));
+}
+
+} // namespace
+
+std::optional<FileUrl> parseFileUrl(const QString& input)
+{
+    const QString url = stripped(withoutLineBreaks(input));
+    const qsizetype colon = schemeEnd(url);
+    if (colon < 0 || url.mid(colon, 3) != QLatin1String("://"))
+        return std::nullopt;
+    FileUrl u;
+    const QString scheme = url.left(colon).toLower();
+    if (scheme == QLatin1String("https")) {
+        u.tls = true;
+        u.port = 443;
+    } else if (scheme != QLatin1String("http")) {
+        return std::nullopt;
+    }
+    const qsizetype from = colon + 3;
+    qsizetype end = from;
+    while (end < url.size() && !QStringView(u"/?#").contains(url[end]))
+        ++end;
+    QString authority = url.mid(from, end - from);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        authority = authority.mid(at + 1); // credentials are not sent
+    QString host = authority;
+    QString portText;
+    if (authority.startsWith(QLatin1Char('['))) {
+        const qsizetype close = authority.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return std::nullopt;
+        host = authority.mid(1, close - 1);
+        const QString after = authority.mid(close + 1);
+        if (!after.isEmpty() && !after.startsWith(QLatin1Char(':')))
+            return std::nullopt;
+        portText = after.mid(1);
+        for (const QChar c : host)
+            if (!c.isDigit() && !QStringView(u"abcdefABCDEF:.").contains(c))
+                return std::nullopt;
+    } else {
+        const qsizetype pc = authority.indexOf(QLatin1Char(':'));
+        if (pc >= 0) {
+            host = authority.left(pc);
+            portText = authority.mid(pc + 1);
+        }
+        for (const QChar c : host)
+            if (!validHostChar(c) || c == QLatin1Char(':'))
+                return std::nullopt;
+    }
+    if (host.isEmpty())
+        return std::nullopt;
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        const uint port = portText.toUInt(&ok);
+        if (!ok || port == 0 || port > 65535 || !std::all_of(portText.begin(), portText.end(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            }))
+            return std::nullopt;
+        u.port = static_cast<quint16>(port);
+    }
+    const bool bracketed = authority.startsWith(QLatin1Char('['));
+    if (!bracketed) {
+        const QByteArray ace = QUrl::toAce(host);
+        if (ace.isEmpty())
+            return std::nullopt;
+        host = QString::fromLatin1(ace);
+    }
+    u.host = host;
+    u.hostLine = (bracketed ? "[" + host.toLatin1() + "]" : host.toLatin1())
+        + (portText.isEmpty() ? QByteArray() : ":" + portText.toLatin1());
+
+    QString rest = url.mid(end);
+    const qsizetype hash = rest.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        rest.truncate(hash); // a fragment never leaves the client
+    if (!rest.startsWith(QLatin1Char('/')))
+        rest.prepend(QLatin1Char('/'));
+    u.target = encodeForRequest(rest);
+    return u;
+}
+
+QByteArray encodeForRequest(const QString& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '\r' || b == '\n')
+            continue;
+        if (b <= 0x20 || b >= 0x7f) {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QByteArray buildRequest(const FileUrl& url, const QString& referer)
+{
+    QByteArray r;
+    r += "GET " + url.target + " HTTP/1.1\r\n";
+    r += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+         "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
+    r += "Referer: " + encodeForRequest(referer) + "\r\n";
+    r += "Accept-Language: ja\r\n";
+    // Identity, so that what lands on disk is the file itself.
+    r += "Accept-Encoding: identity\r\n";
+    r += "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)\r\n";
+    r += "Host: " + url.hostLine + "\r\n";
+    r += "Connection: Keep-Alive\r\n";
+    r += "\r\n";
+    return r;
+}
+
+QString resolveLocation(const QString& requestedUrl, const QByteArray& location)
+{
+    const QString loc = locationText(location);
+    if (loc.isEmpty())
+        return {};
+    if (schemeEnd(loc) >= 0)
+        return loc;
+    const QString base = stripped(withoutLineBreaks(requestedUrl));
+    const qsizetype colon = schemeEnd(base);
+    const QString scheme = colon >= 0 ? base.left(colon) : QStringLiteral("http");
+    if (loc.startsWith(QLatin1String("//")))
+        return scheme + QLatin1Char(':') + loc;
+
+    // The requested URL in parts: origin, path, query.
+    const qsizetype authFrom = colon >= 0 && base.mid(colon, 3) == QLatin1String("://") ? colon + 3 : 0;
+    qsizetype pathFrom = authFrom;
+    while (pathFrom < base.size() && !QStringView(u"/?#").contains(base[pathFrom]))
+        ++pathFrom;
+    const QString origin = base.left(pathFrom);
+    QString rest = base.mid(pathFrom);
+    const qsizetype hash = rest.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        rest.truncate(hash);
+    const qsizetype q = rest.indexOf(QLatin1Char('?'));
+    QString path = q >= 0 ? rest.left(q) : rest;
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+
+    if (loc.startsWith(QLatin1Char('#')))
+        return origin + rest;
+    if (loc.startsWith(QLatin1Char('?')))
+        return origin + path + loc;
+    qsizetype tail = 0;
+    while (tail < loc.size() && loc[tail] != QLatin1Char('?') && loc[tail] != QLatin1Char('#'))
+        ++tail;
+    QString refPath = loc.left(tail);
+    const QString refTail = loc.mid(tail);
+    if (!refPath.startsWith(QLatin1Char('/')))
+        refPath = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + refPath;
+    return origin + removeDotSegments(refPath) + refTail;
+}
+
+} // namespace qb::collector

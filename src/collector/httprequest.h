@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What a file transfer sends: the URL taken apart, the request built from it,
+// and a redirect's target. Pure functions.
+namespace qb::collector {
+
+struct FileUrl {
+    bool tls = false; // https
+    QString host; // for the connection: no brackets, ASCII form
+    quint16 port = 80;
+    QByteArray hostLine; // the Host header's value: host, and the port when the URL names one
+    QByteArray target; // path and query as they go out, percent-encoded where needed
+};
+
+// http:// or https:// URLs with a host; nullopt for anything else.
+std::optional<FileUrl> parseFileUrl(const QString& url);
+
+// Text for a request line or header: UTF-8, with non-ASCII bytes, spaces and
+// control bytes percent-encoded; CR and LF are dropped.
+QByteArray encodeForRequest(const QString& text);
+
+// The GET request for the URL, the page URL as its Referer.
+QByteArray buildRequest(const FileUrl& url, const QString& referer);
+
+// A Location value resolved against the URL that was requested; empty when
+// the value is empty.
+QString resolveLocation(const QString& requested, const QByteArray& location);
+
+} // namespace qb::collector
