@@ -3,6 +3,7 @@
 
 #include "testserver.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -148,6 +149,29 @@ private Q_SLOTS:
         QTRY_VERIFY(r.error != QAbstractSocket::UnknownSocketError);
         QVERIFY(r.got.endsWith("partial"));
         QCOMPARE(r.error, QAbstractSocket::RemoteHostClosedError);
+    }
+
+    void servesOverTls()
+    {
+        TestServer srv;
+        if (!srv.listenTls())
+            QSKIP("no TLS backend");
+        QVERIFY(srv.url("/a").startsWith("https://127.0.0.1:"));
+        srv.route("/a", TestServer::ok("secret"));
+        TestServer::trustCertificate();
+        QSslSocket c;
+        QByteArray got;
+        QObject::connect(&c, &QSslSocket::readyRead, [&] { got += c.readAll(); });
+        c.connectToHostEncrypted("127.0.0.1", srv.port());
+        QTRY_VERIFY2(c.isEncrypted(), qPrintable(c.errorString()));
+        c.write(get("/a"));
+        QTRY_VERIFY(got.endsWith("\r\n\r\nsecret"));
+        TestServer::distrustCertificate();
+
+        QSslSocket untrusting;
+        untrusting.connectToHostEncrypted("127.0.0.1", srv.port());
+        QTRY_COMPARE(untrusting.error(), QAbstractSocket::SslHandshakeFailedError);
+        QVERIFY(!untrusting.isEncrypted());
     }
 };
 

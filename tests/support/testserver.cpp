@@ -2,6 +2,10 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -19,6 +23,26 @@ constexpr int kPieceGapMs = 5;
 // Time for the client to take the last bytes before the reset discards them.
 constexpr int kResetGraceMs = 30;
 constexpr qsizetype kMaxHead = 64 * 1024;
+
+// Self-signed, valid 2000 to 2199, for DNS:localhost and IP:127.0.0.1.
+constexpr char kCertPem[] = R"(-----BEGIN CERTIFICATE-----
+MIIBiTCCAS+gAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAlsb2NhbGhv
+c3QwIBcNMDAwMTAxMDAwMDAwWhgPMjE5OTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM
+CWxvY2FsaG9zdDBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABKNZmHVVtOP+dJBf
+IJv8DRbYQcxqq9QHorHGpThnYO0rmrTmtYfBsQuli82/802PKzTLmhulAG8rJn9h
+XnFqobejcDBuMA8GA1UdEwEB/wQFMAMBAf8wGgYDVR0RBBMwEYIJbG9jYWxob3N0
+hwR/AAABMAsGA1UdDwQEAwIChDATBgNVHSUEDDAKBggrBgEFBQcDATAdBgNVHQ4E
+FgQUa1SzZ2IU9tWh5zgDSYS6cMs8CxAwCgYIKoZIzj0EAwIDSAAwRQIhAIgoCLQm
+tORWtXRHiH+oZN/Cmp/UgWkbGsXboecgh2XeAiByxrlJzwrUoF+UO4Du6rnz5XU6
++NrC3FG/M2sAVs/DXQ==
+-----END CERTIFICATE-----
+)";
+constexpr char kKeyPem[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgY2ST1C+yLM5E9mLB
+z3wPm3PK8kIhDtYCYSz+hjhvZBShRANCAASjWZh1VbTj/nSQXyCb/A0W2EHMaqvU
+B6KxxqU4Z2DtK5q05rWHwbELpYvNv/NNjys0y5obpQBvKyZ/YV5xaqG3
+-----END PRIVATE KEY-----
+)";
 
 QByteArray reasonOf(int code)
 {
@@ -116,14 +140,13 @@ struct TestServer::Conn : QObject {
 
 TestServer::TestServer(QObject* parent)
     : QObject(parent)
-    , server_(new QTcpServer(this))
 {
-    connect(server_, &QTcpServer::newConnection, this, &TestServer::accept);
 }
 
 TestServer::~TestServer()
 {
-    server_->close();
+    if (server_)
+        server_->close();
     const QList<Conn*> open = std::exchange(conns_, {});
     for (Conn* c : open) {
         if (c->sock) {
@@ -134,19 +157,64 @@ TestServer::~TestServer()
     }
 }
 
+bool TestServer::start(QTcpServer* server)
+{
+    delete server_;
+    server_ = server;
+    // Over TLS a connection is pending only once its handshake is done.
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, &TestServer::accept);
+    return server_->listen(QHostAddress::LocalHost, 0);
+}
+
 bool TestServer::listen()
 {
-    return server_->listen(QHostAddress::LocalHost, 0);
+    tls_ = false;
+    return start(new QTcpServer(this));
+}
+
+bool TestServer::listenTls()
+{
+    if (!QSslSocket::supportsSsl())
+        return false;
+    auto* server = new QSslServer(this);
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setLocalCertificate(certificate());
+    conf.setPrivateKey(QSslKey(QByteArray(kKeyPem), QSsl::Ec));
+    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(conf);
+    tls_ = true;
+    return start(server);
+}
+
+QSslCertificate TestServer::certificate()
+{
+    return QSslCertificate(QByteArray(kCertPem));
+}
+
+void TestServer::trustCertificate()
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificate(certificate());
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+void TestServer::distrustCertificate()
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> cas = conf.caCertificates();
+    cas.removeAll(certificate());
+    conf.setCaCertificates(cas);
+    QSslConfiguration::setDefaultConfiguration(conf);
 }
 
 quint16 TestServer::port() const
 {
-    return server_->serverPort();
+    return server_ ? server_->serverPort() : 0;
 }
 
 QString TestServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port()) + path;
+    return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? u"https" : u"http").arg(port()) + path;
 }
 
 void TestServer::route(const QByteArray& path, const Reply& r)

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QSslCertificate;
 class QTcpServer;
 class QTcpSocket;
 
@@ -34,8 +35,17 @@ public:
     ~TestServer() override;
 
     bool listen(); // 127.0.0.1, a free port
+    // The same over TLS, with a self-signed certificate for "localhost" and
+    // 127.0.0.1 that clients reject unless it is trusted (trustCertificate).
+    bool listenTls();
     quint16 port() const;
-    QString url(const QString& path) const; // "http://127.0.0.1:<port>" + path
+    QString url(const QString& path) const; // "http://127.0.0.1:<port>" + path ("https" over TLS)
+
+    static QSslCertificate certificate();
+    // Adds the server's certificate to the process's default TLS
+    // configuration, which every socket and page fetcher made after it uses.
+    static void trustCertificate();
+    static void distrustCertificate();
 
     // Routes match the request target exactly ("/a/b.html?x=1").
     void route(const QByteArray& path, const Reply& r);
@@ -64,6 +74,7 @@ public:
 
 private:
     struct Conn;
+    bool start(QTcpServer* server);
     void accept();
     void readMore(Conn* c);
     void takeRequest(Conn* c);
@@ -73,7 +84,8 @@ private:
     void whenDrained(Conn* c, std::function<void()> then);
     void drop(Conn* c);
 
-    QTcpServer* server_;
+    QTcpServer* server_ = nullptr;
+    bool tls_ = false;
     QMap<QByteArray, Handler> routes_;
     QMap<QByteArray, int> hits_;
     QList<QByteArray> requests_;

@@ -1,0 +1,284 @@
+#include "platform/qtpagefetcher.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+
+namespace qb {
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr qint64 kReadBuffer = 256 * 1024; // the reply holds no more than this unread
+constexpr qint64 kBlock = 16 * 1024;
+
+bool requestable(const QUrl& u)
+{
+    if (!u.isValid() || u.isRelative() || u.host().isEmpty())
+        return false;
+    const QString scheme = u.scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+// The server answered with an error status: the transfer itself worked and
+// the body is the page (a browser shows it too).
+bool statusOnly(QNetworkReply::NetworkError e)
+{
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
+        || e == QNetworkReply::ProtocolInvalidOperationError
+        || (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+qint32 codeFor(QNetworkReply::NetworkError e, bool bodyBegun)
+{
+    switch (e) {
+    case QNetworkReply::HostNotFoundError:
+        return kUnresolvedHost;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // what the transfer timeout raises
+        return fetcherr::kTimedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+        return fetcherr::kSecureFailure;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return fetcherr::kRedirectFailed;
+    default:
+        return bodyBegun ? fetcherr::kConnectionReset : fetcherr::kCannotConnect;
+    }
+}
+
+} // namespace
+
+struct QtPageFetcher::Read {
+    quint64 id = 0;
+    QNetworkReply* reply = nullptr;
+    std::unique_ptr<QTemporaryFile> file;
+    qint64 expected = 0;
+    qint64 received = 0;
+    int stage = 0; // the last of 1, 2, 4 reported
+
+    void readLength()
+    {
+        const QVariant v = reply->header(QNetworkRequest::ContentLengthHeader);
+        expected = v.isValid() ? qMax<qint64>(0, v.toLongLong()) : 0;
+    }
+};
+
+QtPageFetcher::QtPageFetcher(QObject* parent)
+    : QObject(parent)
+    , nam_(new QNetworkAccessManager(this))
+{
+    nam_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+QtPageFetcher::~QtPageFetcher()
+{
+    while (!reads_.empty())
+        discard(take(reads_.begin()->first), true);
+}
+
+bool QtPageFetcher::asyncRead(const QString& url, int, const QString& name, int)
+{
+    // Read type and options are fixed by design: always into a file, always
+    // from the server.
+    const QUrl u(url);
+    if (!requestable(u))
+        return false;
+    cancelAsyncRead(name);
+
+    auto file
+        = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillbarrow-XXXXXX.htm"));
+    file->setAutoRemove(false);
+    if (!file->open())
+        return false;
+
+    QNetworkRequest req(u);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setMaximumRedirectsAllowed(kMaxRedirects);
+    req.setTransferTimeout(timeoutMs_);
+
+    auto r = std::make_unique<Read>();
+    const quint64 id = nextId_++;
+    r->id = id;
+    r->file = std::move(file);
+    r->reply = nam_->get(req);
+    r->reply->setReadBufferSize(kReadBuffer);
+    QNetworkReply* reply = r->reply;
+    reads_[name] = std::move(r);
+
+    connect(reply, &QNetworkReply::socketStartedConnecting, this,
+        [this, name, id] { reach(name, id, bind::Connecting); });
+    connect(reply, &QNetworkReply::redirected, this, [this, name, id] {
+        if (reach(name, id, bind::Connecting))
+            report(name, id, bind::Redirecting);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, name, id] { onReadyRead(name, id); });
+    connect(reply, &QNetworkReply::finished, this, [this, name, id] { onFinished(name, id); });
+    QTimer::singleShot(0, this, [this, name, id] { reach(name, id, bind::FindingResource); });
+    return true;
+}
+
+void QtPageFetcher::cancelAsyncRead(const QString& name)
+{
+    if (auto r = take(name))
+        discard(std::move(r), true);
+}
+
+QtPageFetcher::Read* QtPageFetcher::live(const QString& name, quint64 id) const
+{
+    const auto it = reads_.find(name);
+    return it != reads_.end() && it->second->id == id ? it->second.get() : nullptr;
+}
+
+// Sends one progress report; false when a handler ended the read meanwhile.
+bool QtPageFetcher::report(const QString& name, quint64 id, int status)
+{
+    const Read* r = live(name, id);
+    if (!r)
+        return false;
+    FetchReport rep;
+    rep.name = name;
+    rep.expected = r->expected;
+    rep.received = r->received;
+    rep.status = status;
+    if (const auto cb = onProgress)
+        cb(rep);
+    return live(name, id) != nullptr;
+}
+
+// Reports the stages up to status that have not been reported yet, so the
+// order 1, 2, 4 holds even where Qt skips a step (a reused connection).
+bool QtPageFetcher::reach(const QString& name, quint64 id, int status)
+{
+    for (int s : { bind::FindingResource, bind::Connecting, bind::BeginDownload }) {
+        Read* r = live(name, id);
+        if (!r)
+            return false;
+        if (s > status)
+            break;
+        if (r->stage < s) {
+            r->stage = s;
+            if (!report(name, id, s))
+                return false;
+        }
+    }
+    return live(name, id) != nullptr;
+}
+
+// Moves what the reply holds into the file; -1 when the file takes no more.
+qint64 QtPageFetcher::drain(Read& r)
+{
+    char buf[kBlock];
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = r.reply->read(buf, kBlock);
+        if (n <= 0)
+            return total;
+        if (r.file->write(buf, n) != n)
+            return -1;
+        r.received += n;
+        total += n;
+    }
+}
+
+void QtPageFetcher::onReadyRead(const QString& name, quint64 id)
+{
+    Read* r = live(name, id);
+    if (!r)
+        return;
+    r->readLength();
+    if (!reach(name, id, bind::BeginDownload))
+        return;
+    r = live(name, id);
+    const qint64 n = drain(*r);
+    if (n < 0)
+        fail(name, id, fetcherr::kWriteFailed);
+    else if (n > 0)
+        report(name, id, bind::Downloading);
+}
+
+void QtPageFetcher::onFinished(const QString& name, quint64 id)
+{
+    Read* r = live(name, id);
+    if (!r)
+        return;
+    const QNetworkReply::NetworkError e = r->reply->error();
+    const bool answered = r->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (e != QNetworkReply::NoError && !(answered && statusOnly(e))) {
+        fail(name, id, codeFor(e, r->received > 0));
+        return;
+    }
+    r->readLength();
+    const qint64 n = drain(*r);
+    if (n < 0 || !r->file->flush()) {
+        fail(name, id, fetcherr::kWriteFailed);
+        return;
+    }
+    r->file->close();
+    if (!reach(name, id, bind::BeginDownload))
+        return;
+    if (n > 0 && !report(name, id, bind::Downloading))
+        return;
+    if (!report(name, id, bind::EndDownload))
+        return;
+
+    std::unique_ptr<Read> done = take(name);
+    FetchReport rep;
+    rep.name = name;
+    rep.filePath = done->file->fileName();
+    rep.expected = done->expected;
+    rep.received = done->received;
+    rep.status = bind::EndDownload;
+    discard(std::move(done), false);
+    if (const auto cb = onComplete)
+        cb(rep);
+}
+
+void QtPageFetcher::fail(const QString& name, quint64 id, qint32 code)
+{
+    const Read* r = live(name, id);
+    if (!r)
+        return;
+    // Once the body has begun, the failure is an error of the transfer.
+    if (r->received > 0 && !report(name, id, bind::Error))
+        return;
+    std::unique_ptr<Read> done = take(name);
+    FetchReport rep;
+    rep.name = name;
+    rep.errorCode = code;
+    rep.expected = done->expected;
+    rep.received = done->received;
+    rep.status = bind::Error;
+    discard(std::move(done), true);
+    if (const auto cb = onComplete)
+        cb(rep);
+}
+
+std::unique_ptr<QtPageFetcher::Read> QtPageFetcher::take(const QString& name)
+{
+    const auto it = reads_.find(name);
+    if (it == reads_.end())
+        return nullptr;
+    std::unique_ptr<Read> r = std::move(it->second);
+    reads_.erase(it);
+    return r;
+}
+
+void QtPageFetcher::discard(std::unique_ptr<Read> r, bool removeFile)
+{
+    // Silence the reply first: abort() finishes it on the spot.
+    disconnect(r->reply, nullptr, this, nullptr);
+    r->reply->abort();
+    r->reply->deleteLater();
+    if (removeFile) {
+        r->file->close();
+        r->file->remove();
+    }
+}
+
+} // namespace qb

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/pagefetcher.h"
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace qb {
+
+// Error codes of a failed read, in the platform's signed 32-bit form. The
+// unresolved-host code is kUnresolvedHost (pagefetcher.h).
+namespace fetcherr {
+inline constexpr qint32 kCannotConnect = -2147012867; // 0x80072EFD: refused, unreachable, closed early
+inline constexpr qint32 kTimedOut = -2147012894; // 0x80072EE2: no bytes for the transfer timeout
+inline constexpr qint32 kConnectionReset = -2147012865; // 0x80072EFF: the body broke off after it began
+inline constexpr qint32 kSecureFailure = -2147012739; // 0x80072F7D: TLS handshake or certificate
+inline constexpr qint32 kRedirectFailed = -2147012740; // 0x80072F7C: too many or unsafe redirects
+inline constexpr qint32 kWriteFailed = -2147024867; // 0x8007001D: the temporary file took no bytes
+} // namespace fetcherr
+
+// The page fetcher on QNetworkAccessManager. Every read goes to the server
+// (no cache), follows redirects and streams its body into a fresh temporary
+// file "quillbarrow-XXXXXX.htm" in the temp folder, which the receiver owns
+// and deletes. An HTTP error status still delivers its body as the file.
+//
+// Reports come from the event loop, never from inside asyncRead. Progress:
+// 1 at the start, 2 connecting, 3 per redirect, 4 when the body begins, 5 per
+// block written, 6 at the end; then one completion. A failure before any body
+// byte completes with an error code and no file; a failure after the body
+// began reports progress 0 first, then completes with the error code and the
+// counts, without a file. A cancelled read reports nothing more. Handlers may
+// start or cancel reads, also of the same name.
+class QtPageFetcher : public QObject, public PageFetcher {
+    Q_OBJECT
+public:
+    explicit QtPageFetcher(QObject* parent = nullptr);
+    ~QtPageFetcher() override;
+
+    bool asyncRead(const QString& url, int readType, const QString& name, int options) override;
+    void cancelAsyncRead(const QString& name) override;
+
+    bool isReading(const QString& name) const { return reads_.count(name) != 0; }
+    // A read that moves no byte for this long fails (0 = never). The default
+    // lies beyond the crawl's own watchdog, which normally acts first.
+    void setTransferTimeout(int ms) { timeoutMs_ = ms; }
+
+private:
+    struct Read;
+    Read* live(const QString& name, quint64 id) const;
+    bool report(const QString& name, quint64 id, int status);
+    bool reach(const QString& name, quint64 id, int status);
+    void onReadyRead(const QString& name, quint64 id);
+    void onFinished(const QString& name, quint64 id);
+    qint64 drain(Read& r);
+    void fail(const QString& name, quint64 id, qint32 code);
+    std::unique_ptr<Read> take(const QString& name);
+    void discard(std::unique_ptr<Read> r, bool removeFile);
+
+    QNetworkAccessManager* nam_;
+    std::map<QString, std::unique_ptr<Read>> reads_;
+    quint64 nextId_ = 1;
+    int timeoutMs_ = 120000;
+};
+
+} // namespace qb

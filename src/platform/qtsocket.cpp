@@ -1,0 +1,113 @@
+#include "platform/qtsocket.h"
+
+#include <QSslSocket>
+
+namespace qb {
+
+QtSocket::QtSocket(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QtSocket::~QtSocket()
+{
+    close();
+}
+
+void QtSocket::connectTo(const QString& host, quint16 port, bool tls)
+{
+    close();
+    const quint64 gen = ++gen_;
+    up_ = false;
+    done_ = false;
+    sock_ = new QSslSocket(this);
+    QSslSocket* s = sock_;
+
+    const auto opened = [this, gen] {
+        if (gen != gen_ || done_)
+            return;
+        up_ = true;
+        if (const auto cb = onConnected)
+            cb();
+    };
+    if (tls)
+        connect(s, &QSslSocket::encrypted, this, opened);
+    else
+        connect(s, &QSslSocket::connected, this, opened);
+    connect(s, &QSslSocket::readyRead, this, [this, gen, s] {
+        if (gen != gen_ || done_ || !up_)
+            return;
+        if (const auto cb = onData)
+            cb(s->bytesAvailable());
+    });
+    connect(s, &QSslSocket::errorOccurred, this, [this, gen](QAbstractSocket::SocketError e) {
+        // The peer's close comes as this error first and as disconnected
+        // after; the close is handled there.
+        if (e != QAbstractSocket::RemoteHostClosedError)
+            handleError(gen, int(e));
+    });
+    connect(s, &QSslSocket::disconnected, this, [this, gen] { handleClose(gen); });
+
+    if (tls)
+        s->connectToHostEncrypted(host, port);
+    else
+        s->connectToHost(host, port);
+}
+
+void QtSocket::handleError(quint64 gen, int code)
+{
+    if (gen != gen_ || done_)
+        return;
+    done_ = true;
+    silence();
+    if (const auto cb = onError)
+        cb(code);
+}
+
+void QtSocket::handleClose(quint64 gen)
+{
+    if (gen != gen_ || done_)
+        return;
+    // Closed before the connection was up (a TLS peer that hangs up during
+    // the handshake): that is a failed connect, not the end of a reply.
+    if (!up_) {
+        handleError(gen, int(QAbstractSocket::RemoteHostClosedError));
+        return;
+    }
+    done_ = true;
+    silence();
+    if (const auto cb = onRemoteClose)
+        cb();
+}
+
+void QtSocket::send(const QByteArray& bytes)
+{
+    if (sock_ && !done_)
+        sock_->write(bytes);
+}
+
+QByteArray QtSocket::readAll()
+{
+    return sock_ ? sock_->readAll() : QByteArray();
+}
+
+void QtSocket::close()
+{
+    if (!sock_)
+        return;
+    ++gen_;
+    silence();
+    QSslSocket* s = sock_;
+    sock_ = nullptr;
+    s->abort();
+    // We may be inside one of its signals.
+    s->deleteLater();
+}
+
+void QtSocket::silence()
+{
+    if (sock_)
+        disconnect(sock_, nullptr, this, nullptr);
+}
+
+} // namespace qb

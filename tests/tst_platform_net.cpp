@@ -1,0 +1,425 @@
+// The Qt page fetcher and socket against the loopback server: the order and
+// content of their reports, what happens to temporary files, and that a
+// cancelled or closed read stays silent.
+
+#include "platform/qtpagefetcher.h"
+#include "platform/qtsocket.h"
+#include "testserver.h"
+
+#include <QAbstractSocket>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qb;
+using qb::test::TestServer;
+
+namespace {
+
+// Resolvers refuse a name longer than 255 characters before asking any DNS
+// server, so this host fails at once and the same way with or without a
+// network.
+QString unresolvableHost()
+{
+    const QString label(60, u'a');
+    return QStringList(5, label).join(u'.') + QStringLiteral(".invalid");
+}
+
+// A port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+struct Recorder {
+    QList<FetchReport> progress;
+    QList<FetchReport> done;
+    QList<int> statuses() const
+    {
+        QList<int> out;
+        for (const FetchReport& r : progress)
+            out << r.status;
+        return out;
+    }
+    void attach(PageFetcher& f)
+    {
+        f.onProgress = [this](const FetchReport& r) { progress << r; };
+        f.onComplete = [this](const FetchReport& r) { done << r; };
+    }
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// 1, 2, 4 once each and in that order (3 may follow 2), blocks of 5, then 6.
+bool wellOrdered(const QList<int>& st, bool redirected)
+{
+    QList<int> head;
+    qsizetype i = 0;
+    while (i < st.size() && st[i] != bind::Downloading && st[i] != bind::EndDownload)
+        head << st[i++];
+    const QList<int> expectHead = redirected ? QList<int> { 1, 2, 3, 4 } : QList<int> { 1, 2, 4 };
+    if (redirected ? !(head.size() >= 4 && head.first() == 1 && head.last() == 4 && head.contains(3))
+                   : head != expectHead)
+        return false;
+    while (i < st.size() && st[i] == bind::Downloading)
+        ++i;
+    return i == st.size() - 1 && st[i] == bind::EndDownload;
+}
+
+QByteArray bigBody()
+{
+    QByteArray b;
+    for (int i = 0; b.size() < 3 * 1024 * 1024; ++i)
+        b += QByteArray::number(i) + ' ';
+    return b;
+}
+
+} // namespace
+
+class TestPlatformNet : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    TestServer srv_;
+    TestServer tls_; // same routes, over TLS with a certificate nobody trusts
+    bool tlsUp_ = false;
+
+    // Temporary files the fetcher left in the (private) temp folder.
+    QStringList leftovers() const
+    {
+        return QDir(tmp_.path()).entryList({ QStringLiteral("quillbarrow-*") }, QDir::Files);
+    }
+    void clearTemp()
+    {
+        for (const QString& f : leftovers())
+            QFile::remove(tmp_.filePath(f));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(tmp_.isValid());
+        qputenv("TMPDIR", QFile::encodeName(tmp_.path()));
+        QCOMPARE(QDir::tempPath(), QDir(tmp_.path()).canonicalPath());
+        QVERIFY(srv_.listen());
+        srv_.route("/final", TestServer::ok("<html>final</html>"));
+        tlsUp_ = tls_.listenTls();
+        tls_.route("/final", TestServer::ok("<html>final</html>"));
+    }
+    void cleanup() { clearTemp(); }
+
+    void deliversBodyAsFile_data()
+    {
+        QTest::addColumn<TestServer::Reply>("reply");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<bool>("redirected");
+        const QByteArray page = "<html><title>\x93\xfa\x96\x7b</title><a href=a.jpg>a</a></html>";
+        QTest::newRow("with length") << TestServer::ok(page) << page << qint64(page.size()) << false;
+        // An error page is still the page: the program looks for "not found" in it.
+        const QByteArray nf = "<html><body>404 Not Found</body></html>";
+        QTest::newRow("404 body") << TestServer::status(404, nf) << nf << qint64(nf.size()) << false;
+        QTest::newRow("500 body") << TestServer::status(500, "oops") << QByteArray("oops") << qint64(4)
+                                  << false;
+        QTest::newRow("empty 200") << TestServer::ok({}) << QByteArray() << qint64(0) << false;
+        QTest::newRow("no length") << TestServer::noLength(page) << page << qint64(0) << false;
+        QTest::newRow("chunked") << TestServer::chunked({ "<html>", "chunked", "</html>" })
+                                 << QByteArray("<html>chunked</html>") << qint64(0) << false;
+        TestServer::Reply pieces = TestServer::ok(page);
+        pieces.splitAt = { 10, 60, 70, 80 };
+        QTest::newRow("in pieces") << pieces << page << qint64(page.size()) << false;
+        const QByteArray big = bigBody();
+        TestServer::Reply large = TestServer::ok(big);
+        large.splitAt = { 1000, 500000, 2000000 };
+        QTest::newRow("3 MB") << large << big << qint64(big.size()) << false;
+        QTest::newRow("relative redirect")
+            << TestServer::redirect(302, "/final") << QByteArray("<html>final</html>") << qint64(18) << true;
+    }
+    void deliversBodyAsFile()
+    {
+        QFETCH(TestServer::Reply, reply);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, expected);
+        QFETCH(bool, redirected);
+        srv_.route("/page", reply);
+        const int hitsBefore = srv_.hits("/page");
+
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(srv_.url("/page"), 1, kRootRead, 512));
+        QVERIFY(rec.progress.isEmpty()); // nothing is reported from inside the call
+        QTRY_COMPARE(rec.done.size(), 1);
+        QTest::qWait(20);
+        QCOMPARE(rec.done.size(), 1);
+
+        const FetchReport& r = rec.done.first();
+        QCOMPARE(r.name, kRootRead);
+        QVERIFY(!r.errorCode);
+        QCOMPARE(r.status, bind::EndDownload);
+        QCOMPARE(r.expected, expected);
+        QCOMPARE(r.received, qint64(body.size()));
+        QVERIFY(QFileInfo(r.filePath).fileName().startsWith("quillbarrow-"));
+        QVERIFY(r.filePath.endsWith(".htm"));
+        QCOMPARE(QFileInfo(r.filePath).absolutePath(), QDir::tempPath());
+        QCOMPARE(fileBytes(r.filePath), body);
+        QVERIFY2(wellOrdered(rec.statuses(), redirected),
+            qPrintable(QVariant::fromValue(rec.statuses()).toString()));
+        for (const FetchReport& p : rec.progress)
+            QCOMPARE(p.name, kRootRead);
+        QCOMPARE(rec.progress.last().received, r.received);
+        QCOMPARE(srv_.hits("/page"), hitsBefore + 1);
+        QVERIFY(srv_.requests().last().startsWith("GET /"));
+        QVERIFY(!f.isReading(kRootRead));
+    }
+
+    // Each failure before the body completes once with its code, no file, and
+    // no error progress (that would stop the whole crawl).
+    void failsBeforeData_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<qint32>("code");
+        QTest::newRow("unresolved host")
+            << QStringLiteral("http://%1/").arg(unresolvableHost()) << 0 << kUnresolvedHost;
+        QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()) << 0
+                                 << fetcherr::kCannotConnect;
+        QTest::newRow("closed unanswered") << srv_.url("/hangup") << 0 << fetcherr::kCannotConnect;
+        QTest::newRow("silent server") << srv_.url("/stall") << 300 << fetcherr::kTimedOut;
+        QTest::newRow("redirect loop") << srv_.url("/loop") << 0 << fetcherr::kRedirectFailed;
+        if (tlsUp_)
+            QTest::newRow("untrusted certificate") << tls_.url("/final") << 0 << fetcherr::kSecureFailure;
+    }
+    void failsBeforeData()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, timeoutMs);
+        QFETCH(qint32, code);
+        TestServer::Reply hangup;
+        srv_.route("/hangup", hangup);
+        TestServer::Reply stall;
+        stall.stall = true;
+        srv_.route("/stall", stall);
+        srv_.route("/loop", TestServer::redirect(302, "/loop"));
+
+        QtPageFetcher f;
+        if (timeoutMs)
+            f.setTransferTimeout(timeoutMs);
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(url, 1, kLinkRead, 512));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 1, 10000);
+        QTest::qWait(20);
+        QCOMPARE(rec.done.size(), 1);
+        const FetchReport& r = rec.done.first();
+        QCOMPARE(r.name, kLinkRead);
+        QCOMPARE(r.errorCode, std::optional<qint32>(code));
+        QVERIFY(r.filePath.isEmpty());
+        QCOMPARE(r.received, qint64(0));
+        QVERIFY(!rec.statuses().contains(bind::Error));
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // A body that breaks off: progress 0 first, then a completion that
+    // carries the counts and a code but no file.
+    void failsAfterData_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("cancelOnError");
+        QTest::newRow("reset") << true << false;
+        QTest::newRow("closed early") << false << false;
+        QTest::newRow("handler cancels") << true << true;
+    }
+    void failsAfterData()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, cancelOnError);
+        TestServer::Reply r;
+        r.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(100, 'x');
+        r.resetAfter = reset;
+        srv_.route("/broken", r);
+
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        f.onProgress = [&](const FetchReport& p) {
+            rec.progress << p;
+            if (p.status == bind::Error && cancelOnError)
+                f.cancelAsyncRead(p.name);
+        };
+        QVERIFY(f.asyncRead(srv_.url("/broken"), 1, kLinkRead, 512));
+        QTRY_VERIFY(rec.statuses().contains(bind::Error));
+        QTest::qWait(50);
+        QCOMPARE(rec.progress.last().status, bind::Error);
+        QCOMPARE(rec.progress.last().received, qint64(100));
+        if (cancelOnError) {
+            QVERIFY(rec.done.isEmpty());
+        } else {
+            QCOMPARE(rec.done.size(), 1);
+            const FetchReport& d = rec.done.first();
+            QCOMPARE(d.errorCode, std::optional<qint32>(fetcherr::kConnectionReset));
+            QVERIFY(d.filePath.isEmpty());
+            QCOMPARE(d.expected, qint64(1000));
+            QCOMPARE(d.received, qint64(100));
+        }
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    void refusesWhatCannotBeRequested_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("no host") << QStringLiteral("http:///a.html");
+        QTest::newRow("scheme only") << QStringLiteral("http://");
+        QTest::newRow("relative") << QStringLiteral("a/b.html");
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/a");
+        QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+        QTest::newRow("bad host") << QStringLiteral("http://a..b/");
+        QTest::newRow("space in host") << QStringLiteral("http://exa mple.com/");
+    }
+    void refusesWhatCannotBeRequested()
+    {
+        QFETCH(QString, url);
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(!f.asyncRead(url, 1, kRootRead, 512));
+        QTest::qWait(30);
+        QVERIFY(rec.progress.isEmpty());
+        QVERIFY(rec.done.isEmpty());
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // Cancelled at each point of its life, a read reports nothing more and
+    // leaves no file; cancelling an unknown name does nothing.
+    void cancelIsSilent_data()
+    {
+        QTest::addColumn<int>("atStatus"); // cancel from the handler of this status; 0 = from outside
+        QTest::newRow("while waiting") << 0;
+        QTest::newRow("at finding") << int(bind::FindingResource);
+        QTest::newRow("at begin") << int(bind::BeginDownload);
+        QTest::newRow("mid-body") << int(bind::Downloading);
+        QTest::newRow("at end") << int(bind::EndDownload);
+    }
+    void cancelIsSilent()
+    {
+        QFETCH(int, atStatus);
+        TestServer::Reply slow = TestServer::ok(QByteArray(5000, 'y'));
+        slow.splitAt = { 100, 2000, 4000 };
+        TestServer::Reply stall;
+        stall.stall = true;
+        srv_.route("/slow", atStatus ? slow : stall);
+
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        f.onProgress = [&](const FetchReport& p) {
+            rec.progress << p;
+            if (p.status == atStatus)
+                f.cancelAsyncRead(p.name);
+        };
+        f.cancelAsyncRead(kLinkRead); // not reading: ignored
+        QVERIFY(f.asyncRead(srv_.url("/slow"), 1, kLinkRead, 512));
+        if (atStatus) {
+            QTRY_VERIFY(rec.statuses().contains(atStatus));
+        } else {
+            const int before = srv_.hits("/slow");
+            QTRY_COMPARE(srv_.hits("/slow"), before + 1);
+            f.cancelAsyncRead(kLinkRead);
+        }
+        const qsizetype seen = rec.progress.size();
+        QTest::qWait(100);
+        QCOMPARE(rec.progress.size(), seen);
+        if (atStatus)
+            QCOMPARE(rec.progress.last().status, atStatus);
+        QVERIFY(rec.done.isEmpty());
+        QVERIFY(!f.isReading(kLinkRead));
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // One read per name: a second read under a busy name replaces the first,
+    // and a completion handler may start the next read of its own name.
+    void oneReadPerName()
+    {
+        TestServer::Reply stall;
+        stall.stall = true;
+        srv_.route("/stall", stall);
+        srv_.route("/a", TestServer::ok("A"));
+        srv_.route("/b", TestServer::ok("B"));
+
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(srv_.url("/stall"), 1, kLinkRead, 512));
+        QVERIFY(f.asyncRead(srv_.url("/a"), 1, kLinkRead, 512));
+        bool chained = false;
+        f.onComplete = [&](const FetchReport& r) {
+            rec.done << r;
+            if (!chained) {
+                chained = true;
+                QVERIFY(f.asyncRead(srv_.url("/b"), 1, r.name, 512));
+            }
+        };
+        QTRY_COMPARE(rec.done.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(rec.done.size(), 2);
+        QCOMPARE(fileBytes(rec.done[0].filePath), QByteArray("A"));
+        QCOMPARE(fileBytes(rec.done[1].filePath), QByteArray("B"));
+        QCOMPARE(leftovers().size(), 2); // the two delivered files, nothing of the replaced read
+    }
+
+    // Reads of the two names run side by side and report under their names.
+    void twoNamesAtOnce()
+    {
+        srv_.route("/a", TestServer::ok("A"));
+        srv_.route("/b", TestServer::ok("B"));
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(srv_.url("/a"), 1, kRootRead, 512));
+        QVERIFY(f.asyncRead(srv_.url("/b"), 1, kLinkRead, 512));
+        QTRY_COMPARE(rec.done.size(), 2);
+        for (const FetchReport& r : rec.done)
+            QCOMPARE(fileBytes(r.filePath), r.name == kRootRead ? QByteArray("A") : QByteArray("B"));
+    }
+
+    void fetchesOverTlsWhenTrusted()
+    {
+        if (!tlsUp_)
+            QSKIP("no TLS backend");
+        TestServer::trustCertificate();
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(tls_.url("/final"), 1, kRootRead, 512));
+        QTRY_COMPARE(rec.done.size(), 1);
+        TestServer::distrustCertificate();
+        QVERIFY(!rec.done.first().errorCode);
+        QCOMPARE(fileBytes(rec.done.first().filePath), QByteArray("<html>final</html>"));
+    }
+
+    void destroyedFetcherLeavesNoFile()
+    {
+        TestServer srv;
+        QVERIFY(srv.listen());
+        TestServer::Reply stall;
+        stall.stall = true;
+        srv.route("/stall", stall);
+        {
+            QtPageFetcher f;
+            QVERIFY(f.asyncRead(srv.url("/stall"), 1, kRootRead, 512));
+            QTRY_COMPARE(srv.hits("/stall"), 1);
+        }
+        QVERIFY(leftovers().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatformNet)
+#include "tst_platform_net.moc"
