@@ -1,6 +1,363 @@
 #include "crawler/links.h"
 
+#include "app/int16.h"
+#include "app/vocab.h"
+
+#include <algorithm>
+#include <initializer_list>
+
 namespace qb::crawler {
-QString stripLineBreaks(const QString& text) { QString t = text; t.remove(u'\r'); t.remove(u'\n'); return t; }
-bool matchesFileType(QStringView, QStringView) { return false; }
+
+namespace {
+
+const QString kScanning = QStringLiteral(u"リンク先を調べています。検出リンク数：　");
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool startsWithCi(QStringView s, QStringView lowerPrefix)
+{
+    return s.size() >= lowerPrefix.size()
+        && s.first(lowerPrefix.size()).compare(lowerPrefix, Qt::CaseInsensitive) == 0;
+}
+
+// "scheme:" at the start of s: a letter, then letters, digits, "+", "-" or
+// ".", then ":". Returns the position of the ":" or -1.
+qsizetype schemeColon(QStringView s)
+{
+    if (s.isEmpty() || !isAsciiLetter(s.front().unicode()))
+        return -1;
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u':')
+            return i;
+        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return -1;
+    }
+    return -1;
+}
+
+// Where the host begins in a page URL "scheme://host...", or -1 when the URL
+// has no scheme of that form.
+qsizetype authorityStart(QStringView page)
+{
+    const qsizetype colon = schemeColon(page);
+    if (colon < 0 || !page.sliced(colon).startsWith(u"://"))
+        return -1;
+    return colon + 3;
+}
+
+QString concat(QStringView a, QStringView b)
+{
+    QString r;
+    r.reserve(a.size() + b.size());
+    r.append(a);
+    r.append(b);
+    return r;
+}
+
+bool isQuote(char16_t c)
+{
+    return c == u'"' || c == u'\'';
+}
+Pat quotePat(char16_t c)
+{
+    return c == u'\'' ? Pat::SQuote : Pat::DQuote;
+}
+
+// The first of piece characters 1..3 that is a quote, or 0.
+int firstQuote(const Piece& pc)
+{
+    for (int i = 1; i <= 3; ++i)
+        if (isQuote(pc.ch(i)))
+            return i;
+    return 0;
+}
+
+// Where an unquoted value ends: the first space, tab, line break or ">" at or
+// after from.
+qsizetype valueEnd(const Piece& pc, qsizetype from)
+{
+    qsizetype best = -1;
+    for (Pat p : { Pat::Space, Pat::Tab, Pat::Cr, Pat::Lf, Pat::Gt }) {
+        const qsizetype at = pc.find(p, from);
+        if (at >= 0 && (best < 0 || at < best))
+            best = at;
+    }
+    return best;
+}
+
+bool isAbsoluteAt(const Piece& pc, qsizetype i)
+{
+    return pc.text->startsWith(i, u"http:", pc.end) || pc.text->startsWith(i, u"https:", pc.end);
+}
+
+LinkRecord* spare(AppState& s)
+{
+    const auto k = static_cast<std::size_t>(s.table.count);
+    return s.table.count >= 0 && k < s.table.links.size() ? &s.table.links[k] : nullptr;
+}
+
+bool contentBeginsWithTag(const Piece& pc, qsizetype g)
+{
+    qsizetype i = g + 1;
+    if (pc.text->at(i) == u'\r' && i < pc.end)
+        ++i;
+    if (pc.text->at(i) == u'\n' && i < pc.end)
+        ++i;
+    return i < pc.end && pc.text->at(i) == u'<';
+}
+
+} // namespace
+
+QString stripLineBreaks(const QString& text)
+{
+    QString t = text;
+    t.remove(u'\r');
+    t.remove(u'\n');
+    return t;
+}
+
+bool matchesFileType(QStringView url, QStringView fileType)
+{
+    static const QStringView kNamed[]
+        = { u"jpg", u"gif", u"exe", u"mp3", u"mpg", u"avi", u"pdf", u"lzh", u"zip" };
+    const QString tail = url.toString().toLower().right(3);
+    if (tail == fileType)
+        return true;
+    if (fileType != u"other")
+        return false;
+    return std::none_of(std::begin(kNamed), std::end(kNamed), [&](QStringView t) { return tail == t; });
+}
+
+std::optional<QString> resolveLinkUrl(QStringView page, QStringView value)
+{
+    const qsizetype host = authorityStart(page);
+    if (value.startsWith(u"//")) {
+        const QStringView scheme = host > 0 ? page.first(host - 3) : QStringView(u"http");
+        return concat(concat(scheme, u":"), value);
+    }
+    if (value.startsWith(u'/')) {
+        // Without "scheme://" the host is taken to begin where "http://" would end.
+        const qsizetype from = host > 0 ? host : 7;
+        const qsizetype p = from < page.size() ? page.indexOf(u'/', from) : -1;
+        return concat(p >= 0 ? page.first(p) : page, value);
+    }
+    if (startsWithCi(value, u"http://") || startsWithCi(value, u"https://"))
+        return value.toString();
+    if (schemeColon(value) >= 0)
+        return std::nullopt;
+
+    // The host's root: nothing relative may climb above it.
+    QString root;
+    if (host > 0) {
+        const qsizetype slash = page.indexOf(u'/', host);
+        root = slash >= 0 ? page.first(slash + 1).toString() : concat(page, u"/");
+    }
+    std::vector<qsizetype> slashes;
+    for (qsizetype i = page.indexOf(u'/'); i >= 0; i = page.indexOf(u'/', i + 1))
+        slashes.push_back(i);
+    auto upToSlash = [&](qsizetype k) {
+        return k >= 1 ? page.first(slashes[static_cast<std::size_t>(k - 1)] + 1) : QStringView();
+    };
+    auto k = static_cast<qsizetype>(slashes.size());
+    QStringView base = upToSlash(k);
+    if (value.startsWith(u"./")) {
+        value = value.sliced(2);
+    } else {
+        while (value.startsWith(u"../")) {
+            k = std::max<qsizetype>(k - 1, 0);
+            base = upToSlash(k);
+            value = value.sliced(3);
+        }
+    }
+    return concat(base.size() < root.size() ? QStringView(root) : base, value);
+}
+
+QString tidyLabel(QString label)
+{
+    const qsizetype crlf = label.indexOf(u"\r\n");
+    if (crlf >= 0)
+        label.replace(crlf, 2, u' ');
+    // Replacing the first pair of spaces until none is left leaves every run as one space.
+    QString out;
+    out.reserve(label.size());
+    for (const QChar c : std::as_const(label))
+        if (!(c == u' ' && !out.isEmpty() && out.back() == u' '))
+            out.append(c);
+    return out;
+}
+
+bool clearChildRange(AppState& s)
+{
+    const int cur = s.cur.curLink;
+    if (cur < 0 || static_cast<std::size_t>(cur) >= s.table.links.size())
+        return false;
+    s.table.links[static_cast<std::size_t>(cur)].firstChild = 0;
+    s.table.links[static_cast<std::size_t>(cur)].lastChild = 0;
+    return true;
+}
+
+void writeCandidate(AppState& s, const QString& url)
+{
+    growLinkTable(s.table);
+    LinkRecord& r = *spare(s);
+    r.url = url;
+    r.title.clear();
+    r.ticked = s.cur.pageTicked;
+    // A fresh candidate has no children of its own, whatever the slot held.
+    r.firstChild = 0;
+    r.lastChild = 0;
+}
+
+bool acceptCandidate(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    const LinkRecord* r = spare(s);
+    if (!r)
+        return false;
+    const QString u = r->url.toLower();
+    if (isPageUrl(u)) {
+        if (!int16::tryAdd(s.table.count, 1))
+            return false;
+        ctx.p.status.setText(panel::Message, kScanning + QString::number(s.table.count - 1));
+        return true;
+    }
+    if (matchesFileType(u, s.views.fileType))
+        return int16::tryAdd(s.table.count, 1);
+    return true; // dropped
+}
+
+SourceStep addSourceLink(Ctx& ctx, const Piece& pc)
+{
+    const char16_t c1 = pc.ch(1);
+    if (isQuote(c1) && pc.ch(2) == c1)
+        return { 1, true }; // an empty value
+
+    qsizetype from = pc.begin;
+    qsizetype end = -1;
+    if (const int q = firstQuote(pc)) {
+        from = pc.begin + q;
+        end = pc.find(quotePat(pc.ch(q)), from);
+    } else {
+        end = valueEnd(pc, pc.begin + 1);
+    }
+    if (end < 0)
+        return { 0, true };
+    const qsizetype next = end - pc.begin + 1;
+
+    const std::optional<QString> url = resolveLinkUrl(ctx.s.str.pageUrl, pc.text->view(from, end));
+    if (!url)
+        return { next, true };
+    writeCandidate(ctx.s, *url);
+    if (!clearChildRange(ctx.s) || !acceptCandidate(ctx))
+        return { next, false };
+    return { next, true };
+}
+
+void addAnchorLink(Ctx& ctx, const Piece& pc)
+{
+    // The quoted absolute forms: a quote among characters 1 to 3 right before "http:".
+    for (int q = 1; q <= 3; ++q) {
+        const char16_t quote = pc.ch(q);
+        if (!isQuote(quote) || !isAbsoluteAt(pc, pc.begin + q))
+            continue;
+        const qsizetype from = pc.begin + q;
+        qsizetype start = pc.find(quotePat(quote), from);
+        if (start < 0)
+            return;
+        writeCandidate(ctx.s, pc.mid(from, start));
+        if (!labelAnchor(ctx, start, pc))
+            return;
+
+        // A pop-up target: window.open('http...') anywhere in the piece.
+        const qsizetype w = pc.find(Pat::WindowOpen, pc.begin);
+        if (w < 0)
+            return;
+        const qsizetype t = w + 13;
+        if (!isAbsoluteAt(pc, t))
+            return;
+        const qsizetype paren = pc.find(Pat::RParen, t);
+        if (paren < 0 || paren - t - 1 < 0)
+            return;
+        writeCandidate(ctx.s, pc.mid(t, paren - 1));
+        labelAnchor(ctx, start, pc);
+        return;
+    }
+
+    // Relative or unquoted forms.
+    qsizetype from = pc.begin;
+    qsizetype start = -1;
+    if (const int q = firstQuote(pc)) {
+        from = pc.begin + q;
+        start = pc.find(quotePat(pc.ch(q)), from);
+    } else {
+        const char16_t c1 = pc.ch(1);
+        const bool blank = c1 == u' ' || c1 == u'\t' || c1 == u'\r' || c1 == u'\n';
+        start = valueEnd(pc, blank ? pc.begin + 1 : pc.begin);
+    }
+    if (start < 0)
+        return;
+    const std::optional<QString> url = resolveLinkUrl(ctx.s.str.pageUrl, pc.text->view(from, start));
+    if (!url)
+        return;
+    writeCandidate(ctx.s, *url);
+    labelAnchor(ctx, start, pc);
+}
+
+bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
+{
+    AppState& s = ctx.s;
+    LinkRecord* cand = spare(s);
+    if (!cand || start < 0)
+        return false;
+
+    QString label;
+    const qsizetype g = pc.find(Pat::Gt, start);
+    if (g >= 0) {
+        start = pc.find(Pat::Lt, start);
+        if (contentBeginsWithTag(pc, g)) {
+            if (start < 0)
+                return false;
+            const qsizetype a = pc.find(Pat::Alt, start);
+            if (a >= 0) {
+                const char16_t q = pc.text->at(a + 4);
+                if (isQuote(q) && a + 4 < pc.end) {
+                    start = pc.find(quotePat(q), a + 5);
+                    if (start < 0)
+                        return false;
+                    label = pc.mid(a + 5, start);
+                } else {
+                    start = valueEnd(pc, a + 5);
+                    if (start < 0)
+                        return false;
+                    label = pc.mid(a + 4, start);
+                }
+            } else if (const qsizetype f = pc.find(Pat::Font, start); f >= 0) {
+                const qsizetype g2 = pc.find(Pat::Gt, f);
+                const qsizetype e = pc.find(Pat::Lt, g2);
+                if (g2 < 0 || e < 0)
+                    return false;
+                start = e;
+                label = pc.mid(g2 + 1, e);
+                if (label.isEmpty())
+                    label = cand->url;
+            } else {
+                label = cand->url;
+            }
+        } else {
+            if (start < 0 || start - g - 1 < 0)
+                return false;
+            label = pc.mid(g + 1, start);
+        }
+    }
+
+    label = tidyLabel(std::move(label));
+    if (!s.has(flag::autoMode) || !isPageUrl(cand->url))
+        cand->title = label;
+    return clearChildRange(s) && acceptCandidate(ctx);
+}
+
 } // namespace qb::crawler

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/ctx.h"
+#include "crawler/scantext.h"
+
+#include <optional>
 
 namespace qb::crawler {
 
@@ -9,5 +12,39 @@ QString stripLineBreaks(const QString& text);
 // The last three characters of the lower-cased URL equal the type, or the type
 // is "other" and they are none of the nine named types.
 bool matchesFileType(QStringView url, QStringView fileType);
+
+// The absolute URL an attribute value on pageUrl points to. "http://" and
+// "https://" in any case are absolute, "//" takes the page's scheme, "/" the
+// page's host, and "./" and "../" never climb above the host's root. A value
+// naming another scheme ("mailto:", "javascript:", ...) is no link: none.
+std::optional<QString> resolveLinkUrl(QStringView pageUrl, QStringView value);
+
+// A label's clean-up: its first CR LF becomes one space, then every run of
+// spaces one space.
+QString tidyLabel(QString label);
+
+// The link-table steps of a candidate. false = the statement failed (an index
+// outside the table, or the count passing 32767); the caller decides whether
+// that is silent or ends the scan.
+bool clearChildRange(AppState& s);
+// Writes url into the spare slot with an empty label and the page's tick.
+void writeCandidate(AppState& s, const QString& url);
+// Counts the spare slot when it is a page or a file of the chosen type.
+bool acceptCandidate(Ctx& ctx);
+
+struct SourceStep {
+    qsizetype next = 0; // new search start: 1-based in the piece, 1 after "", 0 = value without end
+    bool ok = true; // false: the candidate could not be counted; the scan must end
+};
+
+// piece begins right after "src=".
+SourceStep addSourceLink(Ctx& ctx, const Piece& piece);
+// piece begins right after "href=". Every failure in here abandons the
+// candidate silently.
+void addAnchorLink(Ctx& ctx, const Piece& piece);
+// Labels and counts the candidate in the spare slot. start is an absolute
+// position in piece's text (-1 = an earlier search found nothing) and is
+// moved on for the caller. false = the candidate was abandoned.
+bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& piece);
 
 } // namespace qb::crawler

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <vector>
+
+namespace qb::crawler {
+
+// The fixed strings the scanner looks for, all compared without regard to
+// the case of ASCII letters.
+enum class Pat {
+    CloseA, // </a>
+    Href, // href=
+    Src, // src=
+    WindowOpen, // window.open
+    Alt, // alt=
+    Font, // font
+    Frameset, // <frameset
+    Refresh, // http-equiv="refresh
+    UrlKey, // url=
+    HeadClose, // </head>
+    TitleOpen, // <title>
+    TitleClose, // </title>
+    Gt, // >
+    Lt, // <
+    DQuote, // "
+    SQuote, // '
+    Space,
+    Tab,
+    Cr,
+    Lf,
+    RParen, // )
+    Count
+};
+
+// One page's text for the scan. Every search is answered from a sorted list
+// of the pattern's positions, built on first use in one pass, so the many
+// short searches of a scan cost a binary search each however long the page
+// and however far the next hit lies. Positions are 0-based; -1 = none.
+class ScanText {
+public:
+    explicit ScanText(QString text);
+
+    const QString& text() const { return text_; }
+    qsizetype size() const { return text_.size(); }
+    // The character at i, or 0 outside the text.
+    char16_t at(qsizetype i) const { return i >= 0 && i < size() ? text_.at(i).unicode() : char16_t(0); }
+    QStringView view(qsizetype from, qsizetype to) const;
+
+    // First position p >= from of pat with the whole match before limit, or -1.
+    qsizetype find(Pat pat, qsizetype from, qsizetype limit) const;
+    // Whether pat (ASCII-lowercase) starts at i, ignoring ASCII case.
+    bool startsWith(qsizetype i, QStringView lowerPat, qsizetype limit) const;
+
+    static qsizetype length(Pat pat);
+
+private:
+    const std::vector<qsizetype>& positions(Pat pat) const;
+
+    QString text_;
+    QString lower_; // ASCII letters folded; same length and positions as text_
+    mutable std::array<std::vector<qsizetype>, static_cast<std::size_t>(Pat::Count)> index_;
+    mutable std::array<bool, static_cast<std::size_t>(Pat::Count)> built_ {};
+};
+
+// A stretch [begin, end) of a scan text: a piece of the page, or what is left
+// of it after an attribute name.
+struct Piece {
+    const ScanText* text = nullptr;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+
+    // 1-based character i of the piece, or 0 beyond it.
+    char16_t ch(qsizetype i) const { return i >= 1 && begin + i - 1 < end ? text->at(begin + i - 1) : 0; }
+    qsizetype find(Pat pat, qsizetype from) const { return from < 0 ? -1 : text->find(pat, from, end); }
+    QString mid(qsizetype from, qsizetype to) const { return text->view(from, to).toString(); }
+};
+
+} // namespace qb::crawler

@@ -1,0 +1,299 @@
+#include "app/int16.h"
+#include "app/vocab.h"
+#include "crawler/links.h"
+#include "fakes.h"
+
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::crawler;
+
+namespace {
+
+const QString kPage = QStringLiteral("http://host/a/b/page.html");
+const QString kNone = QStringLiteral("<none>");
+
+// A world in the middle of scanning kPage: entry 0 exists, the spare slot is 1.
+void prepare(test::World& w, const QString& type = QStringLiteral("jpg"))
+{
+    w.s.table.links.assign(1, LinkRecord {});
+    w.s.table.links[0].url = kPage;
+    w.s.table.count = 1;
+    growLinkTable(w.s.table);
+    w.s.str.pageUrl = kPage;
+    w.s.views.fileType = type;
+}
+
+void anchor(test::World& w, const QString& piece)
+{
+    const ScanText t(piece);
+    addAnchorLink(w.ctx, Piece { &t, 0, t.size() });
+}
+
+SourceStep source(test::World& w, const QString& piece)
+{
+    const ScanText t(piece);
+    return addSourceLink(w.ctx, Piece { &t, 0, t.size() });
+}
+
+// The accepted links after entry 0, as "url|title" lines.
+QStringList accepted(const test::World& w)
+{
+    QStringList out;
+    for (int i = 1; i < w.s.table.count; ++i)
+        out << w.s.table.links[static_cast<std::size_t>(i)].url + u'|'
+                + w.s.table.links[static_cast<std::size_t>(i)].title;
+    return out;
+}
+
+} // namespace
+
+class TestLinks : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void resolve_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("url");
+        const QString p = kPage;
+        QTest::newRow("root-relative") << p << "/x.gif"
+                                       << "http://host/x.gif";
+        QTest::newRow("plain") << p << "x.gif"
+                               << "http://host/a/b/x.gif";
+        QTest::newRow("dot") << p << "./x.gif"
+                             << "http://host/a/b/x.gif";
+        QTest::newRow("up one") << p << "../x.gif"
+                                << "http://host/a/x.gif";
+        QTest::newRow("up two") << p << "../../x.gif"
+                                << "http://host/x.gif";
+        QTest::newRow("up past the root stays at the root") << p << "../../../../x.gif"
+                                                            << "http://host/x.gif";
+        QTest::newRow("dot once, nothing else removed") << p << "./../x.gif"
+                                                        << "http://host/a/b/../x.gif";
+        QTest::newRow("absolute") << p << "http://o/y.jpg"
+                                  << "http://o/y.jpg";
+        QTest::newRow("absolute capitals") << p << "HTTP://O/Y.jpg"
+                                           << "HTTP://O/Y.jpg";
+        QTest::newRow("secure") << p << "HtTpS://o/y.jpg"
+                                << "HtTpS://o/y.jpg";
+        QTest::newRow("scheme-relative") << p << "//cdn/z.gif"
+                                         << "http://cdn/z.gif";
+        QTest::newRow("scheme-relative on secure page") << "https://h/a.html"
+                                                        << "//cdn/z.gif"
+                                                        << "https://cdn/z.gif";
+        QTest::newRow("root-relative on secure page") << "https://h/a/b.html"
+                                                      << "/x.gif"
+                                                      << "https://h/x.gif";
+        QTest::newRow("up on secure page") << "https://h/a/b.html"
+                                           << "../../x.gif"
+                                           << "https://h/x.gif";
+        QTest::newRow("host only, root-relative") << "http://host"
+                                                  << "/x.gif"
+                                                  << "http://host/x.gif";
+        QTest::newRow("host only, relative") << "http://host"
+                                             << "x.gif"
+                                             << "http://host/x.gif";
+        QTest::newRow("mail") << p << "mailto:a@b.jp" << kNone;
+        QTest::newRow("script") << p << "JavaScript:void(0)" << kNone;
+        QTest::newRow("ftp") << p << "ftp://f/x.zip" << kNone;
+        QTest::newRow("data") << p << "data:image/gif;base64,R0lG" << kNone;
+        QTest::newRow("file") << p << "file:///c/x.jpg" << kNone;
+        QTest::newRow("colon in a query is relative") << p << "x.php?t=a:b"
+                                                      << "http://host/a/b/x.php?t=a:b";
+    }
+    void resolve()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, value);
+        QFETCH(QString, url);
+        QCOMPARE(resolveLinkUrl(page, value).value_or(kNone), url);
+    }
+
+    // What a "src=" value yields and where the search goes on.
+    void sourceValues_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("next");
+        QTest::newRow("quoted") << "\"x.jpg\" alt=a>"
+                                << "http://host/a/b/x.jpg" << 7;
+        QTest::newRow("quote second") << " \"x.jpg\">"
+                                      << "http://host/a/b/x.jpg" << 8;
+        QTest::newRow("quote third") << "  \"x.jpg\">"
+                                     << "http://host/a/b/x.jpg" << 9;
+        QTest::newRow("single quotes") << "'x.jpg' alt='a'>"
+                                       << "http://host/a/b/x.jpg" << 7;
+        QTest::newRow("unquoted, space") << "x.jpg alt=a>"
+                                         << "http://host/a/b/x.jpg" << 6;
+        QTest::newRow("unquoted, tag end") << "x.jpg>"
+                                           << "http://host/a/b/x.jpg" << 6;
+        QTest::newRow("unquoted, tab") << "x.jpg\talt=a>"
+                                       << "http://host/a/b/x.jpg" << 6;
+        QTest::newRow("unquoted, line break") << "x.jpg\r\n>"
+                                              << "http://host/a/b/x.jpg" << 6;
+        QTest::newRow("empty pair") << "\"\" alt=a>" << kNone << 1;
+        QTest::newRow("empty single pair") << "'' alt=a>" << kNone << 1;
+        QTest::newRow("no end") << "x.jpg" << kNone << 0;
+        QTest::newRow("no closing quote") << "\"x.jpg>" << kNone << 0;
+        QTest::newRow("other scheme") << "\"data:x.jpg\">" << kNone << 12;
+    }
+    void sourceValues()
+    {
+        QFETCH(QString, piece);
+        QFETCH(QString, url);
+        QFETCH(int, next);
+        test::World w;
+        prepare(w);
+        const SourceStep st = source(w, piece);
+        QVERIFY(st.ok);
+        QCOMPARE(st.next, qsizetype(next));
+        QCOMPARE(w.s.table.count == 2 ? w.s.table.links[1].url : kNone, url);
+    }
+
+    // Anchors: the value, and the label the anchor's content gives.
+    void anchors_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<QStringList>("links");
+        const QString b = QStringLiteral("http://host/a/b/b.html");
+        QTest::newRow("quoted") << "\"b.html\">Text</a>" << QStringList { b + "|Text" };
+        QTest::newRow("single quotes") << "'b.html'>Text</a>" << QStringList { b + "|Text" };
+        QTest::newRow("unquoted") << "b.html>Text</a>" << QStringList { b + "|Text" };
+        QTest::newRow("unquoted, then attributes")
+            << "b.html target=_top>Text</a>" << QStringList { b + "|Text" };
+        QTest::newRow("absolute any case")
+            << "\"HTTP://o/c.html\">C</a>" << QStringList { "HTTP://o/c.html|C" };
+        QTest::newRow("absolute secure, single quotes")
+            << "'https://o/c.html'>C</a>" << QStringList { "https://o/c.html|C" };
+        QTest::newRow("mail makes no candidate") << "\"mailto:a@b.jp\">Mail</a>" << QStringList {};
+        QTest::newRow("script makes no candidate") << "\"javascript:go()\">Go</a>" << QStringList {};
+        QTest::newRow("alt text") << "\"b.html\"><img src=\"i.gif\" alt=\"Pic\"></a>"
+                                  << QStringList { b + "|Pic" };
+        QTest::newRow("alt unquoted") << "\"b.html\"><img alt=Pic></a>" << QStringList { b + "|Pic" };
+        QTest::newRow("alt after a line break")
+            << "\"b.html\">\r\n<img alt=\"Pic\"></a>" << QStringList { b + "|Pic" };
+        QTest::newRow("font text") << "\"b.html\"><font color=red>Red</font></a>"
+                                   << QStringList { b + "|Red" };
+        QTest::newRow("empty font text")
+            << "\"b.html\"><font size=2></font></a>" << QStringList { b + "|" + b };
+        QTest::newRow("image without alt")
+            << "\"b.html\"><img src=\"i.gif\"></a>" << QStringList { b + "|" + b };
+        QTest::newRow("double spaces") << "\"b.html\">a  b   c</a>" << QStringList { b + "|a b c" };
+        QTest::newRow("first CR LF only") << "\"b.html\">a\r\nb\r\nc</a>" << QStringList { b + "|a b\r\nc" };
+        QTest::newRow("no tag end: empty label") << "\"b.html\"" << QStringList { b + "|" };
+        QTest::newRow("no closing quote") << "\"b.html>Text</a>" << QStringList {};
+        QTest::newRow("content without end is abandoned") << "\"b.html\">Text" << QStringList {};
+        QTest::newRow("pop-up, image content")
+            << "\"http://h/p.html\" onclick=\"window.open('http://h/pop.html')\"><img src=\"t.gif\"></a>"
+            << QStringList { "http://h/p.html|http://h/p.html", "http://h/pop.html|http://h/pop.html" };
+        QTest::newRow("pop-up, secure any case")
+            << "\"http://h/p.html\" onclick=\"Window.Open('HTTPS://h/pop.html')\"><img alt=\"P\"></a>"
+            << QStringList { "http://h/p.html|P", "HTTPS://h/pop.html|HTTPS://h/pop.html" };
+        QTest::newRow("pop-up, text content is abandoned")
+            << "\"http://h/p.html\" onclick=\"window.open('http://h/pop.html')\">Text</a>"
+            << QStringList { "http://h/p.html|Text" };
+        QTest::newRow("pop-up of a relative anchor is not looked for")
+            << "\"p.html\" onclick=\"window.open('http://h/pop.html')\"><img src=\"t.gif\"></a>"
+            << QStringList { "http://host/a/b/p.html|http://host/a/b/p.html" };
+    }
+    void anchors()
+    {
+        QFETCH(QString, piece);
+        QFETCH(QStringList, links);
+        test::World w;
+        prepare(w);
+        anchor(w, piece);
+        QCOMPARE(accepted(w), links);
+    }
+
+    void autoModeLabels()
+    {
+        test::World w;
+        prepare(w);
+        w.s.set(flag::autoMode);
+        anchor(w, QStringLiteral("\"b.html\">Page</a>"));
+        anchor(w, QStringLiteral("\"c.jpg\">File</a>"));
+        QCOMPARE(accepted(w), (QStringList { "http://host/a/b/b.html|", "http://host/a/b/c.jpg|File" }));
+    }
+
+    void acceptByType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("jpg, capitals") << "jpg"
+                                       << "http://h/A.JPG" << true;
+        QTest::newRow("jpg, jpeg") << "jpg"
+                                   << "http://h/a.jpeg" << false;
+        QTest::newRow("jpg, gif") << "jpg"
+                                  << "http://h/a.gif" << false;
+        QTest::newRow("jpg, query counts here") << "jpg"
+                                                << "http://h/a.cgi?f=b.jpg" << true;
+        QTest::newRow("jpg, page") << "jpg"
+                                   << "http://h/a/" << true;
+        QTest::newRow("zip") << "zip"
+                             << "http://h/a.zip" << true;
+        QTest::newRow("other, php") << "other"
+                                    << "http://h/a.php" << true;
+        QTest::newRow("other, jpg") << "other"
+                                    << "http://h/a.jpg" << false;
+        QTest::newRow("other, short") << "other"
+                                      << "ab" << true;
+    }
+    void acceptByType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, url);
+        QFETCH(bool, counted);
+        test::World w;
+        prepare(w, type);
+        writeCandidate(w.s, url);
+        QVERIFY(acceptCandidate(w.ctx));
+        QCOMPARE(w.s.table.count, counted ? 2 : 1);
+    }
+
+    void mailWithOtherMakesNoCandidate()
+    {
+        test::World w;
+        prepare(w, QStringLiteral("other"));
+        anchor(w, QStringLiteral("\"mailto:a@b.com\">Mail</a>"));
+        anchor(w, QStringLiteral("\"x.php\">Php</a>"));
+        QCOMPARE(accepted(w), QStringList { "http://host/a/b/x.php|Php" });
+    }
+
+    void candidateTakesTickAndCountsPages()
+    {
+        test::World w;
+        prepare(w);
+        w.s.cur.pageTicked = 1;
+        w.s.table.links[0].firstChild = 5;
+        anchor(w, QStringLiteral("\"b.html\">B</a>"));
+        QCOMPARE(w.s.table.links[1].ticked, 1);
+        QCOMPARE(w.s.table.links[0].firstChild, 0); // the child range is cleared for every candidate
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先を調べています。検出リンク数：　1"));
+    }
+
+    // Past 32767 an anchor is dropped silently; a source link fails the scan.
+    void fullTable()
+    {
+        test::World w;
+        prepare(w);
+        w.s.table.count = int16::kMax;
+        growLinkTable(w.s.table);
+        anchor(w, QStringLiteral("\"b.html\">B</a>"));
+        QCOMPARE(w.s.table.count, int16::kMax);
+        QVERIFY(!source(w, QStringLiteral("\"c.jpg\">")).ok);
+        QCOMPARE(w.s.table.count, int16::kMax);
+        QVERIFY(source(w, QStringLiteral("\"c.txt\">")).ok); // dropped, not counted: no failure
+    }
+
+    void stripsLineBreaks()
+    {
+        QCOMPARE(
+            stripLineBreaks(QStringLiteral("http://h/\r\na\rb\n.html")), QStringLiteral("http://h/ab.html"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinks)
+#include "tst_links.moc"
