@@ -1,6 +1,79 @@
 #include "crawler/watchdog.h"
 
+#include "app/int16.h"
+#include "app/vocab.h"
+#include "collector/downloadqueue.h"
+#include "collector/transfer.h"
+#include "crawler/crawlcontrol.h"
+#include "crawler/scheduler.h"
+
 namespace qb::crawler {
-void watchdogTick(Ctx& ctx) { disarm(ctx.p.watchdog); }
-void restartWatchdog(Ctx& ctx) { arm(ctx.p.watchdog, ctx.timing.watchdogMs); }
+
+namespace {
+
+const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
+
+// A link page that stayed silent: cancel it and move it along its retry cycle.
+void pageStalled(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+    p.fetcher.cancelAsyncRead(kLinkRead);
+    p.commands.setEnabled(Command::FileAdd, true);
+    enableStartCommands(ctx);
+    s.clear(flag::linkFetchBusy);
+    p.tree.setEnabled(true);
+
+    Cursor& c = s.cur;
+    if (!s.has(flag::retryPending)) {
+        arm(p.urlTimer, ctx.timing.tickMs);
+        s.set(flag::retryPending);
+        c.pageRetryCount = 1;
+        return;
+    }
+    // At or past the limit: optRetry may have been lowered while the page was retried.
+    if (c.pageRetryCount >= s.opt.retry) {
+        p.tree.setImage(s.has(flag::autoMode) ? c.autoNode : c.clickedNode, img::CloseP);
+        if (!s.has(flag::stopRequested))
+            finishCrawlStep(ctx);
+        return;
+    }
+    arm(p.urlTimer, ctx.timing.tickMs);
+    ++c.pageRetryCount;
+}
+
+} // namespace
+
+void watchdogTick(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+    disarm(p.watchdog);
+    if (s.has(flag::linkFetchBusy)) {
+        pageStalled(ctx);
+        return;
+    }
+    for (int k = 0; k < kSocketCount; ++k) {
+        if (!s.has(flag::socketBusy(k)))
+            continue;
+        collector::abandonAttempt(ctx, k);
+        SocketSlot& so = s.dl.sock[static_cast<std::size_t>(k)];
+        if (so.retry >= s.opt.retry) {
+            so.retry = 0;
+            (void)int16::tryAdd(s.dl.failedCount, 1);
+            p.list.setRowIcon(so.row, img::ListP);
+            p.status.setText(panel::Message, kNotFound);
+        } else {
+            ++so.retry;
+        }
+        s.clear(flag::socketBusy(k));
+    }
+    collector::transferEnded(ctx);
+}
+
+void restartWatchdog(Ctx& ctx)
+{
+    arm(ctx.p.watchdog, ctx.timing.watchdogMs);
+}
+
 } // namespace qb::crawler

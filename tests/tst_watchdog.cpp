@@ -1,0 +1,166 @@
+#include "app/vocab.h"
+#include "collector/downloadqueue.h"
+#include "collector/storefolder.h"
+#include "crawler/watchdog.h"
+
+#include "fakes.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+using namespace qb;
+
+namespace {
+
+const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
+
+// A manual session whose clicked page (node 2) is being fetched.
+void pageInFlight(test::World& w)
+{
+    w.s.set(flag::linkFetchBusy);
+    w.fetcher.outstanding.insert(kLinkRead);
+    crawler::restartWatchdog(w.ctx);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+} // namespace
+
+class TestWatchdog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pageStallCycle_data()
+    {
+        QTest::addColumn<int>("retry");
+        QTest::newRow("optRetry 1") << 1;
+        QTest::newRow("optRetry 2") << 2;
+        QTest::newRow("optRetry 3") << 3;
+    }
+    // A page that never answers is tried optRetry + 1 times, then marked failed.
+    void pageStallCycle()
+    {
+        QFETCH(int, retry);
+        test::World w;
+        w.s.opt.retry = retry;
+        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
+        w.tree.addNode(1, QStringLiteral("page"), img::OpenR);
+        w.s.cur.clickedNode = 2;
+        w.commands.setEnabled(Command::FileAdd, false);
+        w.commands.setEnabled(Command::ViewNew, false);
+        w.tree.setEnabled(false);
+
+        int fires = 0;
+        while (w.tree.image(2) != img::CloseP && fires < 20) {
+            pageInFlight(w); // the crawl tick fetches the page (again)
+            w.urlTimer.setEnabled(false);
+            w.watchdog.fire();
+            ++fires;
+            QVERIFY(!w.watchdog.isEnabled());
+            QVERIFY(!w.s.has(flag::linkFetchBusy));
+            QVERIFY(w.tree.enabled);
+            QVERIFY(w.commands.isEnabled(Command::FileAdd));
+            QVERIFY(w.commands.isEnabled(Command::ViewNew));
+            if (w.tree.image(2) != img::CloseP) {
+                QVERIFY(w.s.has(flag::retryPending));
+                QVERIFY(w.urlTimer.armed()); // retried
+                QCOMPARE(w.urlTimer.interval(), 10);
+                QCOMPARE(w.s.cur.pageRetryCount, fires);
+            }
+        }
+        QCOMPARE(fires, retry + 1);
+        QCOMPARE(w.fetcher.cancels, QStringList(QList<QString>(fires, kLinkRead)));
+        QVERIFY(!w.urlTimer.armed());
+    }
+
+    void pageGivenUpInAutomaticMode()
+    {
+        test::World w;
+        w.s.opt.retry = 1;
+        w.s.set(flag::autoMode | flag::retryPending);
+        w.s.cur.pageRetryCount = 1;
+        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
+        w.tree.addNode(1, QStringLiteral("a"), img::CloseY);
+        w.tree.addNode(1, QStringLiteral("b"), img::OpenR);
+        w.s.cur.autoNode = 3;
+        w.s.cur.clickedNode = 2;
+        pageInFlight(w);
+        w.watchdog.fire();
+        QCOMPARE(w.tree.image(3), img::CloseP);
+        QCOMPARE(w.tree.image(2), img::CloseY);
+    }
+
+    // With a page and a transfer both silent, only the page is dealt with.
+    void pageBeforeSockets()
+    {
+        test::World w;
+        w.s.opt.retry = 2;
+        w.s.set(flag::socket0Busy);
+        w.s.dl.sock[0].row = 1;
+        w.s.dl.sock[0].retry = 1;
+        pageInFlight(w);
+        w.watchdog.fire();
+        QVERIFY(w.s.has(flag::socket0Busy));
+        QCOMPARE(w.s.dl.sock[0].retry, 1);
+        QVERIFY(w.list.iconLog.empty());
+        QVERIFY(w.status.messages().isEmpty());
+        QVERIFY(!w.fileTimer.armed());
+    }
+
+    // optRetry 1: the first stall retries the file, the second gives it up.
+    void transferStallsTwice()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.ctx.timing.watchdogMs = 250;
+        w.s.opt.retry = 1;
+        w.s.opt.multi = 2;
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/b.jpg"));
+        collector::beginStoring(w.ctx);
+        while (w.fileTimer.armed())
+            w.fileTimer.fire();
+        QVERIFY(w.watchdog.armed());
+        QCOMPARE(w.watchdog.interval(), 250);
+        // Socket 1 got part of its body, socket 0 no answer at all.
+        w.sock(1).onConnected();
+        w.sock(1).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+        QVERIFY(!filesIn(dir.path()).isEmpty());
+
+        w.watchdog.fire(); // both sockets silent
+        for (int k : { 0, 1 }) {
+            QVERIFY(!w.s.has(flag::socketBusy(k)));
+            QCOMPARE(w.s.dl.sock[static_cast<std::size_t>(k)].retry, 1);
+            QVERIFY(!w.sock(k).open);
+        }
+        QVERIFY(w.fileTimer.armed());
+        // The retries reconnect one per tick; each reconnect restarts the watchdog.
+        for (int k : { 0, 1 }) {
+            disarm(w.watchdog);
+            w.fileTimer.fire();
+            QVERIFY(w.s.has(flag::socketBusy(k)));
+            QCOMPARE(w.sock(k).connects, 2);
+            QVERIFY(w.watchdog.armed());
+        }
+
+        w.watchdog.fire();
+        for (int r : { 1, 2 })
+            QCOMPARE(w.list.rowIcon(r), img::ListP);
+        QCOMPARE(w.s.dl.failedCount, 2);
+        QVERIFY(w.status.messages().contains(kNotFound));
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/2個の取得を完了しました"));
+        QVERIFY(!w.watchdog.isEnabled());
+        QVERIFY(!w.fileTimer.armed());
+        QCOMPARE(filesIn(dir.path()), QStringList()); // no partial file left behind
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWatchdog)
+#include "tst_watchdog.moc"
