@@ -1,7 +1,9 @@
 #include "app/vocab.h"
+#include "app/wiring.h"
 #include "collector/downloadqueue.h"
 #include "collector/storefolder.h"
 #include "crawler/watchdog.h"
+#include "platform/qttimer.h"
 
 #include "fakes.h"
 
@@ -159,6 +161,34 @@ private Q_SLOTS:
         QVERIFY(!w.watchdog.isEnabled());
         QVERIFY(!w.fileTimer.armed());
         QCOMPARE(filesIn(dir.path()), QStringList()); // no partial file left behind
+    }
+
+    // On a real timer with a short interval: a server that accepts and never
+    // answers is timed out on the first attempt and on its retry as well.
+    void realTimerEndsSilentRetry()
+    {
+        test::World w;
+        QtTimer watchdog;
+        Ports ports { w.urlTimer, w.fileTimer, watchdog, w.fetcher,
+            { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell,
+            w.tree, w.list, w.status, w.commands };
+        Ctx ctx { w.s, ports, Timing { 10, 30 } };
+        connectPorts(ctx);
+        QTemporaryDir dir;
+        w.s.opt.retry = 1;
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+        collector::beginStoring(ctx);
+        w.fileTimer.fire();
+        QVERIFY(watchdog.isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(w.s.dl.sock[0].retry, 1, 5000);
+        QVERIFY(w.fileTimer.armed());
+        w.fileTimer.fire(); // the retry reconnects
+        QCOMPARE(w.sock(0).connects, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.list.rowIcon(1), img::ListP, 5000);
+        QCOMPARE(w.s.dl.failedCount, 1);
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/1個の取得を完了しました"));
+        QVERIFY(!watchdog.isEnabled());
     }
 };
 
