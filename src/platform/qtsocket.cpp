@@ -35,7 +35,7 @@ void QtSocket::connectTo(const QString& host, quint16 port, bool tls)
     else
         connect(s, &QSslSocket::connected, this, opened);
     connect(s, &QSslSocket::readyRead, this, [this, gen, s] {
-        if (gen != gen_ || done_ || !up_)
+        if (gen != gen_ || done_ || !up_ || s->bytesAvailable() <= 0)
             return;
         if (const auto cb = onData)
             cb(s->bytesAvailable());

@@ -227,6 +227,13 @@ void TestServer::route(const QByteArray& path, Handler fn)
     routes_[path] = std::move(fn);
 }
 
+TestServer::Reply TestServer::raw(const QByteArray& bytes)
+{
+    Reply r;
+    r.raw = bytes;
+    return r;
+}
+
 TestServer::Reply TestServer::ok(
     const QByteArray& body, const QByteArray& contentType, const QByteArray& extraHeaders)
 {

@@ -51,6 +51,8 @@ public:
     void route(const QByteArray& path, const Reply& r);
     void route(const QByteArray& path, Handler fn);
 
+    // Exactly these bytes, then close.
+    static Reply raw(const QByteArray& bytes);
     // 200 with Content-Length and Connection: close.
     static Reply ok(const QByteArray& body, const QByteArray& contentType = "text/html",
         const QByteArray& extraHeaders = {});

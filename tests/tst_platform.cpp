@@ -1,0 +1,112 @@
+// The Qt timer and the per-user store.
+
+#include "platform/qttimer.h"
+#include "platform/qtuserstore.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qb;
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // One arming gives one tick, however long one waits; a handler that
+    // re-arms gets the next one.
+    void oneArmingOneTick()
+    {
+        QtTimer t;
+        int ticks = 0;
+        t.onTick = [&] { ++ticks; };
+        arm(t, 10);
+        QVERIFY(t.isEnabled());
+        QTRY_COMPARE(ticks, 1);
+        QTest::qWait(60);
+        QCOMPARE(ticks, 1);
+        QVERIFY(!t.isEnabled());
+
+        t.onTick = [&] {
+            disarm(t);
+            if (++ticks < 4)
+                arm(t, 5);
+        };
+        arm(t, 5);
+        QTRY_COMPARE(ticks, 4);
+        QTest::qWait(40);
+        QCOMPARE(ticks, 4);
+    }
+
+    void disabledOrZeroNeverTicks_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("disableAfter");
+        QTest::newRow("interval 0") << 0 << false;
+        QTest::newRow("disabled before its time") << 20 << true;
+    }
+    void disabledOrZeroNeverTicks()
+    {
+        QFETCH(int, interval);
+        QFETCH(bool, disableAfter);
+        QtTimer t;
+        int ticks = 0;
+        t.onTick = [&] { ++ticks; };
+        arm(t, interval);
+        QCOMPARE(t.interval(), interval);
+        if (disableAfter)
+            disarm(t);
+        QTest::qWait(80);
+        QCOMPARE(ticks, 0);
+    }
+
+    // Re-arming restarts the wait: a watchdog that keeps being restarted
+    // never fires.
+    void rearmingRestartsTheWait()
+    {
+        QtTimer t;
+        int ticks = 0;
+        t.onTick = [&] { ++ticks; };
+        for (int i = 0; i < 6; ++i) {
+            arm(t, 60);
+            QTest::qWait(20);
+        }
+        QCOMPARE(ticks, 0);
+        QTRY_COMPARE(ticks, 1);
+    }
+
+    void storeRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.ini");
+        {
+            QtUserStore store(path);
+            QCOMPARE(store.value("MainLeft", "1000"), QStringLiteral("1000"));
+            store.setValue("MainLeft", "1234.5");
+            store.setValue("Caption", QStringLiteral(u"日本語, ok"));
+        }
+        QtUserStore again(path);
+        QCOMPARE(again.value("MainLeft", "1000"), QStringLiteral("1234.5"));
+        QCOMPARE(again.value("Caption", {}), QStringLiteral(u"日本語, ok"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("[Settings]"));
+    }
+
+    // A hand-edited or damaged file never breaks the reads.
+    void storeSurvivesBadFiles()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.ini");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xff\xfe garbage\n[Settings\nMainTop=1,2,3\n[Settings]\nMainWidth=a, b\n=\n\0\0\0", 60);
+        f.close();
+        QtUserStore store(path);
+        QCOMPARE(store.value("MainWidth", "x"), QStringLiteral("a,b"));
+        QCOMPARE(store.value("MainHeight", "6945"), QStringLiteral("6945"));
+        store.setValue("MainHeight", "7000");
+        QCOMPARE(QtUserStore(path).value("MainHeight", {}), QStringLiteral("7000"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
