@@ -1,5 +1,286 @@
 #include "crawler/pagescan.h"
 
+#include "app/int16.h"
+#include "app/vocab.h"
+#include "crawler/links.h"
+
+#include <new>
+#include <vector>
+
 namespace qb::crawler {
-ScanEnd scanPage(Ctx&) { return ScanEnd::Done; }
+
+namespace {
+
+const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をしています　");
+const QString kWarnTitle = QStringLiteral(u"警告！");
+const QString kWarnText = QStringLiteral(u"システムリソースが不足しています。\r\n処理は継続できません。");
+
+// Pages this long or longer are cut in chunks before they are split.
+constexpr qsizetype kChunk = 5000;
+constexpr qsizetype kCloseALen = 4;
+
+// Marks the scan for the window, which defers a close until the scan is over;
+// a scan started from inside another one's yield leaves the mark to the outer one.
+class ScanningMark {
+public:
+    explicit ScanningMark(bool& flag)
+        : flag_(flag)
+        , was_(flag)
+    {
+        flag_ = true;
+    }
+    ~ScanningMark() { flag_ = was_; }
+    ScanningMark(const ScanningMark&) = delete;
+    ScanningMark& operator=(const ScanningMark&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+struct Span {
+    qsizetype begin;
+    qsizetype end;
+};
+
+enum class Step { Go, Stop, Fail };
+
+class Scanner {
+public:
+    Scanner(Ctx& ctx, const QString& page)
+        : ctx_(ctx)
+        , s_(ctx.s)
+        , text_(page)
+    {
+    }
+
+    ScanEnd run();
+
+private:
+    // Lets pending events run; Stop, or a close of the window, ends the scan.
+    bool yieldStops()
+    {
+        ctx_.p.shell.processEvents();
+        return s_.has(flag::stopRequested) || s_.run.closeRequested;
+    }
+    void takeTitle();
+    Step split();
+    Step splitShort();
+    Step splitLong();
+    Step cutPiece(qsizetype from, qsizetype to, bool found);
+    enum class Refresh { None, Taken, Fail };
+    Refresh refresh();
+    Step searchAttributes(const Span& piece);
+    void leaveRest();
+
+    Ctx& ctx_;
+    AppState& s_;
+    ScanText text_;
+    std::vector<Span> pieces_;
+    int n_ = 0;
+    qsizetype rest_ = 0; // the text the splitting leaves uncut begins here
+};
+
+void Scanner::takeTitle()
+{
+    const qsizetype head = text_.find(Pat::HeadClose, 0, text_.size());
+    if (head < 0)
+        return;
+    const qsizetype p1 = text_.find(Pat::TitleOpen, 0, head);
+    const qsizetype p2 = text_.find(Pat::TitleClose, 0, head);
+    // A "</title>" before the "<title>" is a broken head: it has no title.
+    if (p1 < 0 || p2 < 0 || p2 < p1 || s_.table.links.empty())
+        return;
+    const QString title = text_.view(p1 + 7, p2).toString();
+    ctx_.p.tree.clear();
+    s_.table.links[0].title = title;
+    ctx_.p.tree.addNode(0, title, img::OpenG);
+}
+
+// Piece n_ is [from, to); when it ended at a "</a>", the counter moves on.
+Step Scanner::cutPiece(qsizetype from, qsizetype to, bool found)
+{
+    pieces_.push_back({ from, to });
+    if (found && !int16::tryAdd(n_, 1))
+        return Step::Fail;
+    return yieldStops() ? Step::Stop : Step::Go;
+}
+
+Step Scanner::splitShort()
+{
+    for (;;) {
+        const qsizetype p = text_.find(Pat::CloseA, rest_, text_.size());
+        const qsizetype from = rest_;
+        if (p >= 0)
+            rest_ = p + kCloseALen;
+        if (const Step st = cutPiece(from, p >= 0 ? rest_ : text_.size(), p >= 0); st != Step::Go)
+            return st;
+        if (p < 0)
+            return Step::Go;
+    }
+}
+
+// The same pieces as splitShort, cut from chunks that end at the first "</a>"
+// beginning 5000 characters or more into the uncut text, so the long text is
+// never copied per anchor; with the preparation text before each piece.
+Step Scanner::splitLong()
+{
+    for (;;) {
+        const qsizetype p = text_.find(Pat::CloseA, rest_ + kChunk - 1, text_.size());
+        qsizetype chunk = rest_;
+        const qsizetype chunkEnd = p >= 0 ? p + kCloseALen : text_.size();
+        if (p >= 0)
+            rest_ = chunkEnd;
+        for (;;) {
+            const qsizetype q = text_.find(Pat::CloseA, chunk, chunkEnd);
+            ctx_.p.status.setText(panel::Message, kPreparing + QString::number(n_));
+            const qsizetype from = chunk;
+            if (q >= 0)
+                chunk = q + kCloseALen;
+            if (const Step st = cutPiece(from, q >= 0 ? chunk : chunkEnd, q >= 0); st != Step::Go)
+                return st;
+            // A chunk cut at a "</a>" ends with it; the last chunk goes on to
+            // the piece after its last "</a>", empty or not, as the short form does.
+            if (q < 0 || (chunk == chunkEnd && p >= 0))
+                break;
+        }
+        if (p < 0)
+            return Step::Go;
+    }
+}
+
+Step Scanner::split()
+{
+    pieces_.clear();
+    n_ = 0;
+    const Step st = text_.size() < kChunk ? splitShort() : splitLong();
+    leaveRest();
+    return st;
+}
+
+// pageText keeps only what the splitting left uncut.
+void Scanner::leaveRest()
+{
+    if (rest_ > 0)
+        s_.str.pageText = text_.view(rest_, text_.size()).toString();
+}
+
+Scanner::Refresh Scanner::refresh()
+{
+    const Span& piece = pieces_.front();
+    if (text_.find(Pat::Frameset, piece.begin, piece.end) >= 0)
+        return Refresh::None;
+    const qsizetype r = text_.find(Pat::Refresh, piece.begin, piece.end);
+    const qsizetype u = text_.find(Pat::UrlKey, r, piece.end);
+    if (u < 0)
+        return Refresh::None;
+    const qsizetype from = u + ScanText::length(Pat::UrlKey);
+    const qsizetype q = text_.find(Pat::DQuote, from, piece.end);
+    if (q < 0)
+        return Refresh::None;
+    writeCandidate(s_, text_.view(from, q).toString());
+    if (!clearChildRange(s_) || !acceptCandidate(ctx_))
+        return Refresh::Fail;
+    return Refresh::Taken;
+}
+
+Step Scanner::searchAttributes(const Span& span)
+{
+    Piece piece { &text_, span.begin, span.end };
+    qsizetype d = piece.begin; // absolute search start
+    for (;;) {
+        const qsizetype h = piece.find(Pat::Href, d);
+        const qsizetype src = piece.find(Pat::Src, d);
+        bool more = true;
+        if (h >= 0 && (src < 0 || h < src)) {
+            piece.begin = h + ScanText::length(Pat::Href);
+            addAnchorLink(ctx_, piece);
+            d = piece.begin;
+        } else if (src >= 0) {
+            piece.begin = src + ScanText::length(Pat::Src);
+            const SourceStep st = addSourceLink(ctx_, piece);
+            if (!st.ok)
+                return Step::Fail;
+            more = st.next != 0;
+            d = piece.begin + st.next - 1;
+        } else {
+            more = false;
+        }
+        if (yieldStops())
+            return Step::Stop;
+        if (!more)
+            return Step::Go;
+    }
+}
+
+ScanEnd Scanner::run()
+{
+    if (s_.has(flag::rootFetchBusy))
+        takeTitle();
+
+    switch (split()) {
+    case Step::Stop:
+        return ScanEnd::Stopped;
+    case Step::Fail:
+        return ScanEnd::Failed;
+    case Step::Go:
+        break;
+    }
+
+    const int first = s_.table.count;
+    Refresh rf = Refresh::None;
+    if (n_ == 0)
+        rf = refresh();
+    if (rf == Refresh::Fail)
+        return ScanEnd::Failed;
+    if (rf == Refresh::None) {
+        for (const Span& piece : pieces_) {
+            const Step st = searchAttributes(piece);
+            if (st == Step::Stop)
+                return ScanEnd::Stopped;
+            if (st == Step::Fail)
+                return ScanEnd::Failed;
+        }
+    }
+
+    // A new crawl started during a yield has replaced the table: the links
+    // found are not this page's any more.
+    if (s_.table.count < first)
+        return ScanEnd::Done;
+    const int cur = s_.cur.curLink;
+    if (s_.table.count != first) {
+        if (cur < 0 || static_cast<std::size_t>(cur) >= s_.table.links.size())
+            return ScanEnd::Failed;
+        s_.table.links[static_cast<std::size_t>(cur)].firstChild = first;
+        s_.table.links[static_cast<std::size_t>(cur)].lastChild = s_.table.count - 1;
+    }
+    return ScanEnd::Done;
+}
+
+void warn(Ctx& ctx)
+{
+    ctx.p.prompt.beep();
+    ctx.p.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kWarnTitle, kWarnText);
+}
+
+} // namespace
+
+ScanEnd scanPage(Ctx& ctx)
+{
+    ScanningMark mark(ctx.s.run.scanning);
+    ScanEnd end = ScanEnd::Failed;
+    try {
+        // A copy of the text: the scan's views into it stay valid whatever a
+        // handler run during a yield does to pageText.
+        const QString page = ctx.s.str.pageText;
+        Scanner scanner(ctx, page);
+        end = scanner.run();
+    } catch (const std::bad_alloc&) {
+        end = ScanEnd::Failed;
+    }
+    if (end == ScanEnd::Failed)
+        warn(ctx);
+    return end;
+}
+
 } // namespace qb::crawler

@@ -1,0 +1,272 @@
+#include "app/vocab.h"
+#include "crawler/pagescan.h"
+#include "fakes.h"
+
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::crawler;
+
+namespace {
+
+const QString kPage = QStringLiteral("http://host/a/page.html");
+const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をしています　");
+
+void prepare(test::World& w, const QString& text)
+{
+    w.s.table.links.assign(1, LinkRecord {});
+    w.s.table.links[0].url = kPage;
+    w.s.table.links[0].title = kPage;
+    w.s.table.count = 1;
+    growLinkTable(w.s.table);
+    w.s.str.pageUrl = kPage;
+    w.s.str.pageText = text;
+    w.s.views.fileType = QStringLiteral("jpg");
+    w.tree.addNode(0, kPage, img::OpenR);
+}
+
+QStringList urls(const test::World& w)
+{
+    QStringList out;
+    for (int i = 1; i < w.s.table.count; ++i)
+        out << w.s.table.links[static_cast<std::size_t>(i)].url;
+    return out;
+}
+
+QStringList preparations(const test::World& w)
+{
+    QStringList out;
+    for (const QString& m : w.status.messages())
+        if (m.startsWith(kPreparing))
+            out << m.mid(kPreparing.size());
+    return out;
+}
+
+// Anchors "<a href="pN.html">N</a>" and spaces, exactly len characters; the
+// spaces go before the last anchor when the page is to end with "</a>".
+QString anchorsOfLength(int count, qsizetype len, bool closeAtEnd)
+{
+    QString t;
+    for (int i = 0; i < count - 1; ++i)
+        t += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(i) + QString(200, u' ');
+    const QString last = QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(count - 1);
+    const QString fill(len - t.size() - last.size(), u' ');
+    return closeAtEnd ? t + fill + last : t + last + fill;
+}
+
+} // namespace
+
+class TestPageScan : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("links");
+        const QString a = QStringLiteral("http://host/a/");
+        QTest::newRow("refresh, no anchor close")
+            << "<meta HTTP-EQUIV=\"Refresh\" content=\"0; URL=next.html\"><img src=\"x.jpg\">"
+            << QStringList { "next.html" };
+        QTest::newRow("refresh, other case")
+            << "<meta http-equiv=\"refresh\" content=\"0;url=http://o/n.html\">"
+            << QStringList { "http://o/n.html" };
+        QTest::newRow("refresh without closing quote: attributes instead")
+            << "<meta http-equiv=\"refresh\" content=0;url=n.html><img src=x.jpg>"
+            << QStringList { a + "x.jpg" };
+        QTest::newRow("frameset ignores refresh")
+            << "<meta http-equiv=\"Refresh\" content=\"0; URL=next.html\"><FrameSet><frame src=\"f.html\">"
+            << QStringList { a + "f.html" };
+        QTest::newRow("anchor close ignores refresh")
+            << "<meta http-equiv=\"Refresh\" content=\"0; URL=next.html\"><a href=\"b.html\">B</A>"
+            << QStringList { a + "b.html" };
+        QTest::newRow("text after the last close")
+            << "<a href=\"b.html\">B</a><p><img src=\"t.jpg\">" << QStringList { a + "b.html", a + "t.jpg" };
+        QTest::newRow("href and src in page order")
+            << "<img src=\"1.jpg\"><a href=\"2.html\"><img src=\"3.jpg\"></a><img lowsrc=\"4.jpg\">"
+            << QStringList { a + "1.jpg", a + "2.html", a + "3.jpg", a + "4.jpg" };
+        QTest::newRow("unquoted values")
+            << "<a href=b.html>B</a><img src=c.jpg>" << QStringList { a + "b.html", a + "c.jpg" };
+        QTest::newRow("unended source value stops its piece")
+            << "<img src=c.jpg,href=\"d.html\"" << QStringList {};
+    }
+    void pieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, links);
+        test::World w;
+        prepare(w, text);
+        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QCOMPARE(urls(w), links);
+        QCOMPARE(w.s.table.links[0].firstChild, links.isEmpty() ? 0 : 1);
+        QCOMPARE(w.s.table.links[0].lastChild, int(links.size()));
+        QVERIFY(w.prompt.boxes.empty());
+    }
+
+    // The two ways of splitting give the same pieces and yields; only the
+    // long one shows the preparation text, counting from 0.
+    void shortAndLongSplitAgree_data()
+    {
+        QTest::addColumn<bool>("closeAtEnd");
+        QTest::newRow("text after the last close") << false;
+        QTest::newRow("close at the end") << true;
+    }
+    void shortAndLongSplitAgree()
+    {
+        QFETCH(bool, closeAtEnd);
+        const QString shortText = anchorsOfLength(22, 4999, closeAtEnd);
+        const QString longText = anchorsOfLength(22, 5000, closeAtEnd);
+        test::World s, l;
+        prepare(s, shortText);
+        prepare(l, longText);
+        QCOMPARE(scanPage(s.ctx), ScanEnd::Done);
+        QCOMPARE(scanPage(l.ctx), ScanEnd::Done);
+        QCOMPARE(urls(l), urls(s));
+        QCOMPARE(urls(s).size(), 22);
+        QCOMPARE(l.shell.yields, s.shell.yields);
+        QVERIFY(preparations(s).isEmpty());
+        QStringList counts;
+        for (int n = 0; n <= 22; ++n)
+            counts << QString::number(n);
+        QCOMPARE(preparations(l), counts);
+        QCOMPARE(s.s.str.pageText, shortText.mid(shortText.lastIndexOf(u"</a>") + 4));
+        // No "</a>" at character 5000 or later: the one chunk is the whole text, left uncut.
+        QCOMPARE(l.s.str.pageText, longText);
+    }
+
+    void longPageLinear()
+    {
+        // A long page whose chunks end far from its anchors still gives every link once.
+        QString t;
+        for (int i = 0; i < 3000; ++i)
+            t += QStringLiteral("<A HREF='p%1.html'>x</A>").arg(i);
+        test::World w;
+        prepare(w, t);
+        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QCOMPARE(w.s.table.count, 3001);
+        QCOMPARE(w.s.table.links[3000].url, QStringLiteral("http://host/a/p2999.html"));
+        QCOMPARE(preparations(w).size(), 3001);
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("title") << "<HEAD><Title>T 1</TITLE></head><a href=b.html>B</a>" << true << "T 1"
+                               << img::OpenG;
+        QTest::newRow("line breaks kept")
+            << "<head><title>a\r\nb</title></head>" << true << "a\r\nb" << img::OpenG;
+        QTest::newRow("empty title") << "<head><title></title></head>" << true << "" << img::OpenG;
+        QTest::newRow("no head end") << "<head><title>T</title>" << true << kPage << img::OpenR;
+        QTest::newRow("title after head") << "<head></head><title>T</title>" << true << kPage << img::OpenR;
+        QTest::newRow("closing tag first") << "<head></title><title>T</head>" << true << kPage << img::OpenR;
+        QTest::newRow("not the start page")
+            << "<head><title>T</title></head>" << false << kPage << img::OpenR;
+    }
+    void title()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, root);
+        QFETCH(QString, title);
+        QFETCH(QString, image);
+        test::World w;
+        prepare(w, text);
+        if (root)
+            w.s.set(flag::rootFetchBusy);
+        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QVERIFY(w.prompt.boxes.empty());
+        QCOMPARE(w.s.table.links[0].title, title);
+        QCOMPARE(w.tree.nodeCount(), 1);
+        QCOMPARE(w.tree.node(1).text, title);
+        QCOMPARE(w.tree.node(1).image, image);
+    }
+
+    // Stop pressed during a yield ends the scan; what was found stays, the
+    // page gets no child range.
+    void stopDuringScan_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<int>("found");
+        // 200 pieces (200 yields while splitting), then two yields per piece.
+        QTest::newRow("while splitting") << 50 << 0;
+        QTest::newRow("while searching") << 200 + 2 * 40 << 40;
+    }
+    void stopDuringScan()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(int, found);
+        QString t;
+        for (int i = 0; i < 199; ++i)
+            t += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(i);
+        test::World w;
+        prepare(w, t);
+        w.s.run.scanning = false;
+        bool scanningSeen = false;
+        w.shell.onYield = [&] {
+            scanningSeen = w.s.run.scanning;
+            if (w.shell.yields == stopAt)
+                w.s.set(flag::stopRequested);
+        };
+        QCOMPARE(scanPage(w.ctx), ScanEnd::Stopped);
+        QCOMPARE(w.shell.yields, stopAt);
+        QVERIFY(scanningSeen);
+        QVERIFY(!w.s.run.scanning);
+        QCOMPARE(w.s.table.count - 1, found);
+        QCOMPARE(w.s.table.links[0].firstChild, 0);
+        QVERIFY(w.prompt.boxes.empty());
+    }
+
+    void closeDuringScanEndsIt()
+    {
+        test::World w;
+        prepare(w, QStringLiteral("<a href=\"b.html\">B</a><a href=\"c.html\">C</a>"));
+        w.shell.onYield = [&] { w.s.run.closeRequested = true; };
+        QCOMPARE(scanPage(w.ctx), ScanEnd::Stopped);
+        QCOMPARE(w.shell.yields, 1);
+    }
+
+    // More pieces or links than 16 bits hold: the warning, and no child range.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::newRow("too many pieces") << QStringLiteral("</a>").repeated(32768) << 1;
+        QTest::newRow("source link past 32767") << "<img src=\"a.jpg\">" << 32767;
+        QTest::newRow("refresh past 32767")
+            << "<meta http-equiv=\"refresh\" content=\"0;url=n.html\">" << 32767;
+    }
+    void failures()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        test::World w;
+        prepare(w, text);
+        w.s.table.count = count;
+        growLinkTable(w.s.table);
+        QCOMPARE(scanPage(w.ctx), ScanEnd::Failed);
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
+        const auto& box = w.prompt.boxes.front();
+        QCOMPARE(box.icon, MsgIcon::Exclamation);
+        QCOMPARE(box.buttons, MsgButtons::Ok);
+        QCOMPARE(box.title, QStringLiteral(u"警告！"));
+        QCOMPARE(box.text, QStringLiteral(u"システムリソースが不足しています。\r\n処理は継続できません。"));
+        QCOMPARE(w.s.table.links[0].firstChild, 0);
+        QCOMPARE(w.s.table.count, count);
+    }
+
+    void anchorsPastTheLimitAreDropped()
+    {
+        test::World w;
+        prepare(w, QStringLiteral("<a href=\"b.html\">B</a><img src=\"c.gif\">"));
+        w.s.table.count = 32767;
+        growLinkTable(w.s.table);
+        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QVERIFY(w.prompt.boxes.empty());
+        QCOMPARE(w.s.table.count, 32767);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageScan)
+#include "tst_pagescan.moc"
