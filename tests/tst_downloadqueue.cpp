@@ -1,94 +1,24 @@
 #include "app/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
-#include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
 
-#include "fakes.h"
+#include "storingrun.h"
 
 #include <QtTest>
 
 #include <deque>
 
 using namespace qb;
+using test::batchDoneText;
+using test::fileUrls;
+using test::StoringRun;
 
 namespace {
-
 const QString kFirstMessage = QStringLiteral(u"個のファイルを取得します");
-
-// A storing run on the fakes, with its files landing in a temporary folder.
-// The transfers go through the real socket handlers; the test plays the server.
-struct Run {
-    explicit Run(const QStringList& urls, int multi = 4)
-    {
-        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.s.opt.multi = multi;
-        add(urls);
-    }
-    void add(const QStringList& urls)
-    {
-        for (const QString& u : urls)
-            w.list.addRow(QStringLiteral("-"), img::ListY, u);
-    }
-    // Lets the dispatch timer tick for as long as it is armed; returns the ticks.
-    int pump()
-    {
-        int ticks = 0;
-        while (w.fileTimer.armed() && ticks < 10000) {
-            w.fileTimer.fire();
-            ++ticks;
-        }
-        return ticks;
-    }
-    void serve(int k, const QByteArray& body = "data")
-    {
-        test::FakeSocket& so = w.sock(k);
-        if (so.onConnected)
-            so.onConnected();
-        so.deliver(
-            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    }
-    void fail(int k)
-    {
-        if (w.sock(k).onError)
-            w.sock(k).onError(1);
-    }
-    bool busy(int k) const { return w.s.has(flag::socketBusy(k)); }
-    int row(int k) const { return w.s.dl.sock[static_cast<std::size_t>(k)].row; }
-    int connects() const
-    {
-        int n = 0;
-        for (const auto& so : w.sockets)
-            n += so.connects;
-        return n;
-    }
-    void putOnDisk(const QString& url)
-    {
-        QFile f(collector::makeLocalPath(w.s, url));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
-    QString lastMessage() const { return w.status.text(panel::Message); }
-
-    QTemporaryDir dir;
-    test::World w;
-};
-
-QStringList urls(int n)
-{
-    QStringList out;
-    for (int i = 1; i <= n; ++i)
-        out << QStringLiteral("http://h.test/f%1.jpg").arg(i);
-    return out;
-}
-
-QString done(int stored, int of)
-{
-    return QStringLiteral(u"ファイル%1/%2個の取得を完了しました").arg(stored).arg(of);
-}
-
 } // namespace
 
+// Building a batch's queue and handing its entries to the sockets.
 class TestDownloadQueue : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -124,7 +54,7 @@ private Q_SLOTS:
         QFETCH(int, startRow);
         QFETCH(QList<int>, queued);
         QFETCH(int, startRowAfter);
-        Run run(urls(rows));
+        StoringRun run(fileUrls(rows));
         test::World& w = run.w;
         if (automatic) {
             w.s.set(flag::autoMode);
@@ -160,7 +90,7 @@ private Q_SLOTS:
 
     void emptyAutomaticBatchMarksRoot()
     {
-        Run run(urls(2));
+        StoringRun run(fileUrls(2));
         run.w.s.set(flag::autoMode);
         run.w.tree.addNode(0, QStringLiteral("root"), img::OpenR);
         run.w.s.dl.batchStartRow = 4;
@@ -171,7 +101,7 @@ private Q_SLOTS:
     // An automatic batch over an empty list hands straight back to the crawl.
     void emptyAutomaticListHandsBack()
     {
-        Run run({});
+        StoringRun run({});
         run.w.s.set(flag::autoMode | flag::rangeOpen);
         run.w.s.cur.curLink = 1;
         run.w.s.cur.rangeLast = 3;
@@ -181,34 +111,17 @@ private Q_SLOTS:
         QVERIFY(run.w.status.messages().isEmpty());
     }
 
-    void noStorageFolder()
-    {
-        Run run(urls(2));
-        run.w.s.str.storeFolder.clear();
-        run.w.s.dl.storedTotal = 7;
-        collector::beginStoring(run.w.ctx);
-        QCOMPARE(run.w.prompt.beeps, 1);
-        QCOMPARE(run.w.prompt.boxes.size(), std::size_t(1));
-        const auto& box = run.w.prompt.boxes[0];
-        QCOMPARE(box.icon, MsgIcon::Information);
-        QCOMPARE(box.title, QStringLiteral(u"格納開始"));
-        QCOMPARE(box.text, QStringLiteral(u"取得ファイルの格納フォルダを指定して下さい。"));
-        QCOMPARE(run.w.s.dl.storedTotal, 0);
-        QCOMPARE(run.w.s.dl.queueCount, 0);
-        QVERIFY(!run.w.fileTimer.armed());
-    }
-
     void everyFileOnDisk()
     {
-        Run run(urls(3));
-        for (const QString& u : urls(3))
+        StoringRun run(fileUrls(3));
+        for (const QString& u : fileUrls(3))
             run.putOnDisk(u);
         collector::beginStoring(run.w.ctx);
         run.pump();
         QCOMPARE(run.connects(), 0);
         for (int r = 1; r <= 3; ++r)
             QCOMPARE(run.w.list.rowIcon(r), img::ListG);
-        QCOMPARE(run.lastMessage(), done(0, 3));
+        QCOMPARE(run.lastMessage(), batchDoneText(0, 3));
         QCOMPARE(run.w.prompt.beeps, 1);
         QVERIFY(!run.w.shell.busy);
     }
@@ -217,7 +130,7 @@ private Q_SLOTS:
     void folderIsNotAStoredFile()
     {
         const QString url = QStringLiteral("http://h.test/f.jpg");
-        Run run({ url });
+        StoringRun run({ url });
         QVERIFY(QDir().mkpath(collector::localPathOf(run.w.s, url)));
         collector::beginStoring(run.w.ctx);
         run.pump();
@@ -228,7 +141,8 @@ private Q_SLOTS:
     void duplicateSkipped()
     {
         const QString a = QStringLiteral("http://h.test/a.jpg");
-        Run run({ a, QStringLiteral("http://h.test/b.jpg"), a, QStringLiteral("http://h.test/A.jpg") });
+        StoringRun run(
+            { a, QStringLiteral("http://h.test/b.jpg"), a, QStringLiteral("http://h.test/A.jpg") });
         collector::beginStoring(run.w.ctx);
         run.pump();
         QCOMPARE(run.connects(), 3); // letter case counts: A.jpg is another file
@@ -239,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(run.w.list.rowIcon(3), img::ListY);
         for (const auto& [r, key] : run.w.list.iconLog)
             QVERIFY2(r != 3, qPrintable(key));
-        QCOMPARE(run.lastMessage(), done(3, 4));
+        QCOMPARE(run.lastMessage(), batchDoneText(3, 4));
     }
 
     void dispatchOrder_data()
@@ -253,7 +167,7 @@ private Q_SLOTS:
     {
         QFETCH(int, multi);
         QFETCH(QStringList, starts);
-        Run run(urls(6), multi);
+        StoringRun run(fileUrls(6), multi);
         collector::beginStoring(run.w.ctx);
         // The first n files go out in n consecutive ticks.
         QCOMPARE(run.pump(), multi);
@@ -280,7 +194,7 @@ private Q_SLOTS:
         }
         QCOMPARE(got, starts);
         QCOMPARE(mostBusy, multi);
-        QCOMPARE(run.lastMessage(), done(6, 6));
+        QCOMPARE(run.lastMessage(), batchDoneText(6, 6));
         QStringList progress
             = run.w.status.messages().filter(QStringLiteral(u"番目のファイルを取得しています"));
         QCOMPARE(progress.first(), QStringLiteral(u"1/6番目のファイルを取得しています"));
@@ -293,7 +207,7 @@ private Q_SLOTS:
     // Store pressed again during a run: the queue starts over; stored files are skipped.
     void storeAgainDuringRun()
     {
-        Run run(urls(3), 1);
+        StoringRun run(fileUrls(3), 1);
         collector::beginStoring(run.w.ctx);
         run.pump();
         run.serve(0);
@@ -309,13 +223,13 @@ private Q_SLOTS:
         run.serve(0);
         run.pump();
         QCOMPARE(run.w.sock(0).connects, 3);
-        QCOMPARE(run.lastMessage(), done(2, 3));
+        QCOMPARE(run.lastMessage(), batchDoneText(2, 3));
     }
 
     // After Stop, with a retry still pending, a new run still completes.
     void storeAfterStop()
     {
-        Run run(urls(3), 2);
+        StoringRun run(fileUrls(3), 2);
         collector::beginStoring(run.w.ctx);
         run.pump();
         run.fail(0); // pending retry on socket 0
@@ -333,14 +247,14 @@ private Q_SLOTS:
         run.pump();
         for (int r = 1; r <= 3; ++r)
             QCOMPARE(run.w.list.rowIcon(r), img::ListG);
-        QCOMPARE(run.lastMessage(), done(3, 3));
+        QCOMPARE(run.lastMessage(), batchDoneText(3, 3));
     }
 
     // A retry waiting on a socket above a lowered optMulti is still served, and
     // its reconnect restarts the watchdog.
     void retryAboveLoweredMulti()
     {
-        Run run(urls(4), 4);
+        StoringRun run(fileUrls(4), 4);
         run.w.ctx.timing.watchdogMs = 500;
         collector::beginStoring(run.w.ctx);
         run.pump();
@@ -356,128 +270,7 @@ private Q_SLOTS:
         for (int k = 0; k < kSocketCount; ++k)
             run.serve(k);
         run.pump();
-        QCOMPARE(run.lastMessage(), done(4, 4));
-    }
-
-    void endOfRunReport_data()
-    {
-        QTest::addColumn<bool>("automatic");
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("automatic run") << true << true;
-        QTest::newRow("manual run") << false << false;
-    }
-    void endOfRunReport()
-    {
-        QFETCH(bool, automatic);
-        QFETCH(bool, warned);
-        Run run(urls(2), 2);
-        test::World& w = run.w;
-        w.s.opt.retry = 1;
-        w.s.opt.level = 1;
-        w.s.cur.crawlLevel = 1; // the start page's batch closes the last level
-        if (automatic)
-            w.s.set(flag::autoMode | flag::rangeOpen);
-        collector::beginStoring(w.ctx);
-        run.pump();
-        run.fail(1);
-        run.pump();
-        run.fail(1); // the last attempt
-        QCOMPARE(w.list.rowIcon(2), img::ListP);
-        run.serve(0);
-        run.pump();
-        QCOMPARE(w.s.dl.failedCount, 1);
-        QCOMPARE(w.prompt.beeps, 1);
-        if (automatic) {
-            QCOMPARE(w.status.messages().at(w.status.messages().size() - 2), done(1, 2));
-            QCOMPARE(run.lastMessage(), QStringLiteral(u"ファイル1/2個を取得して処理を完了しました"));
-            QCOMPARE(w.s.cur.crawlLevel, 2);
-            QVERIFY(!w.s.has(flag::rangeOpen));
-            QVERIFY(w.commands.isEnabled(Command::FileAdd));
-        } else {
-            QCOMPARE(run.lastMessage(), done(1, 2));
-        }
-        QCOMPARE(!w.prompt.boxes.empty(), warned);
-        if (warned) {
-            QCOMPARE(w.prompt.boxes[0].title, QStringLiteral(u"注意！"));
-            QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
-            QCOMPARE(w.prompt.boxes[0].text,
-                QStringLiteral(u"ファイルの取得を完了しましたが、\r\n未取得ファイルがあります。"));
-        }
-        QVERIFY(!w.urlTimer.armed());
-    }
-
-    void handBack_data()
-    {
-        QTest::addColumn<bool>("automatic");
-        QTest::addColumn<int>("links");
-        QTest::addColumn<int>("curLink");
-        QTest::addColumn<int>("crawlLevel");
-        QTest::addColumn<bool>("armed"); // the crawl timer
-        QTest::addColumn<int>("curLinkAfter");
-        QTest::addColumn<int>("levelAfter");
-        QTest::addColumn<bool>("finalText");
-        // rangeLast 4, optLevel 2 throughout.
-        QTest::newRow("next link") << true << 10 << 2 << 1 << true << 3 << 1 << false;
-        QTest::newRow("next level") << true << 10 << 4 << 1 << true << 4 << 2 << false;
-        QTest::newRow("run over") << true << 10 << 4 << 2 << false << 4 << 3 << true;
-        QTest::newRow("manual") << false << 10 << 2 << 1 << false << 2 << 1 << false;
-        QTest::newRow("table too big") << true << 32001 << 2 << 1 << false << 2 << 1 << false;
-        QTest::newRow("table at the limit") << true << 32000 << 2 << 1 << true << 3 << 1 << false;
-    }
-    void handBack()
-    {
-        QFETCH(bool, automatic);
-        QFETCH(int, links);
-        QFETCH(int, curLink);
-        QFETCH(int, crawlLevel);
-        QFETCH(bool, armed);
-        QFETCH(int, curLinkAfter);
-        QFETCH(int, levelAfter);
-        QFETCH(bool, finalText);
-        test::World w;
-        w.s.opt.level = 2;
-        w.s.table.count = links;
-        w.s.cur.curLink = curLink;
-        w.s.cur.rangeLast = 4;
-        w.s.cur.crawlLevel = crawlLevel;
-        if (automatic)
-            w.s.set(flag::autoMode);
-        w.s.dl.storedTotal = 5;
-        w.s.dl.batchStartRow = 6;
-        w.shell.busy = true;
-        w.shell.progress = 5;
-        arm(w.watchdog, 64000);
-        collector::finishStoringRun(w.ctx);
-        QVERIFY(!w.watchdog.isEnabled());
-        QCOMPARE(w.shell.progress, 0);
-        QCOMPARE(w.urlTimer.armed(), armed);
-        QCOMPARE(w.s.cur.curLink, curLinkAfter);
-        QCOMPARE(w.s.cur.crawlLevel, levelAfter);
-        QCOMPARE(w.status.messages().contains(QStringLiteral(u"ファイル5/6個を取得して処理を完了しました")),
-            finalText);
-        QCOMPARE(w.prompt.beeps, finalText ? 1 : 0);
-        QVERIFY(w.prompt.boxes.empty());
-    }
-
-    void tickedPagesRun()
-    {
-        Run run(urls(3));
-        test::World& w = run.w;
-        w.status.setText(panel::TreeChecks, panel::TreeOn);
-        w.s.dl.batchStartRow = 7; // left by an earlier manual run
-        w.s.dl.failedCount = 2;
-        collector::beginStoring(w.ctx);
-        QCOMPARE(w.list.rowCount(), 0);
-        QVERIFY(!w.commands.isEnabled(Command::FileBegin));
-        QVERIFY(w.s.has(flag::autoMode));
-        QVERIFY(w.s.has(flag::rangeOpen));
-        QCOMPARE(w.s.cur.curLink, 0);
-        QVERIFY(w.urlTimer.armed());
-        QCOMPARE(w.urlTimer.interval(), 10);
-        QCOMPARE(w.status.text(panel::Mode), panel::Manual);
-        QCOMPARE(w.s.dl.batchStartRow, 1);
-        QCOMPARE(w.s.dl.failedCount, 2);
-        QVERIFY(!w.fileTimer.armed());
+        QCOMPARE(run.lastMessage(), batchDoneText(4, 4));
     }
 };
 

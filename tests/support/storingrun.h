@@ -1,0 +1,89 @@
+#pragma once
+
+// A storing run on the fakes, its files landing in a temporary folder. The
+// transfers go through the real socket handlers; the test plays the server.
+
+#include "app/vocab.h"
+#include "collector/localname.h"
+#include "collector/storefolder.h"
+
+#include "fakes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace qb::test {
+
+struct StoringRun {
+    explicit StoringRun(const QStringList& urls, int multi = 4)
+    {
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+        w.s.opt.multi = multi;
+        add(urls);
+    }
+    void add(const QStringList& urls)
+    {
+        for (const QString& u : urls)
+            w.list.addRow(QStringLiteral("-"), img::ListY, u);
+    }
+    // Lets the dispatch timer tick for as long as it is armed; returns the ticks.
+    int pump()
+    {
+        int ticks = 0;
+        while (w.fileTimer.armed() && ticks < 10000) {
+            w.fileTimer.fire();
+            ++ticks;
+        }
+        return ticks;
+    }
+    void serve(int k, const QByteArray& body = "data")
+    {
+        FakeSocket& so = w.sock(k);
+        if (so.onConnected)
+            so.onConnected();
+        so.deliver(
+            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+    void fail(int k)
+    {
+        if (w.sock(k).onError)
+            w.sock(k).onError(1);
+    }
+    bool busy(int k) const { return w.s.has(flag::socketBusy(k)); }
+    int row(int k) const { return w.s.dl.sock[static_cast<std::size_t>(k)].row; }
+    int connects() const
+    {
+        int n = 0;
+        for (const auto& so : w.sockets)
+            n += so.connects;
+        return n;
+    }
+    void putOnDisk(const QString& url)
+    {
+        QFile f(collector::makeLocalPath(w.s, url));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    QString lastMessage() const { return w.status.text(panel::Message); }
+
+    QTemporaryDir dir;
+    World w;
+};
+
+// n file URLs of one host.
+inline QStringList fileUrls(int n)
+{
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << QStringLiteral("http://h.test/f%1.jpg").arg(i);
+    return out;
+}
+
+// The text that closes a batch.
+inline QString batchDoneText(int stored, int of)
+{
+    return QStringLiteral(u"ファイル%1/%2個の取得を完了しました").arg(stored).arg(of);
+}
+
+} // namespace qb::test
