@@ -1,0 +1,409 @@
+// Storing runs over the real sockets against a loopback server that misbehaves
+// in scripted ways. Each case checks the rows' icons, what is on disk (and
+// that nothing else is: no temporary file, nothing outside the folder) and how
+// many requests the server saw.
+
+#include "app/vocab.h"
+#include "app/wiring.h"
+#include "collector/downloadqueue.h"
+#include "fakes.h"
+#include "platform/qtsocket.h"
+#include "platform/qttimer.h"
+#include "testserver.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qb;
+using qb::test::TestServer;
+using Reply = TestServer::Reply;
+
+namespace {
+
+// A path on the server and its replies, one per request (the last one repeats).
+// "{origin}" in a reply stands for "http://127.0.0.1:<port>".
+struct Served {
+    QByteArray path;
+    QList<Reply> replies;
+};
+
+// A row of the file list and how it must end.
+struct Listed {
+    QByteArray path; // the row's URL is the server's origin + path
+    QString icon; // at the end of the run
+    QByteArray stored; // the bytes that must be on disk for it; null = no file
+    QString storedAt; // below the storage folder; empty = the path without its "/"
+};
+
+struct Case {
+    QList<Served> served;
+    QList<Listed> listed;
+    QMap<QByteArray, int> hits; // requests the server must have seen per path
+    QMap<QString, QByteArray> before; // files on disk before the run, below the folder
+    int watchdogMs = 20000;
+    bool readOnly = false;
+    bool folderBlocked = false; // a plain file stands where the folder's parent should be
+};
+
+// Real timers and sockets; the views and the rest stay fakes.
+struct Rig {
+    test::World w;
+    QtTimer urlTimer, fileTimer, watchdog;
+    std::array<QtSocket, kSocketCount> socks;
+    Ports ports { urlTimer, fileTimer, watchdog, w.fetcher, { &socks[0], &socks[1], &socks[2], &socks[3] },
+        w.store, w.prompt, w.shell, w.tree, w.list, w.status, w.commands };
+    Ctx ctx { w.s, ports };
+    Rig() { connectPorts(ctx); }
+};
+
+QByteArray bytesOf(int n, quint32 seed)
+{
+    QRandomGenerator g(seed);
+    QByteArray b(n, Qt::Uninitialized);
+    for (char& c : b)
+        c = static_cast<char>(g.bounded(256));
+    return b;
+}
+
+QByteArray sha(const QByteArray& b)
+{
+    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
+}
+
+Reply raw(const QByteArray& bytes, bool closeAfter = true)
+{
+    Reply r;
+    r.raw = bytes;
+    r.closeAfter = closeAfter;
+    return r;
+}
+
+Reply splitAt(Reply r, QList<int> cuts)
+{
+    r.splitAt = std::move(cuts);
+    return r;
+}
+
+Reply stall()
+{
+    Reply r;
+    r.stall = true;
+    return r;
+}
+
+// Every file below root, hidden ones included, by path relative to root.
+QMap<QString, QByteArray> filesBelow(const QString& root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        QFile f(p);
+        out[p.mid(root.size() + 1)] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    return out;
+}
+
+bool folderWritable(const QString& folder)
+{
+    QFile probe(folder + "/.probe");
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+Listed stored(const QByteArray& path, const QByteArray& body, const QString& at = {})
+{
+    return { path, img::ListG, body, at };
+}
+
+Listed givenUp(const QByteArray& path)
+{
+    return { path, img::ListP, QByteArray(), QString() };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Case)
+
+class TestStoreFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void run_data();
+    void run();
+};
+
+void TestStoreFaults::run_data()
+{
+    QTest::addColumn<Case>("c");
+    const QByteArray body = bytesOf(20000, 1);
+    const QByteArray small = bytesOf(5000, 2);
+    const QByteArray head = TestServer::ok(body, "application/octet-stream").raw;
+    const int headLen = static_cast<int>(head.indexOf("\r\n\r\n") + 4);
+    const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const int retries = 2; // the World's optRetry is set to this below: three attempts per file
+
+    {
+        Case c;
+        c.served = { { "/len.bin", { TestServer::ok(body) } } };
+        c.listed = { stored("/len.bin", body) };
+        c.hits = { { "/len.bin", 1 } };
+        QTest::newRow("200 with length") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/nolen.bin", { TestServer::noLength(body) } } };
+        c.listed = { stored("/nolen.bin", body) };
+        c.hits = { { "/nolen.bin", 1 } };
+        QTest::newRow("no length, the close ends it") << c;
+    }
+    {
+        Case c;
+        Reply r = TestServer::chunked({ body.left(7000), body.mid(7000, 1), body.mid(7001) });
+        r.closeAfter = false; // the last chunk ends it, not the close
+        QList<int> cuts;
+        for (int at = headLen - 3; at < r.raw.size(); at += 997)
+            cuts << at;
+        cuts << headLen + 1 << headLen + 7003 << headLen + 7006;
+        std::sort(cuts.begin(), cuts.end());
+        c.served = { { "/chunked.bin", { splitAt(r, cuts) } } };
+        c.listed = { stored("/chunked.bin", body) };
+        c.hits = { { "/chunked.bin", 1 } };
+        QTest::newRow("chunked, split across reads") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/badchunk.bin", { raw(chunkedHead + "4\r\nabcd\r\nzz\r\nefgh\r\n0\r\n\r\n") } } };
+        c.listed = { givenUp("/badchunk.bin") };
+        c.hits = { { "/badchunk.bin", retries + 1 } };
+        QTest::newRow("bad chunk size") << c;
+    }
+    {
+        // One file per offset: the first block ends at every byte of the header in turn.
+        Case c;
+        for (int at = 1; at < headLen + 2; ++at) {
+            const QByteArray path = "/split/" + QByteArray::number(at) + ".bin";
+            const QByteArray b = bytesOf(2000, 100 + at);
+            c.served << Served { path, { splitAt(TestServer::ok(b, "application/octet-stream"), { at }) } };
+            c.listed << stored(path, b);
+            c.hits[path] = 1;
+        }
+        QTest::newRow("header split at every offset") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/gone.bin", { TestServer::status(404, "<html>Not Found</html>") } },
+            { "/gone410.bin", { TestServer::status(410, "<html>Gone</html>") } } };
+        c.listed = { givenUp("/gone.bin"), givenUp("/gone410.bin") };
+        c.hits = { { "/gone.bin", 1 }, { "/gone410.bin", 1 } };
+        QTest::newRow("404 and 410 given up at once") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/err.bin", { TestServer::status(500, "<html>oops</html>") } } };
+        c.listed = { givenUp("/err.bin") };
+        c.hits = { { "/err.bin", retries + 1 } };
+        QTest::newRow("500 retried, then given up") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/flaky.bin", { TestServer::status(503), TestServer::ok(body) } } };
+        c.listed = { stored("/flaky.bin", body) };
+        c.hits = { { "/flaky.bin", 2 } };
+        QTest::newRow("503, then stored on the retry") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/abs-old.bin", { TestServer::redirect(302, "{origin}/moved/abs-new.bin") } },
+            { "/moved/abs-new.bin", { TestServer::ok(body) } } };
+        c.listed = { stored("/abs-old.bin", body, "moved/abs-new.bin") };
+        c.hits = { { "/abs-old.bin", 1 }, { "/moved/abs-new.bin", 1 } };
+        QTest::newRow("absolute redirect") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/r/rel-old.bin", { TestServer::redirect(301, "../moved/rel-new.bin") } },
+            { "/moved/rel-new.bin", { TestServer::ok(body) } } };
+        c.listed = { stored("/r/rel-old.bin", body, "moved/rel-new.bin") };
+        c.hits = { { "/r/rel-old.bin", 1 }, { "/moved/rel-new.bin", 1 } };
+        QTest::newRow("relative redirect") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/loop-a", { TestServer::redirect(302, "/loop-b") } },
+            { "/loop-b", { TestServer::redirect(302, "{origin}/loop-a") } } };
+        c.listed = { givenUp("/loop-a") };
+        c.hits = { { "/loop-a", 2 }, { "/loop-b", 1 } }; // each hop uses one attempt
+        QTest::newRow("redirect loop") << c;
+    }
+    {
+        Case c;
+        // The connection stays open: the announced length alone must end the transfer.
+        c.served = { { "/more.bin",
+            { raw("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + small + "EXTRA", false) } } };
+        c.listed = { stored("/more.bin", small) };
+        c.hits = { { "/more.bin", 1 } };
+        QTest::newRow("more bytes than announced") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/short.bin",
+            { raw("HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + body.left(9000)) } } };
+        c.listed = { givenUp("/short.bin") };
+        c.hits = { { "/short.bin", retries + 1 } };
+        QTest::newRow("close before the length") << c;
+    }
+    {
+        Case c;
+        c.watchdogMs = 300;
+        c.served
+            = { { "/stall.bin", { stall() } }, { "/stall-once.bin", { stall(), TestServer::ok(small) } } };
+        c.listed = { givenUp("/stall.bin"), stored("/stall-once.bin", small) };
+        c.hits = { { "/stall.bin", retries + 1 }, { "/stall-once.bin", 2 } };
+        QTest::newRow("stall ended by the watchdog") << c;
+    }
+    {
+        Case c;
+        Reply cut = raw("HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + body.left(12000));
+        cut.resetAfter = true;
+        // The retry's body is shorter than what the first attempt left: no stale bytes may follow it.
+        c.served = { { "/reset.bin", { cut, TestServer::ok(small) } }, { "/reset-always.bin", { cut } } };
+        c.listed = { stored("/reset.bin", small), givenUp("/reset-always.bin") };
+        c.hits = { { "/reset.bin", 2 }, { "/reset-always.bin", retries + 1 } };
+        QTest::newRow("reset mid-body") << c;
+    }
+    {
+        Case c;
+        c.before = { { "have/it.bin", "the copy already here" } };
+        c.served = { { "/have/it.bin", { TestServer::ok(body) } } };
+        c.listed = { stored("/have/it.bin", "the copy already here") };
+        c.hits = { { "/have/it.bin", 0 } };
+        QTest::newRow("file already on disk") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/a/../../../up.bin", { TestServer::ok(body) } },
+            { "/%2e%2e/%2E%2e/.%2E/enc.bin", { TestServer::ok(small) } },
+            { "/b/..%20/...%20/dots.bin", { TestServer::ok(small) } } };
+        c.listed = { stored("/a/../../../up.bin", body, "up.bin"),
+            stored("/%2e%2e/%2E%2e/.%2E/enc.bin", small, "enc.bin"),
+            stored("/b/.. /... /dots.bin", small, "dots.bin") };
+        c.hits = { { "/a/../../../up.bin", 1 }, { "/%2e%2e/%2E%2e/.%2E/enc.bin", 1 },
+            { "/b/..%20/...%20/dots.bin", 1 } };
+        QTest::newRow("traversal stays inside the folder") << c;
+    }
+    {
+        Case c;
+        c.readOnly = true;
+        c.served = { { "/ro.bin", { TestServer::ok(body) } }, { "/sub/ro.bin", { TestServer::ok(body) } } };
+        c.listed = { givenUp("/ro.bin"), givenUp("/sub/ro.bin") };
+        c.hits = { { "/ro.bin", retries + 1 }, { "/sub/ro.bin", retries + 1 } };
+        QTest::newRow("read-only storage folder") << c;
+    }
+    {
+        // Unwritable even for root: no folder can be made below a plain file.
+        Case c;
+        c.folderBlocked = true;
+        c.served = { { "/nowhere.bin", { TestServer::ok(body) } } };
+        c.listed = { givenUp("/nowhere.bin") };
+        c.hits = { { "/nowhere.bin", retries + 1 } };
+        QTest::newRow("storage folder cannot be made") << c;
+    }
+}
+
+void TestStoreFaults::run()
+{
+    QFETCH(Case, c);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString blocker = tmp.path() + "/blocker";
+    const QString folder = c.folderBlocked ? blocker + "/store" : tmp.path() + "/store";
+    if (c.folderBlocked) {
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+    }
+    for (auto it = c.before.cbegin(); it != c.before.cend(); ++it) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder + '/' + it.key()).path()));
+        QFile f(folder + '/' + it.key());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+    struct Restore {
+        QString path;
+        ~Restore()
+        {
+            if (!path.isEmpty())
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } restore;
+    if (c.readOnly) {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        restore.path = folder;
+        if (folderWritable(folder))
+            QSKIP("the storage folder stays writable (running as root)");
+    }
+
+    TestServer server;
+    QVERIFY(server.listen());
+    const QByteArray origin = server.url(QString()).toLatin1();
+    for (const Served& sv : c.served) {
+        QList<Reply> replies = sv.replies;
+        for (Reply& r : replies)
+            r.raw.replace("{origin}", origin);
+        auto n = std::make_shared<int>(0);
+        server.route(sv.path, [replies, n](const QByteArray&) {
+            return replies[std::min<qsizetype>((*n)++, replies.size() - 1)];
+        });
+    }
+
+    Rig rig;
+    AppState& s = rig.w.s;
+    rig.ctx.timing.watchdogMs = c.watchdogMs;
+    s.opt.retry = 2;
+    s.opt.multi = 4;
+    s.str.storeFolder = folder;
+    s.str.siteBase = QString::fromLatin1(origin) + '/';
+    s.str.pageUrl = QString::fromLatin1(origin) + "/index.html";
+    for (const Listed& l : c.listed)
+        rig.w.list.addRow(QString::fromLatin1(l.path), img::ListY, QString::fromLatin1(origin + l.path));
+
+    collector::beginStoring(rig.ctx);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);
+
+    QMap<QString, QByteArray> expected;
+    if (c.folderBlocked)
+        expected["blocker"] = "";
+    for (auto it = c.before.cbegin(); it != c.before.cend(); ++it)
+        expected["store/" + it.key()] = it.value();
+    int givenUpRows = 0;
+    for (int r = 1; r <= rig.w.list.rowCount(); ++r) {
+        const Listed& l = c.listed[r - 1];
+        QCOMPARE(rig.w.list.rowIcon(r), l.icon);
+        givenUpRows += l.icon == img::ListP;
+        if (!l.stored.isNull())
+            expected["store/" + (l.storedAt.isEmpty() ? QString::fromLatin1(l.path.mid(1)) : l.storedAt)]
+                = l.stored;
+    }
+    QCOMPARE(s.dl.failedCount, givenUpRows);
+    QVERIFY(!s.anySocketBusy());
+
+    const QMap<QString, QByteArray> found = filesBelow(tmp.path());
+    QCOMPARE(found.keys(), expected.keys()); // no temporary left, nothing outside the folder
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(sha(found.value(it.key())), sha(it.value()));
+
+    for (auto it = c.hits.cbegin(); it != c.hits.cend(); ++it)
+        QCOMPARE(server.hits(it.key()), it.value());
+}
+
+QTEST_GUILESS_MAIN(TestStoreFaults)
+#include "tst_store_faults.moc"
