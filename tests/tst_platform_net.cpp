@@ -139,6 +139,11 @@ private Q_SLOTS:
         TestServer::Reply large = TestServer::ok(big);
         large.splitAt = { 1000, 500000, 2000000 };
         QTest::newRow("3 MB") << large << big << qint64(big.size()) << false;
+        const qint64 n = 8 * 1000 * 1000;
+        TestServer::Reply streamed = TestServer::raw(
+            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(n) + "\r\nConnection: close\r\n\r\n");
+        streamed.streamBytes = n;
+        QTest::newRow("8 MB streamed") << streamed << TestServer::pattern(0, n) << n << false;
         QTest::newRow("relative redirect")
             << TestServer::redirect(302, "/final") << QByteArray("<html>final</html>") << qint64(18) << true;
     }

@@ -151,6 +151,24 @@ private Q_SLOTS:
         QCOMPARE(r.error, QAbstractSocket::RemoteHostClosedError);
     }
 
+    void streamsLargeBodies()
+    {
+        TestServer srv;
+        QVERIFY(srv.listen());
+        const qint64 n = 5 * 1000 * 1000 + 7;
+        TestServer::Reply r
+            = TestServer::raw("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(n) + "\r\n\r\n");
+        r.streamBytes = n;
+        srv.route("/big", r);
+        Client c(srv.port());
+        c.send(get("/big"));
+        QTRY_VERIFY_WITH_TIMEOUT(c.closed, 20000);
+        const qsizetype body = c.got.indexOf("\r\n\r\n") + 4;
+        QCOMPARE(c.got.size() - body, n);
+        QVERIFY(c.got.mid(body) == TestServer::pattern(0, n));
+        QCOMPARE(TestServer::pattern(1000, 10), TestServer::pattern(0, 1010).mid(1000));
+    }
+
     void servesOverTls()
     {
         TestServer srv;

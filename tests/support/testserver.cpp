@@ -136,6 +136,8 @@ struct TestServer::Conn : QObject {
     Reply reply;
     QList<QByteArray> pieces;
     int next = 0;
+    qint64 streamed = 0; // pattern bytes written so far
+    bool pumping = false;
 };
 
 TestServer::TestServer(QObject* parent)
@@ -362,6 +364,7 @@ void TestServer::sendReply(Conn* c, const Reply& r)
     c->reply = r;
     c->pieces.clear();
     c->next = 0;
+    c->streamed = 0;
     qsizetype from = 0;
     for (int cut : r.splitAt) {
         const qsizetype at = qBound<qsizetype>(from, cut, r.raw.size());
@@ -386,7 +389,41 @@ void TestServer::sendPiece(Conn* c)
         QTimer::singleShot(kPieceGapMs, c, [this, c] { sendPiece(c); });
         return;
     }
+    if (c->reply.streamBytes > 0) {
+        if (!c->pumping) {
+            c->pumping = true;
+            connect(c->sock, &QTcpSocket::bytesWritten, c, [this, c] { pump(c); });
+        }
+        pump(c);
+        return;
+    }
     finishReply(c);
+}
+
+void TestServer::pump(Conn* c)
+{
+    constexpr qint64 kChunk = 64 * 1024;
+    if (!c->sock || !c->busy || c->reply.streamBytes <= 0)
+        return;
+    while (c->streamed < c->reply.streamBytes && c->sock->bytesToWrite() < 4 * kChunk) {
+        const qint64 n = qMin(kChunk, c->reply.streamBytes - c->streamed);
+        c->sock->write(pattern(c->streamed, n));
+        c->streamed += n;
+    }
+    if (c->streamed == c->reply.streamBytes) {
+        c->reply.streamBytes = 0; // done: later bytesWritten signals do nothing
+        finishReply(c);
+    }
+}
+
+QByteArray TestServer::pattern(qint64 offset, qint64 n)
+{
+    QByteArray out(n, Qt::Uninitialized);
+    for (qint64 i = 0; i < n; ++i) {
+        const quint64 k = quint64(offset + i);
+        out[i] = char((k * 131u) ^ (k >> 8));
+    }
+    return out;
 }
 
 void TestServer::finishReply(Conn* c)

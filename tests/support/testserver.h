@@ -28,6 +28,9 @@ public:
         bool closeAfter = true; // close the connection after the last byte
         bool stall = false; // read the request, never answer, keep the connection open
         bool resetAfter = false; // abort the connection (RST) after writing raw
+        // After raw: this many bytes of pattern(), made as the peer takes
+        // them, so a huge body costs the server no memory.
+        qint64 streamBytes = 0;
     };
     using Handler = std::function<Reply(const QByteArray& requestHead)>;
 
@@ -67,6 +70,9 @@ public:
     // A redirect with a Location header.
     static Reply redirect(int code, const QByteArray& location);
 
+    // Bytes offset .. offset + n - 1 of a streamed body.
+    static QByteArray pattern(qint64 offset, qint64 n);
+
     int hits(const QByteArray& path) const; // requests seen for that target
     // Every request head in arrival order: the exact bytes up to and including
     // the empty line.
@@ -82,6 +88,7 @@ private:
     void takeRequest(Conn* c);
     void sendReply(Conn* c, const Reply& r);
     void sendPiece(Conn* c);
+    void pump(Conn* c);
     void finishReply(Conn* c);
     void whenDrained(Conn* c, std::function<void()> then);
     void drop(Conn* c);
