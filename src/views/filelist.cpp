@@ -1,7 +1,43 @@
 #include "views/filelist.h"
 
+#include "app/vocab.h"
+#include "crawler/links.h"
+
 namespace qb::views {
-bool isListFile(QStringView, QStringView) { return false; }
-void typeBoxClicked(Ctx&, const QString&) {}
-void rebuildFileList(Ctx&, int) {}
+
+bool isListFile(QStringView url, QStringView fileType)
+{
+    return !url.contains(u'?') && !isPageUrl(url) && crawler::matchesFileType(url, fileType);
+}
+
+void typeBoxClicked(Ctx& ctx, const QString& fileType)
+{
+    AppState& s = ctx.s;
+    s.views.fileType = fileType;
+    ctx.p.list.clear();
+    for (LinkRecord& r : s.table.links)
+        r.ticked = 0;
+    ctx.p.commands.setEnabled(Command::FileBegin, false);
+    if (s.has(flag::resultsReady))
+        rebuildFileList(ctx, s.cur.curLink);
+}
+
+void rebuildFileList(Ctx& ctx, int link)
+{
+    const auto& links = ctx.s.table.links;
+    if (link < 0 || static_cast<std::size_t>(link) >= links.size())
+        return;
+    const LinkRecord& page = links[static_cast<std::size_t>(link)];
+    if (page.firstChild == 0)
+        return;
+    const QString& type = ctx.s.views.fileType;
+    for (int i = page.firstChild; i <= page.lastChild && static_cast<std::size_t>(i) < links.size(); ++i) {
+        const LinkRecord& r = links[static_cast<std::size_t>(i)];
+        if (!isListFile(r.url, type))
+            continue;
+        ctx.p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, img::ListY, r.url);
+        ctx.p.commands.setEnabled(Command::FileBegin, true);
+    }
+}
+
 } // namespace qb::views
