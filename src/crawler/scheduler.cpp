@@ -1,6 +1,46 @@
 #include "crawler/scheduler.h"
 
+#include "app/vocab.h"
+#include "collector/downloadqueue.h"
+#include "crawler/crawlcontrol.h"
+
 namespace qb::crawler {
-void crawlTick(Ctx& ctx) { disarm(ctx.p.urlTimer); }
-void finishCrawlStep(Ctx&) {}
+
+namespace {
+
+const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
+const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
+
+} // namespace
+
+void crawlTick(Ctx& ctx)
+{
+    disarm(ctx.p.urlTimer);
+}
+
+void finishCrawlStep(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+    if (s.has(flag::autoMode)) {
+        collector::buildFileQueue(ctx);
+        p.shell.setBusyPointer(false);
+        return;
+    }
+    p.shell.setBusyPointer(false);
+    p.tree.setEnabled(true);
+    enableStartCommands(ctx);
+
+    const QString& text = s.str.pageText;
+    if (s.table.count == s.cur.linkCountAtTick
+        && (text.isEmpty() || text.contains(QLatin1String("not found"), Qt::CaseInsensitive))) {
+        p.status.setText(panel::Message, kNotFound);
+        p.shell.setBusyPointer(false);
+        p.tree.setEnabled(true);
+        p.tree.setImage(s.cur.clickedNode, img::CloseP);
+        return;
+    }
+    p.status.setText(panel::Message, kScanned + QString::number(s.table.count - 1));
+}
+
 } // namespace qb::crawler

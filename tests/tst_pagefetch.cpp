@@ -1,0 +1,226 @@
+// The completion handler's decisions, driven by hand-made fetcher reports.
+
+#include "app/vocab.h"
+#include "crawler/pagefetch.h"
+#include "fakes.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::crawler;
+
+namespace {
+
+const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
+const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
+const QString kPage = QStringLiteral("http://h/a/index.html");
+
+// A world after a start page with one page link (node 2), now fetching that link.
+void linkFetching(test::World& w)
+{
+    AppState& s = w.s;
+    s.table.links.assign(2, LinkRecord {});
+    s.table.links[0] = { kPage, QStringLiteral("T"), 1, 1, 0 };
+    s.table.links[1].url = QStringLiteral("http://h/a/b.html");
+    s.table.count = 2;
+    growLinkTable(s.table);
+    s.table.nodeLink = { 0, 1 };
+    w.tree.addNode(0, QStringLiteral("T"), img::OpenG);
+    w.tree.addNode(1, QStringLiteral("b"), img::OpenR);
+    s.cur.curLink = 1;
+    s.cur.clickedNode = 2;
+    s.cur.linkCountAtTick = 2;
+    s.str.pageUrl = s.table.links[1].url;
+    s.set(flag::linkFetchBusy | flag::rangeOpen | flag::resultsReady);
+    s.opt.retry = 2;
+    arm(w.watchdog, 64000);
+}
+
+QString pageFile(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    static int n = 0;
+    const QString path = dir.filePath(QStringLiteral("page%1.htm").arg(++n));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+FetchReport report(const QString& name, const QString& file, qint64 expected, qint64 received)
+{
+    FetchReport r;
+    r.name = name;
+    r.filePath = file;
+    r.expected = expected;
+    r.received = received;
+    r.status = bind::EndDownload;
+    return r;
+}
+
+} // namespace
+
+class TestPageFetch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void completeness_data()
+    {
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("equal") << qint64(40) << qint64(40) << true;
+        QTest::newRow("sent without a length") << qint64(0) << qint64(40) << true;
+        QTest::newRow("nothing at all") << qint64(0) << qint64(0) << false;
+        QTest::newRow("nothing delivered") << qint64(40) << qint64(0) << false;
+        QTest::newRow("short") << qint64(40) << qint64(39) << false;
+        QTest::newRow("long") << qint64(40) << qint64(41) << false;
+    }
+    void completeness()
+    {
+        QFETCH(qint64, expected);
+        QFETCH(qint64, received);
+        QFETCH(bool, complete);
+        QTemporaryDir dir;
+        test::World w;
+        linkFetching(w);
+        const QString file = pageFile(dir, "<a href=\"c.html\">C</a>");
+        pageFetchComplete(w.ctx, report(kLinkRead, file, expected, received));
+
+        QVERIFY(!w.watchdog.isEnabled());
+        QVERIFY(!w.s.has(flag::linkFetchBusy));
+        QCOMPARE(w.s.has(flag::retryPending), !complete);
+        QCOMPARE(w.urlTimer.armed(), !complete);
+        QCOMPARE(w.s.table.count, complete ? 3 : 2);
+        QCOMPARE(w.tree.image(2), complete ? img::OpenG : img::OpenR);
+        QCOMPARE(w.status.text(panel::Message), complete ? kScanned + u'2' : kNotFound);
+        if (!complete)
+            QCOMPARE(w.s.cur.pageRetryCount, 1);
+    }
+
+    // An incomplete page is fetched optRetry + 1 times, then given up.
+    void retryCycle()
+    {
+        test::World w;
+        linkFetching(w);
+        for (int failure = 1; failure <= 3; ++failure) {
+            w.urlTimer.setEnabled(false);
+            w.s.set(flag::linkFetchBusy);
+            pageFetchComplete(w.ctx, report(kLinkRead, QString(), 0, 0));
+            QCOMPARE(w.status.text(panel::Message), kNotFound);
+            QCOMPARE(w.urlTimer.armed(), failure <= 2);
+        }
+        QCOMPARE(w.s.cur.pageRetryCount, 2);
+        QCOMPARE(w.tree.image(2), img::CloseP);
+        QVERIFY(w.commands.isEnabled(Command::ViewNew));
+    }
+
+    // A host that does not resolve gets one retry whatever optRetry says.
+    void unresolvedGetsOneRetry()
+    {
+        test::World w;
+        linkFetching(w);
+        w.s.opt.retry = 5;
+        w.s.cur.pageRetryCount = 3;
+        FetchReport r = report(kLinkRead, QString(), 10, 10);
+        r.errorCode = kUnresolvedHost;
+        pageFetchComplete(w.ctx, r);
+        QVERIFY(w.urlTimer.armed());
+        QVERIFY(w.s.has(flag::retryPending));
+        QCOMPARE(w.s.cur.pageRetryCount, 3);
+        w.urlTimer.setEnabled(false);
+        w.s.set(flag::linkFetchBusy);
+        pageFetchComplete(w.ctx, r);
+        QVERIFY(!w.urlTimer.isEnabled());
+        QCOMPARE(w.tree.image(2), img::CloseP);
+    }
+
+    void stopDuringLinkScanHandsNothingBack()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        linkFetching(w);
+        // Three pieces while splitting, then Stop right after the first anchor.
+        int scanYields = 0;
+        w.shell.onYield = [&] {
+            if (w.s.run.scanning && ++scanYields == 4)
+                w.s.set(flag::stopRequested);
+        };
+        const QString file = pageFile(dir, "<a href=\"c.html\">C</a><a href=\"d.html\">D</a>");
+        pageFetchComplete(w.ctx, report(kLinkRead, file, 44, 44));
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(w.s.table.count, 3);
+        QCOMPARE(w.tree.nodeCount(), 2);
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先を調べています。検出リンク数：　2"));
+        QVERIFY(w.shell.busy); // no hand-back: finishCrawlStep did not run
+    }
+
+    void otherNameChangesNothing()
+    {
+        test::World w;
+        linkFetching(w);
+        w.shell.progress = 5;
+        pageFetchComplete(w.ctx, report(QStringLiteral("Other"), QString(), 0, 0));
+        QCOMPARE(w.shell.progress, 0);
+        QVERIFY(w.watchdog.isEnabled());
+        QVERIFY(w.s.has(flag::linkFetchBusy));
+        QVERIFY(w.status.history.empty());
+    }
+
+    void startPages_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("links, though it reads not found")
+            << QByteArray("NOT FOUND <a href=\"b.html\">B</a>") << kScanned + u'1' << img::OpenG;
+        QTest::newRow("no link, some text") << QByteArray("hello") << kScanned + u'0' << img::OpenG;
+        QTest::newRow("no link, not found") << QByteArray("<h1>Not Found</h1>") << kNotFound << img::CloseP;
+        QTest::newRow("empty") << QByteArray() << kNotFound << img::CloseP;
+    }
+    void startPages()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, message);
+        QFETCH(QString, image);
+        QTemporaryDir dir;
+        test::World w;
+        w.s.table.links[0].url = kPage;
+        w.s.table.count = 1;
+        growLinkTable(w.s.table);
+        w.s.table.nodeLink = { 0 };
+        w.s.str.pageUrl = kPage;
+        w.s.set(flag::rootFetchBusy | flag::rangeOpen);
+        w.tree.addNode(0, kPage, img::OpenR);
+        pageFetchComplete(w.ctx, report(kRootRead, pageFile(dir, page), page.size(), page.size()));
+        QCOMPARE(w.status.text(panel::Message), message);
+        QCOMPARE(w.tree.image(1), image);
+        QVERIFY(!w.s.has(flag::rootFetchBusy));
+        QCOMPARE(w.s.has(flag::resultsReady), image == img::OpenG);
+        QCOMPARE(w.s.has(flag::rangeOpen), image != img::OpenG);
+        QVERIFY(w.commands.isEnabled(Command::ViewNew));
+        QVERIFY(!w.shell.busy);
+    }
+
+    void progress()
+    {
+        test::World w;
+        FetchReport r = report(kRootRead, QString(), 0, 0);
+        r.status = bind::EndDownload;
+        pageFetchProgress(w.ctx, r);
+        QVERIFY(w.status.history.empty()); // no read is busy
+        w.s.set(flag::rootFetchBusy);
+        pageFetchProgress(w.ctx, r);
+        QCOMPARE(w.shell.progress, 6);
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"接続しました。リンクを調べる準備をします"));
+        r.status = bind::Error;
+        pageFetchProgress(w.ctx, r);
+        QCOMPARE(w.status.messages().mid(1),
+            (QStringList { QStringLiteral(u"エラーが発生しました。転送を中断します"),
+                QStringLiteral(u"停止しました") }));
+        QVERIFY(w.s.has(flag::stopRequested));
+        QCOMPARE(w.fetcher.cancels, QStringList { kRootRead });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageFetch)
+#include "tst_pagefetch.moc"

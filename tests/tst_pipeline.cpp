@@ -1,0 +1,341 @@
+// From a downloaded page to the tree and the list, end to end: the real page
+// fetcher against the loopback server, the recording fakes for the views.
+
+#include "app/vocab.h"
+#include "app/wiring.h"
+#include "crawler/crawlcontrol.h"
+#include "crawler/links.h"
+#include "fakes.h"
+#include "platform/codepage.h"
+#include "platform/qtpagefetcher.h"
+#include "testserver.h"
+#include "views/filelist.h"
+
+#include <QtTest>
+
+using namespace qb;
+using qb::test::TestServer;
+
+namespace {
+
+const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
+const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
+
+// Shift_JIS to JIS X 0208 rows and cells, for the other two Japanese forms.
+std::pair<int, int> sjisToJis(int s1, int s2)
+{
+    int j1 = (s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1) * 2 + 1;
+    if (s2 > 0x7F)
+        --s2;
+    int j2 = 0;
+    if (s2 >= 0x9E) {
+        ++j1;
+        j2 = s2 - 0x7D;
+    } else {
+        j2 = s2 - 0x1F;
+    }
+    return { j1, j2 };
+}
+
+// The text in EUC-JP or ISO-2022-JP; full-width characters and ASCII only.
+QByteArray japanese(const QString& text, bool iso)
+{
+    const QByteArray sjis = cp932::encode(text);
+    QByteArray out;
+    bool kanji = false;
+    for (qsizetype i = 0; i < sjis.size(); ++i) {
+        const auto b = static_cast<unsigned char>(sjis[i]);
+        if (b < 0x80) {
+            if (iso && kanji)
+                out += "\x1b(B";
+            kanji = false;
+            out += char(b);
+            continue;
+        }
+        const auto [j1, j2] = sjisToJis(b, static_cast<unsigned char>(sjis[++i]));
+        if (iso && !kanji)
+            out += "\x1b$B";
+        kanji = true;
+        out += iso ? char(j1) : char(j1 | 0x80);
+        out += iso ? char(j2) : char(j2 | 0x80);
+    }
+    if (iso && kanji)
+        out += "\x1b(B";
+    return out;
+}
+
+QByteArray sjis(const QString& t)
+{
+    return cp932::encode(t);
+}
+QByteArray euc(const QString& t)
+{
+    return japanese(t, false);
+}
+QByteArray iso(const QString& t)
+{
+    return japanese(t, true);
+}
+QByteArray utf8(const QString& t)
+{
+    return t.toUtf8();
+}
+
+const QString kIndex = QStringLiteral(
+    u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+    u"<title>テスト　サイト</title></head><body>\r\n"
+    u"<a href=\"euc.html\">ＥＵＣの頁</a>\r\n"
+    u"<a href=\"jis.html\">ＪＩＳの頁</a>\r\n"
+    u"<a href=\"utf8.html\">ＵＴＦの頁</a>\r\n"
+    u"<a href=\"missing.html\">無い頁</a>\r\n"
+    u"<a href='pics/cat.jpg'><img src=\"pics/thumb.gif\" alt=\"猫の写真\"></a>\r\n"
+    u"<a href=\"b.jpg\">写真  Ｂ</a> <a href=\"view.cgi?f=q.jpg\">問</a>\r\n"
+    u"<a href=\"mailto:me@example.jp\">手紙</a></body></html>\r\n");
+
+const QString kEuc = QStringLiteral(u"<html><head><title>ＥＵＣ</title></head><body>"
+                                    u"<a href=\"e1.jpg\">犬</a><a href=\"sub/\">下の階</a></body></html>");
+const QString kJis = QStringLiteral(u"<html><head><meta charset=\"ISO-2022-JP\"></head><body>\n"
+                                    u"<a href=\"j1.jpg\">狐</a>\n<img src=j2.jpg></body></html>");
+const QString kUtf8
+    = QStringLiteral(u"<html><head></head><body><a href=\"/top/u1.jpg\">狸の絵</a></body></html>");
+
+// The fakes of a test world with the real fetcher in place of the fake one.
+struct Pipeline {
+    test::World w;
+    QtPageFetcher fetcher;
+    Ports ports { w.urlTimer, w.fileTimer, w.watchdog, fetcher,
+        { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell, w.tree,
+        w.list, w.status, w.commands };
+    Ctx ctx { w.s, ports };
+    TestServer server;
+
+    Pipeline()
+    {
+        connectPorts(ctx);
+        w.s.opt = { 1, 2, 4 };
+        server.listen();
+        server.route("/site/index.html", TestServer::ok(sjis(kIndex)));
+        server.route("/site/euc.html", TestServer::ok(euc(kEuc)));
+        server.route("/site/jis.html", TestServer::ok(iso(kJis)));
+        server.route("/site/utf8.html", TestServer::noLength(utf8(kUtf8)));
+    }
+
+    QString url(const QString& path) const { return server.url(path); }
+
+    bool start(const QString& path)
+    {
+        crawler::startCrawl(ctx, url(path));
+        return QTest::qWaitFor([this] { return !w.s.has(flag::rootFetchBusy); }, 5000);
+    }
+
+    // What the scheduler does for a clicked page node in manual mode.
+    bool fetchLink(int link, int node)
+    {
+        AppState& s = w.s;
+        s.cur.curLink = link;
+        s.cur.clickedNode = node;
+        s.cur.linkCountAtTick = s.table.count;
+        s.cur.pageTicked = s.table.links[static_cast<std::size_t>(link)].ticked;
+        s.str.pageText.clear();
+        s.str.pageUrl = crawler::stripLineBreaks(s.table.links[static_cast<std::size_t>(link)].url);
+        if (!fetcher.asyncRead(s.str.pageUrl, 1, kLinkRead, 512))
+            return false;
+        s.set(flag::linkFetchBusy);
+        arm(w.watchdog, ctx.timing.watchdogMs);
+        w.tree.setImage(node, img::OpenR);
+        return QTest::qWaitFor([this] { return !w.s.has(flag::linkFetchBusy); }, 5000);
+    }
+
+    // Tree nodes as "parent|text|image", list rows as "text|url|icon".
+    QStringList nodes() const
+    {
+        QStringList out;
+        for (const auto& n : w.tree.nodes)
+            out << QString::number(n.parent) + u'|' + n.text + u'|' + n.image;
+        return out;
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (const auto& r : w.list.rows)
+            out << r.text + u'|' + r.url + u'|' + r.icon;
+        return out;
+    }
+    int nodeOf(const QString& text) const
+    {
+        for (int i = 1; i <= w.tree.nodeCount(); ++i)
+            if (w.tree.node(i).text == text)
+                return i;
+        return 0;
+    }
+};
+
+} // namespace
+
+class TestPipeline : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startPageInShiftJis()
+    {
+        Pipeline pl;
+        QVERIFY(pl.start(QStringLiteral("/site/index.html")));
+        const QString site = pl.url(QStringLiteral("/site/"));
+        QCOMPARE(pl.nodes(),
+            (QStringList { QStringLiteral(u"0|テスト　サイト|OpenG"), QStringLiteral(u"1|ＥＵＣの頁|CloseY"),
+                QStringLiteral(u"1|ＪＩＳの頁|CloseY"), QStringLiteral(u"1|ＵＴＦの頁|CloseY"),
+                QStringLiteral(u"1|無い頁|CloseY") }));
+        QCOMPARE(pl.rows(),
+            (QStringList { QStringLiteral(u"猫の写真|") + site + QStringLiteral("pics/cat.jpg|ListY"),
+                QStringLiteral(u"写真 Ｂ|") + site + QStringLiteral("b.jpg|ListY") }));
+        // Four pages and three jpg links (the one with a query is counted, not listed).
+        QCOMPARE(pl.w.status.text(panel::Message), kScanned + u'7');
+        QCOMPARE(pl.w.s.table.links[0].title, QStringLiteral(u"テスト　サイト"));
+        QVERIFY(pl.w.s.has(flag::resultsReady));
+        QVERIFY(pl.w.commands.isEnabled(Command::FileBegin));
+        QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
+        QCOMPARE(pl.w.s.table.nodeLink, (std::vector<int> { 0, 1, 2, 3, 4 }));
+    }
+
+    void linkPages_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("children");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("EUC-JP, undeclared")
+            << QStringLiteral(u"ＥＵＣの頁") << QStringList { QStringLiteral(u"下の階") }
+            << QStringList { QStringLiteral(u"犬|/site/e1.jpg") };
+        QTest::newRow("ISO-2022-JP") << QStringLiteral(u"ＪＩＳの頁") << QStringList {}
+                                     << QStringList { QStringLiteral(u"狐|/site/j1.jpg"),
+                                            QStringLiteral("-|/site/j2.jpg") };
+        QTest::newRow("UTF-8, no length") << QStringLiteral(u"ＵＴＦの頁") << QStringList {}
+                                          << QStringList { QStringLiteral(u"狸の絵|/top/u1.jpg") };
+    }
+    void linkPages()
+    {
+        QFETCH(QString, label);
+        QFETCH(QStringList, children);
+        QFETCH(QStringList, rows);
+        Pipeline pl;
+        QVERIFY(pl.start(QStringLiteral("/site/index.html")));
+        const int node = pl.nodeOf(label);
+        QVERIFY(node > 0);
+        const int link = pl.w.s.table.nodeLink[static_cast<std::size_t>(node - 1)];
+        const int before = pl.w.s.table.count;
+        pl.w.list.clear();
+        QVERIFY(pl.fetchLink(link, node));
+
+        QCOMPARE(pl.w.tree.image(node), img::OpenG);
+        QStringList kids;
+        for (const auto& n : pl.w.tree.nodes)
+            if (n.parent == node)
+                kids << n.text;
+        QCOMPARE(kids, children);
+        QStringList expected;
+        for (const QString& r : rows) {
+            const qsizetype bar = r.indexOf(u'|');
+            expected << r.left(bar + 1) + pl.url(r.mid(bar + 1)) + QStringLiteral("|ListY");
+        }
+        QCOMPARE(pl.rows(), expected);
+        QCOMPARE(pl.w.status.text(panel::Message), kScanned + QString::number(pl.w.s.table.count - 1));
+        QCOMPARE(pl.w.s.table.links[static_cast<std::size_t>(link)].firstChild, before);
+        QVERIFY(!pl.w.s.has(flag::retryPending));
+        QVERIFY(!pl.w.watchdog.isEnabled());
+    }
+
+    // A 404 page reads "Not Found" and gives no link.
+    void missingPages()
+    {
+        Pipeline pl;
+        QVERIFY(pl.start(QStringLiteral("/site/index.html")));
+        const int node = pl.nodeOf(QStringLiteral(u"無い頁"));
+        QVERIFY(pl.fetchLink(pl.w.s.table.nodeLink[static_cast<std::size_t>(node - 1)], node));
+        QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
+        QCOMPARE(pl.w.tree.image(node), img::CloseP);
+        QCOMPARE(pl.server.hits("/site/missing.html"), 1);
+
+        QVERIFY(pl.start(QStringLiteral("/site/gone.html")));
+        QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
+        QCOMPARE(pl.nodes(), QStringList { "0|" + pl.url(QStringLiteral("/site/gone.html")) + "|CloseP" });
+        QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
+        QVERIFY(!pl.w.s.has(flag::resultsReady));
+    }
+
+    void unresolvableHost()
+    {
+        Pipeline pl;
+        crawler::startCrawl(pl.ctx, QStringLiteral("http://no-such-host.invalid/index.html"));
+        QVERIFY(QTest::qWaitFor([&] { return !pl.w.s.has(flag::rootFetchBusy); }, 10000));
+        QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
+        QCOMPARE(pl.w.tree.image(1), img::CloseP);
+        QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
+        QVERIFY(pl.w.commands.isEnabled(Command::FileAdd));
+        QVERIFY(!pl.w.urlTimer.isEnabled());
+    }
+
+    // A link page on a host that does not resolve delivers nothing: it is
+    // retried optRetry times, then given up.
+    void unresolvableLinkPage()
+    {
+        Pipeline pl;
+        QVERIFY(pl.start(QStringLiteral("/site/index.html")));
+        pl.w.s.table.links[1].url = QStringLiteral("http://no-such-host.invalid/a.html");
+        pl.w.s.opt.retry = 2;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            QVERIFY(pl.fetchLink(1, 2));
+            QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
+            QVERIFY(pl.w.urlTimer.armed());
+            QCOMPARE(pl.w.urlTimer.interval(), 10);
+            QCOMPARE(pl.w.s.cur.pageRetryCount, attempt);
+            QVERIFY(pl.w.s.has(flag::retryPending));
+            pl.w.urlTimer.setEnabled(false);
+        }
+        QVERIFY(pl.fetchLink(1, 2));
+        QVERIFY(!pl.w.urlTimer.isEnabled());
+        QCOMPARE(pl.w.tree.image(2), img::CloseP);
+        QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
+    }
+
+    // Stop pressed while a long start page is scanned: the scan ends at once,
+    // the links found so far stay, nothing is shown for them.
+    void stopDuringLongScan()
+    {
+        Pipeline pl;
+        QByteArray page = "<html><body>";
+        for (int i = 0; i < 4000; ++i)
+            page += "<a href=\"p" + QByteArray::number(i) + ".html\">" + QByteArray::number(i) + "</a>\r\n";
+        pl.server.route("/long.html", TestServer::ok(page));
+        // 4001 pieces while splitting, then two yields per anchor.
+        int scanYields = 0;
+        pl.w.shell.onYield = [&] {
+            if (pl.w.s.run.scanning && ++scanYields == 4001 + 2 * 100)
+                crawler::stopCrawl(pl.ctx);
+        };
+        QVERIFY(pl.start(QStringLiteral("/long.html")));
+        QCOMPARE(pl.w.s.table.count, 101);
+        QCOMPARE(scanYields, 4001 + 2 * 100);
+        QCOMPARE(pl.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
+        QCOMPARE(pl.w.tree.nodeCount(), 1);
+        QCOMPARE(pl.w.tree.image(1), img::CloseP);
+        QCOMPARE(pl.w.s.table.links[0].firstChild, 0);
+        QVERIFY(!pl.w.s.run.scanning);
+        QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
+    }
+
+    void typeChangeRebuildsTheList()
+    {
+        Pipeline pl;
+        QVERIFY(pl.start(QStringLiteral("/site/index.html")));
+        pl.w.s.table.links[2].ticked = 1;
+        views::typeBoxClicked(pl.ctx, QStringLiteral("gif"));
+        QCOMPARE(pl.w.list.rowCount(), 0);
+        QVERIFY(!pl.w.commands.isEnabled(Command::FileBegin));
+        QCOMPARE(pl.w.s.table.links[2].ticked, 0);
+        views::typeBoxClicked(pl.ctx, QStringLiteral("jpg"));
+        QCOMPARE(pl.w.list.rowCount(), 2);
+        QCOMPARE(pl.w.list.rowUrl(2), pl.url(QStringLiteral("/site/b.jpg")));
+        QVERIFY(pl.w.commands.isEnabled(Command::FileBegin));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPipeline)
+#include "tst_pipeline.moc"
