@@ -374,7 +374,7 @@ void TestServer::sendReply(Conn* c, const Reply& r)
     }
     if (from < r.raw.size() || c->pieces.isEmpty())
         c->pieces << r.raw.mid(from);
-    QTimer::singleShot(qMax(0, r.delayMs), c, [this, c] { sendPiece(c); });
+    QTimer::singleShot(qMax(0, r.delayMs), Qt::PreciseTimer, c, [this, c] { sendPiece(c); });
 }
 
 void TestServer::sendPiece(Conn* c)
