@@ -4,11 +4,8 @@
 // many requests the server saw.
 
 #include "app/vocab.h"
-#include "app/wiring.h"
 #include "collector/downloadqueue.h"
-#include "fakes.h"
-#include "platform/qtsocket.h"
-#include "platform/qttimer.h"
+#include "realstore.h"
 #include "testserver.h"
 
 #include <QCryptographicHash>
@@ -47,17 +44,6 @@ struct Case {
     int watchdogMs = 20000;
     bool readOnly = false;
     bool folderBlocked = false; // a plain file stands where the folder's parent should be
-};
-
-// Real timers and sockets; the views and the rest stay fakes.
-struct Rig {
-    test::World w;
-    QtTimer urlTimer, fileTimer, watchdog;
-    std::array<QtSocket, kSocketCount> socks;
-    Ports ports { urlTimer, fileTimer, watchdog, w.fetcher, { &socks[0], &socks[1], &socks[2], &socks[3] },
-        w.store, w.prompt, w.shell, w.tree, w.list, w.status, w.commands };
-    Ctx ctx { w.s, ports };
-    Rig() { connectPorts(ctx); }
 };
 
 QByteArray bytesOf(int n, quint32 seed)
@@ -365,7 +351,7 @@ void TestStoreFaults::run()
         });
     }
 
-    Rig rig;
+    test::RealStore rig;
     AppState& s = rig.w.s;
     rig.ctx.timing.watchdogMs = c.watchdogMs;
     s.opt.retry = 2;
