@@ -1,0 +1,91 @@
+#include "platform/ui/qtprompt.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace qb {
+
+namespace {
+
+QMessageBox::Icon boxIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Critical:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QtPrompt::QtPrompt(QWidget* parent)
+    : parent_(parent)
+{
+}
+
+void QtPrompt::beep()
+{
+    QApplication::beep();
+}
+
+MsgResult QtPrompt::message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text)
+{
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    // The button texts of the system's Japanese boxes.
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* retry = nullptr;
+    QPushButton* cont = nullptr;
+    switch (buttons) {
+    case MsgButtons::Ok:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        break;
+    case MsgButtons::OkCancel:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        cancel = box.addButton(QStringLiteral(u"キャンセル"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(cancel);
+        break;
+    case MsgButtons::CancelRetryContinue:
+        cancel = box.addButton(QStringLiteral(u"キャンセル"), QMessageBox::RejectRole);
+        retry = box.addButton(QStringLiteral(u"再試行(&T)"), QMessageBox::AcceptRole);
+        cont = box.addButton(QStringLiteral(u"続行(&C)"), QMessageBox::AcceptRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        break;
+    }
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked && clicked == retry)
+        return MsgResult::Retry;
+    if (clicked && clicked == cont)
+        return MsgResult::Continue;
+    if (clicked && clicked == ok)
+        return MsgResult::Ok;
+    // Closed without a choice: the box's way out.
+    return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+}
+
+void QtPrompt::setClipboardText(const QString& text)
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb)
+        return;
+    cb->clear();
+    cb->setText(text);
+}
+
+} // namespace qb

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/prompt.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace qb {
+
+// Modal message boxes over the main window, the system beep and the clipboard.
+class QtPrompt : public Prompt {
+public:
+    explicit QtPrompt(QWidget* parent);
+
+    void beep() override;
+    MsgResult message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text) override;
+    void setClipboardText(const QString& text) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+} // namespace qb

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/shell.h"
+
+#include <QPointer>
+
+class QProgressBar;
+class QWidget;
+
+namespace qb {
+
+// The main window's caption, the busy pointer (arrow with hourglass, for the
+// whole program), the progress bar (0..16) and the yield to pending events.
+class QtShell : public Shell {
+public:
+    QtShell(QWidget* window, QProgressBar* progress);
+    ~QtShell() override;
+
+    void setCaption(const QString& text) override;
+    void setBusyPointer(bool busy) override;
+    void setProgress(int value) override;
+    void processEvents() override;
+
+    bool isBusy() const { return busy_; }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QProgressBar> progress_;
+    bool busy_ = false;
+};
+
+} // namespace qb

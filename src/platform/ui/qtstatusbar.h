@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/statusbar.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+
+class QLabel;
+class QStatusBar;
+class QWidget;
+
+namespace qb {
+
+class StatusPanels;
+
+// The five status panels as clickable labels in a QStatusBar. Panel 2 takes
+// the room the others leave, down to its minimum; panels that do not fit are
+// cut off at the right edge rather than widening the window. A left click on
+// a visible panel reports its 1-based number.
+class QtStatusBar : public QObject, public StatusBar {
+    Q_OBJECT
+public:
+    explicit QtStatusBar(QStatusBar* bar, QObject* parent = nullptr);
+
+    void setText(int panel, const QString& text) override;
+    QString text(int panel) const override;
+    void setPanelVisible(int panel, bool visible) override;
+
+    bool isPanelVisible(int panel) const;
+    // Widths in pixels; panel 2 grows from its minimum.
+    void setWidths(const std::array<int, 5>& widths, int secondMinimum);
+    QLabel* label(int panel) const; // nullptr outside 1..5
+
+private:
+    QPointer<StatusPanels> panels_;
+    std::array<QString, 5> texts_;
+};
+
+} // namespace qb
