@@ -1,0 +1,424 @@
+#include "app/ui/mainwindow.h"
+
+#include "app/settings.h"
+#include "app/ui/splitterstrip.h"
+#include "app/ui/twips.h"
+#include "app/ui/urlbox.h"
+#include "app/vocab.h"
+#include "app/wiring.h"
+#include "crawler/crawlcontrol.h"
+#include "platform/ui/qtfilelist.h"
+#include "platform/ui/qtprompt.h"
+#include "platform/ui/qtshell.h"
+#include "platform/ui/qtstatusbar.h"
+#include "platform/ui/qttreeview.h"
+#include "views/filelist.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace qb {
+
+namespace {
+
+const QStringList kFileTypes = { QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("exe"),
+    QStringLiteral("mp3"), QStringLiteral("mpg"), QStringLiteral("avi"), QStringLiteral("pdf"),
+    QStringLiteral("lzh"), QStringLiteral("zip"), QStringLiteral("other") };
+
+// Status panel widths in twips; panel 2 grows and keeps at least its minimum.
+constexpr std::array<int, 5> kPanelWidths { 3980, 5520, 500, 400, 420 };
+constexpr int kFolderPanelMinimum = 3300;
+
+constexpr int kCloseRetryMs = 20;
+
+} // namespace
+
+MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
+    : QMainWindow(parent)
+    , setup_(setup)
+    , store_(setup.userStorePath.isEmpty() ? std::make_unique<QtUserStore>()
+                                           : std::make_unique<QtUserStore>(setup.userStorePath))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(crawler::kCaption);
+    setMinimumWidth(twips::toPxX(this, layout::kMinWindowWidth));
+
+    buildViews();
+    buildToolBar();
+    buildMenus();
+
+    prompt_ = std::make_unique<QtPrompt>(this);
+    shell_ = std::make_unique<QtShell>(this, prgBar_);
+    ports_ = std::make_unique<Ports>(Ports { urlTimer_, fileTimer_, watchdog_, fetcher_,
+        { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_, *shell_, *treePort_,
+        *listPort_, *statusPort_, commands_ });
+    ctx_ = std::make_unique<Ctx>(Ctx { s_, *ports_ });
+    connectPorts(*ctx_);
+    connectWidgets();
+
+    closeRetry_.setInterval(kCloseRetryMs);
+    connect(&closeRetry_, &QTimer::timeout, this, [this] {
+        if (s_.run.scanning)
+            return;
+        closeRetry_.stop();
+        close();
+    });
+
+    // The window previews keys: Enter anywhere in it starts a crawl.
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    closeRetry_.stop();
+    silencePorts();
+}
+
+void MainWindow::silencePorts()
+{
+    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_ }) {
+        t->setEnabled(false);
+        t->onTick = nullptr;
+    }
+    fetcher_.onProgress = nullptr;
+    fetcher_.onComplete = nullptr;
+    for (QtSocket& sock : sockets_) {
+        sock.onConnected = nullptr;
+        sock.onData = nullptr;
+        sock.onRemoteClose = nullptr;
+        sock.onError = nullptr;
+    }
+    treePort_->onNodeClick = nullptr;
+    treePort_->onNodeCheck = nullptr;
+    treePort_->onMouseDown = nullptr;
+    listPort_->onHeaderClick = nullptr;
+    listPort_->onItemCheck = nullptr;
+    listPort_->onItemClick = nullptr;
+    listPort_->onMouseDown = nullptr;
+    statusPort_->onPanelClick = nullptr;
+}
+
+void MainWindow::buildViews()
+{
+    central_ = new QWidget(this);
+    central_->setObjectName(QStringLiteral("central"));
+    setCentralWidget(central_);
+
+    imgSplitter_ = new SplitterStrip(central_);
+    imgSplitter_->setObjectName(QStringLiteral("imgSplitter"));
+
+    treView_ = new QTreeWidget(central_);
+    treView_->setObjectName(QStringLiteral("treView"));
+    lstView_ = new QTreeWidget(central_);
+    lstView_->setObjectName(QStringLiteral("lstView"));
+    // The strip lies under the views: it is grabbed in the gap between them.
+    imgSplitter_->lower();
+
+    picSplitter_ = new QWidget(central_);
+    picSplitter_->setObjectName(QStringLiteral("picSplitter"));
+    picSplitter_->setAutoFillBackground(true);
+    QPalette grey = picSplitter_->palette();
+    grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    picSplitter_->setPalette(grey);
+    picSplitter_->hide();
+
+    treePort_ = std::make_unique<QtTreeView>(treView_);
+    listPort_ = std::make_unique<QtFileList>(lstView_);
+
+    statusBar()->setObjectName(QStringLiteral("sbStatusBar"));
+    statusPort_ = std::make_unique<QtStatusBar>(statusBar());
+    std::array<int, 5> widths {};
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        widths[i] = twips::toPxX(this, kPanelWidths[i]);
+    statusPort_->setWidths(widths, twips::toPxX(this, kFolderPanelMinimum));
+    statusPort_->setText(panel::Message, QString());
+    statusPort_->setText(panel::Folder, panel::FolderPrefix);
+    statusPort_->setText(panel::Mode, panel::Manual);
+    statusPort_->setText(panel::TreeChecks, panel::TreeOff);
+    statusPort_->setText(panel::ListChecks, panel::ListOff);
+
+    central_->installEventFilter(this);
+}
+
+void MainWindow::connectWidgets()
+{
+    connect(cmbURL_, &UrlBox::entryChosen, this,
+        [this](const QString& text) { crawler::startCrawl(*ctx_, text); });
+    connect(cmbType_, &QComboBox::currentTextChanged, this,
+        [this](const QString& text) { s_.views.fileType = text; });
+    connect(cmbType_, &QComboBox::activated, this, [this](int index) {
+        const QString text = cmbType_->itemText(index);
+        s_.views.fileType = text;
+        views::typeBoxClicked(*ctx_, text);
+    });
+
+    connect(imgSplitter_, &SplitterStrip::pressed, this, &MainWindow::splitterPressed);
+    connect(imgSplitter_, &SplitterStrip::moved, this, &MainWindow::splitterMoved);
+    connect(imgSplitter_, &SplitterStrip::released, this, &MainWindow::splitterReleased);
+
+    // The right button opens the pop-up menu, after whatever else a press does.
+    for (std::function<void(int)>* handler : { &treePort_->onMouseDown, &listPort_->onMouseDown }) {
+        std::function<void(int)> before = *handler;
+        *handler = [this, before](int button) {
+            if (before)
+                before(button);
+            if (button == 2)
+                showPopup();
+        };
+    }
+}
+
+void MainWindow::load()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+
+    s_.str.appFolder = setup_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : setup_.appFolder;
+    const QString userConfig = setup_.userConfigFolder.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+        : setup_.userConfigFolder;
+    s_.str.settingsPath = settings::locate(s_.str.appFolder, userConfig);
+
+    applyPlacement(readPlacement(*store_));
+    if (QLayout* l = layout())
+        l->activate();
+    arrange(splitterTw_.left);
+
+    // The list: report view, "名前" a 3.5th of its width, "URL" as wide as the list.
+    lstView_->setColumnWidth(0, twips::toPxX(this, listTw_.width / 3.5));
+    lstView_->setColumnWidth(1, twips::toPxX(this, listTw_.width));
+
+    const QStringList history = loadMainState(*ctx_);
+    cmbURL_->clear();
+    cmbURL_->addItems(history);
+    cmbURL_->setCurrentIndex(-1);
+    cmbURL_->setEditText(QString());
+
+    cmbType_->clear();
+    cmbType_->addItems(kFileTypes);
+    cmbType_->setCurrentIndex(0);
+    s_.views.fileType = cmbType_->currentText();
+}
+
+void MainWindow::start()
+{
+    load();
+    show();
+}
+
+int MainWindow::windowWidthTwips() const
+{
+    return twips::fromPxX(this, width());
+}
+
+void MainWindow::applyPlacement(const Placement& p)
+{
+    restored_ = p;
+    int w = twips::toPxX(this, layout::windowWidthFor(static_cast<int>(p.width)));
+    int h = std::max(twips::toPxY(this, p.height), minimumSizeHint().height());
+    int x = twips::toPxX(this, p.left);
+    int y = twips::toPxY(this, p.top);
+
+    // A stored place on no screen (one that is gone, or a bad value) would hide the window.
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect desk = primary->availableVirtualGeometry();
+        w = std::min(w, std::max(desk.width(), minimumWidth()));
+        h = std::min(h, std::max(desk.height(), minimumSizeHint().height()));
+        bool onScreen = false;
+        for (const QScreen* sc : QGuiApplication::screens()) {
+            const QRect seen = sc->availableGeometry().intersected(QRect(x, y, w, h));
+            if (seen.width() >= 48 && seen.height() >= 24)
+                onScreen = true;
+        }
+        if (!onScreen) {
+            const QRect avail = primary->availableGeometry();
+            x = avail.x() + std::max(0, (avail.width() - w) / 2);
+            y = avail.y() + std::max(0, (avail.height() - h) / 2);
+        }
+    }
+    resize(w, h);
+    move(x, y);
+    restoredPx_ = QRect(pos(), size());
+}
+
+Placement MainWindow::currentPlacement() const
+{
+    const QRect now(pos(), size());
+    if (now == restoredPx_)
+        return restored_;
+    return { double(twips::fromPxX(this, now.x())), double(twips::fromPxY(this, now.y())),
+        double(twips::fromPxX(this, now.width())), double(twips::fromPxY(this, now.height())) };
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    const int tw = windowWidthTwips();
+    const int wanted = layout::windowWidthFor(tw);
+    if (wanted != tw)
+        resize(twips::toPxX(this, wanted), height());
+}
+
+void MainWindow::arrange(int splitterX)
+{
+    const int statusH = statusBar()->isHidden() ? 0 : statusBar()->height();
+    layout::Frame f;
+    f.windowWidth = windowWidthTwips();
+    f.innerHeight = twips::fromPxY(this, central_->height() + statusH);
+    f.statusHeight = twips::fromPxY(this, statusH);
+    f.viewTop = 0;
+
+    const layout::Arrangement a = layout::arrange(splitterX, f);
+    treeTw_.width = a.treeWidth;
+    splitterTw_.left = a.splitterLeft;
+    if (a.listLeft)
+        listTw_.left = *a.listLeft;
+    if (a.listWidth)
+        listTw_.width = *a.listWidth;
+    if (a.listTop)
+        listTw_.top = *a.listTop;
+    if (a.treeHeight)
+        treeTw_.height = *a.treeHeight;
+    if (a.listHeight)
+        listTw_.height = *a.listHeight;
+    if (a.splitterTop)
+        splitterTw_.top = *a.splitterTop;
+    if (a.splitterHeight)
+        splitterTw_.height = *a.splitterHeight;
+    treeTw_.top = f.viewTop;
+    applyRects();
+}
+
+void MainWindow::applyRects()
+{
+    // Edges are converted, not sizes, so that neighbours meet without rounding gaps.
+    const auto px = [this](const layout::Rect& r) {
+        const int l = twips::toPxX(this, r.left);
+        const int t = twips::toPxY(this, r.top);
+        return QRect(l, t, std::max(0, twips::toPxX(this, r.left + r.width) - l),
+            std::max(0, twips::toPxY(this, r.top + r.height) - t));
+    };
+    treView_->setGeometry(px(treeTw_));
+    lstView_->setGeometry(px(listTw_));
+    imgSplitter_->setGeometry(px(splitterTw_));
+    if (picSplitter_->isVisible())
+        picSplitter_->setGeometry(px(dragBarTw_));
+}
+
+void MainWindow::splitterPressed()
+{
+    dragBarTw_ = layout::dragBarAtPress(splitterTw_);
+    dragBarTw_.height = std::max(0, dragBarTw_.height);
+    picSplitter_->show();
+    picSplitter_->raise();
+    applyRects();
+}
+
+void MainWindow::splitterMoved(int x)
+{
+    if (!imgSplitter_->isMoving())
+        return;
+    dragBarTw_.left = layout::dragBarLeft(splitterTw_.left, twips::fromPxX(this, x), windowWidthTwips());
+    applyRects();
+}
+
+void MainWindow::splitterReleased()
+{
+    arrange(dragBarTw_.left);
+    picSplitter_->hide();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == central_ && event->type() == QEvent::Resize)
+        arrange(splitterTw_.left);
+    else if (event->type() == QEvent::KeyPress)
+        handleEnter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::handleEnter(QObject* watched, QEvent* event)
+{
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this || !loaded_)
+        return false;
+    // A key meant for an open drop-down list or a modal box is theirs.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    // An unused key travels up to the parents: the same press, seen again.
+    auto* first = qobject_cast<QWidget*>(enterReceiver_.data());
+    if (event == enterEvent_ && first && w != first && w->isAncestorOf(first))
+        return false;
+    enterEvent_ = event;
+    enterReceiver_ = w;
+    // The crawl starts once the key has been delivered: a message box of the
+    // start must not open a nested event loop in the middle of that delivery.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            enterEvent_ = nullptr;
+            crawler::enterPressed(*ctx_, cmbURL_->currentText());
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void MainWindow::closeCommand()
+{
+    cancelReadsForClose(*ctx_);
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    // A scan is yielding to the event loop: end it as Stop would, and close
+    // once it has returned.
+    if (s_.run.scanning) {
+        s_.set(flag::stopRequested);
+        s_.run.closeRequested = true;
+        e->ignore();
+        if (!closeRetry_.isActive())
+            closeRetry_.start();
+        return;
+    }
+    closeRetry_.stop();
+    unloadOtherWindows();
+    writePlacement(*store_, currentPlacement(), isMinimized());
+    // Nothing may tick for a window that is gone.
+    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_ })
+        t->setEnabled(false);
+    e->accept();
+}
+
+void MainWindow::unloadOtherWindows()
+{
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (auto it = tops.crbegin(); it != tops.crend(); ++it) {
+        QWidget* w = *it;
+        if (w == this || w->isHidden())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen)
+            continue;
+        w->close();
+    }
+}
+
+} // namespace qb

@@ -1,0 +1,226 @@
+#include "app/ui/mainwindow.h"
+
+#include "app/ui/twips.h"
+#include "app/ui/urlbox.h"
+#include "collector/downloadqueue.h"
+#include "collector/ui/storefolderdialog.h"
+#include "crawler/crawlcontrol.h"
+#include "platform/ui/icons.h"
+#include "views/listinteractions.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace qb {
+
+namespace {
+
+struct MenuItem {
+    Command command;
+    const char* name;
+    const char16_t* caption;
+    QKeySequence shortcut;
+};
+
+struct ToolButton {
+    const char* key;
+    const char* image;
+    const char16_t* tip;
+};
+
+// Keys and images of the toolbar, in their order; the keys go through the
+// toolbar dispatch.
+const ToolButton kButtons[] = {
+    { "btnOpen", "imgOpen", u"開く" },
+    { "btnSave", "imgSave", u"上書き保存" },
+    { "btnInsert", "imgInsert", u"URL追加" },
+    { "btnRenew", "imgRenew", u"更新" },
+    { "btnStop", "imgStop", u"停止" },
+    { "btnFileBegin", "imgFileBegin", u"格納開始" },
+    { "btnHelp", "imgHelp", u"ﾄﾋﾟｯｸの検索" },
+};
+
+} // namespace
+
+void MainWindow::buildToolBar()
+{
+    toolBar_ = addToolBar(QStringLiteral("tbToolBar"));
+    toolBar_->setObjectName(QStringLiteral("tbToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(16, 16));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    for (const ToolButton& b : kButtons) {
+        const QString key = QString::fromLatin1(b.key);
+        QAction* a
+            = toolBar_->addAction(icons::image(QString::fromLatin1(b.image)), QString::fromUtf16(b.tip));
+        a->setObjectName(key);
+        a->setToolTip(QString::fromUtf16(b.tip));
+        toolBar_->widgetForAction(a)->setObjectName(key);
+        connect(a, &QAction::triggered, this, [this, key] { runButton(key); });
+        // Groups as the commands go: link file, history, crawl, store, help.
+        if (key == u"btnSave" || key == u"btnInsert" || key == u"btnStop" || key == u"btnFileBegin"
+            || key == u"btnHelp")
+            toolBar_->addSeparator();
+    }
+
+    cmbURL_ = new UrlBox(toolBar_);
+    cmbURL_->setObjectName(QStringLiteral("cmbURL"));
+    cmbURL_->setFixedWidth(twips::toPxX(this, 4695));
+    toolBar_->addWidget(cmbURL_);
+
+    cmbType_ = new QComboBox(toolBar_);
+    cmbType_->setObjectName(QStringLiteral("cmbType"));
+    cmbType_->setEditable(false);
+    cmbType_->setMinimumContentsLength(4);
+    cmbType_->setFixedWidth(std::max(twips::toPxX(this, 855), cmbType_->minimumSizeHint().width()));
+    QWidget* gap = new QWidget(toolBar_);
+    gap->setFixedWidth(twips::toPxX(this, 45));
+    toolBar_->addWidget(gap);
+    toolBar_->addWidget(cmbType_);
+
+    prgBar_ = new QProgressBar(toolBar_);
+    prgBar_->setObjectName(QStringLiteral("prgBar"));
+    prgBar_->setRange(0, 16);
+    prgBar_->setValue(0);
+    prgBar_->setTextVisible(false);
+    prgBar_->setFixedSize(twips::toPxX(this, 600), twips::toPxY(this, 300));
+    QWidget* gap2 = new QWidget(toolBar_);
+    gap2->setFixedWidth(twips::toPxX(this, 45));
+    toolBar_->addWidget(gap2);
+    toolBar_->addWidget(prgBar_);
+}
+
+void MainWindow::buildMenus()
+{
+    struct Menu {
+        const char* name;
+        const char16_t* caption;
+        std::initializer_list<MenuItem> items;
+        std::initializer_list<int> separatorsAfter;
+    };
+    const Menu menus[] = {
+        { "mnuFile", u"ファイル(&F)",
+            {
+                { Command::FileOpen, "mnuFileOpen", u"開く(&O)", QKeySequence(Qt::CTRL | Qt::Key_O) },
+                { Command::FileSave, "mnuFileSave", u"上書き保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S) },
+                { Command::FileAdd, "mnuFileAdd", u"名前を付けて保存(&A)",
+                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) },
+                { Command::FileFolder, "mnuFileFolder", u"格納ﾌｫﾙﾀﾞ(&F)", {} },
+                { Command::FileBegin, "mnuFileBegin", u"格納開始(&K)", {} },
+                { Command::FileClose, "mnuFileClose", u"閉じる(&C)", QKeySequence(Qt::CTRL | Qt::Key_Q) },
+            },
+            { 2, 4 } },
+        { "mnuView", u"表示(&V)",
+            {
+                { Command::ViewNew, "mnuViewNew", u"更新(&N)", QKeySequence(Qt::Key_F5) },
+                { Command::ViewStop, "mnuViewStop", u"停止(&S)", QKeySequence(Qt::Key_Escape) },
+                { Command::ViewAdd, "mnuViewAdd", u"URL追加(&A)", {} },
+                { Command::ViewDelete, "mnuViewDelete", u"URL削除(&D)", {} },
+            },
+            { 1 } },
+        { "mnuTool", u"ツール(&T)",
+            {
+                { Command::ToolOption, "mnuToolOption", u"設定(&O)", {} },
+                { Command::ToolRenban, "mnuToolRenban", u"連番指定(&R)", {} },
+            },
+            {} },
+        { "mnuHelp", u"ヘルプ(&H)",
+            {
+                { Command::HelpIndex, "mnuHelpIndex", u"ﾄﾋﾟｯｸの検索(&I)", QKeySequence(Qt::Key_F1) },
+                { Command::HelpVersion, "mnuHelpVersion", u"ﾊﾞｰｼﾞｮﾝ情報(&A)", {} },
+            },
+            { 0 } },
+    };
+
+    menuBar()->setObjectName(QStringLiteral("mnuBar"));
+    for (const Menu& m : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf16(m.caption));
+        menu->setObjectName(QString::fromLatin1(m.name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(m.name));
+        int i = 0;
+        for (const MenuItem& item : m.items) {
+            QAction* a = menu->addAction(QString::fromUtf16(item.caption));
+            a->setObjectName(QString::fromLatin1(item.name));
+            if (!item.shortcut.isEmpty())
+                a->setShortcut(item.shortcut);
+            const Command c = item.command;
+            connect(a, &QAction::triggered, this, [this, c] { runCommand(c); });
+            commands_.add(c, a, nullptr);
+            if (std::find(m.separatorsAfter.begin(), m.separatorsAfter.end(), i) != m.separatorsAfter.end())
+                menu->addSeparator();
+            ++i;
+        }
+    }
+
+    // Pair the toolbar buttons with their menu items.
+    for (const ToolButton& b : kButtons) {
+        const QString key = QString::fromLatin1(b.key);
+        const std::optional<Command> c = crawler::commandForButton(key);
+        QAction* button = toolBar_->findChild<QAction*>(key);
+        if (c && button)
+            commands_.add(*c, commands_.menuItem(*c), button);
+    }
+
+    // The pop-up menu of the tree and the list, not in the menu bar.
+    popup_ = new QMenu(QStringLiteral(u"ｼｮｰﾄｶｯﾄﾒﾆｭｰ"), this);
+    popup_->setObjectName(QStringLiteral("mnuMenu"));
+    QAction* copy = popup_->addAction(QStringLiteral(u"URLｺﾋﾟｰ(&C)"));
+    copy->setObjectName(QStringLiteral("mnuMenuURLCopy"));
+    connect(copy, &QAction::triggered, this, [this] { views::copySelectedUrl(*ctx_); });
+}
+
+void MainWindow::showPopup()
+{
+    if (popup_)
+        popup_->popup(QCursor::pos());
+}
+
+void MainWindow::runButton(const QString& key)
+{
+    if (const std::optional<Command> c = crawler::commandForButton(key))
+        runCommand(*c);
+}
+
+void MainWindow::runCommand(Command c)
+{
+    Ctx& ctx = *ctx_;
+    switch (c) {
+    case Command::FileFolder:
+        collector::showStoreFolderDialog(ctx, this);
+        break;
+    case Command::FileBegin:
+        collector::beginStoring(ctx);
+        break;
+    case Command::FileClose:
+        closeCommand();
+        break;
+    case Command::ViewNew:
+        crawler::startCrawl(ctx, cmbURL_->currentText());
+        break;
+    case Command::ViewStop:
+        crawler::stopCrawl(ctx);
+        break;
+    case Command::FileOpen:
+    case Command::FileSave:
+    case Command::FileAdd:
+    case Command::ViewAdd:
+    case Command::ViewDelete:
+    case Command::ToolOption:
+    case Command::ToolRenban:
+    case Command::HelpIndex:
+    case Command::HelpVersion:
+        // These commands are present and do nothing yet.
+        break;
+    }
+}
+
+} // namespace qb
