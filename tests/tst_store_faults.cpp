@@ -44,6 +44,7 @@ struct Case {
     int watchdogMs = 20000;
     bool readOnly = false;
     bool folderBlocked = false; // a plain file stands where the folder's parent should be
+    enum { Plain, Tls, UntrustedTls } transport = Plain;
 };
 
 QByteArray bytesOf(int n, quint32 seed)
@@ -293,6 +294,29 @@ void TestStoreFaults::run_data()
         QTest::newRow("read-only storage folder") << c;
     }
     {
+        Case c;
+        c.served = { { "/%E7%94%BB%E5%83%8F/%E5%86%99%E7%9C%9F%201.jpg", { TestServer::ok(small) } } };
+        c.listed = { stored("/画像/写真 1.jpg", small) };
+        c.hits = { { "/%E7%94%BB%E5%83%8F/%E5%86%99%E7%9C%9F%201.jpg", 1 } };
+        QTest::newRow("non-ASCII path goes out percent-encoded") << c;
+    }
+    {
+        Case c;
+        c.transport = Case::Tls;
+        c.served = { { "/secure.bin", { TestServer::ok(body) } } };
+        c.listed = { stored("/secure.bin", body) };
+        c.hits = { { "/secure.bin", 1 } };
+        QTest::newRow("https") << c;
+    }
+    {
+        Case c;
+        c.transport = Case::UntrustedTls;
+        c.served = { { "/secure.bin", { TestServer::ok(body) } } };
+        c.listed = { givenUp("/secure.bin") };
+        c.hits = { { "/secure.bin", 0 } }; // the handshake fails before any request
+        QTest::newRow("https, certificate not trusted") << c;
+    }
+    {
         // Unwritable even for root: no folder can be made below a plain file.
         Case c;
         c.folderBlocked = true;
@@ -339,7 +363,21 @@ void TestStoreFaults::run()
     }
 
     TestServer server;
-    QVERIFY(server.listen());
+    if (c.transport == Case::Plain) {
+        QVERIFY(server.listen());
+    } else if (!server.listenTls()) {
+        QSKIP("no TLS backend");
+    }
+    struct Trust {
+        bool on;
+        ~Trust()
+        {
+            if (on)
+                TestServer::distrustCertificate();
+        }
+    } trust { c.transport == Case::Tls };
+    if (trust.on)
+        TestServer::trustCertificate();
     const QByteArray origin = server.url(QString()).toLatin1();
     for (const Served& sv : c.served) {
         QList<Reply> replies = sv.replies;
@@ -360,7 +398,7 @@ void TestStoreFaults::run()
     s.str.siteBase = QString::fromLatin1(origin) + '/';
     s.str.pageUrl = QString::fromLatin1(origin) + "/index.html";
     for (const Listed& l : c.listed)
-        rig.w.list.addRow(QString::fromLatin1(l.path), img::ListY, QString::fromLatin1(origin + l.path));
+        rig.w.list.addRow(QString::fromUtf8(l.path), img::ListY, QString::fromUtf8(origin + l.path));
 
     collector::beginStoring(rig.ctx);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);
@@ -376,7 +414,7 @@ void TestStoreFaults::run()
         QCOMPARE(rig.w.list.rowIcon(r), l.icon);
         givenUpRows += l.icon == img::ListP;
         if (!l.stored.isNull())
-            expected["store/" + (l.storedAt.isEmpty() ? QString::fromLatin1(l.path.mid(1)) : l.storedAt)]
+            expected["store/" + (l.storedAt.isEmpty() ? QString::fromUtf8(l.path.mid(1)) : l.storedAt)]
                 = l.stored;
     }
     QCOMPARE(s.dl.failedCount, givenUpRows);
@@ -389,6 +427,12 @@ void TestStoreFaults::run()
 
     for (auto it = c.hits.cbegin(); it != c.hits.cend(); ++it)
         QCOMPARE(server.hits(it.key()), it.value());
+    // The port stays in the Host line; the page goes as the Referer.
+    for (const QByteArray& req : server.requests()) {
+        QVERIFY2(req.contains("\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"),
+            req.constData());
+        QVERIFY2(req.contains("\r\nReferer: " + origin + "/index.html\r\n"), req.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStoreFaults)
