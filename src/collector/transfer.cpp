@@ -1,5 +1,6 @@
 #include "collector/transfer.h"
 
+#include "app/int16.h"
 #include "app/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/httprequest.h"
@@ -125,7 +126,7 @@ void stored(Ctx& ctx, int k)
     ctx.p.list.setRowIcon(slot.row, img::ListG);
     ctx.s.clear(flag::socketBusy(k));
     slot.retry = 0;
-    ctx.s.dl.runDone += 1;
+    (void)int16::tryAdd(ctx.s.dl.runDone, 1);
     transferEnded(ctx);
 }
 
@@ -133,7 +134,7 @@ void markGivenUp(Ctx& ctx, int k)
 {
     SocketSlot& slot = slotOf(ctx, k);
     slot.retry = 0;
-    ctx.s.dl.failedCount += 1;
+    (void)int16::tryAdd(ctx.s.dl.failedCount, 1);
     ctx.p.list.setRowIcon(slot.row, img::ListP);
     ctx.p.status.setText(panel::Message, kNotFound);
     ctx.s.clear(flag::socketBusy(k));
