@@ -8,10 +8,7 @@
 #include "realstore.h"
 #include "testserver.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,20 +44,6 @@ struct Case {
     enum { Plain, Tls, UntrustedTls } transport = Plain;
 };
 
-QByteArray bytesOf(int n, quint32 seed)
-{
-    QRandomGenerator g(seed);
-    QByteArray b(n, Qt::Uninitialized);
-    for (char& c : b)
-        c = static_cast<char>(g.bounded(256));
-    return b;
-}
-
-QByteArray sha(const QByteArray& b)
-{
-    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
-}
-
 Reply raw(const QByteArray& bytes, bool closeAfter = true)
 {
     Reply r;
@@ -80,29 +63,6 @@ Reply stall()
     Reply r;
     r.stall = true;
     return r;
-}
-
-// Every file below root, hidden ones included, by path relative to root.
-QMap<QString, QByteArray> filesBelow(const QString& root)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        QFile f(p);
-        out[p.mid(root.size() + 1)] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-    }
-    return out;
-}
-
-bool folderWritable(const QString& folder)
-{
-    QFile probe(folder + "/.probe");
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.close();
-    probe.remove();
-    return true;
 }
 
 Listed stored(const QByteArray& path, const QByteArray& body, const QString& at = {})
@@ -129,8 +89,8 @@ private slots:
 void TestStoreFaults::run_data()
 {
     QTest::addColumn<Case>("c");
-    const QByteArray body = bytesOf(20000, 1);
-    const QByteArray small = bytesOf(5000, 2);
+    const QByteArray body = test::bytesOf(20000, 1);
+    const QByteArray small = test::bytesOf(5000, 2);
     const QByteArray head = TestServer::ok(body, "application/octet-stream").raw;
     const int headLen = static_cast<int>(head.indexOf("\r\n\r\n") + 4);
     const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -176,7 +136,7 @@ void TestStoreFaults::run_data()
         Case c;
         for (int at = 1; at < headLen + 2; ++at) {
             const QByteArray path = "/split/" + QByteArray::number(at) + ".bin";
-            const QByteArray b = bytesOf(2000, 100 + at);
+            const QByteArray b = test::bytesOf(2000, 100 + at);
             c.served << Served { path, { splitAt(TestServer::ok(b, "application/octet-stream"), { at }) } };
             c.listed << stored(path, b);
             c.hits[path] = 1;
@@ -358,7 +318,7 @@ void TestStoreFaults::run()
     if (c.readOnly) {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         restore.path = folder;
-        if (folderWritable(folder))
+        if (test::folderWritable(folder))
             QSKIP("the storage folder stays writable (running as root)");
     }
 
@@ -420,10 +380,10 @@ void TestStoreFaults::run()
     QCOMPARE(s.dl.failedCount, givenUpRows);
     QVERIFY(!s.anySocketBusy());
 
-    const QMap<QString, QByteArray> found = filesBelow(tmp.path());
+    const QMap<QString, QByteArray> found = test::filesBelow(tmp.path());
     QCOMPARE(found.keys(), expected.keys()); // no temporary left, nothing outside the folder
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(sha(found.value(it.key())), sha(it.value()));
+        QCOMPARE(test::sha(found.value(it.key())), test::sha(it.value()));
 
     for (auto it = c.hits.cbegin(); it != c.hits.cend(); ++it)
         QCOMPARE(server.hits(it.key()), it.value());
