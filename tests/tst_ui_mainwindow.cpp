@@ -3,6 +3,7 @@
 #include "app/ui/splash.h"
 #include "app/ui/twips.h"
 #include "app/vocab.h"
+#include "crawler/crawlcontrol.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qtstatusbar.h"
 #include "platform/ui/qttreeview.h"
@@ -79,6 +80,7 @@ private slots:
     void menus_data();
     void menus();
     void toolbarButtons();
+    void shortcutsFromTheUrlBox();
     void typeBox();
     void initialPanels();
     void enterStartsOneCrawl_data();
@@ -91,6 +93,7 @@ private slots:
     void treePortChecksAreNotClicks();
     void placementWrittenOnClose();
     void closeDuringScanWaits();
+    void closeDuringARealScan();
     void splashHandsOver();
 };
 
@@ -159,6 +162,28 @@ void TstUiMainWindow::toolbarButtons()
     // Stop enables the store command: both halves of the pair follow.
     QVERIFY(f.child<QToolButton>("btnFileBegin")->isEnabled());
     QVERIFY(f.w->findChild<QAction*>("mnuFileBegin")->isEnabled());
+}
+
+// The keys work while the URL box has the focus, as a user types there.
+void TstUiMainWindow::shortcutsFromTheUrlBox()
+{
+    test::TestServer server;
+    QVERIFY(server.listen());
+    test::TestServer::Reply stall;
+    stall.stall = true;
+    server.route("/", stall);
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+    auto* edit = f.child<QComboBox>("cmbURL")->lineEdit();
+    edit->setFocus();
+    edit->setText(server.url("/"));
+    QTest::keyClick(edit, Qt::Key_F5);
+    QCOMPARE(f.panel(panel::Message), QStringLiteral(u"指定サイトに接続しています"));
+    QTRY_COMPARE(server.hits("/"), 1);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(f.panel(panel::Message), QStringLiteral(u"停止しました"));
+    QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!f.w->isVisible());
 }
 
 void TstUiMainWindow::typeBox()
@@ -351,6 +376,15 @@ void TstUiMainWindow::splitterDrag()
     QCOMPARE(f.w->listRect().width + f.w->treeRect().width, width - 140);
     QCOMPARE(f.child<QWidget>("treView")->width(), twips::toPxX(f.w.get(), 1500));
 
+    // Below 3000 twips the window keeps 3000, and the list still fills the rest.
+    const int height = f.w->height();
+    f.w->resize(20, height);
+    QTRY_COMPARE(f.w->width(), twips::toPxX(f.w.get(), 3000));
+    QCOMPARE(f.w->treeRect().width, 1500);
+    QCOMPARE(f.w->listRect().width + f.w->treeRect().width, f.w->windowWidthTwips() - 140);
+    f.w->resize(twips::toPxX(f.w.get(), width), height);
+    QTRY_COMPARE(f.w->windowWidthTwips(), width);
+
     send(QEvent::MouseButtonPress, 1, Qt::LeftButton);
     send(QEvent::MouseMove, 5000, Qt::LeftButton);
     QCOMPARE(bar->geometry().left(), twips::toPxX(f.w.get(), width - 500));
@@ -358,9 +392,12 @@ void TstUiMainWindow::splitterDrag()
     QCOMPARE(f.w->treeRect().width, width - 500);
     QCOMPARE(f.w->listRect().width + f.w->treeRect().width, width - 140);
 
-    // Below 3000 twips the window keeps 3000.
-    f.w->resize(20, f.w->height());
-    QTRY_COMPARE(f.w->windowWidthTwips() >= 3000 - 15, true);
+    // A window too narrow for the tree: the list keeps what it had.
+    const layout::Rect list = f.w->listRect();
+    f.w->resize(20, height);
+    QTRY_COMPARE(f.w->width(), twips::toPxX(f.w.get(), 3000));
+    QCOMPARE(f.w->listRect().width, list.width);
+    QCOMPARE(f.w->listRect().height, list.height);
 }
 
 // The right button opens the pop-up menu without changing the selection; its
@@ -502,6 +539,38 @@ void TstUiMainWindow::closeDuringScanWaits()
 
     f.w->state().run.scanning = false;
     QTRY_VERIFY(!f.w->isVisible());
+    QCOMPARE(f.stored("MainLeft").toDouble(), 1000.0);
+}
+
+// The same through the real pipeline: a long page is being scanned when the
+// window is closed; the scan ends early and the close completes.
+void TstUiMainWindow::closeDuringARealScan()
+{
+    QByteArray page = "<html><head><title>long</title></head><body>\n";
+    for (int i = 0; i < 20000; ++i)
+        page += "<a href=\"p" + QByteArray::number(i) + ".html\">page " + QByteArray::number(i) + "</a>\n";
+    page += "</body></html>\n";
+    test::TestServer server;
+    QVERIFY(server.listen());
+    server.route("/long.html", test::TestServer::ok(page));
+
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    bool closedInScan = false;
+    QTimer closer;
+    closer.setInterval(1);
+    connect(&closer, &QTimer::timeout, [&] {
+        if (f.w->state().run.scanning && !closedInScan) {
+            closedInScan = true;
+            f.w->close();
+        }
+    });
+    closer.start();
+    crawler::startCrawl(f.w->ctx(), server.url("/long.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.w->isVisible(), 20000);
+    QVERIFY(closedInScan);
+    QVERIFY(!f.w->state().run.scanning);
+    QVERIFY(f.w->treePort().nodeCount() < 20001);
     QCOMPARE(f.stored("MainLeft").toDouble(), 1000.0);
 }
 

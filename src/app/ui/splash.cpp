@@ -48,20 +48,23 @@ Splash::Splash(AppState& s, std::function<void()> showMain, int delayMs)
     title.setPointSizeF(27.75);
     title.setBold(true);
     title.setItalic(true);
-    // The shadow first, so the name draws over it.
-    addLabel(this, QStringLiteral("lblProductShadow"), QStringLiteral("Quillbarrow"), title,
-        QColor(0x80, 0x80, 0x80), 480 + kShadowTw, 720 + kShadowTw);
-    addLabel(this, QStringLiteral("lblProduct"), QStringLiteral("Quillbarrow"), title,
-        QColor(0x00, 0x00, 0x80), 480, 720);
+    // The shadow first, so the name draws over it; the name is centred.
+    QLabel* shadow = addLabel(this, QStringLiteral("lblProductShadow"), QStringLiteral("Quillbarrow"), title,
+        QColor(0x80, 0x80, 0x80), 0, 720 + kShadowTw);
+    QLabel* name = addLabel(this, QStringLiteral("lblProduct"), QStringLiteral("Quillbarrow"), title,
+        QColor(0x00, 0x00, 0x80), 0, 720);
+    name->move((width() - name->width()) / 2, name->y());
+    shadow->move(name->x() + twips::toPxX(this, kShadowTw), shadow->y());
 
     QFont small = font();
     small.setPointSizeF(9.75);
     small.setBold(true);
-    addLabel(
+    QLabel* caption = addLabel(
         this, QStringLiteral("lblVersionCaption"), QStringLiteral("Version"), small, Qt::black, 2400, 2280);
-    QLabel* version = addLabel(this, QStringLiteral("lblVersion"), QString(), small, Qt::black, 3240, 2280);
+    QLabel* version = addLabel(this, QStringLiteral("lblVersion"), QString(), small, Qt::black, 0, 2280);
     version->setText(QString::fromLatin1(kVersion));
     version->adjustSize();
+    version->move(caption->geometry().right() + 1 + twips::toPxX(this, 90), caption->y());
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->availableGeometry();
