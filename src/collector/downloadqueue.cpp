@@ -281,11 +281,14 @@ void startTransfer(Ctx& ctx, int k)
 void transferEnded(Ctx& ctx)
 {
     AppState& s = ctx.s;
-    disarm(ctx.p.fileTimer);
     if (entriesRemain(s.dl) || s.anySocketBusy() || anyRetryPending(s)) {
-        arm(ctx.p.fileTimer, ctx.timing.tickMs);
+        // A tick already pending serves this end too; restarting it on every
+        // completion would hold the dispatch back while transfers keep ending.
+        if (!ctx.p.fileTimer.isEnabled())
+            arm(ctx.p.fileTimer, ctx.timing.tickMs);
         return;
     }
+    disarm(ctx.p.fileTimer);
     closeBatch(ctx);
 }
 
