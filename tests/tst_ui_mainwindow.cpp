@@ -4,73 +4,27 @@
 #include "app/ui/twips.h"
 #include "app/vocab.h"
 #include "crawler/crawlcontrol.h"
-#include "platform/ui/qtfilelist.h"
+#include "mainwindowfixture.h"
 #include "platform/ui/qtstatusbar.h"
 #include "platform/ui/qttreeview.h"
 #include "testserver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QtTest>
 
-#include <memory>
 
 using namespace qb;
-
-namespace {
-
-// A main window over files of its own: the settings file beside a stand-in
-// program folder, the per-user store in an INI file.
-struct Fixture {
-    explicit Fixture(const QStringList& iniLines = {})
-    {
-        QFile ini(dir.filePath(settings::kFileName));
-        if (!iniLines.isEmpty() && ini.open(QIODevice::WriteOnly))
-            ini.write((iniLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-        ini.close();
-        MainWindowSetup setup;
-        setup.appFolder = dir.path();
-        setup.userConfigFolder = dir.filePath(QStringLiteral("config"));
-        setup.userStorePath = storePath();
-        w = std::make_unique<MainWindow>(setup);
-        w->start();
-    }
-    QString storePath() const { return dir.filePath(QStringLiteral("store.ini")); }
-    QVariant stored(const QString& name) const
-    {
-        QSettings s(storePath(), QSettings::IniFormat);
-        return s.value(QStringLiteral("Settings/") + name);
-    }
-    template <class T> T* child(const char* name) const
-    {
-        return w->findChild<T*>(QString::fromLatin1(name));
-    }
-    QString panel(int n) const { return w->statusPort().text(n); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> w;
-};
-
-QStringList defaultIni(const QStringList& history = {})
-{
-    return QStringList { "optLevel=1", "optRetry=3", "optMulti=4", "optIgnore=False", "savFile=/tmp/store",
-        "savTree=" }
-    + history;
-}
-
-} // namespace
+using test::defaultIni;
+using test::Fixture;
 
 class TstUiMainWindow : public QObject {
     Q_OBJECT
@@ -87,10 +41,6 @@ private slots:
     void enterStartsOneCrawl();
     void enterWarnsOnce();
     void historyChoiceStartsACrawl();
-    void splitterDrag();
-    void popupCopiesTheSelectedUrl();
-    void listPortSortsInDisplayOrder();
-    void treePortChecksAreNotClicks();
     void placementWrittenOnClose();
     void closeDuringScanWaits();
     void closeDuringARealScan();
@@ -351,153 +301,6 @@ void TstUiMainWindow::historyChoiceStartsACrawl()
     QCOMPARE(box->currentText(), a);
     QTest::qWait(100);
     QCOMPARE(server.hits("/a.html"), 0);
-}
-
-void TstUiMainWindow::splitterDrag()
-{
-    Fixture f(defaultIni());
-    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
-    auto* strip = f.child<QWidget>("imgSplitter");
-    auto* bar = f.child<QWidget>("picSplitter");
-    const int width = f.w->windowWidthTwips();
-    const auto send = [strip](QEvent::Type type, int x, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(x, 5), strip->mapToGlobal(QPointF(x, 5)),
-            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(strip, &e);
-    };
-
-    send(QEvent::MouseButtonPress, 1, Qt::LeftButton);
-    QVERIFY(bar->isVisible());
-    send(QEvent::MouseMove, -2000, Qt::LeftButton);
-    QCOMPARE(bar->geometry().left(), twips::toPxX(f.w.get(), 500));
-    send(QEvent::MouseButtonRelease, -2000, Qt::NoButton);
-    QVERIFY(!bar->isVisible());
-    QCOMPARE(f.w->treeRect().width, 1500);
-    QCOMPARE(f.w->listRect().width + f.w->treeRect().width, width - 140);
-    QCOMPARE(f.child<QWidget>("treView")->width(), twips::toPxX(f.w.get(), 1500));
-
-    // Below 3000 twips the window keeps 3000, and the list still fills the rest.
-    const int height = f.w->height();
-    f.w->resize(20, height);
-    QTRY_COMPARE(f.w->width(), twips::toPxX(f.w.get(), 3000));
-    QCOMPARE(f.w->treeRect().width, 1500);
-    QCOMPARE(f.w->listRect().width + f.w->treeRect().width, f.w->windowWidthTwips() - 140);
-    f.w->resize(twips::toPxX(f.w.get(), width), height);
-    QTRY_COMPARE(f.w->windowWidthTwips(), width);
-
-    send(QEvent::MouseButtonPress, 1, Qt::LeftButton);
-    send(QEvent::MouseMove, 5000, Qt::LeftButton);
-    QCOMPARE(bar->geometry().left(), twips::toPxX(f.w.get(), width - 500));
-    send(QEvent::MouseButtonRelease, 5000, Qt::NoButton);
-    QCOMPARE(f.w->treeRect().width, width - 500);
-    QCOMPARE(f.w->listRect().width + f.w->treeRect().width, width - 140);
-
-    // A window too narrow for the tree: the list keeps what it had.
-    const layout::Rect list = f.w->listRect();
-    f.w->resize(20, height);
-    QTRY_COMPARE(f.w->width(), twips::toPxX(f.w.get(), 3000));
-    QCOMPARE(f.w->listRect().width, list.width);
-    QCOMPARE(f.w->listRect().height, list.height);
-}
-
-// The right button opens the pop-up menu without changing the selection; its
-// one command copies the URL of the row clicked last.
-void TstUiMainWindow::popupCopiesTheSelectedUrl()
-{
-    Fixture f(defaultIni());
-    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
-    QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h/a.jpg"));
-    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h/b.jpg"));
-    auto* view = f.child<QTreeWidget>("lstView");
-    const QPoint rowA = view->visualItemRect(list.item(1)).center();
-    const QPoint rowB = view->visualItemRect(list.item(2)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowA);
-    QCOMPARE(f.w->state().str.selectedUrl, QStringLiteral("http://h/a.jpg"));
-    QCOMPARE(f.panel(panel::Folder), QStringLiteral(u"URL： http://h/a.jpg"));
-
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, rowB);
-    QTRY_VERIFY(f.w->popupMenu()->isVisible());
-    QCOMPARE(f.w->state().str.selectedUrl, QStringLiteral("http://h/a.jpg"));
-    QAction* copy = f.w->popupMenu()->findChild<QAction*>("mnuMenuURLCopy");
-    QCOMPARE(copy->text(), QStringLiteral(u"URLｺﾋﾟｰ(&C)"));
-    copy->trigger();
-    f.w->popupMenu()->hide();
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://h/a.jpg"));
-}
-
-// Rows count in display order; a sorted list keeps new rows in order, equal
-// texts in arrival order; switching sorting off leaves the rows in place.
-void TstUiMainWindow::listPortSortsInDisplayOrder()
-{
-    Fixture f(defaultIni());
-    QtFileList& list = f.w->listPort();
-    const auto texts = [&list] {
-        QStringList t;
-        for (int r = 1; r <= list.rowCount(); ++r)
-            t << list.rowText(r) + u'|' + list.rowUrl(r);
-        return t;
-    };
-    list.addRow("b", img::ListY, "u1");
-    list.addRow("C", img::ListY, "u2");
-    list.addRow("a", img::ListY, "u3");
-    list.sortBy(0, true);
-    QCOMPARE(texts(), (QStringList { "a|u3", "b|u1", "C|u2" }));
-    QCOMPARE(list.addRow("B", img::ListG, "u4"), 3);
-    QCOMPARE(texts(), (QStringList { "a|u3", "b|u1", "B|u4", "C|u2" }));
-    QCOMPARE(list.rowIcon(3), img::ListG);
-    list.sortBy(1, false);
-    QCOMPARE(texts(), (QStringList { "B|u4", "a|u3", "C|u2", "b|u1" }));
-    list.setSorted(false);
-    QCOMPARE(list.addRow("0", img::ListY, "u0"), 5);
-    list.setRowIcon(9, img::ListP); // no such row: nothing happens
-    QCOMPARE(list.rowUrl(0), QString());
-
-    // A header click is only reported, 1-based; the port does not sort by itself.
-    QList<int> headers;
-    list.onHeaderClick = [&headers](int c) { headers << c; };
-    auto* view = f.child<QTreeWidget>("lstView");
-    emit view->header()->sectionClicked(1);
-    QCOMPARE(headers, QList<int> { 2 });
-    QCOMPARE(list.rowUrl(5), QStringLiteral("u0"));
-}
-
-// Tree nodes number in the order they were added; a check box toggle is a
-// check event and not a node click.
-void TstUiMainWindow::treePortChecksAreNotClicks()
-{
-    Fixture f(defaultIni());
-    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
-    QtTreeView& tree = f.w->treePort();
-    tree.clear();
-    QCOMPARE(tree.addNode(0, "root", img::OpenR), 1);
-    QCOMPARE(tree.addNode(1, "a", img::CloseY), 2);
-    QCOMPARE(tree.addNode(1, "b", img::CloseY), 3);
-    QCOMPARE(tree.addNode(2, "a1", img::CloseY), 4);
-    QCOMPARE(tree.addNode(77, "stray", img::CloseY), 5);
-    QCOMPARE(tree.parentOf(4), 2);
-    QCOMPARE(tree.parentOf(5), 0);
-    tree.setImage(3, img::CloseP);
-    tree.setImage(0, img::CloseG);
-    QCOMPARE(tree.image(3), img::CloseP);
-    tree.setExpanded(1, true);
-
-    QList<int> clicks, checks;
-    tree.onNodeClick = [&clicks](int n) { clicks << n; };
-    tree.onNodeCheck = [&checks](int n) { checks << n; };
-    tree.setCheckBoxes(true);
-    QVERIFY(checks.isEmpty());
-    auto* view = f.child<QTreeWidget>("treView");
-    QTreeWidgetItem* b = tree.item(3);
-    const QRect r = view->visualItemRect(b);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center() + QPoint(r.width() / 4, 0));
-    QCOMPARE(clicks, QList<int> { 3 });
-    b->setCheckState(0, Qt::Checked); // as the check box does
-    QCOMPARE(checks, QList<int> { 3 });
-    QVERIFY(tree.isChecked(3));
-    tree.setCheckBoxes(false);
-    QVERIFY(!tree.isChecked(3));
-    QCOMPARE(checks, QList<int> { 3 });
 }
 
 void TstUiMainWindow::placementWrittenOnClose()

@@ -138,7 +138,6 @@ private:
     QRect restoredPx_;
 
     bool loaded_ = false;
-    bool closing_ = false;
     QTimer closeRetry_; // completes a close that waited for a scan
 
     // The Enter key seen last, so that its way up the parent chain counts once.
