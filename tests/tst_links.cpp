@@ -288,6 +288,36 @@ private Q_SLOTS:
         QVERIFY(source(w, QStringLiteral("\"c.txt\">")).ok); // dropped, not counted: no failure
     }
 
+    // The position lists answer every search as a plain search would, in
+    // any order of searches.
+    void scanTextFindsLikeAPlainSearch()
+    {
+        static const char16_t kAlphabet[] = u"<>/aAhHrReEfFsScC=\"'  )\r\n\tiI";
+        QRandomGenerator rng(7);
+        QString text;
+        for (int i = 0; i < 4000; ++i)
+            text += QChar(kAlphabet[rng.bounded(int(std::size(kAlphabet) - 1))]);
+        const ScanText t(text);
+        const QString lower = text.toLower();
+        for (int q = 0; q < 20000; ++q) {
+            const auto pat = static_cast<Pat>(rng.bounded(int(Pat::Count)));
+            const qsizetype from = rng.bounded(text.size() + 1);
+            const qsizetype limit = from + rng.bounded(text.size() - from + 1);
+            static const QStringView kText[] = { u"</a>", u"href=", u"src=", u"window.open", u"alt=", u"font",
+                u"<frameset", u"http-equiv=\"refresh", u"url=", u"</head>", u"<title>", u"</title>", u">",
+                u"<", u"\"", u"'", u")" };
+            qsizetype plain = -1;
+            if (pat == Pat::Delim) {
+                for (qsizetype i = from; i < limit && plain < 0; ++i)
+                    if (QStringView(u" \t\r\n>").contains(lower[i]))
+                        plain = i;
+            } else {
+                plain = QStringView(lower).first(limit).indexOf(kText[int(pat)], from);
+            }
+            QCOMPARE(t.find(pat, from, limit), plain);
+        }
+    }
+
     void stripsLineBreaks()
     {
         QCOMPARE(

@@ -256,6 +256,36 @@ private Q_SLOTS:
         QCOMPARE(w.s.table.count, count);
     }
 
+    // Pages cut from the scanner's own words in random order: whatever it
+    // makes of them, the table stays whole and the page's range points into it.
+    void randomPagesKeepTheTableSound()
+    {
+        static const char* const kBits[] = { "<a href=", "<A HREF=", "\"", "'", ">", "<", "</a>",
+            "src=", "alt=", "<font>", "window.open('", "http://h/p.html", "HTTPS://h/", ")",
+            "HTTP-EQUIV=\"Refresh", "URL=", "<title>", "</title>", "</head>", "<FRAMESET>", "\r\n", " ", "\t",
+            "mailto:a", "../", "./", "//c/", "/", "x.jpg", "y.html", "\u7d75", "" };
+        QRandomGenerator rng(11);
+        for (int page = 0; page < 400; ++page) {
+            QString t;
+            const int n = rng.bounded(page < 390 ? 60 : 3000);
+            for (int i = 0; i < n; ++i)
+                t += QString::fromUtf8(kBits[rng.bounded(int(std::size(kBits)))]);
+            test::World w;
+            prepare(w, t);
+            w.s.set(page % 2 ? flag::rootFetchBusy : flag::autoMode);
+            w.s.views.fileType = page % 3 ? QStringLiteral("jpg") : QStringLiteral("other");
+            const ScanEnd end = scanPage(w.ctx);
+            QVERIFY(end != ScanEnd::Stopped);
+            const auto& links = w.s.table.links;
+            QCOMPARE(links.size(), std::size_t(w.s.table.count + 1));
+            const LinkRecord& root = links[0];
+            if (root.firstChild != 0) {
+                QCOMPARE(root.firstChild, 1);
+                QCOMPARE(root.lastChild, w.s.table.count - 1);
+            }
+        }
+    }
+
     void anchorsPastTheLimitAreDropped()
     {
         test::World w;

@@ -4,7 +4,6 @@
 #include "app/vocab.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace qb::crawler {
 
@@ -80,13 +79,7 @@ int firstQuote(const Piece& pc)
 // after from.
 qsizetype valueEnd(const Piece& pc, qsizetype from)
 {
-    qsizetype best = -1;
-    for (Pat p : { Pat::Space, Pat::Tab, Pat::Cr, Pat::Lf, Pat::Gt }) {
-        const qsizetype at = pc.find(p, from);
-        if (at >= 0 && (best < 0 || at < best))
-            best = at;
-    }
-    return best;
+    return pc.find(Pat::Delim, from);
 }
 
 bool isAbsoluteAt(const Piece& pc, qsizetype i)
@@ -219,15 +212,15 @@ bool acceptCandidate(Ctx& ctx)
     if (!r)
         return false;
     const QString u = r->url.toLower();
-    if (isPageUrl(u)) {
-        if (!int16::tryAdd(s.table.count, 1))
-            return false;
+    const bool page = isPageUrl(u);
+    if (!page && !matchesFileType(u, s.views.fileType))
+        return true; // dropped
+    if (!int16::tryAdd(s.table.count, 1))
+        return false;
+    growLinkTable(s.table); // the table keeps its spare slot
+    if (page)
         ctx.p.status.setText(panel::Message, kScanning + QString::number(s.table.count - 1));
-        return true;
-    }
-    if (matchesFileType(u, s.views.fileType))
-        return int16::tryAdd(s.table.count, 1);
-    return true; // dropped
+    return true;
 }
 
 SourceStep addSourceLink(Ctx& ctx, const Piece& pc)

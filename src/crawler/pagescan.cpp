@@ -273,8 +273,10 @@ ScanEnd scanPage(Ctx& ctx)
         // A copy of the text: the scan's views into it stay valid whatever a
         // handler run during a yield does to pageText.
         const QString page = ctx.s.str.pageText;
-        Scanner scanner(ctx, page);
-        end = scanner.run();
+        if (page.size() <= ScanText::kMaxSize) {
+            Scanner scanner(ctx, page);
+            end = scanner.run();
+        }
     } catch (const std::bad_alloc&) {
         end = ScanEnd::Failed;
     }

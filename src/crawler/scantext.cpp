@@ -7,46 +7,34 @@ namespace qb::crawler {
 namespace {
 
 constexpr std::array<QStringView, static_cast<std::size_t>(Pat::Count)> kPatterns = {
-    u"</a>",
-    u"href=",
-    u"src=",
-    u"window.open",
-    u"alt=",
-    u"font",
-    u"<frameset",
-    u"http-equiv=\"refresh",
-    u"url=",
-    u"</head>",
-    u"<title>",
-    u"</title>",
-    u">",
-    u"<",
-    u"\"",
-    u"'",
-    u" ",
-    u"\t",
-    u"\r",
-    u"\n",
-    u")",
+    u"</a>", u"href=", u"src=", u"window.open", u"alt=", u"font", u"<frameset", u"http-equiv=\"refresh",
+    u"url=", u"</head>", u"<title>", u"</title>", u">", u"<", u"\"", u"'", u")",
+    u" ", // Delim: one character of several kinds, listed by hand
 };
 
-QString foldAscii(const QString& s)
+bool isDelim(char16_t c)
 {
-    QString out(s.size(), Qt::Uninitialized);
-    const auto* in = reinterpret_cast<const char16_t*>(s.constData());
-    auto* o = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0, n = s.size(); i < n; ++i) {
-        const char16_t c = in[i];
-        o[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    }
-    return out;
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'>';
+}
+
+constexpr char16_t fold(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+// Whether the lower-case pattern starts at t, with ASCII letters of t folded.
+bool matchAt(const char16_t* t, QStringView lowerPat)
+{
+    for (qsizetype j = 0; j < lowerPat.size(); ++j)
+        if (fold(t[j]) != lowerPat[j].unicode())
+            return false;
+    return true;
 }
 
 } // namespace
 
 ScanText::ScanText(QString text)
     : text_(std::move(text))
-    , lower_(foldAscii(text_))
 {
 }
 
@@ -62,42 +50,112 @@ qsizetype ScanText::length(Pat pat)
     return kPatterns[static_cast<std::size_t>(pat)].size();
 }
 
-const std::vector<qsizetype>& ScanText::positions(Pat pat) const
-{
-    const auto k = static_cast<std::size_t>(pat);
-    if (!built_[k]) {
-        const QStringView needle = kPatterns[k];
-        const QStringView hay(lower_);
-        std::vector<qsizetype>& out = index_[k];
-        if (needle.size() == 1) {
-            const QChar c = needle.front();
-            for (qsizetype p = hay.indexOf(c); p >= 0; p = hay.indexOf(c, p + 1))
-                out.push_back(p);
-        } else {
-            for (qsizetype p = hay.indexOf(needle); p >= 0; p = hay.indexOf(needle, p + 1))
-                out.push_back(p);
-        }
-        built_[k] = true;
-    }
-    return index_[k];
-}
-
 qsizetype ScanText::find(Pat pat, qsizetype from, qsizetype limit) const
 {
     if (from < 0)
         return -1;
-    const std::vector<qsizetype>& pos = positions(pat);
-    const auto it = std::lower_bound(pos.begin(), pos.end(), from);
-    if (it == pos.end() || *it + length(pat) > std::min(limit, size()))
+    if (!built_)
+        buildIndex();
+    // Only the first of a run of delimiters is listed (indentation would
+    // fill the list otherwise): one inside a run is its own answer.
+    if (pat == Pat::Delim && from < std::min(limit, size()) && isDelim(text_.at(from).unicode()))
+        return from;
+    const auto k = static_cast<std::size_t>(pat);
+    const std::vector<quint32>& pos = index_[k];
+    // The first position >= from, galloping from where the last search of
+    // the pattern ended: searches mostly move a little way forward.
+    const std::size_t n = pos.size();
+    std::size_t h = std::min(hint_[k], n);
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    std::size_t bound = 1;
+    if (h > 0 && pos[h - 1] >= from) {
+        while (bound <= h && pos[h - bound] >= from)
+            bound *= 2;
+        lo = bound > h ? 0 : h - bound;
+        hi = h - bound / 2 + 1;
+    } else {
+        while (h + bound - 1 < n && pos[h + bound - 1] < from)
+            bound *= 2;
+        lo = bound > 1 ? h + bound / 2 : h;
+        hi = std::min(n, h + bound);
+    }
+    const auto first = pos.begin();
+    h = static_cast<std::size_t>(std::lower_bound(first + static_cast<std::ptrdiff_t>(lo),
+                                     first + static_cast<std::ptrdiff_t>(hi), from)
+        - first);
+    hint_[k] = h;
+    if (h == pos.size() || pos[h] + length(pat) > std::min(limit, size()))
         return -1;
-    return *it;
+    return pos[h];
+}
+
+void ScanText::buildIndex() const
+{
+    const auto* t = reinterpret_cast<const char16_t*>(text_.constData());
+    const qsizetype n = std::min(text_.size(), kMaxSize);
+    auto mark
+        = [&](qsizetype i, Pat p) { index_[static_cast<std::size_t>(p)].push_back(static_cast<quint32>(i)); };
+    auto at = [&](qsizetype i, Pat p) {
+        const QStringView pat = kPatterns[static_cast<std::size_t>(p)];
+        if (i + pat.size() <= n && matchAt(t + i, pat))
+            mark(i, p);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isDelim(t[i]) && (i == 0 || !isDelim(t[i - 1])))
+            mark(i, Pat::Delim);
+        switch (fold(t[i])) {
+        case u'<':
+            mark(i, Pat::Lt);
+            at(i, Pat::CloseA);
+            at(i, Pat::Frameset);
+            at(i, Pat::HeadClose);
+            at(i, Pat::TitleOpen);
+            at(i, Pat::TitleClose);
+            break;
+        case u'>':
+            mark(i, Pat::Gt);
+            break;
+        case u'"':
+            mark(i, Pat::DQuote);
+            break;
+        case u'\'':
+            mark(i, Pat::SQuote);
+            break;
+        case u')':
+            mark(i, Pat::RParen);
+            break;
+        case u'h':
+            at(i, Pat::Href);
+            at(i, Pat::Refresh);
+            break;
+        case u's':
+            at(i, Pat::Src);
+            break;
+        case u'w':
+            at(i, Pat::WindowOpen);
+            break;
+        case u'a':
+            at(i, Pat::Alt);
+            break;
+        case u'f':
+            at(i, Pat::Font);
+            break;
+        case u'u':
+            at(i, Pat::UrlKey);
+            break;
+        default:
+            break;
+        }
+    }
+    built_ = true;
 }
 
 bool ScanText::startsWith(qsizetype i, QStringView lowerPat, qsizetype limit) const
 {
     if (i < 0 || i + lowerPat.size() > std::min(limit, size()))
         return false;
-    return QStringView(lower_).sliced(i, lowerPat.size()) == lowerPat;
+    return matchAt(reinterpret_cast<const char16_t*>(text_.constData()) + i, lowerPat);
 }
 
 } // namespace qb::crawler

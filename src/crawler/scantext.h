@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QtGlobal>
 
 #include <array>
 #include <vector>
@@ -27,18 +28,16 @@ enum class Pat {
     Lt, // <
     DQuote, // "
     SQuote, // '
-    Space,
-    Tab,
-    Cr,
-    Lf,
     RParen, // )
+    Delim, // the end of an unquoted value: a space, tab, CR, LF or ">"
     Count
 };
 
-// One page's text for the scan. Every search is answered from a sorted list
-// of the pattern's positions, built on first use in one pass, so the many
-// short searches of a scan cost a binary search each however long the page
-// and however far the next hit lies. Positions are 0-based; -1 = none.
+// One page's text for the scan. Every search is answered from sorted lists of
+// the patterns' positions, all built in one pass over the text on the first
+// search, so the many short searches of a scan cost next to nothing however
+// long the page and however far the next hit lies. Positions are 0-based;
+// -1 = none.
 class ScanText {
 public:
     explicit ScanText(QString text);
@@ -55,14 +54,18 @@ public:
     bool startsWith(qsizetype i, QStringView lowerPat, qsizetype limit) const;
 
     static qsizetype length(Pat pat);
+    // Positions are kept in 32 bits; the scanner refuses longer texts.
+    static constexpr qsizetype kMaxSize = 0x7FFFFFFF;
 
 private:
-    const std::vector<qsizetype>& positions(Pat pat) const;
+    void buildIndex() const;
 
+    static constexpr auto kPats = static_cast<std::size_t>(Pat::Count);
     QString text_;
-    QString lower_; // ASCII letters folded; same length and positions as text_
-    mutable std::array<std::vector<qsizetype>, static_cast<std::size_t>(Pat::Count)> index_;
-    mutable std::array<bool, static_cast<std::size_t>(Pat::Count)> built_ {};
+    mutable std::array<std::vector<quint32>, kPats> index_;
+    // Where the last search of each pattern ended: searches mostly move forward.
+    mutable std::array<std::size_t, kPats> hint_ {};
+    mutable bool built_ = false;
 };
 
 // A stretch [begin, end) of a scan text: a piece of the page, or what is left
