@@ -6,6 +6,7 @@
 #include "crawler/crawlcontrol.h"
 #include "crawler/links.h"
 #include "fakes.h"
+#include "japanese.h"
 #include "platform/codepage.h"
 #include "platform/qtpagefetcher.h"
 #include "testserver.h"
@@ -21,65 +22,11 @@ namespace {
 const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
 const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
 
-// Shift_JIS to JIS X 0208 rows and cells, for the other two Japanese forms.
-std::pair<int, int> sjisToJis(int s1, int s2)
-{
-    int j1 = (s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1) * 2 + 1;
-    if (s2 > 0x7F)
-        --s2;
-    int j2 = 0;
-    if (s2 >= 0x9E) {
-        ++j1;
-        j2 = s2 - 0x7D;
-    } else {
-        j2 = s2 - 0x1F;
-    }
-    return { j1, j2 };
-}
-
-// The text in EUC-JP or ISO-2022-JP; full-width characters and ASCII only.
-QByteArray japanese(const QString& text, bool iso)
-{
-    const QByteArray sjis = cp932::encode(text);
-    QByteArray out;
-    bool kanji = false;
-    for (qsizetype i = 0; i < sjis.size(); ++i) {
-        const auto b = static_cast<unsigned char>(sjis[i]);
-        if (b < 0x80) {
-            if (iso && kanji)
-                out += "\x1b(B";
-            kanji = false;
-            out += char(b);
-            continue;
-        }
-        const auto [j1, j2] = sjisToJis(b, static_cast<unsigned char>(sjis[++i]));
-        if (iso && !kanji)
-            out += "\x1b$B";
-        kanji = true;
-        out += iso ? char(j1) : char(j1 | 0x80);
-        out += iso ? char(j2) : char(j2 | 0x80);
-    }
-    if (iso && kanji)
-        out += "\x1b(B";
-    return out;
-}
-
-QByteArray sjis(const QString& t)
-{
-    return cp932::encode(t);
-}
-QByteArray euc(const QString& t)
-{
-    return japanese(t, false);
-}
-QByteArray iso(const QString& t)
-{
-    return japanese(t, true);
-}
-QByteArray utf8(const QString& t)
-{
-    return t.toUtf8();
-}
+// The fixtures' four encodings.
+QByteArray sjis(const QString& t) { return cp932::encode(t); }
+QByteArray euc(const QString& t) { return test::sjisToEucJp(cp932::encode(t)); }
+QByteArray iso(const QString& t) { return test::sjisToIso2022Jp(cp932::encode(t)); }
+QByteArray utf8(const QString& t) { return t.toUtf8(); }
 
 const QString kIndex = QStringLiteral(
     u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"

@@ -1,0 +1,219 @@
+// Decode + scan of generated Japanese pages of 1 MB and 10 MB, in the four
+// encodings, through the real loadPageText (a temporary file) and scanPage.
+//
+//   bench_pagescan [rounds] [filter]   (best of rounds, default 3; only the
+//                                       cases whose "encoding layout yield"
+//                                       holds filter)
+//
+// Two page layouts: "closed" closes every anchor with </a>, so the 10 MB page
+// has 100,000 pieces and the scan ends at the 16-bit piece limit (32,768
+// pieces) with the resource warning, as the program must; "grouped" closes
+// every fourth anchor, so the 10 MB page (25,000 pieces) is scanned whole.
+// Each layout is also timed with a yield that runs the Qt event loop.
+
+#include "app/wiring.h"
+#include "crawler/charset.h"
+#include "crawler/pagescan.h"
+#include "fakes.h"
+#include "japanese.h"
+#include "platform/codepage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace qb;
+
+namespace {
+
+class NullStatus : public StatusBar {
+public:
+    void setText(int, const QString&) override { }
+    QString text(int panel) const override { return panel == 3 ? QStringLiteral(u"手動") : QString(); }
+    void setPanelVisible(int, bool) override { }
+};
+
+class BenchShell : public Shell {
+public:
+    explicit BenchShell(bool qt)
+        : qt_(qt)
+    {
+    }
+    void setCaption(const QString&) override { }
+    void setBusyPointer(bool) override { }
+    void setProgress(int) override { }
+    void processEvents() override
+    {
+        ++yields;
+        if (qt_)
+            QCoreApplication::processEvents();
+    }
+    long long yields = 0;
+
+private:
+    bool qt_;
+};
+
+enum class Enc { Sjis, Euc, Iso, Utf8 };
+const char* name(Enc e)
+{
+    switch (e) {
+    case Enc::Sjis:
+        return "Shift_JIS";
+    case Enc::Euc:
+        return "EUC-JP";
+    case Enc::Iso:
+        return "ISO-2022-JP";
+    case Enc::Utf8:
+        return "UTF-8";
+    }
+    return "";
+}
+
+QByteArray encode(Enc e, const QString& text)
+{
+    switch (e) {
+    case Enc::Sjis:
+        return cp932::encode(text);
+    case Enc::Euc:
+        return test::sjisToEucJp(cp932::encode(text));
+    case Enc::Iso:
+        return test::sjisToIso2022Jp(cp932::encode(text));
+    case Enc::Utf8:
+        return text.toUtf8();
+    }
+    return {};
+}
+
+// A page of the given size in bytes with `anchors` anchors: page links and
+// image links with Japanese labels, each record padded to the same byte size.
+QByteArray makePage(Enc e, qsizetype bytes, int anchors, bool grouped)
+{
+    const QString decl = e == Enc::Sjis ? QStringLiteral("Shift_JIS")
+        : e == Enc::Iso                 ? QStringLiteral("ISO-2022-JP")
+                                        : QString(); // EUC-JP and UTF-8 are found by the byte scan
+    QString head = QStringLiteral(u"<html><head>");
+    if (!decl.isEmpty())
+        head += QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">")
+                    .arg(decl);
+    head += QStringLiteral(u"<title>速度試験の頁</title></head><body>\r\n");
+    QByteArray out = encode(e, head);
+    const qsizetype per = (bytes - out.size()) / anchors;
+    for (int i = 0; i < anchors; ++i) {
+        const bool close = !grouped || i % 4 == 3;
+        const QString end = close ? QStringLiteral("</a>") : QStringLiteral("<br>");
+        QString rec = i % 2 == 0
+            ? QStringLiteral(u"<a href=\"page%1.html\">日本語の頁　第%1番</a>").arg(i)
+            : QStringLiteral(u"<a href=\"img/p%1.jpg\"><img src=\"img/t%1.gif\" alt=\"写真%1\"></a>").arg(i);
+        rec.replace(QStringLiteral("</a>"), end);
+        rec += QStringLiteral(u"説明の文章です。");
+        QByteArray r = encode(e, rec);
+        if (r.size() < per)
+            r += QByteArray(per - r.size() - 2, ' ') + "\r\n";
+        out += r;
+    }
+    out += encode(e, QStringLiteral("</body></html>\r\n"));
+    return out;
+}
+
+struct Result {
+    double decodeMs = 1e300;
+    double scanMs = 1e300;
+    int links = 0;
+    long long yields = 0;
+    crawler::ScanEnd end = crawler::ScanEnd::Done;
+    double total() const { return decodeMs + scanMs; }
+};
+
+Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
+{
+    Result best;
+    for (int round = 0; round < rounds; ++round) {
+        test::World w;
+        NullStatus status;
+        BenchShell shell(qtYield);
+        Ports ports { w.urlTimer, w.fileTimer, w.watchdog, w.fetcher,
+            { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, shell, w.tree,
+            w.list, status, w.commands };
+        Ctx ctx { w.s, ports };
+        connectPorts(ctx);
+        const QString path = dir + QStringLiteral("/page.htm");
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size())
+                return best;
+        }
+        w.s.table.links.assign(1, LinkRecord {});
+        w.s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
+        w.s.table.count = 1;
+        growLinkTable(w.s.table);
+        w.s.str.pageUrl = w.s.table.links[0].url;
+        w.s.set(flag::rootFetchBusy);
+
+        QElapsedTimer t;
+        t.start();
+        crawler::loadPageText(ctx, path);
+        const double decode = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const crawler::ScanEnd end = crawler::scanPage(ctx);
+        const double scan = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        if (decode + scan < best.total()) {
+            best.decodeMs = decode;
+            best.scanMs = scan;
+        }
+        best.links = w.s.table.count - 1;
+        best.yields = shell.yields;
+        best.end = end;
+    }
+    return best;
+}
+
+const char* endName(crawler::ScanEnd e)
+{
+    return e == crawler::ScanEnd::Done ? "done" : e == crawler::ScanEnd::Failed ? "warning" : "stopped";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QTemporaryDir dir;
+    crawler::buildJisToSjis();
+
+    std::printf("%-12s %-8s %-6s %6s %9s %9s %9s %7s %8s %-8s\n", "encoding", "layout", "yield", "size",
+        "decode ms", "scan ms", "total ms", "links", "yields", "end");
+    for (const bool grouped : { false, true }) {
+        for (const bool qtYield : { false, true }) {
+            for (const Enc e : { Enc::Sjis, Enc::Euc, Enc::Iso, Enc::Utf8 }) {
+                const QString key = QStringLiteral("%1 %2 %3")
+                                        .arg(QLatin1String(name(e)),
+                                            grouped ? QStringLiteral("grouped") : QStringLiteral("closed"),
+                                            qtYield ? QStringLiteral("qt") : QStringLiteral("none"));
+                if (!key.contains(filter))
+                    continue;
+                double totals[2] = { 0, 0 };
+                for (int big = 0; big < 2; ++big) {
+                    const qsizetype bytes = big ? 10 * 1024 * 1024 : 1024 * 1024;
+                    const int anchors = big ? 100000 : 10000;
+                    const QByteArray page = makePage(e, bytes, anchors, grouped);
+                    const Result r = run(page, qtYield, rounds, dir.path());
+                    totals[big] = r.total();
+                    std::printf("%-12s %-8s %-6s %5.1fM %9.1f %9.1f %9.1f %7d %8lld %-8s\n", name(e),
+                        grouped ? "grouped" : "closed", qtYield ? "qt" : "none",
+                        static_cast<double>(page.size()) / (1024.0 * 1024.0), r.decodeMs, r.scanMs, r.total(),
+                        r.links, r.yields, endName(r.end));
+                }
+                std::printf("%-12s %-8s %-6s 10MB/1MB = %.2f\n", name(e), grouped ? "grouped" : "closed",
+                    qtYield ? "qt" : "none", totals[1] / totals[0]);
+            }
+        }
+    }
+    return 0;
+}
