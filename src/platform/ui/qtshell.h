@@ -2,6 +2,7 @@
 
 #include "platform/shell.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QProgressBar;
@@ -27,6 +28,8 @@ private:
     QPointer<QWidget> window_;
     QPointer<QProgressBar> progress_;
     bool busy_ = false;
+    QElapsedTimer sinceYield_;
+    static constexpr qint64 kYieldEveryMs = 10;
 };
 
 } // namespace qb
