@@ -19,6 +19,15 @@ inline const QString OpenR = QStringLiteral("OpenR");
 inline const QString CloseP = QStringLiteral("CloseP");
 } // namespace qb::img
 
+// Texts more than one operation shows.
+namespace qb::msg {
+inline const QString SiteNotFound = QStringLiteral(u"指定サイトが見つかりません");
+inline const QString LinksFound = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
+inline const QString FileNotFound = QStringLiteral(u"ファイルが見つかりません");
+inline const QString StoreTitle = QStringLiteral(u"格納開始");
+inline const QString NeedStoreFolder = QStringLiteral(u"取得ファイルの格納フォルダを指定して下さい。");
+} // namespace qb::msg
+
 namespace qb::panel {
 // 1-based panel numbers.
 inline constexpr int Message = 1;

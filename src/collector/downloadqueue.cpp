@@ -16,8 +16,6 @@ namespace qb::collector {
 
 namespace {
 
-const QString kStoreTitle = QStringLiteral(u"格納開始");
-const QString kNeedFolder = QStringLiteral(u"取得ファイルの格納フォルダを指定して下さい。");
 const QString kBatchStarts = QStringLiteral(u"個のファイルを取得します");
 const QString kNothingToStore = QStringLiteral(u"格納するファイルがありません");
 const QString kFetching = QStringLiteral(u"番目のファイルを取得しています");
@@ -137,8 +135,7 @@ void beginStoring(Ctx& ctx)
     Ports& p = ctx.p;
     s.dl.storedTotal = 0;
     if (s.str.storeFolder.isEmpty()) {
-        p.prompt.beep();
-        p.prompt.message(MsgIcon::Information, MsgButtons::Ok, kStoreTitle, kNeedFolder);
+        warnNoStoreFolder(ctx);
         return;
     }
     (void)saveFolderSettings(ctx);

@@ -250,4 +250,10 @@ bool chooserOk(Ctx& ctx, FolderChooser& c)
     return true;
 }
 
+void warnNoStoreFolder(Ctx& ctx)
+{
+    ctx.p.prompt.beep();
+    ctx.p.prompt.message(MsgIcon::Information, MsgButtons::Ok, msg::StoreTitle, msg::NeedStoreFolder);
+}
+
 } // namespace qb::collector

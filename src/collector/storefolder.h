@@ -9,6 +9,9 @@
 
 namespace qb::collector {
 
+// The store commands' complaint when no storage folder is set: beep and box.
+void warnNoStoreFolder(Ctx& ctx);
+
 // Writes "savFile=" and "savTree=" into the settings file; false on failure.
 bool saveFolderSettings(Ctx& ctx);
 

@@ -21,7 +21,6 @@ namespace qb::collector {
 
 namespace {
 
-const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
 
 // Room left for the random part when a long file name is shortened for its temporary twin.
 constexpr qsizetype kTempNameKeep = 96;
@@ -130,21 +129,12 @@ void stored(Ctx& ctx, int k)
     transferEnded(ctx);
 }
 
-void markGivenUp(Ctx& ctx, int k)
-{
-    SocketSlot& slot = slotOf(ctx, k);
-    slot.retry = 0;
-    (void)int16::tryAdd(ctx.s.dl.failedCount, 1);
-    ctx.p.list.setRowIcon(slot.row, img::ListP);
-    ctx.p.status.setText(panel::Message, kNotFound);
-    ctx.s.clear(flag::socketBusy(k));
-}
 
 // The server says the file is not there: no retry would change that.
 void givenUp(Ctx& ctx, int k)
 {
     endAttempt(ctx, k);
-    markGivenUp(ctx, k);
+    giveUpFile(ctx, k);
     transferEnded(ctx);
 }
 
@@ -251,7 +241,7 @@ void transferFailed(Ctx& ctx, int k)
     SocketSlot& slot = slotOf(ctx, k);
     // At or past the limit: a lowered optRetry must not leave a file retrying forever.
     if (slot.retry >= ctx.s.opt.retry) {
-        markGivenUp(ctx, k);
+        giveUpFile(ctx, k);
     } else {
         ctx.s.clear(flag::socketBusy(k));
         slot.retry += 1;
@@ -262,6 +252,16 @@ void transferFailed(Ctx& ctx, int k)
 void abandonAttempt(Ctx& ctx, int k)
 {
     endAttempt(ctx, k);
+}
+
+void giveUpFile(Ctx& ctx, int k)
+{
+    SocketSlot& slot = slotOf(ctx, k);
+    slot.retry = 0;
+    (void)int16::tryAdd(ctx.s.dl.failedCount, 1);
+    ctx.p.list.setRowIcon(slot.row, img::ListP);
+    ctx.p.status.setText(panel::Message, msg::FileNotFound);
+    ctx.s.clear(flag::socketBusy(k));
 }
 
 } // namespace qb::collector

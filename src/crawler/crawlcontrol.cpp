@@ -1,6 +1,7 @@
 #include "crawler/crawlcontrol.h"
 
 #include "app/vocab.h"
+#include "collector/storefolder.h"
 #include "collector/transfer.h"
 
 namespace qb::crawler {
@@ -8,10 +9,7 @@ namespace qb::crawler {
 namespace {
 
 const QString kConnecting = QStringLiteral(u"指定サイトに接続しています");
-const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
 const QString kStopped = QStringLiteral(u"停止しました");
-const QString kNeedFolderTitle = QStringLiteral(u"格納開始");
-const QString kNeedFolderText = QStringLiteral(u"取得ファイルの格納フォルダを指定して下さい。");
 
 constexpr int kReadToFile = 1;
 constexpr int kAskServer = 512;
@@ -79,8 +77,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     stopTimers(p);
 
     if (s.has(flag::autoMode) && s.str.storeFolder.isEmpty()) {
-        p.prompt.beep();
-        p.prompt.message(MsgIcon::Information, MsgButtons::Ok, kNeedFolderTitle, kNeedFolderText);
+        collector::warnNoStoreFolder(ctx);
         return;
     }
 
@@ -123,7 +120,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     if (!requested) {
         // A URL the fetcher cannot even request ends like an unreachable
         // start page, so the views match the reset table and nothing hangs.
-        p.status.setText(panel::Message, kNotFound);
+        p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
         p.commands.setEnabled(Command::FileAdd, true);
         enableStartCommands(ctx);

@@ -13,8 +13,6 @@ namespace {
 
 const QString kTransferError = QStringLiteral(u"エラーが発生しました。転送を中断します");
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をします");
-const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
-const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
 
 constexpr int kMaxStatus = 16;
 
@@ -45,7 +43,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     AppState& s = ctx.s;
     Ports& p = ctx.p;
     if (unresolved(r)) {
-        p.status.setText(panel::Message, kNotFound);
+        p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
         p.commands.setEnabled(Command::FileAdd, true);
         enableStartCommands(ctx);
@@ -65,7 +63,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
         return;
 
     if (s.table.count == 1 && looksNotFound(s.str.pageText)) {
-        p.status.setText(panel::Message, kNotFound);
+        p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
         enableStartCommands(ctx);
         p.tree.setEnabled(true);
@@ -87,14 +85,14 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     p.shell.setBusyPointer(false);
     p.commands.setEnabled(Command::FileAdd, true);
     enableStartCommands(ctx);
-    p.status.setText(panel::Message, kScanned + QString::number(s.table.count - 1));
+    p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
 }
 
 // The link page's read failed: the messages, and the commands back.
 void linkFailed(Ctx& ctx)
 {
     Ports& p = ctx.p;
-    p.status.setText(panel::Message, kNotFound);
+    p.status.setText(panel::Message, msg::SiteNotFound);
     p.shell.setBusyPointer(false);
     p.commands.setEnabled(Command::FileAdd, true);
     enableStartCommands(ctx);

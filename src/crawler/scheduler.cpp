@@ -8,8 +8,6 @@ namespace qb::crawler {
 
 namespace {
 
-const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
-const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
 
 } // namespace
 
@@ -34,13 +32,13 @@ void finishCrawlStep(Ctx& ctx)
     const QString& text = s.str.pageText;
     if (s.table.count == s.cur.linkCountAtTick
         && (text.isEmpty() || text.contains(QLatin1String("not found"), Qt::CaseInsensitive))) {
-        p.status.setText(panel::Message, kNotFound);
+        p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
         p.tree.setEnabled(true);
         p.tree.setImage(s.cur.clickedNode, img::CloseP);
         return;
     }
-    p.status.setText(panel::Message, kScanned + QString::number(s.table.count - 1));
+    p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
 }
 
 } // namespace qb::crawler

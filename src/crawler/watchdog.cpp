@@ -11,7 +11,6 @@ namespace qb::crawler {
 
 namespace {
 
-const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
 
 // A link page that stayed silent: cancel it and move it along its retry cycle.
 void pageStalled(Ctx& ctx)
@@ -59,14 +58,11 @@ void watchdogTick(Ctx& ctx)
         collector::abandonAttempt(ctx, k);
         SocketSlot& so = s.dl.sock[static_cast<std::size_t>(k)];
         if (so.retry >= s.opt.retry) {
-            so.retry = 0;
-            (void)int16::tryAdd(s.dl.failedCount, 1);
-            p.list.setRowIcon(so.row, img::ListP);
-            p.status.setText(panel::Message, kNotFound);
+            collector::giveUpFile(ctx, k);
         } else {
             ++so.retry;
+            s.clear(flag::socketBusy(k));
         }
-        s.clear(flag::socketBusy(k));
     }
     collector::transferEnded(ctx);
 }
