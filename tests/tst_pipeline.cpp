@@ -23,10 +23,22 @@ const QString kNotFound = QStringLiteral(u"指定サイトが見つかりませ�
 const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
 
 // The fixtures' four encodings.
-QByteArray sjis(const QString& t) { return cp932::encode(t); }
-QByteArray euc(const QString& t) { return test::sjisToEucJp(cp932::encode(t)); }
-QByteArray iso(const QString& t) { return test::sjisToIso2022Jp(cp932::encode(t)); }
-QByteArray utf8(const QString& t) { return t.toUtf8(); }
+QByteArray sjis(const QString& t)
+{
+    return cp932::encode(t);
+}
+QByteArray euc(const QString& t)
+{
+    return test::sjisToEucJp(cp932::encode(t));
+}
+QByteArray iso(const QString& t)
+{
+    return test::sjisToIso2022Jp(cp932::encode(t));
+}
+QByteArray utf8(const QString& t)
+{
+    return t.toUtf8();
+}
 
 const QString kIndex = QStringLiteral(
     u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"

@@ -21,7 +21,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-
 using namespace qb;
 using test::defaultIni;
 using test::Fixture;

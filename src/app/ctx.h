@@ -19,9 +19,9 @@ namespace qb {
 // The ports an operation may use. The main window builds one from the Qt
 // implementations; tests build one from fakes or real pieces as they need.
 struct Ports {
-    Timer& urlTimer;   // intTimerURL: the crawl scheduler
-    Timer& fileTimer;  // intTimerFile: the download dispatch
-    Timer& watchdog;   // wdgTimer
+    Timer& urlTimer; // intTimerURL: the crawl scheduler
+    Timer& fileTimer; // intTimerFile: the download dispatch
+    Timer& watchdog; // wdgTimer
     PageFetcher& fetcher;
     std::array<Socket*, kSocketCount> sockets;
     UserStore& store;
@@ -42,7 +42,7 @@ struct Timing {
 struct Ctx {
     AppState& s;
     Ports& p;
-    Timing timing{};
+    Timing timing {};
 };
 
 } // namespace qb

@@ -7,7 +7,10 @@ namespace qb::int16 {
 inline constexpr int kMax = 32767;
 inline constexpr int kMin = -32768;
 
-[[nodiscard]] constexpr bool fits(long long v) { return v >= kMin && v <= kMax; }
+[[nodiscard]] constexpr bool fits(long long v)
+{
+    return v >= kMin && v <= kMax;
+}
 
 // Adds d to v when the result stays a 16-bit value; otherwise leaves v alone.
 [[nodiscard]] constexpr bool tryAdd(int& v, int d)

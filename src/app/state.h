@@ -29,23 +29,26 @@ inline constexpr std::uint16_t skipLink = 0x4000;
 inline constexpr std::uint16_t rangeOpen = 0x8000;
 
 // Busy bit of socket k (0..3): 0x0200 for socket 0 down to 0x0040 for socket 3.
-constexpr std::uint16_t socketBusy(int k) { return static_cast<std::uint16_t>(0x0200 >> k); }
+constexpr std::uint16_t socketBusy(int k)
+{
+    return static_cast<std::uint16_t>(0x0200 >> k);
+}
 } // namespace flag
 
 inline constexpr int kSocketCount = 4;
 
 struct LinkRecord {
-    QString url;       // absolute URL; entry 0 is the start URL as typed
-    QString title;     // label, or the start page's title for entry 0
+    QString url; // absolute URL; entry 0 is the start URL as typed
+    QString title; // label, or the start page's title for entry 0
     int firstChild = 0; // first link found on this page; 0 = none
     int lastChild = 0;
-    int ticked = 0;     // 1 = ticked page, or found on a ticked page
+    int ticked = 0; // 1 = ticked page, or found on a ticked page
 };
 
 struct LinkTable {
     // Always one entry longer than count: the spare slot at index count.
     std::vector<LinkRecord> links = std::vector<LinkRecord>(1);
-    int count = 0;             // linkCount
+    int count = 0; // linkCount
     std::vector<int> nodeLink; // nodeLink[p] = link shown by tree node p + 1
 };
 
@@ -85,28 +88,28 @@ struct Options {
 // One socket's transfer. The response reader's progress lives here too so that
 // a header or chunk split across data blocks is read the same as a whole one.
 struct SocketSlot {
-    QString url;            // sockUrl: replaced by a Location value
-    int row = 0;            // sockRow: 1-based list row
-    qint64 writePos = 1;    // sockWritePos: 1 = nothing written yet
-    qint64 length = 0;      // sockLength: Content-Length, 0 = none
-    int retry = 0;          // sockRetry: non-zero with busy clear = retry pending
-    QByteArray header;      // response header collected so far
-    QString tempPath;       // the attempt's temporary file beside the target
-    QString targetPath;     // where the whole body goes
+    QString url; // sockUrl: replaced by a Location value
+    int row = 0; // sockRow: 1-based list row
+    qint64 writePos = 1; // sockWritePos: 1 = nothing written yet
+    qint64 length = 0; // sockLength: Content-Length, 0 = none
+    int retry = 0; // sockRetry: non-zero with busy clear = retry pending
+    QByteArray header; // response header collected so far
+    QString tempPath; // the attempt's temporary file beside the target
+    QString targetPath; // where the whole body goes
     bool chunked = false;
-    qint64 chunkLeft = -1;  // bytes left in the current chunk; -1 = reading a size line
-    QByteArray chunkLine;   // partial chunk-size line or trailer
+    qint64 chunkLeft = -1; // bytes left in the current chunk; -1 = reading a size line
+    QByteArray chunkLine; // partial chunk-size line or trailer
     bool headerDone = false;
     bool bodyDone = false;
-    int status = 0;         // status code of the response, 0 until its status line is read
+    int status = 0; // status code of the response, 0 until its status line is read
     bool hasLength = false; // a Content-Length was announced (it may be 0)
-    int chunkPhase = 0;     // where the chunk decoder stands (see collector/httpresponse.cpp)
+    int chunkPhase = 0; // where the chunk decoder stands (see collector/httpresponse.cpp)
 };
 
 struct Downloads {
     std::vector<QString> fileQueue;
-    std::vector<int> fileQueueRow;     // 1-based list rows
-    std::vector<QString> tickedFiles;  // per list row: its URL while ticked
+    std::vector<int> fileQueueRow; // 1-based list rows
+    std::vector<QString> tickedFiles; // per list row: its URL while ticked
     int queueCount = 0;
     int queueNext = 0;
     int runDone = 0;
@@ -126,7 +129,7 @@ struct Views {
 
 // Bookkeeping of this program's own, beyond the shared variables above.
 struct Runtime {
-    bool scanning = false;       // a page scan is yielding to the event loop
+    bool scanning = false; // a page scan is yielding to the event loop
     bool closeRequested = false; // the window was closed during a scan
 };
 

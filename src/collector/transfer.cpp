@@ -21,7 +21,6 @@ namespace qb::collector {
 
 namespace {
 
-
 // Room left for the random part when a long file name is shortened for its temporary twin.
 constexpr qsizetype kTempNameKeep = 96;
 
@@ -128,7 +127,6 @@ void stored(Ctx& ctx, int k)
     (void)int16::tryAdd(ctx.s.dl.runDone, 1);
     transferEnded(ctx);
 }
-
 
 // The server says the file is not there: no retry would change that.
 void givenUp(Ctx& ctx, int k)

@@ -8,7 +8,6 @@ namespace qb::crawler {
 
 namespace {
 
-
 } // namespace
 
 void crawlTick(Ctx& ctx)

@@ -11,7 +11,6 @@ namespace qb::crawler {
 
 namespace {
 
-
 // A link page that stayed silent: cancel it and move it along its retry cycle.
 void pageStalled(Ctx& ctx)
 {

@@ -9,12 +9,12 @@ namespace qb {
 
 // What the page fetcher reports about one named read.
 struct FetchReport {
-    QString name;                   // property name: "RootURL" or "LinkURL"
-    QString filePath;               // on success: the downloaded file
+    QString name; // property name: "RootURL" or "LinkURL"
+    QString filePath; // on success: the downloaded file
     std::optional<qint32> errorCode; // on failure: an error code
-    qint64 expected = 0;            // byte count announced by the server (0 = none)
-    qint64 received = 0;            // bytes received
-    int status = 0;                 // binding status 0..16: 0 error, 6 end of data
+    qint64 expected = 0; // byte count announced by the server (0 = none)
+    qint64 received = 0; // bytes received
+    int status = 0; // binding status 0..16: 0 error, 6 end of data
 
     // The value "cannot be read" when the read left neither a file nor a code.
     bool hasValue() const { return !filePath.isEmpty() || errorCode.has_value(); }

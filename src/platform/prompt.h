@@ -13,8 +13,8 @@ class Prompt {
 public:
     virtual ~Prompt() = default;
     virtual void beep() = 0;
-    virtual MsgResult message(MsgIcon icon, MsgButtons buttons, const QString& title,
-                              const QString& text) = 0;
+    virtual MsgResult message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text)
+        = 0;
     virtual void setClipboardText(const QString& text) = 0;
 };
 

@@ -11,7 +11,7 @@ public:
     virtual ~Shell() = default;
     virtual void setCaption(const QString& text) = 0;
     virtual void setBusyPointer(bool busy) = 0; // arrow with hourglass / default
-    virtual void setProgress(int value) = 0;    // range 0..16
+    virtual void setProgress(int value) = 0; // range 0..16
     virtual void processEvents() = 0;
 };
 

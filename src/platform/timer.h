@@ -25,6 +25,9 @@ inline void arm(Timer& t, int ms)
     t.setEnabled(true);
 }
 
-inline void disarm(Timer& t) { t.setEnabled(false); }
+inline void disarm(Timer& t)
+{
+    t.setEnabled(false);
+}
 
 } // namespace qb

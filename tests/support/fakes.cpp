@@ -22,12 +22,11 @@ QStringList FakeStatus::messages() const
 }
 
 World::World()
-    : ports{urlTimer, fileTimer, watchdog, fetcher,
-            {&sockets[0], &sockets[1], &sockets[2], &sockets[3]},
-            store, prompt, shell, tree, list, status, commands}
-    , ctx{s, ports}
+    : ports { urlTimer, fileTimer, watchdog, fetcher, { &sockets[0], &sockets[1], &sockets[2], &sockets[3] },
+        store, prompt, shell, tree, list, status, commands }
+    , ctx { s, ports }
 {
-    s.opt = {1, 3, 4};
+    s.opt = { 1, 3, 4 };
     connectPorts(ctx);
 }
 

@@ -54,7 +54,7 @@ public:
     {
         if (refuse)
             return false;
-        reads.push_back({url, readType, name, options});
+        reads.push_back({ url, readType, name, options });
         outstanding.insert(name);
         return true;
     }
@@ -130,7 +130,7 @@ public:
     void beep() override { ++beeps; }
     MsgResult message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text) override
     {
-        boxes.push_back({icon, buttons, title, text});
+        boxes.push_back({ icon, buttons, title, text });
         return answer;
     }
     void setClipboardText(const QString& text) override { clipboard = text; }
@@ -169,7 +169,7 @@ public:
     void clear() override { nodes.clear(); }
     int addNode(int parent, const QString& text, const QString& imageKey) override
     {
-        nodes.push_back({parent, text, imageKey});
+        nodes.push_back({ parent, text, imageKey });
         return static_cast<int>(nodes.size());
     }
     int nodeCount() const override { return static_cast<int>(nodes.size()); }
@@ -183,7 +183,10 @@ public:
         if (valid(n))
             nodes[static_cast<std::size_t>(n - 1)].image = key;
     }
-    QString image(int n) const override { return valid(n) ? nodes[static_cast<std::size_t>(n - 1)].image : QString(); }
+    QString image(int n) const override
+    {
+        return valid(n) ? nodes[static_cast<std::size_t>(n - 1)].image : QString();
+    }
     void setExpanded(int n, bool e) override
     {
         if (valid(n))
@@ -208,7 +211,7 @@ public:
     void clear() override { rows.clear(); }
     int addRow(const QString& text, const QString& icon, const QString& url) override
     {
-        rows.push_back({text, icon, url});
+        rows.push_back({ text, icon, url });
         return rowCount();
     }
     int rowCount() const override { return static_cast<int>(rows.size()); }
@@ -219,7 +222,7 @@ public:
     {
         if (valid(r))
             rows[static_cast<std::size_t>(r - 1)].icon = key;
-        iconLog.push_back({r, key});
+        iconLog.push_back({ r, key });
     }
     void setCheckBoxes(bool shown) override { checkBoxes = shown; }
     void sortBy(int column, bool ascending) override
@@ -245,7 +248,7 @@ public:
     void setText(int panel, const QString& text) override
     {
         texts[panel] = text;
-        history.push_back({panel, text});
+        history.push_back({ panel, text });
     }
     QString text(int panel) const override { return texts.value(panel); }
     void setPanelVisible(int panel, bool v) override { visible[panel] = v; }

@@ -24,7 +24,6 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
-
 namespace qb {
 
 namespace {
