@@ -339,6 +339,29 @@ private Q_SLOTS:
         QVERIFY(!w.fileTimer.isEnabled());
     }
 
+    void restartEndsRunningWork()
+    {
+        test::World w;
+        startCrawl(w.ctx, kUrl);
+        w.s.clear(flag::rootFetchBusy);
+        w.s.set(flag::linkFetchBusy | flag::socket1Busy);
+        w.sock(1).connectTo(QStringLiteral("h"), 80, false);
+        w.s.dl.sock[1].retry = 1;
+        w.s.dl.sock[2].retry = 2; // a retry pending on an idle socket
+        w.watchdog.setInterval(64000);
+        w.watchdog.setEnabled(true);
+
+        startCrawl(w.ctx, kUrl);
+
+        // Nothing of the old crawl may report into the new table.
+        QVERIFY(w.fetcher.cancels.contains(QStringLiteral("LinkURL")));
+        QCOMPARE(w.sock(1).closes, 1);
+        QVERIFY(!w.watchdog.isEnabled());
+        for (const SocketSlot& slot : w.s.dl.sock)
+            QCOMPARE(slot.retry, 0);
+        QVERIFY(w.s.has(flag::rootFetchBusy));
+    }
+
     void toolbar_data()
     {
         QTest::addColumn<QString>("key");

@@ -48,6 +48,22 @@ void resetForCrawl(AppState& s, const QString& url)
     s.table.links[0].title = url;
 }
 
+// A new crawl replaces the table that running work reports into: end a link
+// fetch, the transfers and the watchdog of the old one, so that nothing of it
+// lands in the new crawl or leaves a partial file behind.
+void endRunningWork(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    if (s.has(flag::linkFetchBusy))
+        ctx.p.fetcher.cancelAsyncRead(kLinkRead);
+    for (int k = 0; k < kSocketCount; ++k)
+        if (s.has(flag::socketBusy(k)))
+            collector::abandonAttempt(ctx, k);
+    for (SocketSlot& slot : s.dl.sock)
+        slot.retry = 0;
+    ctx.p.watchdog.setEnabled(false);
+}
+
 } // namespace
 
 void enableStartCommands(Ctx& ctx)
@@ -70,6 +86,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     if (url.isEmpty())
         return;
 
+    endRunningWork(ctx);
     s.stateFlags &= flag::ignoreOtherSites;
     p.shell.setCaption(kCaption);
     if (p.status.text(panel::Mode) == panel::Automatic)
