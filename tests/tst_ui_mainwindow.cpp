@@ -41,6 +41,7 @@ private slots:
     void enterWarnsOnce();
     void historyChoiceStartsACrawl();
     void placementWrittenOnClose();
+    void closeDropsPartialFiles();
     void closeDuringScanWaits();
     void closeDuringARealScan();
     void splashHandsOver();
@@ -323,6 +324,22 @@ void TstUiMainWindow::placementWrittenOnClose()
     next.start();
     QCOMPARE(next.pos().x(), twips::toPxX(&next, 3000));
     QCOMPARE(next.pos().y(), twips::toPxY(&next, 1000));
+}
+
+// A transfer still running when the window closes leaves no partial file.
+void TstUiMainWindow::closeDropsPartialFiles()
+{
+    Fixture f(defaultIni());
+    const QString part = f.dir.filePath(QStringLiteral(".a.jpg.1f.part"));
+    QFile file(part);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("half a file");
+    file.close();
+    f.w->state().set(flag::socket2Busy);
+    f.w->state().dl.sock[2].tempPath = part;
+    f.w->close();
+    QVERIFY(!QFile::exists(part));
+    QVERIFY(!f.w->state().anySocketBusy());
 }
 
 // Closing while a scan yields: the scan is told to stop, the window stays

@@ -252,6 +252,16 @@ void abandonAttempt(Ctx& ctx, int k)
     endAttempt(ctx, k);
 }
 
+void abandonAllTransfers(Ctx& ctx)
+{
+    for (int k = 0; k < kSocketCount; ++k) {
+        if (!ctx.s.has(flag::socketBusy(k)))
+            continue;
+        abandonAttempt(ctx, k);
+        ctx.s.clear(flag::socketBusy(k));
+    }
+}
+
 void giveUpFile(Ctx& ctx, int k)
 {
     SocketSlot& slot = slotOf(ctx, k);

@@ -56,9 +56,7 @@ void endRunningWork(Ctx& ctx)
     AppState& s = ctx.s;
     if (s.has(flag::linkFetchBusy))
         ctx.p.fetcher.cancelAsyncRead(kLinkRead);
-    for (int k = 0; k < kSocketCount; ++k)
-        if (s.has(flag::socketBusy(k)))
-            collector::abandonAttempt(ctx, k);
+    collector::abandonAllTransfers(ctx);
     for (SocketSlot& slot : s.dl.sock)
         slot.retry = 0;
     ctx.p.watchdog.setEnabled(false);

@@ -6,6 +6,7 @@
 #include "app/ui/urlbox.h"
 #include "app/vocab.h"
 #include "app/wiring.h"
+#include "collector/transfer.h"
 #include "crawler/crawlcontrol.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qtprompt.h"
@@ -274,6 +275,8 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
     closeRetry_.stop();
+    // Transfers end with the window; their partial files go with them.
+    collector::abandonAllTransfers(*ctx_);
     unloadOtherWindows();
     writePlacement(*store_, currentPlacement(), isMinimized());
     // Nothing may tick for a window that is gone.
