@@ -168,18 +168,25 @@ bool handleBlock(Ctx& ctx, int k, const QByteArray& block)
     return false;
 }
 
-} // namespace
-
-void connectSocket(Ctx& ctx, int k)
+// A new attempt starts from nothing; an URL that cannot be requested fails it.
+std::optional<FileUrl> freshAttempt(Ctx& ctx, int k)
 {
     SocketSlot& slot = slotOf(ctx, k);
     dropTemporary(slot);
     resetResponse(slot);
-    const std::optional<FileUrl> url = parseFileUrl(slot.url);
-    if (!url) {
+    std::optional<FileUrl> url = parseFileUrl(slot.url);
+    if (!url)
         transferFailed(ctx, k);
+    return url;
+}
+
+} // namespace
+
+void connectSocket(Ctx& ctx, int k)
+{
+    const std::optional<FileUrl> url = freshAttempt(ctx, k);
+    if (!url)
         return;
-    }
     // Every connect restarts the watchdog, a retry's too, so a server that
     // accepts and never answers is still timed out.
     crawler::restartWatchdog(ctx);
@@ -191,14 +198,9 @@ void socketConnected(Ctx& ctx, int k)
     ctx.p.shell.setProgress(4);
     if (!isBusy(ctx, k))
         return;
-    SocketSlot& slot = slotOf(ctx, k);
-    dropTemporary(slot);
-    resetResponse(slot);
-    const std::optional<FileUrl> url = parseFileUrl(slot.url);
-    if (!url) {
-        transferFailed(ctx, k);
+    const std::optional<FileUrl> url = freshAttempt(ctx, k);
+    if (!url)
         return;
-    }
     socketOf(ctx, k).send(buildRequest(*url, ctx.s.str.pageUrl));
 }
 

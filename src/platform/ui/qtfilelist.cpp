@@ -1,11 +1,9 @@
 #include "platform/ui/qtfilelist.h"
 
 #include "platform/ui/icons.h"
-#include "platform/ui/mousebutton.h"
+#include "platform/ui/itemevents.h"
 
-#include <QEvent>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -15,7 +13,6 @@ namespace qb {
 
 namespace {
 constexpr int kKeyRole = Qt::UserRole;
-constexpr int kCheckRole = Qt::UserRole + 2;
 } // namespace
 
 QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
@@ -35,13 +32,24 @@ QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
     w_->header()->setSectionsClickable(true);
     w_->header()->setStretchLastSection(false);
     w_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    w_->viewport()->installEventFilter(this);
     connect(w_->header(), &QHeaderView::sectionClicked, this, [this](int logical) {
         if (onHeaderClick)
             onHeaderClick(logical + 1);
     });
-    connect(w_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int) { itemChanged(it); });
-    connect(w_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) { itemClicked(it); });
+    events_ = new ItemEvents(
+        w_, [this](const QTreeWidgetItem* it) { return rowOf(it); }, this);
+    events_->onCheck = [this](int row) {
+        if (onItemCheck)
+            onItemCheck(row);
+    };
+    events_->onClick = [this](int row) {
+        if (onItemClick)
+            onItemClick(row);
+    };
+    events_->onMouseDown = [this](int button) {
+        if (onMouseDown)
+            onMouseDown(button);
+    };
 }
 
 QTreeWidgetItem* QtFileList::item(int row) const
@@ -61,10 +69,10 @@ int QtFileList::rowOf(const QTreeWidgetItem* it) const
 
 void QtFileList::clear()
 {
-    ++quiet_;
+    ++events_->quiet;
     if (w_)
         w_->clear();
-    --quiet_;
+    --events_->quiet;
 }
 
 bool QtFileList::before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
@@ -77,17 +85,15 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
 {
     if (!w_)
         return 0;
-    ++quiet_;
+    ++events_->quiet;
     auto* it = new QTreeWidgetItem;
     it->setText(0, text);
     it->setText(1, url);
     it->setIcon(0, icons::image(iconKey));
     it->setData(0, kKeyRole, iconKey);
     it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    if (checks_) {
-        it->setCheckState(0, Qt::Unchecked);
-        it->setData(0, kCheckRole, int(Qt::Unchecked));
-    }
+    if (events_->checks)
+        ItemEvents::showCheckBox(it, true);
     int at = w_->topLevelItemCount();
     if (sorted_) {
         // After every row that does not sort after the new one: equal texts keep their arrival order.
@@ -102,7 +108,7 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
         at = lo;
     }
     w_->insertTopLevelItem(at, it);
-    --quiet_;
+    --events_->quiet;
     return at + 1;
 }
 
@@ -132,43 +138,37 @@ QString QtFileList::rowIcon(int row) const
 void QtFileList::setRowIcon(int row, const QString& iconKey)
 {
     if (QTreeWidgetItem* it = item(row)) {
-        ++quiet_;
+        ++events_->quiet;
         it->setIcon(0, icons::image(iconKey));
         it->setData(0, kKeyRole, iconKey);
-        --quiet_;
+        --events_->quiet;
     }
 }
 
 void QtFileList::setCheckBoxes(bool shown)
 {
-    checks_ = shown;
+    events_->checks = shown;
     if (!w_)
         return;
-    ++quiet_;
+    ++events_->quiet;
     for (int i = 0; i < w_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* it = w_->topLevelItem(i);
-        if (shown) {
-            it->setCheckState(0, Qt::Unchecked);
-            it->setData(0, kCheckRole, int(Qt::Unchecked));
-        } else {
-            it->setData(0, Qt::CheckStateRole, QVariant());
-            it->setData(0, kCheckRole, QVariant());
-        }
+        ItemEvents::showCheckBox(it, shown);
     }
-    --quiet_;
+    --events_->quiet;
 }
 
 bool QtFileList::isChecked(int row) const
 {
     const QTreeWidgetItem* it = item(row);
-    return checks_ && it && it->checkState(0) == Qt::Checked;
+    return events_->checks && it && it->checkState(0) == Qt::Checked;
 }
 
 void QtFileList::sortNow()
 {
     if (!w_ || w_->topLevelItemCount() < 2)
         return;
-    ++quiet_;
+    ++events_->quiet;
     QTreeWidgetItem* current = w_->currentItem();
     std::vector<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<std::size_t>(w_->topLevelItemCount()));
@@ -181,7 +181,7 @@ void QtFileList::sortNow()
     w_->addTopLevelItems(list);
     if (current)
         w_->setCurrentItem(current);
-    --quiet_;
+    --events_->quiet;
 }
 
 void QtFileList::sortBy(int column, bool ascending)
@@ -200,46 +200,6 @@ void QtFileList::setSorted(bool on)
     sorted_ = on;
     if (on)
         sortNow();
-}
-
-void QtFileList::itemChanged(QTreeWidgetItem* it)
-{
-    if (quiet_ || !checks_)
-        return;
-    const int row = rowOf(it);
-    if (row == 0)
-        return;
-    const QVariant state = it->data(0, Qt::CheckStateRole);
-    if (state == it->data(0, kCheckRole))
-        return;
-    ++quiet_;
-    it->setData(0, kCheckRole, state);
-    --quiet_;
-    checkToggled_ = true;
-    if (onItemCheck)
-        onItemCheck(row);
-}
-
-void QtFileList::itemClicked(QTreeWidgetItem* it)
-{
-    if (checkToggled_) {
-        checkToggled_ = false;
-        return;
-    }
-    const int row = rowOf(it);
-    if (row != 0 && onItemClick)
-        onItemClick(row);
-}
-
-bool QtFileList::eventFilter(QObject* watched, QEvent* event)
-{
-    if (w_ && watched == w_->viewport() && event->type() == QEvent::MouseButtonPress) {
-        checkToggled_ = false;
-        const int button = mouseButtonCode(static_cast<QMouseEvent*>(event)->button());
-        if (button != 0 && onMouseDown)
-            onMouseDown(button);
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace qb

@@ -2,6 +2,8 @@
 
 #include "platform/filelist.h"
 
+#include "platform/ui/itemevents.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -34,27 +36,20 @@ public:
     bool isSorted() const { return sorted_; }
     int sortColumn() const { return column_; }
     bool sortAscending() const { return ascending_; }
-    bool checkBoxesShown() const { return checks_; }
+    bool checkBoxesShown() const { return events_->checks; }
     bool isChecked(int row) const;
     QTreeWidgetItem* item(int row) const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const;
     void sortNow();
     int rowOf(const QTreeWidgetItem* item) const; // 0 when it is none
-    void itemChanged(QTreeWidgetItem* item);
-    void itemClicked(QTreeWidgetItem* item);
 
     QPointer<QTreeWidget> w_;
-    bool checks_ = false;
+    ItemEvents* events_ = nullptr; // a child of this view
     bool sorted_ = false;
     int column_ = 0;
     bool ascending_ = true;
-    int quiet_ = 0;
-    bool checkToggled_ = false;
 };
 
 } // namespace qb

@@ -1,11 +1,9 @@
 #include "platform/ui/qttreeview.h"
 
 #include "platform/ui/icons.h"
-#include "platform/ui/mousebutton.h"
+#include "platform/ui/itemevents.h"
 
-#include <QEvent>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QTreeWidget>
 
 namespace qb {
@@ -13,7 +11,6 @@ namespace qb {
 namespace {
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kNodeRole = Qt::UserRole + 1;
-constexpr int kCheckRole = Qt::UserRole + 2; // the check state last seen, to tell a toggle from other changes
 } // namespace
 
 QtTreeView::QtTreeView(QTreeWidget* widget, QObject* parent)
@@ -28,9 +25,20 @@ QtTreeView::QtTreeView(QTreeWidget* widget, QObject* parent)
     w_->setIconSize(QSize(16, 16));
     w_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     w_->header()->setStretchLastSection(false);
-    w_->viewport()->installEventFilter(this);
-    connect(w_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int) { itemChanged(it); });
-    connect(w_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) { itemClicked(it); });
+    events_ = new ItemEvents(
+        w_, [this](const QTreeWidgetItem* it) { return nodeOf(it); }, this);
+    events_->onCheck = [this](int i) {
+        if (onNodeCheck)
+            onNodeCheck(i);
+    };
+    events_->onClick = [this](int i) {
+        if (onNodeClick)
+            onNodeClick(i);
+    };
+    events_->onMouseDown = [this](int button) {
+        if (onMouseDown)
+            onMouseDown(button);
+    };
 }
 
 QTreeWidgetItem* QtTreeView::item(int node) const
@@ -50,44 +58,42 @@ int QtTreeView::nodeOf(const QTreeWidgetItem* it) const
 
 void QtTreeView::clear()
 {
-    ++quiet_;
+    ++events_->quiet;
     nodes_.clear();
     if (w_)
         w_->clear();
-    --quiet_;
+    --events_->quiet;
 }
 
 int QtTreeView::addNode(int parent, const QString& text, const QString& imageKey)
 {
     if (!w_)
         return 0;
-    ++quiet_;
+    ++events_->quiet;
     auto* it = new QTreeWidgetItem;
     it->setText(0, text);
     it->setIcon(0, icons::image(imageKey));
     it->setData(0, kKeyRole, imageKey);
     it->setData(0, kNodeRole, nodeCount() + 1);
     it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    if (checks_) {
-        it->setCheckState(0, Qt::Unchecked);
-        it->setData(0, kCheckRole, int(Qt::Unchecked));
-    }
+    if (events_->checks)
+        ItemEvents::showCheckBox(it, true);
     // A parent that is no node yields a top-level node rather than a lost one.
     if (QTreeWidgetItem* p = item(parent))
         p->addChild(it);
     else
         w_->addTopLevelItem(it);
     nodes_.push_back(it);
-    --quiet_;
+    --events_->quiet;
     return nodeCount();
 }
 
 void QtTreeView::setNodeText(int node, const QString& text)
 {
     if (QTreeWidgetItem* it = item(node)) {
-        ++quiet_;
+        ++events_->quiet;
         it->setText(0, text);
-        --quiet_;
+        --events_->quiet;
     }
 }
 
@@ -100,10 +106,10 @@ QString QtTreeView::nodeText(int node) const
 void QtTreeView::setImage(int node, const QString& imageKey)
 {
     if (QTreeWidgetItem* it = item(node)) {
-        ++quiet_;
+        ++events_->quiet;
         it->setIcon(0, icons::image(imageKey));
         it->setData(0, kKeyRole, imageKey);
-        --quiet_;
+        --events_->quiet;
     }
 }
 
@@ -133,72 +139,25 @@ int QtTreeView::parentOf(int node) const
 
 void QtTreeView::setCheckBoxes(bool shown)
 {
-    checks_ = shown;
-    ++quiet_;
+    events_->checks = shown;
+    ++events_->quiet;
     // Shown boxes start unticked; hidden ones lose their state with them.
     for (QTreeWidgetItem* it : nodes_) {
-        if (shown) {
-            it->setCheckState(0, Qt::Unchecked);
-            it->setData(0, kCheckRole, int(Qt::Unchecked));
-        } else {
-            it->setData(0, Qt::CheckStateRole, QVariant());
-            it->setData(0, kCheckRole, QVariant());
-        }
+        ItemEvents::showCheckBox(it, shown);
     }
-    --quiet_;
+    --events_->quiet;
 }
 
 bool QtTreeView::isChecked(int node) const
 {
     const QTreeWidgetItem* it = item(node);
-    return checks_ && it && it->checkState(0) == Qt::Checked;
+    return events_->checks && it && it->checkState(0) == Qt::Checked;
 }
 
 void QtTreeView::setEnabled(bool enabled)
 {
     if (w_)
         w_->setEnabled(enabled);
-}
-
-void QtTreeView::itemChanged(QTreeWidgetItem* it)
-{
-    if (quiet_ || !checks_)
-        return;
-    const int node = nodeOf(it);
-    if (node == 0)
-        return;
-    const QVariant state = it->data(0, Qt::CheckStateRole);
-    if (state == it->data(0, kCheckRole))
-        return;
-    ++quiet_;
-    it->setData(0, kCheckRole, state);
-    --quiet_;
-    checkToggled_ = true;
-    if (onNodeCheck)
-        onNodeCheck(node);
-}
-
-void QtTreeView::itemClicked(QTreeWidgetItem* it)
-{
-    // A click on the check box is a check, not a click on the node.
-    if (checkToggled_) {
-        checkToggled_ = false;
-        return;
-    }
-    const int node = nodeOf(it);
-    if (node != 0 && onNodeClick)
-        onNodeClick(node);
-}
-
-bool QtTreeView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (w_ && watched == w_->viewport() && event->type() == QEvent::MouseButtonPress) {
-        checkToggled_ = false;
-        const int button = mouseButtonCode(static_cast<QMouseEvent*>(event)->button());
-        if (button != 0 && onMouseDown)
-            onMouseDown(button);
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace qb

@@ -2,6 +2,8 @@
 
 #include "platform/treeview.h"
 
+#include "platform/ui/itemevents.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -33,24 +35,16 @@ public:
 
     QString nodeText(int node) const;
     bool isExpanded(int node) const;
-    bool checkBoxesShown() const { return checks_; }
+    bool checkBoxesShown() const { return events_->checks; }
     bool isChecked(int node) const;
     int parentOf(int node) const; // 0 for a top-level node
     QTreeWidgetItem* item(int node) const;
     int nodeOf(const QTreeWidgetItem* item) const; // 0 when it is none of ours
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void itemChanged(QTreeWidgetItem* item);
-    void itemClicked(QTreeWidgetItem* item);
-
     QPointer<QTreeWidget> w_;
+    ItemEvents* events_ = nullptr; // a child of this view
     std::vector<QTreeWidgetItem*> nodes_;
-    bool checks_ = false;
-    int quiet_ = 0; // our own changes raise no events
-    bool checkToggled_ = false; // the current press toggled a check box
 };
 
 } // namespace qb

@@ -1,0 +1,77 @@
+#include "platform/ui/itemevents.h"
+
+#include "platform/ui/mousebutton.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace qb {
+
+namespace {
+// The check state last seen, to tell a toggle from other changes of an item.
+constexpr int kCheckRole = Qt::UserRole + 2;
+} // namespace
+
+ItemEvents::ItemEvents(QTreeWidget* widget, IndexOf indexOf, QObject* owner)
+    : QObject(owner)
+    , w_(widget)
+    , indexOf_(std::move(indexOf))
+{
+    w_->viewport()->installEventFilter(this);
+    connect(w_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int) { changed(it); });
+    connect(w_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) { clicked(it); });
+}
+
+void ItemEvents::showCheckBox(QTreeWidgetItem* it, bool shown)
+{
+    if (shown) {
+        it->setCheckState(0, Qt::Unchecked);
+        it->setData(0, kCheckRole, int(Qt::Unchecked));
+    } else {
+        it->setData(0, Qt::CheckStateRole, QVariant());
+        it->setData(0, kCheckRole, QVariant());
+    }
+}
+
+void ItemEvents::changed(QTreeWidgetItem* it)
+{
+    if (quiet || !checks)
+        return;
+    const int index = indexOf_(it);
+    if (index == 0)
+        return;
+    const QVariant state = it->data(0, Qt::CheckStateRole);
+    if (state == it->data(0, kCheckRole))
+        return;
+    ++quiet;
+    it->setData(0, kCheckRole, state);
+    --quiet;
+    checkToggled_ = true;
+    if (onCheck)
+        onCheck(index);
+}
+
+void ItemEvents::clicked(QTreeWidgetItem* it)
+{
+    if (checkToggled_) {
+        checkToggled_ = false;
+        return;
+    }
+    const int index = indexOf_(it);
+    if (index != 0 && onClick)
+        onClick(index);
+}
+
+bool ItemEvents::eventFilter(QObject* watched, QEvent* event)
+{
+    if (w_ && watched == w_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        checkToggled_ = false;
+        const int button = mouseButtonCode(static_cast<QMouseEvent*>(event)->button());
+        if (button != 0 && onMouseDown)
+            onMouseDown(button);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qb
