@@ -3,7 +3,7 @@
 // large file from a server in a child process, to show that the peak memory
 // of this process does not follow the file's size.
 
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "realstore.h"
 #include "testserver.h"

@@ -1,4 +1,4 @@
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "crawler/crawlcontrol.h"
 #include "fakes.h"
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
         w.s.stateFlags = static_cast<std::uint16_t>(before);
         w.s.str.storeFolder = QStringLiteral("/store");
         if (automatic)
-            w.status.setText(panel::Mode, panel::Automatic);
+            w.s.sw.automatic = true;
 
         startCrawl(w.ctx, kUrl);
 
@@ -221,7 +221,7 @@ private Q_SLOTS:
         test::World w;
         dirty(w);
         w.s.stateFlags = 0xFFFF;
-        w.status.setText(panel::Mode, panel::Automatic);
+        w.s.sw.automatic = true;
         startCrawl(w.ctx, kUrl);
 
         QCOMPARE(w.prompt.beeps, 1);

@@ -1,4 +1,4 @@
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
 #include "crawler/crawlcontrol.h"
@@ -58,10 +58,10 @@ private Q_SLOTS:
         test::World& w = run.w;
         if (automatic) {
             w.s.set(flag::autoMode);
-            w.status.setText(panel::Mode, panel::Automatic);
+            w.s.sw.automatic = true;
         }
         if (listChecks)
-            w.status.setText(panel::ListChecks, panel::ListOn);
+            w.s.sw.listChecks = true;
         for (int r : ticked)
             w.list.onItemCheck(r);
         w.s.dl.batchStartRow = startRow;

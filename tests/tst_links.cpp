@@ -1,5 +1,6 @@
-#include "app/int16.h"
-#include "app/vocab.h"
+#include "app/base/int16.h"
+#include "app/base/urlkind.h"
+#include "app/base/vocab.h"
 #include "crawler/links.h"
 #include "fakes.h"
 

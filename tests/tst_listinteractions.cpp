@@ -1,4 +1,4 @@
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "views/listinteractions.h"
 
@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using namespace qb;
+Q_DECLARE_METATYPE(qb::Switches)
 
 namespace {
 
@@ -50,16 +51,16 @@ private Q_SLOTS:
 
     void headerIgnored_data()
     {
-        QTest::addColumn<QString>("panel5");
-        QTest::newRow("list check boxes shown") << panel::ListOn;
-        QTest::newRow("automatic mode") << QString();
+        QTest::addColumn<Switches>("sw");
+        QTest::newRow("list check boxes shown") << Switches { false, false, true };
+        QTest::newRow("automatic mode") << Switches { true, false, false };
     }
     void headerIgnored()
     {
-        QFETCH(QString, panel5);
+        QFETCH(Switches, sw);
         test::World w;
         fillList(w, 3);
-        w.status.setText(panel::ListChecks, panel5);
+        w.s.sw = sw;
         w.list.onHeaderClick(1);
         QVERIFY(!w.list.sorted);
         QCOMPARE(w.list.sortColumn, -1);
@@ -81,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(w.s.dl.tickedFiles[2], QStringLiteral("http://h.test/f3.jpg"));
 
         // A storing run with the list's check boxes shown queues exactly that row.
-        w.status.setText(panel::ListChecks, panel::ListOn);
+        w.s.sw.listChecks = true;
         collector::buildFileQueue(w.ctx);
         QCOMPARE(w.s.dl.queueCount, 1);
         QCOMPARE(w.s.dl.fileQueueRow.at(0), 3);

@@ -1,4 +1,4 @@
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "crawler/pagescan.h"
 #include "fakes.h"
 

@@ -1,7 +1,8 @@
 // From a downloaded page to the tree and the list, end to end: the real page
 // fetcher against the loopback server, the recording fakes for the views.
 
-#include "app/vocab.h"
+#include "app/base/urlkind.h"
+#include "app/base/vocab.h"
 #include "app/wiring.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/links.h"
@@ -96,7 +97,7 @@ struct Pipeline {
         s.cur.linkCountAtTick = s.table.count;
         s.cur.pageTicked = s.table.links[static_cast<std::size_t>(link)].ticked;
         s.str.pageText.clear();
-        s.str.pageUrl = crawler::stripLineBreaks(s.table.links[static_cast<std::size_t>(link)].url);
+        s.str.pageUrl = stripLineBreaks(s.table.links[static_cast<std::size_t>(link)].url);
         if (!fetcher.asyncRead(s.str.pageUrl, 1, kLinkRead, 512))
             return false;
         s.set(flag::linkFetchBusy);

@@ -1,6 +1,6 @@
 // The tree and the list grown from a scanned page, and the list rebuilt by type.
 
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "crawler/populate.h"
 #include "fakes.h"
 #include "views/filelist.h"
@@ -90,10 +90,10 @@ private Q_SLOTS:
         scanned(w, type);
         if (automatic) {
             w.s.set(flag::autoMode);
-            w.status.setText(panel::Mode, panel::Automatic);
+            w.s.sw.automatic = true;
         }
         if (treeChecks)
-            w.status.setText(panel::TreeChecks, panel::TreeOn);
+            w.s.sw.treeChecks = true;
         crawler::showPageChildren(w.ctx);
         QCOMPARE(newNodes(w), nodes);
         QCOMPARE(::rows(w), rows);
@@ -138,8 +138,8 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         test::World w;
         scanned(w, QStringLiteral("gif"));
-        w.status.setText(panel::Mode, panel::Automatic);
-        w.status.setText(panel::TreeChecks, panel::TreeOn);
+        w.s.sw.automatic = true;
+        w.s.sw.treeChecks = true;
         w.list.addRow(QStringLiteral("old"), img::ListG, QStringLiteral("http://h/old.gif"));
         w.commands.setEnabled(Command::FileBegin, true);
         for (LinkRecord& r : w.s.table.links)

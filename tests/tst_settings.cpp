@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "app/base/settings.h"
 #include "platform/codepage.h"
 
 #include <QtTest>

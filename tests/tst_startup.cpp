@@ -1,6 +1,6 @@
-#include "app/settings.h"
+#include "app/base/settings.h"
 #include "app/startup.h"
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "fakes.h"
 #include "platform/codepage.h"
 

@@ -1,5 +1,6 @@
-#include "app/int16.h"
-#include "app/state.h"
+#include "app/base/int16.h"
+#include "app/base/state.h"
+#include "app/base/urlkind.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // that nothing else is: no temporary file, nothing outside the folder) and how
 // many requests the server saw.
 
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "realstore.h"
 #include "testserver.h"

@@ -1,5 +1,5 @@
-#include "app/settings.h"
-#include "app/vocab.h"
+#include "app/base/settings.h"
+#include "app/base/vocab.h"
 #include "collector/storefolder.h"
 
 #include "fakes.h"

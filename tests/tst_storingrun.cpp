@@ -1,4 +1,4 @@
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 
 #include "storingrun.h"
@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         StoringRun run(fileUrls(3));
         test::World& w = run.w;
-        w.status.setText(panel::TreeChecks, panel::TreeOn);
+        w.s.sw.treeChecks = true;
         w.s.dl.batchStartRow = 7; // left by an earlier manual run
         w.s.dl.failedCount = 2;
         collector::beginStoring(w.ctx);

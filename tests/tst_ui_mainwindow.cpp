@@ -1,8 +1,8 @@
-#include "app/settings.h"
+#include "app/base/settings.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/splash.h"
 #include "app/ui/twips.h"
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "crawler/crawlcontrol.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtstatusbar.h"
@@ -244,7 +244,7 @@ void TstUiMainWindow::enterWarnsOnce()
     ini.replaceInStrings(QStringLiteral("savFile=/tmp/store"), QStringLiteral("savFile="));
     Fixture f(ini);
     QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
-    f.w->statusPort().setText(panel::Mode, panel::Automatic);
+    f.w->state().sw.automatic = true;
     f.child<QComboBox>("cmbURL")->lineEdit()->setText(QStringLiteral("http://127.0.0.1:9/"));
     auto* type = f.child<QComboBox>("cmbType");
     type->setFocus();

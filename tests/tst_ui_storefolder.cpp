@@ -1,4 +1,4 @@
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "collector/storefolder.h"
 #include "collector/ui/storefolderdialog.h"
 

@@ -1,4 +1,5 @@
-#include "app/vocab.h"
+#include "app/base/vocab.h"
+#include "app/base/watchdogarm.h"
 #include "app/wiring.h"
 #include "collector/downloadqueue.h"
 #include "collector/storefolder.h"
@@ -21,7 +22,7 @@ void pageInFlight(test::World& w)
 {
     w.s.set(flag::linkFetchBusy);
     w.fetcher.outstanding.insert(kLinkRead);
-    crawler::restartWatchdog(w.ctx);
+    restartWatchdog(w.ctx);
 }
 
 QStringList filesIn(const QString& folder)

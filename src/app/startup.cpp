@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "app/settings.h"
-#include "app/vocab.h"
+#include "app/base/settings.h"
+#include "app/base/vocab.h"
 
 #include <QDir>
 

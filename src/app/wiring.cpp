@@ -5,11 +5,12 @@
 #include "crawler/pagefetch.h"
 #include "crawler/scheduler.h"
 #include "crawler/watchdog.h"
+#include "platform/mouse.h"
 #include "views/listinteractions.h"
 
 namespace qb {
 
-void connectPorts(Ctx& ctx)
+void connectPorts(Ctx& ctx, const WindowHooks& hooks)
 {
     Ports& p = ctx.p;
     p.urlTimer.onTick = [&ctx] { crawler::crawlTick(ctx); };
@@ -27,6 +28,13 @@ void connectPorts(Ctx& ctx)
     p.list.onHeaderClick = [&ctx](int column) { views::listHeaderClick(ctx, column); };
     p.list.onItemCheck = [&ctx](int row) { views::listItemCheck(ctx, row); };
     p.list.onItemClick = [&ctx](int row) { views::listItemClick(ctx, row); };
+    // The right button opens the pop-up menu, after whatever else a press does.
+    auto popupOnRight = [showPopup = hooks.showPopup](int button) {
+        if (button == mouse::Right && showPopup)
+            showPopup();
+    };
+    p.tree.onMouseDown = popupOnRight;
+    p.list.onMouseDown = popupOnRight;
 }
 
 } // namespace qb

@@ -1,12 +1,12 @@
 #include "collector/downloadqueue.h"
 
-#include "app/int16.h"
-#include "app/vocab.h"
+#include "app/base/commandsets.h"
+#include "app/base/int16.h"
+#include "app/base/vocab.h"
+#include "app/base/watchdogarm.h"
 #include "collector/localname.h"
 #include "collector/storefolder.h"
 #include "collector/transfer.h"
-#include "crawler/crawlcontrol.h"
-#include "crawler/watchdog.h"
 
 #include <QFileInfo>
 
@@ -95,7 +95,7 @@ void closeBatch(Ctx& ctx)
 {
     AppState& s = ctx.s;
     ctx.p.shell.setBusyPointer(false);
-    crawler::enableStartCommands(ctx);
+    enableStartCommands(ctx);
     (void)int16::tryAdd(s.dl.storedTotal, s.dl.runDone);
     ctx.p.status.setText(panel::Message, completionText(s.dl, kBatchDone));
     if (!s.has(flag::autoMode))
@@ -140,7 +140,7 @@ void beginStoring(Ctx& ctx)
     }
     (void)saveFolderSettings(ctx);
 
-    if (p.status.text(panel::Mode) != panel::Automatic && p.status.text(panel::TreeChecks) == panel::TreeOn) {
+    if (!s.sw.automatic && s.sw.treeChecks) {
         // The run follows the ticked pages through the crawl scheduler.
         p.list.clear();
         // The list starts empty, so the first batch starts at its first row; an
@@ -179,7 +179,7 @@ void buildFileQueue(Ctx& ctx)
         }
         setQueue(d, std::move(urls), std::move(rowNumbers));
         d.batchStartRow = rows;
-    } else if (p.status.text(panel::ListChecks) == panel::ListOn) {
+    } else if (s.sw.listChecks) {
         const std::size_t n = std::min(static_cast<std::size_t>(rows), d.tickedFiles.size());
         for (std::size_t i = 0; i < n; ++i) {
             if (d.tickedFiles[i].isEmpty())
@@ -226,7 +226,7 @@ void dispatchTick(Ctx& ctx)
         s.set(flag::socketBusy(k));
         // Before the connect: a connect that fails at once may close the batch,
         // which must leave the watchdog off.
-        crawler::restartWatchdog(ctx);
+        restartWatchdog(ctx);
         connectSocket(ctx, k);
         return;
     }
@@ -272,7 +272,7 @@ void startTransfer(Ctx& ctx, int k)
         if (idleSocket(s) >= 0)
             arm(p.fileTimer, ctx.timing.tickMs);
     }
-    crawler::restartWatchdog(ctx);
+    restartWatchdog(ctx);
 }
 
 void transferEnded(Ctx& ctx)

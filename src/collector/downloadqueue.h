@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ctx.h"
+#include "app/base/ctx.h"
 
 namespace qb::collector {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state.h"
+#include "app/base/state.h"
 
 namespace qb::collector {
 

@@ -1,12 +1,12 @@
 #include "collector/transfer.h"
 
-#include "app/int16.h"
-#include "app/vocab.h"
+#include "app/base/int16.h"
+#include "app/base/vocab.h"
+#include "app/base/watchdogarm.h"
 #include "collector/downloadqueue.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
 #include "collector/localname.h"
-#include "crawler/watchdog.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -189,7 +189,7 @@ void connectSocket(Ctx& ctx, int k)
         return;
     // Every connect restarts the watchdog, a retry's too, so a server that
     // accepts and never answers is still timed out.
-    crawler::restartWatchdog(ctx);
+    restartWatchdog(ctx);
     socketOf(ctx, k).connectTo(url->host, url->port, url->tls);
 }
 
@@ -211,7 +211,7 @@ void socketData(Ctx& ctx, int k)
     if (!isBusy(ctx, k))
         return;
     if (handleBlock(ctx, k, block))
-        crawler::restartWatchdog(ctx);
+        restartWatchdog(ctx);
 }
 
 void socketClosed(Ctx& ctx, int k)

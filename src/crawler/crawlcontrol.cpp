@@ -1,6 +1,8 @@
 #include "crawler/crawlcontrol.h"
 
-#include "app/vocab.h"
+#include "app/base/commandsets.h"
+#include "app/base/urlkind.h"
+#include "app/base/vocab.h"
 #include "collector/storefolder.h"
 #include "collector/transfer.h"
 
@@ -64,30 +66,20 @@ void endRunningWork(Ctx& ctx)
 
 } // namespace
 
-void enableStartCommands(Ctx& ctx)
-{
-    Commands& c = ctx.p.commands;
-    c.setEnabled(Command::ViewNew, true);
-    c.setEnabled(Command::FileOpen, true);
-    c.setEnabled(Command::ViewAdd, true);
-}
-
 void startCrawl(Ctx& ctx, const QString& typedUrl)
 {
     AppState& s = ctx.s;
     Ports& p = ctx.p;
 
     // The URL ends up in a request line; a line break there would forge headers.
-    QString url = typedUrl;
-    url.remove(u'\r');
-    url.remove(u'\n');
+    const QString url = stripLineBreaks(typedUrl);
     if (url.isEmpty())
         return;
 
     endRunningWork(ctx);
     s.stateFlags &= flag::ignoreOtherSites;
     p.shell.setCaption(kCaption);
-    if (p.status.text(panel::Mode) == panel::Automatic)
+    if (s.sw.automatic)
         s.set(flag::autoMode);
     stopTimers(p);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ctx.h"
+#include "app/base/ctx.h"
 
 #include <optional>
 
@@ -11,7 +11,6 @@ inline const QString kCaption = QStringLiteral(u"クイルバロウ");
 // Starts a crawl from the text typed into the URL box (line breaks dropped).
 void startCrawl(Ctx& ctx, const QString& typedUrl);
 void stopCrawl(Ctx& ctx);
-void enableStartCommands(Ctx& ctx);
 // Enter anywhere in the main window starts a crawl, except while the start page is pending.
 void enterPressed(Ctx& ctx, const QString& typedUrl);
 // The toolbar's dispatch: button key -> command, exact; any other key is nothing.

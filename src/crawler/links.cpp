@@ -1,7 +1,8 @@
 #include "crawler/links.h"
 
-#include "app/int16.h"
-#include "app/vocab.h"
+#include "app/base/int16.h"
+#include "app/base/urlkind.h"
+#include "app/base/vocab.h"
 
 #include <algorithm>
 
@@ -104,26 +105,6 @@ bool contentBeginsWithTag(const Piece& pc, qsizetype g)
 }
 
 } // namespace
-
-QString stripLineBreaks(const QString& text)
-{
-    QString t = text;
-    t.remove(u'\r');
-    t.remove(u'\n');
-    return t;
-}
-
-bool matchesFileType(QStringView url, QStringView fileType)
-{
-    static const QStringView kNamed[]
-        = { u"jpg", u"gif", u"exe", u"mp3", u"mpg", u"avi", u"pdf", u"lzh", u"zip" };
-    const QString tail = url.toString().toLower().right(3);
-    if (tail == fileType)
-        return true;
-    if (fileType != u"other")
-        return false;
-    return std::none_of(std::begin(kNamed), std::end(kNamed), [&](QStringView t) { return tail == t; });
-}
 
 std::optional<QString> resolveLinkUrl(QStringView page, QStringView value)
 {

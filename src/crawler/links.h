@@ -1,17 +1,11 @@
 #pragma once
 
-#include "app/ctx.h"
+#include "app/base/ctx.h"
 #include "crawler/scantext.h"
 
 #include <optional>
 
 namespace qb::crawler {
-
-// Removes every CR and LF.
-QString stripLineBreaks(const QString& text);
-// The last three characters of the lower-cased URL equal the type, or the type
-// is "other" and they are none of the nine named types.
-bool matchesFileType(QStringView url, QStringView fileType);
 
 // The absolute URL an attribute value on pageUrl points to. "http://" and
 // "https://" in any case are absolute, "//" takes the page's scheme, "/" the

@@ -1,6 +1,7 @@
 #include "crawler/pagefetch.h"
 
-#include "app/vocab.h"
+#include "app/base/commandsets.h"
+#include "app/base/vocab.h"
 #include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/pagescan.h"

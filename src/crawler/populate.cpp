@@ -1,7 +1,7 @@
 #include "crawler/populate.h"
 
-#include "app/vocab.h"
-#include "views/filelist.h"
+#include "app/base/urlkind.h"
+#include "app/base/vocab.h"
 
 #include <vector>
 
@@ -45,10 +45,9 @@ void showPageChildren(Ctx& ctx)
                 nodeLink.resize(static_cast<std::size_t>(nodes));
                 nodeLink.back() = i;
             }
-        } else if (views::isListFile(r.url, s.views.fileType)) {
+        } else if (isListFile(r.url, s.views.fileType)) {
             p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, img::ListY, r.url);
-            if (p.status.text(panel::Mode) == panel::Manual
-                && p.status.text(panel::TreeChecks) == panel::TreeOff)
+            if (!s.sw.automatic && !s.sw.treeChecks)
                 p.commands.setEnabled(Command::FileBegin, true);
         }
     }

@@ -1,6 +1,7 @@
 #include "crawler/scheduler.h"
 
-#include "app/vocab.h"
+#include "app/base/commandsets.h"
+#include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "crawler/crawlcontrol.h"
 

@@ -1,7 +1,8 @@
 #include "crawler/watchdog.h"
 
-#include "app/int16.h"
-#include "app/vocab.h"
+#include "app/base/commandsets.h"
+#include "app/base/int16.h"
+#include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/transfer.h"
 #include "crawler/crawlcontrol.h"
@@ -64,11 +65,6 @@ void watchdogTick(Ctx& ctx)
         }
     }
     collector::transferEnded(ctx);
-}
-
-void restartWatchdog(Ctx& ctx)
-{
-    arm(ctx.p.watchdog, ctx.timing.watchdogMs);
 }
 
 } // namespace qb::crawler

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/ctx.h"
+#include "app/base/ctx.h"
 
 namespace qb::crawler {
 
 void watchdogTick(Ctx& ctx);
-// Disable, set the watchdog interval, enable.
-void restartWatchdog(Ctx& ctx);
 
 } // namespace qb::crawler

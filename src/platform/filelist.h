@@ -26,7 +26,7 @@ public:
     std::function<void(int column)> onHeaderClick; // 1-based header position
     std::function<void(int row)> onItemCheck;
     std::function<void(int row)> onItemClick;
-    std::function<void(int button)> onMouseDown; // 2 = right button
+    std::function<void(int button)> onMouseDown; // a code of platform/mouse.h
 };
 
 } // namespace qb

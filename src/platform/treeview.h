@@ -24,7 +24,7 @@ public:
 
     std::function<void(int node)> onNodeClick;
     std::function<void(int node)> onNodeCheck;
-    std::function<void(int button)> onMouseDown; // 2 = right button
+    std::function<void(int button)> onMouseDown; // a code of platform/mouse.h
 };
 
 } // namespace qb

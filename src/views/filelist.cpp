@@ -1,14 +1,9 @@
 #include "views/filelist.h"
 
-#include "app/vocab.h"
-#include "crawler/links.h"
+#include "app/base/urlkind.h"
+#include "app/base/vocab.h"
 
 namespace qb::views {
-
-bool isListFile(QStringView url, QStringView fileType)
-{
-    return !url.contains(u'?') && !isPageUrl(url) && crawler::matchesFileType(url, fileType);
-}
 
 void typeBoxClicked(Ctx& ctx, const QString& fileType)
 {

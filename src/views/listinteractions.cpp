@@ -1,6 +1,6 @@
 #include "views/listinteractions.h"
 
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace qb::views {
 void listHeaderClick(Ctx& ctx, int column)
 {
     // Sorting is offered only in manual mode with the list's check boxes hidden.
-    if (ctx.p.status.text(panel::ListChecks) != panel::ListOff)
+    if (ctx.s.sw.automatic || ctx.s.sw.listChecks)
         return;
     if (column < 1 || column > 2)
         return;

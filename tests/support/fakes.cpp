@@ -1,6 +1,6 @@
 #include "fakes.h"
 
-#include "app/vocab.h"
+#include "app/base/vocab.h"
 #include "app/wiring.h"
 
 namespace qb::test {

@@ -3,7 +3,7 @@
 // A main window over files of its own, for the tests that drive the real
 // widgets offscreen.
 
-#include "app/settings.h"
+#include "app/base/settings.h"
 #include "app/ui/mainwindow.h"
 #include "platform/ui/qtstatusbar.h"
 

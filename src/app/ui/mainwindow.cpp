@@ -1,10 +1,12 @@
 #include "app/ui/mainwindow.h"
 
-#include "app/settings.h"
+#include "app/base/settings.h"
+#include "app/base/switches.h"
+#include "app/base/urlkind.h"
+#include "app/base/vocab.h"
 #include "app/ui/splitterstrip.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
-#include "app/vocab.h"
 #include "app/wiring.h"
 #include "collector/transfer.h"
 #include "crawler/crawlcontrol.h"
@@ -28,10 +30,6 @@
 namespace qb {
 
 namespace {
-
-const QStringList kFileTypes = { QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("exe"),
-    QStringLiteral("mp3"), QStringLiteral("mpg"), QStringLiteral("avi"), QStringLiteral("pdf"),
-    QStringLiteral("lzh"), QStringLiteral("zip"), QStringLiteral("other") };
 
 // Status panel widths in twips; panel 2 grows and keeps at least its minimum.
 constexpr std::array<int, 5> kPanelWidths { 3980, 5520, 500, 400, 420 };
@@ -61,7 +59,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
         { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_, *shell_, *treePort_,
         *listPort_, *statusPort_, commands_ });
     ctx_ = std::make_unique<Ctx>(Ctx { s_, *ports_ });
-    connectPorts(*ctx_);
+    setSwitches(*ctx_, s_.sw);
+    connectPorts(*ctx_, WindowHooks { [this] { showPopup(); } });
     connectWidgets();
 
     closeRetry_.setInterval(kCloseRetryMs);
@@ -142,9 +141,6 @@ void MainWindow::buildViews()
     statusPort_->setWidths(widths, twips::toPxX(this, kFolderPanelMinimum));
     statusPort_->setText(panel::Message, QString());
     statusPort_->setText(panel::Folder, panel::FolderPrefix);
-    statusPort_->setText(panel::Mode, panel::Manual);
-    statusPort_->setText(panel::TreeChecks, panel::TreeOff);
-    statusPort_->setText(panel::ListChecks, panel::ListOff);
 
     central_->installEventFilter(this);
 }
@@ -164,17 +160,6 @@ void MainWindow::connectWidgets()
     connect(imgSplitter_, &SplitterStrip::pressed, this, &MainWindow::splitterPressed);
     connect(imgSplitter_, &SplitterStrip::moved, this, &MainWindow::splitterMoved);
     connect(imgSplitter_, &SplitterStrip::released, this, &MainWindow::splitterReleased);
-
-    // The right button opens the pop-up menu, after whatever else a press does.
-    for (std::function<void(int)>* handler : { &treePort_->onMouseDown, &listPort_->onMouseDown }) {
-        std::function<void(int)> before = *handler;
-        *handler = [this, before](int button) {
-            if (before)
-                before(button);
-            if (button == 2)
-                showPopup();
-        };
-    }
 }
 
 void MainWindow::load()
@@ -205,7 +190,7 @@ void MainWindow::load()
     cmbURL_->setEditText(QString());
 
     cmbType_->clear();
-    cmbType_->addItems(kFileTypes);
+    cmbType_->addItems(fileTypeNames());
     cmbType_->setCurrentIndex(0);
     s_.views.fileType = cmbType_->currentText();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ctx.h"
+#include "app/base/ctx.h"
 #include "app/layout.h"
 #include "app/startup.h"
 #include "platform/qtpagefetcher.h"

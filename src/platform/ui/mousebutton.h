@@ -1,19 +1,21 @@
 #pragma once
 
+#include "platform/mouse.h"
+
 #include <Qt>
 
 namespace qb {
 
-// The button codes the views report: 1 left, 2 right, 4 middle; 0 for others.
+// The code a view reports for a Qt button; 0 for others.
 inline int mouseButtonCode(Qt::MouseButton b)
 {
     switch (b) {
     case Qt::LeftButton:
-        return 1;
+        return mouse::Left;
     case Qt::RightButton:
-        return 2;
+        return mouse::Right;
     case Qt::MiddleButton:
-        return 4;
+        return mouse::Middle;
     default:
         return 0;
     }

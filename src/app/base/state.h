@@ -121,6 +121,16 @@ struct Downloads {
     QString localPath;
 };
 
+// The status-bar switches: panel 3 (mode), panel 4 (tree check boxes), panel 5
+// (list check boxes). automatic is the chosen mode; flag::autoMode is whether the
+// running crawl walks by itself, which a ticked-pages run sets in manual mode too.
+struct Switches {
+    bool automatic = false;
+    bool treeChecks = false;
+    bool listChecks = false;
+    bool operator==(const Switches&) const = default;
+};
+
 struct Views {
     QString fileType = QStringLiteral("jpg"); // the text of the type box
     int listSortToggle = 0;
@@ -140,6 +150,7 @@ struct AppState {
     Options opt;
     std::uint16_t stateFlags = 0;
     Downloads dl;
+    Switches sw;
     Views views;
     Runtime run;
 
@@ -158,8 +169,5 @@ inline constexpr const char* kVersion = "2.00";
 // Resizes the link table so that it holds entries 0..count (the spare slot
 // included), keeping every existing entry.
 void growLinkTable(LinkTable& t);
-
-// True when the lower-cased URL ends in "/", ".htm", ".html" or ".shtml".
-bool isPageUrl(QStringView url);
 
 } // namespace qb

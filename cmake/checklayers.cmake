@@ -1,0 +1,46 @@
+# Fails when a file under src/ includes a folder its layer may not see:
+#   platform <- app/base (the floor) <- collector, views, tools <- crawler
+# The roof (the rest of src/app and src/main.cpp) may include anything; nothing includes it.
+# Run as: cmake -DSRC=<src dir> -DSTAMP=<file> -P checklayers.cmake
+set(allowed_platform "platform")
+set(allowed_base "platform;app/base")
+set(allowed_collector "platform;app/base;collector")
+set(allowed_views "platform;app/base;views")
+set(allowed_tools "platform;app/base;tools")
+set(allowed_crawler "platform;app/base;collector;views;tools;crawler")
+
+file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
+set(bad "")
+foreach(f ${files})
+  if(f MATCHES "^app/base/")
+    set(layer base)
+  elseif(f MATCHES "^(platform|collector|views|tools|crawler)/")
+    set(layer ${CMAKE_MATCH_1})
+  else()
+    continue() # the roof
+  endif()
+  file(STRINGS "${SRC}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" inc "${line}")
+    if(NOT inc MATCHES "/")
+      continue() # a file beside it
+    endif()
+    set(ok FALSE)
+    foreach(dir ${allowed_${layer}})
+      if(inc MATCHES "^${dir}/")
+        set(ok TRUE)
+      endif()
+    endforeach()
+    # The floor's folder lies inside the roof's: app/ outside app/base/ is the roof.
+    if(inc MATCHES "^app/" AND NOT inc MATCHES "^app/base/")
+      set(ok FALSE)
+    endif()
+    if(NOT ok)
+      string(APPEND bad "\n  src/${f} (${layer}) includes \"${inc}\"")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Includes against the layer rule (see README, Layout):${bad}")
+endif()
+file(WRITE "${STAMP}" "ok\n")

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/base/ctx.h"
+
+namespace qb {
+
+// The commands that start work from nothing: a new crawl, open, add to history.
+void enableStartCommands(Ctx& ctx);
+
+} // namespace qb

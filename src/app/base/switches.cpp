@@ -1,0 +1,17 @@
+#include "app/base/switches.h"
+
+#include "app/base/vocab.h"
+
+namespace qb {
+
+void setSwitches(Ctx& ctx, const Switches& sw)
+{
+    ctx.s.sw = sw;
+    StatusBar& st = ctx.p.status;
+    st.setText(panel::Mode, sw.automatic ? panel::Automatic : panel::Manual);
+    // In automatic mode there are no check boxes to switch: panels 4 and 5 are empty.
+    st.setText(panel::TreeChecks, sw.automatic ? QString() : sw.treeChecks ? panel::TreeOn : panel::TreeOff);
+    st.setText(panel::ListChecks, sw.automatic ? QString() : sw.listChecks ? panel::ListOn : panel::ListOff);
+}
+
+} // namespace qb

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/base/ctx.h"
+
+namespace qb {
+
+// Writes the switches into the state and their texts into status panels 3 to 5;
+// the panels only show the value, nobody reads them back.
+void setSwitches(Ctx& ctx, const Switches& sw);
+
+} // namespace qb
