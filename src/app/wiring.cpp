@@ -5,8 +5,9 @@
 #include "crawler/pagefetch.h"
 #include "crawler/scheduler.h"
 #include "crawler/watchdog.h"
-#include "platform/mouse.h"
 #include "views/listinteractions.h"
+#include "views/statusswitches.h"
+#include "views/treeinteractions.h"
 
 namespace qb {
 
@@ -28,9 +29,12 @@ void connectPorts(Ctx& ctx, const WindowHooks& hooks)
     p.list.onHeaderClick = [&ctx](int column) { views::listHeaderClick(ctx, column); };
     p.list.onItemCheck = [&ctx](int row) { views::listItemCheck(ctx, row); };
     p.list.onItemClick = [&ctx](int row) { views::listItemClick(ctx, row); };
+    p.tree.onNodeClick = [&ctx](int node) { views::treeNodeClick(ctx, node); };
+    p.tree.onNodeCheck = [&ctx](int node) { views::treeNodeCheck(ctx, node); };
+    p.status.onPanelClick = [&ctx](int panel) { views::statusPanelClick(ctx, panel); };
     // The right button opens the pop-up menu, after whatever else a press does.
     auto popupOnRight = [showPopup = hooks.showPopup](int button) {
-        if (button == mouse::Right && showPopup)
+        if (views::opensPopup(button) && showPopup)
             showPopup();
     };
     p.tree.onMouseDown = popupOnRight;

@@ -10,8 +10,7 @@ void typeBoxClicked(Ctx& ctx, const QString& fileType)
     AppState& s = ctx.s;
     s.views.fileType = fileType;
     ctx.p.list.clear();
-    for (LinkRecord& r : s.table.links)
-        r.ticked = 0;
+    clearPageTicks(s);
     ctx.p.commands.setEnabled(Command::FileBegin, false);
     if (s.has(flag::resultsReady))
         rebuildFileList(ctx, s.cur.curLink);
@@ -33,6 +32,29 @@ void rebuildFileList(Ctx& ctx, int link)
         ctx.p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, img::ListY, r.url);
         ctx.p.commands.setEnabled(Command::FileBegin, true);
     }
+}
+
+void clearPageTicks(AppState& s)
+{
+    for (LinkRecord& r : s.table.links)
+        r.ticked = 0;
+}
+
+bool storingBatchRunning(const Ctx& ctx)
+{
+    const AppState& s = ctx.s;
+    if (s.anySocketBusy() || ctx.p.fileTimer.isEnabled())
+        return true;
+    for (const SocketSlot& slot : s.dl.sock)
+        if (slot.retry != 0)
+            return true;
+    return false;
+}
+
+void dropQueueRows(Ctx& ctx)
+{
+    if (!storingBatchRunning(ctx))
+        ctx.s.dl.fileQueueRow.clear();
 }
 
 } // namespace qb::views

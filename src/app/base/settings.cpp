@@ -7,38 +7,35 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb::settings {
 
 namespace {
 
-// A decimal option value clamped into lo..hi; nullopt when it is no number,
-// so that the option keeps what it had.
-std::optional<int> numberIn(QStringView text, int lo, int hi)
+// A decimal option value clamped into its range; nullopt when it is no
+// number, so that the option keeps what it had.
+std::optional<int> numberIn(QStringView text, const OptionSpec& spec)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     const double r = std::round(v);
-    if (r < lo)
-        return lo;
-    if (r > hi)
-        return hi;
+    if (r < spec.lowest)
+        return spec.lowest;
+    if (r > spec.highest)
+        return spec.highest;
     return static_cast<int>(r);
 }
 
-void applyNumber(int& option, QStringView value, int lo, int hi)
+const OptionSpec* specForKey(QStringView key)
 {
-    if (const auto n = numberIn(value, lo, hi))
-        option = *n;
-}
-
-void keepInRange(int& option, int lo, int hi, int fallback)
-{
-    if (option < lo || option > hi)
-        option = fallback;
+    for (const OptionSpec& o : kOptionSpecs)
+        if (o.key == key)
+            return &o;
+    return nullptr;
 }
 
 QString normalisedKey(QStringView key)
@@ -106,11 +103,25 @@ bool writeRawLines(const QString& path, const QList<QByteArray>& lines)
 
 } // namespace
 
+int clampOption(const OptionSpec& spec, int value)
+{
+    return std::clamp(value, spec.lowest, spec.highest);
+}
+
+Options clampOptions(const Options& o)
+{
+    Options out = o;
+    for (const OptionSpec& spec : kOptionSpecs)
+        out.*spec.field = clampOption(spec, o.*spec.field);
+    return out;
+}
+
 QStringList defaultLines()
 {
-    return { kLevel + QString::number(kDefaultOptions.level), kRetry + QString::number(kDefaultOptions.retry),
-        kMulti + QString::number(kDefaultOptions.multi), kIgnore + QStringLiteral("True"), kSavFile,
-        kSavTree };
+    QStringList lines;
+    for (const OptionSpec& spec : kOptionSpecs)
+        lines << spec.key.toString() + QString::number(spec.fallback);
+    return lines << kIgnore + QStringLiteral("True") << kSavFile << kSavTree;
 }
 
 QString keyOf(QStringView line)
@@ -184,12 +195,9 @@ void applyLines(AppState& s, const QStringList& lines)
         if (key.isEmpty())
             continue;
         const QStringView value = QStringView(line).mid(key.size());
-        if (key == kLevel) {
-            applyNumber(s.opt.level, value, 1, 5);
-        } else if (key == kRetry) {
-            applyNumber(s.opt.retry, value, 1, 10);
-        } else if (key == kMulti) {
-            applyNumber(s.opt.multi, value, 1, 4);
+        if (const OptionSpec* spec = specForKey(key)) {
+            if (const auto n = numberIn(value, *spec))
+                s.opt.*spec->field = *n;
         } else if (key == kIgnore) {
             const QStringView b = value.trimmed();
             if (b.compare(u"True", Qt::CaseInsensitive) == 0)
@@ -202,9 +210,11 @@ void applyLines(AppState& s, const QStringList& lines)
             s.str.treeFolder = value.toString();
         }
     }
-    keepInRange(s.opt.level, 1, 5, kDefaultOptions.level);
-    keepInRange(s.opt.retry, 1, 10, kDefaultOptions.retry);
-    keepInRange(s.opt.multi, 1, 4, kDefaultOptions.multi);
+    for (const OptionSpec& spec : kOptionSpecs) {
+        int& option = s.opt.*spec.field;
+        if (option < spec.lowest || option > spec.highest)
+            option = spec.fallback;
+    }
 }
 
 bool readSettings(AppState& s, const QString& path)

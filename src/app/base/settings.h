@@ -15,16 +15,45 @@ namespace qb::settings {
 
 inline const QString kFileName = QStringLiteral("Quillbarrow.ini");
 
-// The six key lines of a fresh file.
-inline const QString kLevel = QStringLiteral("optLevel=");
-inline const QString kRetry = QStringLiteral("optRetry=");
-inline const QString kMulti = QStringLiteral("optMulti=");
+// The keys beside the numeric options (those are in kOptionSpecs below).
 inline const QString kIgnore = QStringLiteral("optIgnore=");
 inline const QString kSavFile = QStringLiteral("savFile=");
 inline const QString kSavTree = QStringLiteral("savTree=");
 
+// One numeric option: its key, its range and what it holds when the file
+// gives no usable value. The reader, the clamping and the options dialog all
+// take their ranges from here.
+struct OptionSpec {
+    QStringView key;
+    int Options::*field;
+    int lowest;
+    int highest;
+    int fallback;
+};
+
+inline constexpr OptionSpec kOptionSpecs[] = {
+    { u"optLevel=", &Options::level, 1, 5, 1 },
+    { u"optRetry=", &Options::retry, 1, 10, 3 },
+    { u"optMulti=", &Options::multi, 1, 4, 4 },
+};
+
+// The spec of one option field; every field of Options has one.
+constexpr const OptionSpec& specOf(int Options::*field)
+{
+    for (const OptionSpec& o : kOptionSpecs)
+        if (o.field == field)
+            return o;
+    return kOptionSpecs[0];
+}
+
 // What the options hold when the file does not give a usable value.
-inline constexpr Options kDefaultOptions { 1, 3, 4 };
+inline constexpr Options kDefaultOptions { specOf(&Options::level).fallback, specOf(&Options::retry).fallback,
+    specOf(&Options::multi).fallback };
+
+// value brought into the option's range.
+int clampOption(const OptionSpec& spec, int value);
+// Every option brought into its range.
+Options clampOptions(const Options& o);
 
 // The lines a missing settings file is created with.
 QStringList defaultLines();

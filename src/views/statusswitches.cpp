@@ -1,0 +1,92 @@
+#include "views/statusswitches.h"
+
+#include "app/base/switches.h"
+#include "app/base/vocab.h"
+#include "views/filelist.h"
+
+namespace qb::views {
+
+namespace {
+
+void goAutomatic(Ctx& ctx)
+{
+    Ports& p = ctx.p;
+    ctx.s.set(flag::autoMode);
+    setSwitches(ctx, { .automatic = true });
+    p.tree.setCheckBoxes(false);
+    p.list.setCheckBoxes(false);
+    // The link table stays; the tree and its map start again with the next crawl.
+    p.tree.clear();
+    ctx.s.table.nodeLink.clear();
+    p.list.clear();
+    p.commands.setEnabled(Command::FileBegin, false);
+}
+
+void showTreeChecks(Ctx& ctx)
+{
+    Ports& p = ctx.p;
+    setSwitches(ctx, { .treeChecks = true });
+    p.tree.setCheckBoxes(true);
+    p.list.setCheckBoxes(false);
+    p.list.clear();
+    // Page ticks start from nothing each time the boxes appear.
+    clearPageTicks(ctx.s);
+}
+
+// The rows come again with fresh, unticked boxes.
+void rebuildForListChecks(Ctx& ctx)
+{
+    Ports& p = ctx.p;
+    p.list.clear();
+    clearPageTicks(ctx.s);
+    p.commands.setEnabled(Command::FileBegin, false);
+    rebuildFileList(ctx, ctx.s.cur.curLink);
+}
+
+void showListChecks(Ctx& ctx)
+{
+    Ports& p = ctx.p;
+    setSwitches(ctx, { .listChecks = true });
+    p.list.setCheckBoxes(true);
+    p.tree.setCheckBoxes(false);
+    dropQueueRows(ctx);
+    ctx.s.dl.tickedFiles.clear();
+    if (p.list.rowCount() == 0)
+        return;
+    rebuildForListChecks(ctx);
+}
+
+} // namespace
+
+void statusPanelClick(Ctx& ctx, int panel)
+{
+    AppState& s = ctx.s;
+    const Switches sw = s.sw;
+    if (panel == panel::Mode && !sw.automatic) {
+        goAutomatic(ctx);
+        return;
+    }
+    const bool manualSwitch = panel == panel::Mode
+        || (!sw.automatic && (panel == panel::TreeChecks || panel == panel::ListChecks));
+    if (!manualSwitch)
+        return;
+    // Every manual-mode switch ends the walk by itself; a run reads the bit at its next step.
+    s.clear(flag::autoMode);
+    if (panel == panel::Mode) {
+        setSwitches(ctx, {});
+    } else if (panel == panel::TreeChecks) {
+        if (sw.treeChecks) {
+            setSwitches(ctx, { .listChecks = sw.listChecks });
+            ctx.p.tree.setCheckBoxes(false);
+        } else {
+            showTreeChecks(ctx);
+        }
+    } else if (sw.listChecks) {
+        setSwitches(ctx, { .treeChecks = sw.treeChecks });
+        ctx.p.list.setCheckBoxes(false);
+    } else {
+        showListChecks(ctx);
+    }
+}
+
+} // namespace qb::views

@@ -1,0 +1,133 @@
+#include "views/treeinteractions.h"
+
+#include "app/base/vocab.h"
+#include "platform/mouse.h"
+#include "views/filelist.h"
+
+namespace qb::views {
+
+namespace {
+
+bool tickPending(const Timer& t)
+{
+    return t.isEnabled() && t.interval() > 0;
+}
+
+// A start page or link page is on its way or being scanned, or a crawl step
+// is armed: its completion works on curLink and clickedNode, so a click must
+// not move them.
+bool pageStepRunning(const Ctx& ctx)
+{
+    const AppState& s = ctx.s;
+    return s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || tickPending(ctx.p.urlTimer);
+}
+
+// An automatic or ticked-pages run walks the table from curLink.
+bool walkRunning(const Ctx& ctx)
+{
+    return ctx.s.has(flag::autoMode)
+        && (pageStepRunning(ctx) || storingBatchRunning(ctx) || ctx.p.watchdog.isEnabled());
+}
+
+void showSelected(Ctx& ctx, const QString& url)
+{
+    ctx.s.str.selectedUrl = url;
+    ctx.p.status.setText(panel::Folder, panel::UrlPrefix + url);
+}
+
+// The node that was open closes; a failed page keeps its mark, and a page
+// that was never scanned is not shown as scanned.
+void closeOpenNode(TreeView& tree, int node)
+{
+    const QString image = tree.image(node);
+    if (image == img::OpenR)
+        tree.setImage(node, img::CloseR);
+    else if (image == img::OpenG)
+        tree.setImage(node, img::CloseG);
+}
+
+} // namespace
+
+int linkOfNode(const AppState& s, int node)
+{
+    const std::vector<int>& nodeLink = s.table.nodeLink;
+    if (node < 1 || static_cast<std::size_t>(node) > nodeLink.size())
+        return -1;
+    const int link = nodeLink[static_cast<std::size_t>(node - 1)];
+    if (link < 0 || link >= s.table.count || static_cast<std::size_t>(link) >= s.table.links.size())
+        return -1;
+    return link;
+}
+
+void treeNodeClick(Ctx& ctx, int node)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+    const int link = linkOfNode(s, node);
+    if (link < 0)
+        return;
+    const QString url = s.table.links[static_cast<std::size_t>(link)].url;
+
+    // While a page step or a run works from the cursor a click only shows the
+    // node's URL: moving curLink would send the run or the page's children elsewhere.
+    if (pageStepRunning(ctx) || walkRunning(ctx)) {
+        showSelected(ctx, url);
+        return;
+    }
+
+    Cursor& c = s.cur;
+    c.clickedNode = node;
+    c.curLink = link;
+    showSelected(ctx, url);
+    // In automatic mode and while the tree shows check boxes a click only selects.
+    if (s.sw.automatic || s.sw.treeChecks)
+        return;
+
+    closeOpenNode(p.tree, c.openNode);
+    if (p.tree.image(node) == img::CloseG)
+        p.tree.setImage(node, img::OpenG);
+    c.openNode = node;
+
+    p.list.clear();
+    clearPageTicks(s);
+    s.dl.tickedFiles.clear();
+    dropQueueRows(ctx);
+    p.list.setSorted(false);
+    s.views.listSortToggle = 0;
+
+    const LinkRecord& page = s.table.links[static_cast<std::size_t>(link)];
+    if (s.has(flag::autoMode) || page.firstChild != 0) {
+        // A scanned page lists exactly its own files.
+        rebuildFileList(ctx, link);
+        return;
+    }
+    // Not scanned yet: the crawl timer fetches this one link.
+    p.tree.setEnabled(false);
+    arm(p.urlTimer, ctx.timing.tickMs);
+    s.set(flag::rangeOpen);
+    p.shell.setBusyPointer(true);
+}
+
+void treeNodeCheck(Ctx& ctx, int node)
+{
+    AppState& s = ctx.s;
+    const int link = linkOfNode(s, node);
+    if (link < 0)
+        return;
+    // The stored tick decides, not the check box.
+    int& ticked = s.table.links[static_cast<std::size_t>(link)].ticked;
+    if (ticked == 1) {
+        ticked = 0;
+        return;
+    }
+    ticked = 1;
+    if (!s.has(flag::autoMode))
+        ctx.p.commands.setEnabled(Command::FileBegin, true);
+}
+
+bool opensPopup(int button)
+{
+    return button == mouse::Right;
+}
+
+} // namespace qb::views
