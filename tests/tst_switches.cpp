@@ -1,5 +1,6 @@
 #include "app/base/switches.h"
 #include "app/base/vocab.h"
+#include "browsed.h"
 #include "fakes.h"
 
 #include <QtTest>
@@ -35,6 +36,132 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::TreeChecks), panels[1]);
         QCOMPARE(w.status.text(panel::ListChecks), panels[2]);
         QCOMPARE(w.s.stateFlags, flag::autoMode); // the run bit is not the switch
+    }
+
+    // The panel-click state machine, from a browsed table with one file listed.
+    void panelClicks_data()
+    {
+        QTest::addColumn<Switches>("start");
+        QTest::addColumn<bool>("runBit"); // flag::autoMode before the clicks
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QString>("panels"); // panels 3, 4 and 5 afterwards, joined by "|"
+        QTest::addColumn<bool>("runBitAfter");
+        QTest::addColumn<QString>("boxes"); // "T" tree boxes shown, "L" list boxes shown
+        QTest::addColumn<int>("nodes");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("store"); // the store command afterwards (enabled at the start)
+        const Switches manual {}, automatic { true, false, false };
+        QTest::newRow("manual -> automatic")
+            << manual << false << QList<int> { 3 } << u"自動||"_qs << true << "" << 0 << 0 << false;
+        QTest::newRow("automatic -> manual") << automatic << true << QList<int> { 3 }
+                                             << u"手動|\u3000L|\u3000R"_qs << false << "" << 3 << 1 << true;
+        QTest::newRow("there and back: nothing refilled")
+            << manual << false << QList<int> { 3, 3 } << u"手動|\u3000L|\u3000R"_qs << false << "" << 0 << 0
+            << false;
+        // Empty panels 4 and 5 and the message panels change nothing, the run bit included.
+        QTest::newRow("automatic: other panels")
+            << automatic << true << QList<int> { 4, 5, 1, 2 } << u"自動||"_qs << true << "" << 3 << 1 << true;
+        QTest::newRow("manual: message panels") << manual << true << QList<int> { 1, 2, 0, 6 }
+                                                << u"手動|\u3000L|\u3000R"_qs << true << "" << 3 << 1 << true;
+        QTest::newRow("tree boxes on") << manual << true << QList<int> { 4 } << u"手動|\u25A1L|\u3000R"_qs
+                                       << false << "T" << 3 << 0 << true;
+        QTest::newRow("tree boxes off") << manual << false << QList<int> { 4, 4 }
+                                        << u"手動|\u3000L|\u3000R"_qs << false << "" << 3 << 0 << true;
+        // At most one pane shows check boxes. The list was emptied by "L", so "R" rebuilds nothing.
+        QTest::newRow("L then R") << manual << false << QList<int> { 4, 5 } << u"手動|\u3000L|\u25A1R"_qs
+                                  << false << "L" << 3 << 0 << true;
+        QTest::newRow("R then L") << manual << false << QList<int> { 5, 4 } << u"手動|\u25A1L|\u3000R"_qs
+                                  << false << "T" << 3 << 0 << true;
+        QTest::newRow("list boxes on") << manual << true << QList<int> { 5 } << u"手動|\u3000L|\u25A1R"_qs
+                                       << false << "L" << 3 << 1 << true;
+        QTest::newRow("list boxes off") << manual << false << QList<int> { 5, 5 }
+                                        << u"手動|\u3000L|\u3000R"_qs << false << "" << 3 << 1 << true;
+    }
+    void panelClicks()
+    {
+        QFETCH(Switches, start);
+        QFETCH(bool, runBit);
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, boxes);
+        test::World w;
+        test::browse(w);
+        setSwitches(w.ctx, start);
+        if (runBit)
+            w.s.set(flag::autoMode);
+        for (const int panel : clicks)
+            w.status.onPanelClick(panel);
+        const QString panels = w.status.text(panel::Mode) + u'|' + w.status.text(panel::TreeChecks) + u'|'
+            + w.status.text(panel::ListChecks);
+        QTEST(panels, "panels");
+        QTEST(w.s.has(flag::autoMode), "runBitAfter");
+        QCOMPARE(w.s.sw.automatic, w.status.text(panel::Mode) == panel::Automatic);
+        QCOMPARE(w.s.sw.treeChecks, boxes.contains(u'T'));
+        QCOMPARE(w.s.sw.listChecks, boxes.contains(u'L'));
+        QCOMPARE(w.tree.checkBoxes, boxes.contains(u'T'));
+        QCOMPARE(w.list.checkBoxes, boxes.contains(u'L'));
+        QTEST(w.tree.nodeCount(), "nodes");
+        QCOMPARE(w.s.table.nodeLink.size(), static_cast<std::size_t>(w.tree.nodeCount()));
+        QTEST(w.list.rowCount(), "rows");
+        QTEST(w.commands.isEnabled(Command::FileBegin), "store");
+        QCOMPARE(w.s.table.count, 9); // the link table stays
+    }
+
+    // Page ticks start from nothing each time the tree's boxes appear; hiding
+    // them keeps the ticks.
+    void pageTicksResetOnShow()
+    {
+        test::World w;
+        test::browse(w);
+        w.status.onPanelClick(panel::TreeChecks);
+        w.tree.onNodeCheck(3);
+        w.status.onPanelClick(panel::TreeChecks);
+        QCOMPARE(w.s.table.links[4].ticked, 1);
+        w.status.onPanelClick(panel::TreeChecks);
+        QCOMPARE(w.s.table.links[4].ticked, 0);
+    }
+
+    // "R" lists the current page's files again, unticked; the list's ticks go.
+    void listChecksRebuild_data()
+    {
+        QTest::addColumn<int>("curLink");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("store");
+        QTest::newRow("page with files")
+            << 4 << QStringList { "D|" + test::kTop + "p2/d.jpg", "-|" + test::kTop + "p2/e.jpg" } << true;
+        QTest::newRow("page without files of the type") << 2 << QStringList {} << false;
+    }
+    void listChecksRebuild()
+    {
+        QFETCH(int, curLink);
+        test::World w;
+        test::browse(w);
+        w.s.cur.curLink = curLink;
+        w.list.setRowIcon(1, img::ListG);
+        w.s.dl.tickedFiles = { test::kTop + "a.jpg" };
+        w.s.table.links[2].ticked = 1;
+        w.s.views.listSortToggle = 1;
+        w.status.onPanelClick(panel::ListChecks);
+        QTEST(test::listRows(w.list), "rows");
+        for (const auto& r : w.list.rows)
+            QCOMPARE(r.icon, img::ListY);
+        QTEST(w.commands.isEnabled(Command::FileBegin), "store");
+        QVERIFY(w.s.dl.tickedFiles.empty());
+        QCOMPARE(w.s.table.links[2].ticked, 0);
+        QCOMPARE(w.s.views.listSortToggle, 1); // the rebuild leaves the sort alone
+    }
+
+    // A running manual batch keeps its row numbers through "R".
+    void listChecksKeepARunningBatch()
+    {
+        for (const bool running : { true, false }) {
+            test::World w;
+            test::browse(w);
+            w.s.dl.fileQueueRow = { 1 };
+            if (running)
+                w.s.dl.sock[1].retry = 1;
+            w.status.onPanelClick(panel::ListChecks);
+            QCOMPARE(w.s.dl.fileQueueRow.size(), running ? 1u : 0u);
+        }
     }
 };
 

@@ -1,0 +1,65 @@
+#pragma once
+
+// A link table as a manual crawl leaves it, with the tree that shows it:
+//   node 1  link 0  http://h.test/top/        scanned, children 1..6, open
+//   node 2  link 2  http://h.test/top/p1.html not scanned
+//   node 3  link 4  http://h.test/top/p2/     scanned, children 7..8
+// Files: 1 a.jpg "A", 3 b.jpeg, 5 q.jpg?x=1, 6 c.gif, 7 p2/d.jpg "D", 8 p2/e.jpg (no label).
+
+#include "app/base/vocab.h"
+#include "fakes.h"
+
+namespace qb::test {
+
+inline const QString kTop = QStringLiteral("http://h.test/top/");
+
+inline void browse(World& w)
+{
+    AppState& s = w.s;
+    const QString t = kTop;
+    const std::vector<std::pair<QString, QString>> links {
+        { t, QStringLiteral("Top") },
+        { t + "a.jpg", QStringLiteral("A") },
+        { t + "p1.html", QStringLiteral("P1") },
+        { t + "b.jpeg", QString() },
+        { t + "p2/", QStringLiteral("P2") },
+        { t + "q.jpg?x=1", QStringLiteral("Q") },
+        { t + "c.gif", QStringLiteral("C") },
+        { t + "p2/d.jpg", QStringLiteral("D") },
+        { t + "p2/e.jpg", QString() },
+    };
+    s.table.links.clear();
+    for (const auto& [url, title] : links)
+        s.table.links.push_back({ url, title, 0, 0, 0 });
+    s.table.count = static_cast<int>(links.size());
+    growLinkTable(s.table);
+    s.table.links[0].firstChild = 1;
+    s.table.links[0].lastChild = 6;
+    s.table.links[4].firstChild = 7;
+    s.table.links[4].lastChild = 8;
+
+    w.tree.clear();
+    w.tree.addNode(0, QStringLiteral("Top"), img::OpenG);
+    w.tree.addNode(1, QStringLiteral("P1"), img::CloseY);
+    w.tree.addNode(1, QStringLiteral("P2"), img::CloseG);
+    s.table.nodeLink = { 0, 2, 4 };
+    s.cur.clickedNode = 1;
+    s.cur.openNode = 1;
+    s.cur.curLink = 0;
+    s.set(flag::resultsReady);
+
+    w.list.clear();
+    w.list.addRow(QStringLiteral("A"), img::ListY, t + "a.jpg");
+    w.commands.setEnabled(Command::FileBegin, true);
+}
+
+// The list as "text|URL" lines.
+inline QStringList listRows(const FakeList& list)
+{
+    QStringList out;
+    for (const FakeList::Row& r : list.rows)
+        out << r.text + u'|' + r.url;
+    return out;
+}
+
+} // namespace qb::test

@@ -1,0 +1,308 @@
+#include "app/base/vocab.h"
+#include "views/treeinteractions.h"
+
+#include "browsed.h"
+#include "fakes.h"
+
+#include <QtTest>
+
+using namespace qb;
+using test::kTop;
+using test::listRows;
+
+class TestTreeInteractions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A scanned page lists exactly its own files of the chosen type.
+    void scannedPageListsItsFiles_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("start page") << 1 << "jpg" << 0 << QStringList { "A|" + kTop + "a.jpg" };
+        QTest::newRow("sub-page, no label")
+            << 3 << "jpg" << 4 << QStringList { "D|" + kTop + "p2/d.jpg", "-|" + kTop + "p2/e.jpg" };
+        QTest::newRow("other: four-letter ending")
+            << 1 << "other" << 0 << QStringList { "-|" + kTop + "b.jpeg" };
+        QTest::newRow("gif") << 1 << "gif" << 0 << QStringList { "C|" + kTop + "c.gif" };
+        QTest::newRow("no file of the type") << 3 << "zip" << 4 << QStringList {};
+    }
+    void scannedPageListsItsFiles()
+    {
+        QFETCH(int, node);
+        QFETCH(QString, type);
+        QFETCH(int, link);
+        QFETCH(QStringList, rows);
+        test::World w;
+        test::browse(w);
+        w.s.views.fileType = type;
+        w.s.views.listSortToggle = 1;
+        w.list.sorted = true;
+        w.s.table.links[2].ticked = 1;
+        w.s.dl.tickedFiles = { kTop + "a.jpg" };
+        w.tree.onNodeClick(node);
+
+        QCOMPARE(w.s.cur.clickedNode, node);
+        QCOMPARE(w.s.cur.curLink, link);
+        const QString url = w.s.table.links[static_cast<std::size_t>(link)].url;
+        QCOMPARE(w.s.str.selectedUrl, url);
+        QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + url);
+        QCOMPARE(listRows(w.list), rows);
+        for (const auto& r : w.list.rows)
+            QCOMPARE(r.icon, img::ListY);
+        // The store command is enabled by each row and never disabled by a click.
+        QVERIFY(w.commands.isEnabled(Command::FileBegin));
+        QVERIFY(!w.list.sorted);
+        QCOMPARE(w.s.views.listSortToggle, 0);
+        QCOMPARE(w.s.table.links[2].ticked, 0);
+        QVERIFY(w.s.dl.tickedFiles.empty());
+        QVERIFY(!w.urlTimer.armed());
+        QVERIFY(w.tree.enabled);
+        QCOMPARE(w.tree.image(node), img::OpenG);
+        QCOMPARE(w.s.cur.openNode, node);
+    }
+
+    // An unscanned page arms the crawl for that one link, and further clicks
+    // cannot overlap it.
+    void unscannedPageIsFetched()
+    {
+        test::World w;
+        test::browse(w);
+        w.tree.onNodeClick(2);
+        QCOMPARE(w.s.cur.curLink, 2);
+        QCOMPARE(w.s.cur.clickedNode, 2);
+        QVERIFY(w.urlTimer.armed());
+        QCOMPARE(w.urlTimer.interval(), 10);
+        QVERIFY(w.s.has(flag::rangeOpen));
+        QVERIFY(!w.tree.enabled);
+        QVERIFY(w.shell.busy);
+        QCOMPARE(w.list.rowCount(), 0);
+        QCOMPARE(w.tree.image(1), img::CloseG);
+        QCOMPARE(w.tree.image(2), img::CloseY); // the fetch gives it its image
+
+        const int armings = w.urlTimer.armings;
+        w.tree.onNodeClick(3);
+        QCOMPARE(w.s.cur.curLink, 2);
+        QCOMPARE(w.s.cur.clickedNode, 2);
+        QCOMPARE(w.s.cur.openNode, 2);
+        QCOMPARE(w.s.str.selectedUrl, kTop + "p2/");
+        QCOMPARE(w.urlTimer.armings, armings);
+        QCOMPARE(w.list.rowCount(), 0);
+        QCOMPARE(w.tree.image(3), img::CloseG);
+    }
+
+    // What the node that was open shows after a click on another node.
+    void openNodeCloses_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("being fetched") << img::OpenR << img::CloseR;
+        QTest::newRow("open") << img::OpenG << img::CloseG;
+        QTest::newRow("failed") << img::CloseP << img::CloseP;
+        // A page never scanned (its fetch stopped before it began) is not shown as scanned.
+        QTest::newRow("never scanned") << img::CloseY << img::CloseY;
+    }
+    void openNodeCloses()
+    {
+        QFETCH(QString, before);
+        test::World w;
+        test::browse(w);
+        w.tree.setImage(1, before);
+        w.tree.onNodeClick(3);
+        QTEST(w.tree.image(1), "after");
+        QCOMPARE(w.tree.image(3), img::OpenG);
+    }
+
+    void sameNodeTwiceStaysOpen()
+    {
+        test::World w;
+        test::browse(w);
+        w.tree.onNodeClick(3);
+        w.list.addRow("x", img::ListG, "http://h.test/x.jpg");
+        w.tree.onNodeClick(3);
+        QCOMPARE(w.tree.image(3), img::OpenG);
+        QCOMPARE(w.list.rowCount(), 2); // rebuilt, not added to
+    }
+
+    // Automatic mode and tree check boxes: a click only selects.
+    void clickOnlySelects_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("treeChecks");
+        QTest::newRow("automatic mode") << true << false;
+        QTest::newRow("tree check boxes") << false << true;
+    }
+    void clickOnlySelects()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(bool, treeChecks);
+        test::World w;
+        test::browse(w);
+        w.s.sw = { automatic, treeChecks, false };
+        for (const int node : { 2, 3 }) {
+            w.tree.onNodeClick(node);
+            const int link = w.s.table.nodeLink[static_cast<std::size_t>(node - 1)];
+            QCOMPARE(w.s.cur.clickedNode, node);
+            QCOMPARE(w.s.cur.curLink, link);
+            QCOMPARE(w.s.str.selectedUrl, w.s.table.links[static_cast<std::size_t>(link)].url);
+        }
+        QCOMPARE(listRows(w.list), QStringList { "A|" + kTop + "a.jpg" });
+        QCOMPARE(w.tree.image(1), img::OpenG);
+        QCOMPARE(w.tree.image(3), img::CloseG);
+        QCOMPARE(w.s.cur.openNode, 1);
+        QVERIFY(!w.urlTimer.armed());
+        QVERIFY(w.tree.enabled);
+    }
+
+    // While a page step or a walk runs, a click shows the URL and leaves the
+    // cursor, the clicked node and the list alone.
+    void runningWorkKeepsTheCursor_data()
+    {
+        QTest::addColumn<int>("work");
+        QTest::newRow("automatic run, tick armed") << 0;
+        QTest::newRow("automatic run, files storing") << 1;
+        QTest::newRow("ticked-pages run, link fetch") << 2;
+        QTest::newRow("manual: start page pending") << 3;
+        QTest::newRow("manual: page being scanned") << 4;
+    }
+    void runningWorkKeepsTheCursor()
+    {
+        QFETCH(int, work);
+        test::World w;
+        test::browse(w);
+        w.s.cur.curLink = 4;
+        w.s.cur.clickedNode = 3;
+        switch (work) {
+        case 0:
+            w.s.sw.automatic = true;
+            w.s.set(flag::autoMode | flag::rangeOpen);
+            arm(w.urlTimer, 10);
+            break;
+        case 1:
+            w.s.sw.automatic = true;
+            w.s.set(flag::autoMode | flag::socketBusy(2));
+            break;
+        case 2:
+            w.s.sw.treeChecks = true;
+            w.s.set(flag::autoMode | flag::linkFetchBusy);
+            break;
+        case 3:
+            w.s.set(flag::rootFetchBusy);
+            break;
+        case 4:
+            w.s.run.scanning = true;
+            break;
+        }
+        const int armings = w.urlTimer.armings;
+        w.tree.onNodeClick(2);
+        QCOMPARE(w.s.cur.curLink, 4);
+        QCOMPARE(w.s.cur.clickedNode, 3);
+        QCOMPARE(w.s.str.selectedUrl, kTop + "p1.html");
+        QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + kTop + "p1.html");
+        QCOMPARE(w.list.rowCount(), 1);
+        QCOMPARE(w.urlTimer.armings, armings);
+        QCOMPARE(w.tree.image(2), img::CloseY);
+    }
+
+    // A finished automatic run: the click selects and moves the cursor again.
+    void finishedRunMovesTheCursor()
+    {
+        test::World w;
+        test::browse(w);
+        w.s.sw.automatic = true;
+        w.s.set(flag::autoMode);
+        w.tree.onNodeClick(3);
+        QCOMPARE(w.s.cur.curLink, 4);
+    }
+
+    // Nodes map to links through nodeLink, also when the start URL is not a
+    // page by its name, so that counting page URLs would miss the root.
+    void nodesMapThroughNodeLink_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("host without a slash") << "http://h.test";
+        QTest::newRow("script page") << "http://h.test/x.php";
+    }
+    void nodesMapThroughNodeLink()
+    {
+        QFETCH(QString, start);
+        test::World w;
+        AppState& s = w.s;
+        s.table.links = { { start, start, 1, 3, 0 }, { "http://h.test/a.html", "A", 0, 0, 0 },
+            { "http://h.test/f.jpg", "F", 0, 0, 0 }, { "http://h.test/b/", "B", 0, 0, 0 } };
+        s.table.count = 4;
+        growLinkTable(s.table);
+        w.tree.addNode(0, start, img::OpenG);
+        w.tree.addNode(1, "A", img::CloseY);
+        w.tree.addNode(1, "B", img::CloseY);
+        s.table.nodeLink = { 0, 1, 3 };
+
+        w.tree.onNodeClick(1);
+        QCOMPARE(s.cur.curLink, 0);
+        QCOMPARE(listRows(w.list), QStringList { "F|http://h.test/f.jpg" });
+
+        w.tree.onNodeClick(3);
+        QCOMPARE(s.cur.curLink, 3);
+        QCOMPARE(s.str.selectedUrl, QStringLiteral("http://h.test/b/"));
+        QVERIFY(w.urlTimer.armed());
+
+        // A node the map does not know shows no link: nothing changes.
+        disarm(w.urlTimer);
+        w.tree.addNode(1, "stray", img::CloseY);
+        w.tree.onNodeClick(4);
+        w.tree.onNodeClick(0);
+        QCOMPARE(s.cur.curLink, 3);
+        QCOMPARE(s.cur.clickedNode, 3);
+        QVERIFY(!w.urlTimer.armed());
+    }
+
+    // The stored tick decides; ticking enables the store command outside a walk.
+    void nodeCheck()
+    {
+        test::World w;
+        test::browse(w);
+        w.s.sw.treeChecks = true;
+        w.commands.setEnabled(Command::FileBegin, false);
+        w.tree.onNodeCheck(3);
+        QCOMPARE(w.s.table.links[4].ticked, 1);
+        QCOMPARE(w.s.table.links[2].ticked, 0);
+        QVERIFY(w.commands.isEnabled(Command::FileBegin));
+        w.tree.onNodeCheck(3);
+        QCOMPARE(w.s.table.links[4].ticked, 0);
+        QVERIFY(w.commands.isEnabled(Command::FileBegin)); // unticking never disables it
+
+        w.commands.setEnabled(Command::FileBegin, false);
+        w.s.set(flag::autoMode);
+        w.tree.onNodeCheck(2);
+        QCOMPARE(w.s.table.links[2].ticked, 1);
+        QVERIFY(!w.commands.isEnabled(Command::FileBegin));
+        w.tree.onNodeCheck(9); // no such node
+    }
+
+    // A click that rebuilds the list while a manual batch stores keeps the
+    // batch's row numbers; an idle click lets them go.
+    void rebuildKeepsARunningBatch_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("batch running") << true;
+        QTest::newRow("no batch") << false;
+    }
+    void rebuildKeepsARunningBatch()
+    {
+        QFETCH(bool, running);
+        test::World w;
+        test::browse(w);
+        w.s.dl.fileQueue = { kTop + "a.jpg" };
+        w.s.dl.fileQueueRow = { 1 };
+        w.s.dl.queueCount = 1;
+        if (running)
+            w.s.set(flag::socketBusy(0));
+        w.tree.onNodeClick(3);
+        QCOMPARE(w.s.dl.fileQueueRow.size(), running ? 1u : 0u);
+        QCOMPARE(w.s.dl.fileQueue.size(), 1u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTreeInteractions)
+#include "tst_treeinteractions.moc"
