@@ -1,0 +1,57 @@
+#include "app/options.h"
+
+#include "app/base/settings.h"
+
+#include <QFileInfo>
+
+namespace qb::options {
+
+namespace {
+
+QList<std::pair<QString, QString>> linesOf(const Choice& c)
+{
+    QList<std::pair<QString, QString>> out;
+    for (const settings::OptionSpec& spec : settings::kOptionSpecs)
+        out.append({ spec.key.toString(), QString::number(c.opt.*spec.field) });
+    out.append({ settings::kIgnore, c.ignoreOtherSites ? QStringLiteral("True") : QStringLiteral("False") });
+    return out;
+}
+
+bool save(const QString& path, const Choice& c)
+{
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo::exists(path))
+        return settings::rewriteKeys(path, linesOf(c));
+    // Gone since start-up: made again as it was made then, with these values.
+    QStringList lines = settings::defaultLines();
+    for (const auto& [key, value] : linesOf(c))
+        settings::replaceKey(lines, key, value);
+    return settings::writeLines(path, lines);
+}
+
+} // namespace
+
+Choice current(const AppState& s)
+{
+    return { s.opt, s.has(flag::ignoreOtherSites) };
+}
+
+bool apply(Ctx& ctx, const Choice& c)
+{
+    AppState& s = ctx.s;
+    Choice in { settings::clampOptions(c.opt), c.ignoreOtherSites };
+    s.opt = in.opt;
+    // The bit follows the choice whether or not the file has its line.
+    if (in.ignoreOtherSites)
+        s.set(flag::ignoreOtherSites);
+    else
+        s.clear(flag::ignoreOtherSites);
+    if (save(s.str.settingsPath, in))
+        return true;
+    ctx.p.prompt.beep();
+    ctx.p.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kTitle, kNotSaved);
+    return false;
+}
+
+} // namespace qb::options

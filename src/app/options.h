@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/base/ctx.h"
+
+// What the options dialog shows and hands back: the three numbers and the
+// other-site choice.
+namespace qb::options {
+
+inline const QString kTitle = QStringLiteral(u"設定");
+inline const QString kNotSaved = QStringLiteral(
+    u"設定ファイルに書き込めませんでした。\r\n新しい設定は使われますが、次回の起動時には元に戻ります。");
+
+struct Choice {
+    Options opt;
+    bool ignoreOtherSites = false;
+    bool operator==(const Choice& o) const
+    {
+        return opt.level == o.opt.level && opt.retry == o.opt.retry && opt.multi == o.opt.multi
+            && ignoreOtherSites == o.ignoreOtherSites;
+    }
+};
+
+// The options in effect.
+Choice current(const AppState& s);
+
+// OK: the choice takes effect at once (numbers brought into their ranges),
+// then its lines in the settings file are rewritten; keys the file lacks stay
+// absent, every other line keeps its bytes, and a missing file is created.
+// When the file cannot be written the choice stays in effect and a box says
+// so; returns false then.
+bool apply(Ctx& ctx, const Choice& c);
+
+} // namespace qb::options

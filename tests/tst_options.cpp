@@ -1,0 +1,139 @@
+#include "app/base/settings.h"
+#include "app/options.h"
+
+#include "fakes.h"
+
+#include <QtTest>
+
+using namespace qb;
+
+namespace {
+
+QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool spew(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestOptions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // OK rewrites the option lines, every occurrence, and keeps every other
+    // line byte for byte: 0x87 0x90 and 0x81 0xE0 are the same character in
+    // code page 932, so a decode-encode trip would change the history line.
+    void okRewritesTheOptionLines_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("ignoreAfter");
+        QTest::newRow("every line") << QByteArray(
+            "optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptIgnore=True\r\n"
+            "savFile=/s\r\nhttp://h.test/\x87\x90/\r\noptLevel=2\r\n")
+                                    << QByteArray(
+                                           "optLevel=4\r\noptRetry=7\r\noptMulti=2\r\noptIgnore=False\r\n"
+                                           "savFile=/s\r\nhttp://h.test/\x87\x90/\r\noptLevel=4\r\n")
+                                    << false;
+        // The bit follows the button even without an "optIgnore=" line; a
+        // missing key is not added, and a spaced key is no key: nothing to write.
+        QTest::newRow("lines missing or spaced")
+            << QByteArray("optLevel = 3\nx=\x87\x90\nhttp://h.test/\n")
+            << QByteArray("optLevel = 3\nx=\x87\x90\nhttp://h.test/\n") << false;
+        QTest::newRow("no line end at the close")
+            << QByteArray("optRetry=1") << QByteArray("optRetry=7\r\n") << false;
+    }
+    void okRewritesTheOptionLines()
+    {
+        QFETCH(QByteArray, before);
+        QTemporaryDir dir;
+        test::World w;
+        w.s.str.settingsPath = dir.filePath(settings::kFileName);
+        QVERIFY(spew(w.s.str.settingsPath, before));
+        w.s.set(flag::ignoreOtherSites);
+        QVERIFY(options::apply(w.ctx, { { 4, 7, 2 }, false }));
+        QCOMPARE(w.s.opt.level, 4);
+        QCOMPARE(w.s.opt.retry, 7);
+        QCOMPARE(w.s.opt.multi, 2);
+        QTEST(w.s.has(flag::ignoreOtherSites), "ignoreAfter");
+        QTEST(slurp(w.s.str.settingsPath), "after");
+        QVERIFY(w.prompt.boxes.empty());
+    }
+
+    // Nothing to change: the file is not written at all.
+    void unchangedFileIsNotWritten()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.s.str.settingsPath = dir.filePath(settings::kFileName);
+        const QByteArray bytes("optLevel=2\nhttp://h.test/\n");
+        QVERIFY(spew(w.s.str.settingsPath, bytes));
+        QVERIFY(options::apply(w.ctx, { { 2, 3, 4 }, true }));
+        QCOMPARE(slurp(w.s.str.settingsPath), bytes);
+        QVERIFY(w.s.has(flag::ignoreOtherSites));
+    }
+
+    // A choice outside the ranges is brought into them before it is used or saved.
+    void valuesKeepTheirRanges()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.s.str.settingsPath = dir.filePath(settings::kFileName);
+        QVERIFY(spew(w.s.str.settingsPath, "optLevel=1\r\noptRetry=1\r\noptMulti=1\r\n"));
+        QVERIFY(options::apply(w.ctx, { { 9, 0, -3 }, true }));
+        QCOMPARE(options::current(w.s), (options::Choice { { 5, 1, 1 }, true }));
+        QCOMPARE(slurp(w.s.str.settingsPath), QByteArray("optLevel=5\r\noptRetry=1\r\noptMulti=1\r\n"));
+    }
+
+    // A file gone since start-up is made again, with the new values.
+    void missingFileIsCreated()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.s.str.settingsPath = dir.filePath(settings::kFileName);
+        QVERIFY(options::apply(w.ctx, { { 3, 2, 1 }, false }));
+        QCOMPARE(slurp(w.s.str.settingsPath),
+            QByteArray(
+                "optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptIgnore=False\r\nsavFile=\r\nsavTree=\r\n"));
+    }
+
+    // A file that cannot be written (these hold for root too): the options
+    // are in effect all the same, and a box says they were not saved.
+    void unwritableFile_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the path is a folder") << "folder";
+        QTest::newRow("its folder is a plain file") << "file";
+    }
+    void unwritableFile()
+    {
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        test::World w;
+        if (where == u"folder") {
+            w.s.str.settingsPath = dir.filePath(settings::kFileName);
+            QVERIFY(QDir(dir.path()).mkdir(settings::kFileName));
+        } else {
+            QVERIFY(spew(dir.filePath("plain"), "x"));
+            w.s.str.settingsPath = dir.filePath("plain/" + settings::kFileName);
+        }
+        QVERIFY(!options::apply(w.ctx, { { 5, 10, 1 }, true }));
+        QCOMPARE(options::current(w.s), (options::Choice { { 5, 10, 1 }, true }));
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), 1u);
+        QCOMPARE(w.prompt.boxes[0].title, QStringLiteral(u"設定"));
+        QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(w.prompt.boxes[0].text, options::kNotSaved);
+        QCOMPARE(
+            slurp(dir.filePath("plain")), where == u"file" ? QByteArray("x") : QByteArray("<unreadable>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOptions)
+#include "tst_options.moc"
