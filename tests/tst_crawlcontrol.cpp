@@ -361,30 +361,6 @@ private Q_SLOTS:
             QCOMPARE(slot.retry, 0);
         QVERIFY(w.s.has(flag::rootFetchBusy));
     }
-
-    void toolbar_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("command"); // -1 = nothing
-        QTest::newRow("open") << "btnOpen" << int(Command::FileOpen);
-        QTest::newRow("save") << "btnSave" << int(Command::FileSave);
-        QTest::newRow("insert") << "btnInsert" << int(Command::ViewAdd);
-        QTest::newRow("renew") << "btnRenew" << int(Command::ViewNew);
-        QTest::newRow("stop") << "btnStop" << int(Command::ViewStop);
-        QTest::newRow("store") << "btnFileBegin" << int(Command::FileBegin);
-        QTest::newRow("help") << "btnHelp" << int(Command::HelpIndex);
-        QTest::newRow("other case") << "btnopen" << -1;
-        QTest::newRow("trailing space") << "btnStop " << -1;
-        QTest::newRow("unknown") << "btnDelete" << -1;
-        QTest::newRow("empty") << "" << -1;
-    }
-    void toolbar()
-    {
-        QFETCH(QString, key);
-        QFETCH(int, command);
-        const auto c = commandForButton(key);
-        QCOMPARE(c ? int(*c) : -1, command);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCrawlControl)

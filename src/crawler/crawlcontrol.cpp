@@ -185,25 +185,4 @@ void enterPressed(Ctx& ctx, const QString& typedUrl)
         startCrawl(ctx, typedUrl);
 }
 
-std::optional<Command> commandForButton(QStringView key)
-{
-    struct Entry {
-        QStringView key;
-        Command command;
-    };
-    static constexpr Entry table[] = {
-        { u"btnOpen", Command::FileOpen },
-        { u"btnSave", Command::FileSave },
-        { u"btnInsert", Command::ViewAdd },
-        { u"btnRenew", Command::ViewNew },
-        { u"btnStop", Command::ViewStop },
-        { u"btnFileBegin", Command::FileBegin },
-        { u"btnHelp", Command::HelpIndex },
-    };
-    for (const Entry& e : table)
-        if (e.key == key)
-            return e.command;
-    return std::nullopt;
-}
-
 } // namespace qb::crawler

@@ -2,8 +2,6 @@
 
 #include "app/base/ctx.h"
 
-#include <optional>
-
 namespace qb::crawler {
 
 inline const QString kCaption = QStringLiteral(u"クイルバロウ");
@@ -13,7 +11,5 @@ void startCrawl(Ctx& ctx, const QString& typedUrl);
 void stopCrawl(Ctx& ctx);
 // Enter anywhere in the main window starts a crawl, except while the start page is pending.
 void enterPressed(Ctx& ctx, const QString& typedUrl);
-// The toolbar's dispatch: button key -> command, exact; any other key is nothing.
-std::optional<Command> commandForButton(QStringView key);
 
 } // namespace qb::crawler

@@ -4,6 +4,7 @@
 #include "app/base/switches.h"
 #include "app/base/urlkind.h"
 #include "app/base/vocab.h"
+#include "app/ui/optionsdialog.h"
 #include "app/ui/splitterstrip.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
@@ -193,6 +194,10 @@ void MainWindow::load()
     cmbType_->addItems(fileTypeNames());
     cmbType_->setCurrentIndex(0);
     s_.views.fileType = cmbType_->currentText();
+
+    // The options dialog is loaded with the settings just read, and stays loaded.
+    options_ = new OptionsDialog(*ctx_, this);
+    noteLoaded(options_);
 }
 
 void MainWindow::start()
@@ -209,6 +214,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         arrange(splitterTw_.left);
     else if (event->type() == QEvent::KeyPress)
         handleEnter(watched, event);
+    else if (event->type() == QEvent::Show && watched->isWidgetType())
+        noteLoaded(static_cast<QWidget*>(watched));
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -270,18 +277,47 @@ void MainWindow::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+namespace {
+
+// A window of the program's own that shutdown unloads: not a main window,
+// not a pop-up, tool tip or the splash (which goes by itself).
+bool isOtherWindow(const QWidget* w)
+{
+    if (!w->isWindow() || qobject_cast<const MainWindow*>(w))
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen;
+}
+
+} // namespace
+
+void MainWindow::noteLoaded(QWidget* w)
+{
+    if (!isOtherWindow(w))
+        return;
+    std::erase_if(loadedWindows_, [](const QPointer<QWidget>& p) { return p.isNull(); });
+    for (const QPointer<QWidget>& p : loadedWindows_)
+        if (p == w)
+            return;
+    loadedWindows_.push_back(w);
+}
+
 void MainWindow::unloadOtherWindows()
 {
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (auto it = tops.crbegin(); it != tops.crend(); ++it) {
-        QWidget* w = *it;
-        if (w == this || w->isHidden())
-            continue;
-        const Qt::WindowType type = w->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen)
-            continue;
-        w->close();
+    // Most recently loaded first; then any shown window that was never seen loading.
+    const std::vector<QPointer<QWidget>> loaded = loadedWindows_;
+    for (auto it = loaded.crbegin(); it != loaded.crend(); ++it) {
+        if (QWidget* w = it->data())
+            w->close();
     }
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops)
+        if (isOtherWindow(w) && !w->isHidden())
+            w->close();
+    // The options dialog is unloaded, not only hidden: nothing of it outlives the window.
+    delete options_;
+    options_ = nullptr;
+    loadedWindows_.clear();
 }
 
 } // namespace qb

@@ -24,6 +24,7 @@ class QTreeWidget;
 
 namespace qb {
 
+class OptionsDialog;
 class QtFileList;
 class QtPrompt;
 class QtShell;
@@ -66,6 +67,7 @@ public:
     QtStatusBar& statusPort() { return *statusPort_; }
     QtCommands& commands() { return commands_; }
     QMenu* popupMenu() const { return popup_; }
+    OptionsDialog* optionsDialog() const { return options_; }
 
     // The layout in twips as last applied, for the splitter.
     layout::Rect treeRect() const { return treeTw_; }
@@ -91,6 +93,7 @@ private:
     void splitterMoved(int x);
     void splitterReleased();
     void showPopup();
+    void noteLoaded(QWidget* w);
     void unloadOtherWindows();
     void silencePorts();
     bool handleEnter(QObject* watched, QEvent* event);
@@ -115,6 +118,9 @@ private:
     SplitterStrip* imgSplitter_ = nullptr;
     QWidget* picSplitter_ = nullptr;
     QMenu* popup_ = nullptr;
+    OptionsDialog* options_ = nullptr; // loaded, hidden, from the load step on
+    // The program's other windows in the order they were loaded (first shown).
+    std::vector<QPointer<QWidget>> loadedWindows_;
 
     // Widget ports.
     std::unique_ptr<QtTreeView> treePort_;

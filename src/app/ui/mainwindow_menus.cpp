@@ -1,5 +1,7 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/toolbar.h"
+#include "app/ui/optionsdialog.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
 #include "collector/downloadqueue.h"
@@ -28,24 +30,6 @@ struct MenuItem {
     QKeySequence shortcut;
 };
 
-struct ToolButton {
-    const char* key;
-    const char* image;
-    const char16_t* tip;
-};
-
-// Keys and images of the toolbar, in their order; the keys go through the
-// toolbar dispatch.
-const ToolButton kButtons[] = {
-    { "btnOpen", "imgOpen", u"開く" },
-    { "btnSave", "imgSave", u"上書き保存" },
-    { "btnInsert", "imgInsert", u"URL追加" },
-    { "btnRenew", "imgRenew", u"更新" },
-    { "btnStop", "imgStop", u"停止" },
-    { "btnFileBegin", "imgFileBegin", u"格納開始" },
-    { "btnHelp", "imgHelp", u"ﾄﾋﾟｯｸの検索" },
-};
-
 } // namespace
 
 void MainWindow::buildToolBar()
@@ -58,17 +42,15 @@ void MainWindow::buildToolBar()
     toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
 
-    for (const ToolButton& b : kButtons) {
-        const QString key = QString::fromLatin1(b.key);
-        QAction* a
-            = toolBar_->addAction(icons::image(QString::fromLatin1(b.image)), QString::fromUtf16(b.tip));
+    for (const toolbar::Button& b : toolbar::kButtons) {
+        const QString key = b.key.toString();
+        const QString tip = b.tip.toString();
+        QAction* a = toolBar_->addAction(icons::image(b.image.toString()), tip);
         a->setObjectName(key);
-        a->setToolTip(QString::fromUtf16(b.tip));
+        a->setToolTip(tip);
         toolBar_->widgetForAction(a)->setObjectName(key);
         connect(a, &QAction::triggered, this, [this, key] { runButton(key); });
-        // Groups as the commands go: link file, history, crawl, store, help.
-        if (key == u"btnSave" || key == u"btnInsert" || key == u"btnStop" || key == u"btnFileBegin"
-            || key == u"btnHelp")
+        if (b.separatorAfter)
             toolBar_->addSeparator();
     }
 
@@ -162,12 +144,9 @@ void MainWindow::buildMenus()
     }
 
     // Pair the toolbar buttons with their menu items.
-    for (const ToolButton& b : kButtons) {
-        const QString key = QString::fromLatin1(b.key);
-        const std::optional<Command> c = crawler::commandForButton(key);
-        QAction* button = toolBar_->findChild<QAction*>(key);
-        if (c && button)
-            commands_.add(*c, commands_.menuItem(*c), button);
+    for (const toolbar::Button& b : toolbar::kButtons) {
+        if (QAction* button = toolBar_->findChild<QAction*>(b.key.toString()))
+            commands_.add(b.command, commands_.menuItem(b.command), button);
     }
 
     // The pop-up menu of the tree and the list, not in the menu bar.
@@ -186,7 +165,7 @@ void MainWindow::showPopup()
 
 void MainWindow::runButton(const QString& key)
 {
-    if (const std::optional<Command> c = crawler::commandForButton(key))
+    if (const std::optional<Command> c = toolbar::commandForButton(key))
         runCommand(*c);
 }
 
@@ -209,12 +188,15 @@ void MainWindow::runCommand(Command c)
     case Command::ViewStop:
         crawler::stopCrawl(ctx);
         break;
+    case Command::ToolOption:
+        if (options_)
+            options_->showCurrent();
+        break;
     case Command::FileOpen:
     case Command::FileSave:
     case Command::FileAdd:
     case Command::ViewAdd:
     case Command::ViewDelete:
-    case Command::ToolOption:
     case Command::ToolRenban:
     case Command::HelpIndex:
     case Command::HelpVersion:

@@ -1,0 +1,140 @@
+#include "app/ui/optionsdialog.h"
+
+#include "app/base/settings.h"
+#include "app/options.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+// A spin box whose value changes only by its arrows (buttons, keys, wheel):
+// its text cannot be typed into, so it cannot leave the range.
+class StepOnlySpin : public QSpinBox {
+public:
+    StepOnlySpin(
+        const settings::OptionSpec& spec, const QString& name, const QString& textName, QWidget* parent)
+        : QSpinBox(parent)
+    {
+        setObjectName(name);
+        setRange(spec.lowest, spec.highest);
+        setSingleStep(1);
+        setWrapping(false);
+        setAlignment(Qt::AlignRight);
+        lineEdit()->setReadOnly(true);
+        lineEdit()->setObjectName(textName);
+    }
+};
+
+struct SpinRow {
+    int Options::*field;
+    const char16_t* label;
+    const char* spin;
+    const char* text;
+};
+
+const SpinRow kRows[] = {
+    { &Options::level, u"最大ﾘﾝｸ階層", "updLevel", "txtLevel" },
+    { &Options::retry, u"最大ﾘﾄﾗｲ回数", "updRetry", "txtRetry" },
+    { &Options::multi, u"ﾌｧｲﾙ取得多重度", "updMulti", "txtMulti" },
+};
+
+} // namespace
+
+OptionsDialog::OptionsDialog(Ctx& ctx, QWidget* parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
+    , ctx_(ctx)
+{
+    setObjectName(QStringLiteral("frmOption"));
+    setWindowTitle(options::kTitle);
+    setModal(false);
+
+    auto* numbers = new QGroupBox(QStringLiteral(u"数値設定"), this);
+    numbers->setObjectName(QStringLiteral("Frame1"));
+    auto* grid = new QGridLayout(numbers);
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const SpinRow& r = kRows[i];
+        auto* label = new QLabel(QString::fromUtf16(r.label), numbers);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        spins_[i] = new StepOnlySpin(
+            settings::specOf(r.field), QString::fromLatin1(r.spin), QString::fromLatin1(r.text), numbers);
+        label->setBuddy(spins_[i]);
+        grid->addWidget(label, static_cast<int>(i), 0);
+        grid->addWidget(spins_[i], static_cast<int>(i), 1);
+    }
+
+    auto* sites = new QGroupBox(QStringLiteral(u"他サイトへのリンク"), this);
+    sites->setObjectName(QStringLiteral("Frame3"));
+    auto* siteRow = new QHBoxLayout(sites);
+    auto* group = new QButtonGroup(this);
+    const char16_t* captions[] = { u"無視しない", u"無視する" };
+    for (std::size_t i = 0; i < ignore_.size(); ++i) {
+        ignore_[i] = new QRadioButton(QString::fromUtf16(captions[i]), sites);
+        ignore_[i]->setObjectName(QStringLiteral("optIgnore%1").arg(i));
+        group->addButton(ignore_[i], static_cast<int>(i));
+        siteRow->addWidget(ignore_[i]);
+    }
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral(u"ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(ok, &QPushButton::clicked, this, &OptionsDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &OptionsDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(numbers);
+    top->addWidget(sites);
+    top->addLayout(buttons);
+    // A fixed border: the dialog keeps the size its contents need.
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    load();
+}
+
+void OptionsDialog::load()
+{
+    const options::Choice c = options::current(ctx_.s);
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        spins_[i]->setValue(c.opt.*kRows[i].field);
+    ignore_[c.ignoreOtherSites ? 1 : 0]->setChecked(true);
+}
+
+void OptionsDialog::showCurrent()
+{
+    if (!isVisible())
+        load();
+    show();
+    raise();
+    activateWindow();
+}
+
+void OptionsDialog::accept()
+{
+    options::Choice c = options::current(ctx_.s);
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        c.opt.*kRows[i].field = spins_[i]->value();
+    c.ignoreOtherSites = ignore_[1]->isChecked();
+    // Closed first: a box saying the file could not be written comes after it.
+    QDialog::accept();
+    options::apply(ctx_, c);
+}
+
+} // namespace qb

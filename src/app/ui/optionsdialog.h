@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/base/ctx.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QRadioButton;
+class QSpinBox;
+
+namespace qb {
+
+// frmOption "設定": the three numeric options on spin boxes whose text cannot
+// be typed into, and the other-site choice. Non-modal, fixed size, without
+// minimise and maximise boxes; a child of the main window, so not in the task
+// bar. It lives from start-up to shutdown, hidden while closed.
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    OptionsDialog(Ctx& ctx, QWidget* parent);
+
+    // Shows the options in effect and brings the dialog up (or to the front).
+    void showCurrent();
+    // Sets the controls from the options in effect.
+    void load();
+
+    QSpinBox* spin(int i) const { return spins_[static_cast<std::size_t>(i)]; } // 0 level, 1 retry, 2 multi
+    QRadioButton* ignoreButton(int i) const { return ignore_[static_cast<std::size_t>(i)]; }
+
+public Q_SLOTS:
+    void accept() override;
+
+private:
+    Ctx& ctx_;
+    std::array<QSpinBox*, 3> spins_ {};
+    std::array<QRadioButton*, 2> ignore_ {};
+};
+
+} // namespace qb
