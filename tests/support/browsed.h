@@ -13,9 +13,8 @@ namespace qb::test {
 
 inline const QString kTop = QStringLiteral("http://h.test/top/");
 
-inline void browse(World& w)
+inline void browse(AppState& s, TreeView& tree, FileList& list, Commands& commands)
 {
-    AppState& s = w.s;
     const QString t = kTop;
     const std::vector<std::pair<QString, QString>> links {
         { t, QStringLiteral("Top") },
@@ -38,19 +37,24 @@ inline void browse(World& w)
     s.table.links[4].firstChild = 7;
     s.table.links[4].lastChild = 8;
 
-    w.tree.clear();
-    w.tree.addNode(0, QStringLiteral("Top"), img::OpenG);
-    w.tree.addNode(1, QStringLiteral("P1"), img::CloseY);
-    w.tree.addNode(1, QStringLiteral("P2"), img::CloseG);
+    tree.clear();
+    tree.addNode(0, QStringLiteral("Top"), img::OpenG);
+    tree.addNode(1, QStringLiteral("P1"), img::CloseY);
+    tree.addNode(1, QStringLiteral("P2"), img::CloseG);
     s.table.nodeLink = { 0, 2, 4 };
     s.cur.clickedNode = 1;
     s.cur.openNode = 1;
     s.cur.curLink = 0;
     s.set(flag::resultsReady);
 
-    w.list.clear();
-    w.list.addRow(QStringLiteral("A"), img::ListY, t + "a.jpg");
-    w.commands.setEnabled(Command::FileBegin, true);
+    list.clear();
+    list.addRow(QStringLiteral("A"), img::ListY, t + "a.jpg");
+    commands.setEnabled(Command::FileBegin, true);
+}
+
+inline void browse(World& w)
+{
+    browse(w.s, w.tree, w.list, w.commands);
 }
 
 // The list as "text|URL" lines.

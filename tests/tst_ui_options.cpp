@@ -1,0 +1,233 @@
+#include "app/base/settings.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/optionsdialog.h"
+#include "mainwindowfixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace qb;
+using test::Fixture;
+
+namespace {
+
+QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList iniLines()
+{
+    return { "optLevel=2", "optRetry=3", "optMulti=4", "optIgnore=False", "savFile=/tmp/store",
+        "savTree=", u"http://h.test/ページ/"_qs, "optLevel = 9" };
+}
+
+// The dialog, opened as its menu item opens it.
+OptionsDialog* openOptions(Fixture& f)
+{
+    f.w->findChild<QAction*>(QStringLiteral("mnuToolOption"))->trigger();
+    OptionsDialog* d = f.w->optionsDialog();
+    return d && d->isVisible() ? d : nullptr;
+}
+
+QList<int> shown(const OptionsDialog* d)
+{
+    return { d->spin(0)->value(), d->spin(1)->value(), d->spin(2)->value(), d->ignoreButton(1)->isChecked() };
+}
+
+// Records the order in which windows get their close event.
+class CloseLog : public QObject {
+public:
+    QStringList order;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close)
+            order << o->objectName();
+        return false;
+    }
+};
+
+} // namespace
+
+class TstUiOptions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The dialog's texts and window kind: non-modal, fixed size, no minimise
+    // or maximise box, a child of the main window (so not in the task bar).
+    void looks()
+    {
+        Fixture f(iniLines());
+        OptionsDialog* d = openOptions(f);
+        QVERIFY(d);
+        QCOMPARE(d->objectName(), QStringLiteral("frmOption"));
+        QCOMPARE(d->windowTitle(), QStringLiteral(u"設定"));
+        QVERIFY(!d->isModal());
+        QCOMPARE(d->parentWidget(), f.w.get());
+        const Qt::WindowFlags flags = d->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QTRY_VERIFY(d->minimumSize() == d->maximumSize());
+        QStringList texts;
+        for (const char* name : { "Frame1", "Frame3" })
+            texts << d->findChild<QGroupBox*>(name)->title();
+        for (const char* name : { "Label1", "Label2", "Label3" })
+            texts << d->findChild<QLabel*>(name)->text();
+        for (const char* name : { "optIgnore0", "optIgnore1" })
+            texts << d->findChild<QRadioButton*>(name)->text();
+        for (const char* name : { "btnOK", "btnCancel" })
+            texts << d->findChild<QPushButton*>(name)->text();
+        QCOMPARE(texts,
+            (QStringList { u"数値設定"_qs, u"他サイトへのリンク"_qs, u"最大ﾘﾝｸ階層"_qs, u"最大ﾘﾄﾗｲ回数"_qs,
+                u"ﾌｧｲﾙ取得多重度"_qs, u"無視しない"_qs, u"無視する"_qs, "OK", u"ｷｬﾝｾﾙ"_qs }));
+        QVERIFY(d->findChild<QPushButton*>("btnOK")->isDefault());
+        QCOMPARE(shown(d), (QList<int> { 2, 3, 4, 0 }));
+    }
+
+    // The values never leave their ranges: the text cannot be typed into and
+    // the arrows stop at the ends.
+    void bounds_data()
+    {
+        QTest::addColumn<int>("spin");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        QTest::newRow("level") << 0 << 1 << 5;
+        QTest::newRow("retry") << 1 << 1 << 10;
+        QTest::newRow("multi") << 2 << 1 << 4;
+    }
+    void bounds()
+    {
+        QFETCH(int, spin);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        Fixture f(iniLines());
+        OptionsDialog* d = openOptions(f);
+        QVERIFY(d);
+        QSpinBox* box = d->spin(spin);
+        QCOMPARE(box->minimum(), lowest);
+        QCOMPARE(box->maximum(), highest);
+        auto* text = box->findChild<QLineEdit*>();
+        QVERIFY(text->isReadOnly());
+        box->setFocus();
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->value(), highest);
+        QCOMPARE(text->text(), QString::number(highest));
+        QTest::keyClicks(box, QStringLiteral("0"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(text->text(), QString::number(highest));
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->value(), lowest);
+        QTest::keyClicks(box, QStringLiteral("99"));
+        QCOMPARE(box->value(), lowest);
+    }
+
+    // Cancel changes nothing; each opening shows the options in effect; OK
+    // puts the choice in effect and rewrites only the option lines.
+    void cancelAndOk()
+    {
+        Fixture f(iniLines());
+        const QString path = f.w->state().str.settingsPath;
+        const QByteArray before = slurp(path);
+        OptionsDialog* d = openOptions(f);
+        QVERIFY(d);
+        d->spin(0)->setValue(5);
+        d->ignoreButton(1)->click();
+        QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(f.w->state().opt.level, 2);
+        QVERIFY(!f.w->state().has(flag::ignoreOtherSites));
+        QCOMPARE(slurp(path), before);
+
+        f.w->state().opt.retry = 7; // changed behind the dialog's back
+        QVERIFY(openOptions(f));
+        QCOMPARE(shown(d), (QList<int> { 2, 7, 4, 0 }));
+
+        d->spin(0)->setValue(4);
+        d->spin(2)->setValue(1);
+        d->ignoreButton(1)->click();
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(f.w->state().opt.level, 4);
+        QCOMPARE(f.w->state().opt.retry, 7);
+        QCOMPARE(f.w->state().opt.multi, 1);
+        QVERIFY(f.w->state().has(flag::ignoreOtherSites));
+        QByteArray after = before;
+        after.replace("optLevel=2", "optLevel=4")
+            .replace("optRetry=3", "optRetry=7")
+            .replace("optMulti=4", "optMulti=1")
+            .replace("optIgnore=False", "optIgnore=True");
+        QCOMPARE(slurp(path), after);
+    }
+
+    // A settings file that cannot be written: the choice is in effect and a
+    // box titled "設定" says it was not saved.
+    void unwritableFile()
+    {
+        Fixture f(iniLines());
+        QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+        const QString folder = f.dir.filePath(QStringLiteral("gone.ini"));
+        QVERIFY(QDir().mkdir(folder));
+        f.w->state().str.settingsPath = folder;
+        OptionsDialog* d = openOptions(f);
+        QVERIFY(d);
+        d->spin(0)->setValue(3);
+
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&boxes] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->windowTitle();
+                box->accept();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        QCOMPARE(boxes, QStringList { u"設定"_qs });
+        QVERIFY(!d->isVisible());
+        QCOMPARE(f.w->state().opt.level, 3);
+    }
+
+    // Closing the main window unloads every other window, the most recently
+    // loaded first; the options dialog, loaded at start-up, goes last and is
+    // unloaded even while hidden. Its unsaved edits are dropped.
+    void shutdownUnloadsInOrder()
+    {
+        for (const bool showOptions : { false, true }) {
+            Fixture f(iniLines());
+            QPointer<OptionsDialog> d = f.w->optionsDialog();
+            QVERIFY(d && !d->isVisible());
+            CloseLog log;
+            d->installEventFilter(&log);
+            QWidget other;
+            other.setObjectName(QStringLiteral("frmOther"));
+            other.setWindowTitle(QStringLiteral("other"));
+            other.installEventFilter(&log);
+            other.show();
+            if (showOptions) {
+                QVERIFY(openOptions(f));
+                d->spin(0)->setValue(5);
+            }
+            f.w->close();
+            QVERIFY(!other.isVisible());
+            QVERIFY(d.isNull());
+            QCOMPARE(log.order, (QStringList { "frmOther", "frmOption" }));
+            QCOMPARE(f.w->state().opt.level, 2);
+        }
+    }
+};
+
+QTEST_MAIN(TstUiOptions)
+#include "tst_ui_options.moc"
