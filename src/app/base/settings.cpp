@@ -1,5 +1,6 @@
 #include "app/base/settings.h"
 
+#include "app/base/urlkind.h"
 #include "platform/codepage.h"
 
 #include <QDir>
@@ -44,15 +45,6 @@ QString normalisedKey(QStringView key)
     if (!k.endsWith(u'='))
         k += u'=';
     return k;
-}
-
-QString withoutLineBreaks(const QString& value)
-{
-    // A line break would split the entry and leave a stray line behind.
-    QString v = value;
-    v.remove(u'\r');
-    v.remove(u'\n');
-    return v;
 }
 
 // The file's lines as bytes: CR LF, a lone CR or a lone LF ends a line, and a
@@ -154,7 +146,8 @@ bool writeLines(const QString& path, const QStringList& lines)
 int replaceKey(QStringList& lines, QStringView key, const QString& value)
 {
     const QString k = normalisedKey(key);
-    const QString line = k + withoutLineBreaks(value);
+    // A line break would split the entry and leave a stray line behind.
+    const QString line = k + stripLineBreaks(value);
     int n = 0;
     for (QString& l : lines) {
         if (keyOf(l) == k) {
@@ -175,7 +168,7 @@ bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& 
     bool changed = false;
     for (const auto& [key, value] : keyValues) {
         const QString k = normalisedKey(key);
-        const QByteArray line = cp932::encode(k + withoutLineBreaks(value));
+        const QByteArray line = cp932::encode(k + stripLineBreaks(value));
         for (QByteArray& l : *raw) {
             // "=" (0x3D) is never the second byte of a double-byte character.
             const auto i = l.indexOf('=');
