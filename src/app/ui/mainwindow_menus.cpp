@@ -8,6 +8,8 @@
 #include "collector/ui/storefolderdialog.h"
 #include "crawler/crawlcontrol.h"
 #include "platform/ui/icons.h"
+#include "tools/help.h"
+#include "tools/ui/helpwindow.h"
 #include "views/listinteractions.h"
 
 #include <QAction>
@@ -192,14 +194,18 @@ void MainWindow::runCommand(Command c)
         if (options_)
             options_->showCurrent();
         break;
+    case Command::HelpIndex:
+        tools::showHelp(this);
+        break;
+    case Command::HelpVersion:
+        tools::showVersion(ctx);
+        break;
     case Command::FileOpen:
     case Command::FileSave:
     case Command::FileAdd:
     case Command::ViewAdd:
     case Command::ViewDelete:
     case Command::ToolRenban:
-    case Command::HelpIndex:
-    case Command::HelpVersion:
         // These commands are present and do nothing yet.
         break;
     }

@@ -40,7 +40,10 @@ void QtPrompt::beep()
 
 MsgResult QtPrompt::message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text)
 {
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent_);
+    // Texts join their lines with CR LF; the label breaks at LF alone.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(boxIcon(icon), title, shown, QMessageBox::NoButton, parent_);
     box.setTextFormat(Qt::PlainText);
     // The button texts of the system's Japanese boxes.
     QPushButton* ok = nullptr;
@@ -60,9 +63,10 @@ MsgResult QtPrompt::message(MsgIcon icon, MsgButtons buttons, const QString& tit
         box.setEscapeButton(cancel);
         break;
     case MsgButtons::CancelRetryContinue:
-        cancel = box.addButton(QStringLiteral(u"キャンセル"), QMessageBox::RejectRole);
-        retry = box.addButton(QStringLiteral(u"再試行(&T)"), QMessageBox::AcceptRole);
-        cont = box.addButton(QStringLiteral(u"続行(&C)"), QMessageBox::AcceptRole);
+        // One role for all three keeps them in this order whatever the style's button layout.
+        cancel = box.addButton(QStringLiteral(u"キャンセル"), QMessageBox::ActionRole);
+        retry = box.addButton(QStringLiteral(u"再試行(&T)"), QMessageBox::ActionRole);
+        cont = box.addButton(QStringLiteral(u"続行(&C)"), QMessageBox::ActionRole);
         box.setDefaultButton(cancel);
         box.setEscapeButton(cancel);
         break;
