@@ -4,10 +4,13 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // The pages live in a static library: they are pulled in by name, outside any
 // namespace.
@@ -21,6 +24,22 @@ namespace qb::tools {
 namespace {
 
 const QString kObjectName = QStringLiteral("helpWindow");
+
+// Beside the owner when the screen has room, so that both can be read at
+// once; otherwise a little below and right of its corner.
+void placeBeside(QWidget* w, QWidget* owner)
+{
+    if (!owner || !owner->isVisible() || !owner->screen())
+        return;
+    const QRect screen = owner->screen()->availableGeometry();
+    const QRect frame = owner->frameGeometry();
+    QPoint at(frame.right() + 8, frame.top());
+    if (at.x() + w->width() > screen.right())
+        at = frame.topLeft() + QPoint(48, 48);
+    at.setX(std::max(screen.left(), std::min(at.x(), screen.right() - w->width())));
+    at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() - w->height())));
+    w->move(at);
+}
 
 } // namespace
 
@@ -88,8 +107,10 @@ HelpWindow* showHelp(QWidget* owner)
     HelpWindow* w = nullptr;
     if (owner)
         w = owner->findChild<HelpWindow*>(kObjectName, Qt::FindDirectChildrenOnly);
-    if (!w)
+    if (!w) {
         w = new HelpWindow(owner);
+        placeBeside(w, owner);
+    }
     w->show();
     w->raise();
     w->activateWindow();
