@@ -257,6 +257,37 @@ private Q_SLOTS:
         QVERIFY(s.has(flag::ignoreOtherSites));
     }
 
+    // An installed program keeps its settings per user even where its folder
+    // can be written (as root can write /usr/bin), and never reads or writes beside itself.
+    void installedProgramKeepsSettingsPerUser()
+    {
+        if (!haveCodePage())
+            QSKIP("code page 932 conversion not available yet");
+        QTemporaryDir dir;
+        const QString bin = dir.filePath(QStringLiteral("usr/bin"));
+        const QString apps = dir.filePath(QStringLiteral("usr/share/applications"));
+        const QString user = dir.filePath(QStringLiteral("home/.config/Quillbarrow"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(apps));
+        QVERIFY(spew(QDir(apps).filePath(settings::kDesktopEntry), "[Desktop Entry]\n"));
+        QVERIFY(spew(QDir(bin).filePath(QStringLiteral("quillbarrow")), "program"));
+        QVERIFY(settings::isInstalledProgram(bin));
+
+        const QString perUser = QDir(user).filePath(settings::kFileName);
+        QCOMPARE(settings::locate(bin, user), perUser);
+        QVERIFY(QFileInfo::exists(perUser));
+        QCOMPARE(QDir(bin).entryList(QDir::Files | QDir::Hidden), QStringList { "quillbarrow" });
+
+        // A file left beside it (by a build run from there) is not taken either.
+        QVERIFY(spew(QDir(bin).filePath(settings::kFileName), "optLevel=5\r\n"));
+        QCOMPARE(settings::locate(bin, user), perUser);
+
+        // Without its desktop entry the same folder is a program's own folder.
+        QVERIFY(QFile::remove(QDir(apps).filePath(settings::kDesktopEntry)));
+        QVERIFY(!settings::isInstalledProgram(bin));
+        QCOMPARE(settings::locate(bin, user), QDir(bin).filePath(settings::kFileName));
+    }
+
     void unreadableFileGivesDefaults()
     {
         AppState s;

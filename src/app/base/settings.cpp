@@ -226,9 +226,18 @@ QStringList historyOf(const QStringList& lines)
     return out;
 }
 
+bool isInstalledProgram(const QString& appFolder)
+{
+    const QDir dir(appFolder);
+    return dir.dirName() == u"bin"
+        && QFileInfo::exists(dir.filePath(QStringLiteral("../share/applications/") + kDesktopEntry));
+}
+
 QString locate(const QString& appFolder, const QString& userConfigFolder)
 {
-    if (!appFolder.isEmpty()) {
+    // An installed program's folder belongs to the system, even for a user
+    // who may write there: nothing of the user's goes beside it.
+    if (!appFolder.isEmpty() && !isInstalledProgram(appFolder)) {
         const QString beside = QDir(appFolder).filePath(kFileName);
         if (QFileInfo::exists(beside))
             return beside;

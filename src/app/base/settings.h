@@ -85,8 +85,15 @@ bool readSettings(AppState& s, const QString& path);
 // The URL history: lines whose first seven characters are "http://".
 QStringList historyOf(const QStringList& lines);
 
+// The desktop entry an installed program comes with, in PREFIX/share/applications.
+inline const QString kDesktopEntry = QStringLiteral("quillbarrow.desktop");
+
+// True for a program in PREFIX/bin installed with its desktop entry.
+bool isInstalledProgram(const QString& appFolder);
+
 // Where the settings file lives: beside the program when it is there or that
-// folder is writable, otherwise in the per-user configuration folder. A missing
+// folder is writable, otherwise in the per-user configuration folder; always
+// the per-user folder for an installed program. A missing
 // file is created with the six key lines. The path is returned even when the
 // file could not be created.
 QString locate(const QString& appFolder, const QString& userConfigFolder);
