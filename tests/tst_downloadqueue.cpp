@@ -29,21 +29,31 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QList<int>>("ticked"); // rows ticked (list check boxes)
         QTest::addColumn<int>("startRow"); // batchStartRow before
+        QTest::addColumn<bool>("rebuilt"); // the list changed since the last batch (a type change)
         QTest::addColumn<QList<int>>("queued"); // rows queued, in order
         QTest::addColumn<int>("startRowAfter");
+        QTest::addColumn<int>("total"); // the M of the batch's texts
         QTest::newRow("manual: every row")
-            << false << false << 3 << QList<int> {} << 1 << QList<int> { 1, 2, 3 } << 3;
+            << false << false << 3 << QList<int> {} << 1 << false << QList<int> { 1, 2, 3 } << 1 << 3;
         QTest::newRow("manual: empty list")
-            << false << false << 0 << QList<int> {} << 1 << QList<int> {} << 0;
-        QTest::newRow("ticked rows") << false << true << 5 << QList<int> { 2, 4 } << 1 << QList<int> { 2, 4 }
-                                     << 2;
-        QTest::newRow("ticked: none") << false << true << 5 << QList<int> {} << 1 << QList<int> {} << 0;
+            << false << false << 0 << QList<int> {} << 1 << false << QList<int> {} << 1 << 0;
+        QTest::newRow("ticked rows") << false << true << 5 << QList<int> { 2, 4 } << 1 << false
+                                     << QList<int> { 2, 4 } << 1 << 2;
+        QTest::newRow("ticked: none")
+            << false << true << 5 << QList<int> {} << 1 << false << QList<int> {} << 1 << 0;
         QTest::newRow("auto: first batch")
-            << true << false << 3 << QList<int> {} << 1 << QList<int> { 1, 2, 3 } << 3;
-        // A later batch starts again at the last row of the one before.
+            << true << false << 3 << QList<int> {} << 1 << false << QList<int> { 1, 2, 3 } << 4 << 3;
+        // A later batch starts at the row after the last one of the batch before,
+        // so a file that failed there is not asked for again.
         QTest::newRow("auto: next batch")
-            << true << false << 5 << QList<int> {} << 3 << QList<int> { 3, 4, 5 } << 5;
-        QTest::newRow("auto: list shrank") << true << false << 2 << QList<int> {} << 4 << QList<int> {} << 2;
+            << true << false << 5 << QList<int> {} << 3 << false << QList<int> { 3, 4, 5 } << 6 << 5;
+        QTest::newRow("auto: nothing new")
+            << true << false << 3 << QList<int> {} << 4 << false << QList<int> {} << 4 << 3;
+        // A type change rebuilt the list: the crawl goes on from its first row.
+        QTest::newRow("auto: list shrank")
+            << true << false << 2 << QList<int> {} << 4 << true << QList<int> { 1, 2 } << 3 << 2;
+        QTest::newRow("auto: list rebuilt, as long")
+            << true << false << 5 << QList<int> {} << 3 << true << QList<int> { 1, 2, 3, 4, 5 } << 6 << 5;
     }
     void queueModes()
     {
@@ -52,19 +62,24 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(QList<int>, ticked);
         QFETCH(int, startRow);
+        QFETCH(bool, rebuilt);
         QFETCH(QList<int>, queued);
         QFETCH(int, startRowAfter);
+        QFETCH(int, total);
         StoringRun run(fileUrls(rows));
         test::World& w = run.w;
         if (automatic) {
             w.s.set(flag::autoMode);
             w.s.sw.automatic = true;
+            w.s.cur.rangeLast = 5;
         }
         if (listChecks)
             w.s.sw.listChecks = true;
         for (int r : ticked)
             w.list.onItemCheck(r);
         w.s.dl.batchStartRow = startRow;
+        w.s.dl.batchLastUrl
+            = rebuilt ? QStringLiteral("http://h.test/other.gif") : w.list.rowUrl(startRow - 1);
         w.s.dl.sock[2].retry = 2; // a new batch forgets pending retries
 
         collector::buildFileQueue(w.ctx);
@@ -76,15 +91,19 @@ private Q_SLOTS:
         }
         QCOMPARE(got, queued);
         QCOMPARE(w.s.dl.batchStartRow, startRowAfter);
-        QCOMPARE(w.s.dl.queueNext, 1);
+        QCOMPARE(w.s.dl.batchTotal, total);
         QCOMPARE(w.s.dl.sock[2].retry, 0);
+        // The first pass hands out as many entries as there are sockets, at once.
+        const int started = std::min<int>(static_cast<int>(queued.size()), kSocketCount);
+        QCOMPARE(run.connects(), started);
+        QCOMPARE(w.s.dl.queueNext, started + 1);
+        QVERIFY(!w.fileTimer.armed());
         if (queued.isEmpty()) {
             QCOMPARE(run.lastMessage(), QStringLiteral(u"格納するファイルがありません"));
-            QVERIFY(!w.fileTimer.armed());
+            QCOMPARE(w.urlTimer.armed(), automatic); // an automatic crawl goes on
         } else {
-            QCOMPARE(run.lastMessage(), QString::number(queued.size()) + kFirstMessage);
-            QVERIFY(w.fileTimer.armed());
-            QCOMPARE(w.fileTimer.interval(), 10);
+            QCOMPARE(w.status.messages().first(), QString::number(queued.size()) + kFirstMessage);
+            QVERIFY(!w.urlTimer.armed());
         }
     }
 
@@ -93,7 +112,8 @@ private Q_SLOTS:
         StoringRun run(fileUrls(2));
         run.w.s.set(flag::autoMode);
         run.w.tree.addNode(0, QStringLiteral("root"), img::OpenR);
-        run.w.s.dl.batchStartRow = 4;
+        run.w.s.dl.batchStartRow = 3;
+        run.w.s.dl.batchLastUrl = run.w.list.rowUrl(2);
         collector::buildFileQueue(run.w.ctx);
         QCOMPARE(run.w.tree.image(1), img::OpenG);
     }
@@ -169,8 +189,9 @@ private Q_SLOTS:
         QFETCH(QStringList, starts);
         StoringRun run(fileUrls(6), multi);
         collector::beginStoring(run.w.ctx);
-        // The first n files go out in n consecutive ticks.
-        QCOMPARE(run.pump(), multi);
+        // The first n files go out at once, without a tick.
+        QCOMPARE(run.pump(), 0);
+        QCOMPARE(run.connects(), multi);
 
         // The server answers the oldest transfer first.
         QStringList got;

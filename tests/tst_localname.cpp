@@ -90,7 +90,6 @@ void TestLocalName::createsFolders()
     QVERIFY(!QFileInfo::exists(tmp.path() + "/store")); // the pure form touches nothing
 
     QCOMPARE(makeLocalPath(s, url), tmp.path() + "/store/h.example/a/b/c.jpg");
-    QCOMPARE(s.dl.localPath, tmp.path() + "/store/h.example/a/b/c.jpg");
     QVERIFY(QFileInfo(tmp.path() + "/store/h.example/a/b").isDir());
     QVERIFY(!QFileInfo::exists(tmp.path() + "/store/h.example/a/b/c.jpg"));
 

@@ -39,7 +39,10 @@ struct Case {
     QMap<QByteArray, int> hits; // requests the server must have seen per path
     QMap<QString, QByteArray> before; // files on disk before the run, below the folder
     int watchdogMs = 20000;
-    bool readOnly = false;
+    int multi = 4;
+    int retry = 2; // optRetry: three attempts per file
+    int connections = -1; // connections the server must have accepted; -1 = any number
+    QString message; // a text panel 1 must have shown (its beginning)
     bool folderBlocked = false; // a plain file stands where the folder's parent should be
     enum { Plain, Tls, UntrustedTls } transport = Plain;
 };
@@ -74,6 +77,21 @@ Listed givenUp(const QByteArray& path)
 {
     return { path, img::ListP, QByteArray(), QString() };
 }
+
+// A 200 that leaves the connection open for the next request.
+Reply kept(const QByteArray& body, const QByteArray& version = "HTTP/1.1")
+{
+    return raw(
+        version + " 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body, false);
+}
+
+// Reads the request and closes the connection without a byte of answer.
+Reply hangUp()
+{
+    return raw({}, true);
+}
+
+const QString kFolderMessage = QStringLiteral(u"格納フォルダに書き込めません: ");
 
 } // namespace
 
@@ -246,12 +264,14 @@ void TestStoreFaults::run_data()
         QTest::newRow("traversal stays inside the folder") << c;
     }
     {
+        // Unwritable even for root: the file's folder is a plain file.
         Case c;
-        c.readOnly = true;
-        c.served = { { "/ro.bin", { TestServer::ok(body) } }, { "/sub/ro.bin", { TestServer::ok(body) } } };
-        c.listed = { givenUp("/ro.bin"), givenUp("/sub/ro.bin") };
-        c.hits = { { "/ro.bin", retries + 1 }, { "/sub/ro.bin", retries + 1 } };
-        QTest::newRow("read-only storage folder") << c;
+        c.before = { { "sub", "" } };
+        c.served = { { "/sub/ro.bin", { TestServer::ok(body) } } };
+        c.listed = { givenUp("/sub/ro.bin") };
+        c.hits = { { "/sub/ro.bin", 1 } }; // the local side's fault: not asked again
+        c.message = kFolderMessage;
+        QTest::newRow("the file's folder is a plain file") << c;
     }
     {
         Case c;
@@ -282,8 +302,117 @@ void TestStoreFaults::run_data()
         c.folderBlocked = true;
         c.served = { { "/nowhere.bin", { TestServer::ok(body) } } };
         c.listed = { givenUp("/nowhere.bin") };
-        c.hits = { { "/nowhere.bin", retries + 1 } };
+        c.hits = { { "/nowhere.bin", 1 } };
+        c.message = kFolderMessage;
         QTest::newRow("storage folder cannot be made") << c;
+    }
+    {
+        // A folder where the file must go: the whole body arrives, its rename fails.
+        Case c;
+        c.before = { { "taken.bin/inside", "kept" } };
+        c.served = { { "/taken.bin", { TestServer::ok(body) } } };
+        c.listed = { givenUp("/taken.bin") };
+        c.hits = { { "/taken.bin", 1 } };
+        c.message = kFolderMessage;
+        QTest::newRow("rename onto the target fails") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/empty.bin", { TestServer::ok({}) } },
+            { "/empty-chunked.bin", { TestServer::chunked({}) } },
+            { "/empty-close.bin", { TestServer::noLength({}) } } };
+        c.listed
+            = { stored("/empty.bin", ""), stored("/empty-chunked.bin", ""), stored("/empty-close.bin", "") };
+        c.hits = { { "/empty.bin", 1 }, { "/empty-chunked.bin", 1 }, { "/empty-close.bin", 1 } };
+        QTest::newRow("empty bodies stored as empty files") << c;
+    }
+    {
+        const QByteArray page = "\xEF\xBB\xBF \r\n<!DOCTYPE HTML><html><body>no hot-linking</body></html>";
+        Case c;
+        c.served = { { "/guard.jpg", { splitAt(TestServer::ok(page), { headLen + 6 }) } },
+            { "/guard2.zip", { TestServer::chunked({ "  <", "HtMl>nope</html>" }) } },
+            { "/notes.txt", { TestServer::ok(page) } }, { "/fine.gif", { TestServer::ok("GIF89a<html>") } } };
+        c.listed = { givenUp("/guard.jpg"), givenUp("/guard2.zip"), stored("/notes.txt", page),
+            stored("/fine.gif", "GIF89a<html>") };
+        c.hits = { { "/guard.jpg", 1 }, { "/guard2.zip", 1 }, { "/notes.txt", 1 }, { "/fine.gif", 1 } };
+        c.message = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
+        QTest::newRow("web page instead of a binary file") << c;
+    }
+    {
+        Case c;
+        c.served = { { "/busy.bin", { TestServer::status(503, {}, "Retry-After: 1"), TestServer::ok(body) } },
+            { "/slow.bin",
+                { TestServer::status(429, {}, "Retry-After: Fri, 31 Dec 1999 23:59:59 GMT"),
+                    TestServer::ok(small) } } };
+        c.listed = { stored("/busy.bin", body), stored("/slow.bin", small) };
+        c.hits = { { "/busy.bin", 2 }, { "/slow.bin", 2 } };
+        QTest::newRow("503 and 429 with Retry-After") << c;
+    }
+    // Kept-alive connections, one socket so that the files queue up on it.
+    {
+        Case c;
+        c.multi = 1;
+        c.served = { { "/k/1.bin", { kept(body) } }, { "/k/2.bin", { kept(small) } },
+            { "/k/3.bin", { splitAt(TestServer::chunked({ small, body }), { 40, 3000 }) } } };
+        c.served[2].replies[0].closeAfter = false;
+        c.served[2].replies[0].raw.replace("Connection: close\r\n", "");
+        c.listed = { stored("/k/1.bin", body), stored("/k/2.bin", small), stored("/k/3.bin", small + body) };
+        c.hits = { { "/k/1.bin", 1 }, { "/k/2.bin", 1 }, { "/k/3.bin", 1 } };
+        c.connections = 1;
+        QTest::newRow("keep-alive: one connection for the host") << c;
+    }
+    {
+        Case c;
+        c.multi = 1;
+        c.retry = 0; // a counted failure would give the file up
+        Reply quiet = kept(small);
+        quiet.closeAfter = true; // closes after each reply without saying so
+        c.served = { { "/q/1.bin", { quiet } }, { "/q/2.bin", { quiet } }, { "/q/3.bin", { quiet } } };
+        c.listed = { stored("/q/1.bin", small), stored("/q/2.bin", small), stored("/q/3.bin", small) };
+        c.hits = { { "/q/1.bin", 1 }, { "/q/2.bin", 1 }, { "/q/3.bin", 1 } };
+        c.connections = 3;
+        QTest::newRow("keep-alive: server closes after each reply") << c;
+    }
+    {
+        Case c;
+        c.multi = 1;
+        c.served = { { "/c/1.bin", { TestServer::ok(body) } }, { "/c/2.bin", { TestServer::ok(small) } },
+            { "/o/1.bin", { kept(small, "HTTP/1.0") } }, { "/o/2.bin", { kept(body, "HTTP/1.0") } } };
+        c.listed = { stored("/c/1.bin", body), stored("/c/2.bin", small), stored("/o/1.bin", small),
+            stored("/o/2.bin", body) };
+        c.hits = { { "/c/1.bin", 1 }, { "/c/2.bin", 1 }, { "/o/1.bin", 1 }, { "/o/2.bin", 1 } };
+        c.connections = 4;
+        QTest::newRow("keep-alive: Connection close and HTTP/1.0 not reused") << c;
+    }
+    {
+        Case c;
+        c.multi = 1;
+        c.retry = 0;
+        c.served = { { "/r/1.bin", { kept(small) } }, { "/r/2.bin", { hangUp(), kept(body) } } };
+        c.listed = { stored("/r/1.bin", small), stored("/r/2.bin", body) };
+        c.hits = { { "/r/1.bin", 1 }, { "/r/2.bin", 2 } };
+        c.connections = 2;
+        QTest::newRow("keep-alive: closed before the answer, sent again") << c;
+    }
+    {
+        Case c;
+        c.multi = 1;
+        c.watchdogMs = 300;
+        c.served = { { "/s/1.bin", { kept(small) } }, { "/s/2.bin", { stall(), kept(body) } } };
+        c.listed = { stored("/s/1.bin", small), stored("/s/2.bin", body) };
+        c.hits = { { "/s/1.bin", 1 }, { "/s/2.bin", 2 } };
+        c.connections = 2;
+        QTest::newRow("keep-alive: stall on a reused connection") << c;
+    }
+    {
+        Case c;
+        c.multi = 1;
+        c.transport = Case::Tls;
+        c.served = { { "/t/1.bin", { kept(small) } }, { "/t/2.bin", { kept(body) } } };
+        c.listed = { stored("/t/1.bin", small), stored("/t/2.bin", body) };
+        c.hits = { { "/t/1.bin", 1 }, { "/t/2.bin", 1 } };
+        c.connections = 1;
+        QTest::newRow("keep-alive over https") << c;
     }
 }
 
@@ -307,21 +436,6 @@ void TestStoreFaults::run()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(it.value());
     }
-    struct Restore {
-        QString path;
-        ~Restore()
-        {
-            if (!path.isEmpty())
-                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-    } restore;
-    if (c.readOnly) {
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        restore.path = folder;
-        if (test::folderWritable(folder))
-            QSKIP("the storage folder stays writable (running as root)");
-    }
-
     TestServer server;
     if (c.transport == Case::Plain) {
         QVERIFY(server.listen());
@@ -352,8 +466,12 @@ void TestStoreFaults::run()
     test::RealStore rig;
     AppState& s = rig.w.s;
     rig.ctx.timing.watchdogMs = c.watchdogMs;
-    s.opt.retry = 2;
-    s.opt.multi = 4;
+    // Short pauses before retries, a server's Retry-After capped as short.
+    rig.ctx.timing.retryPauseMs = 20;
+    rig.ctx.timing.retryPauseCapMs = 40;
+    rig.ctx.timing.retryAfterCapMs = 60;
+    s.opt.retry = c.retry;
+    s.opt.multi = c.multi;
     s.str.storeFolder = folder;
     s.str.siteBase = QString::fromLatin1(origin) + '/';
     s.str.pageUrl = QString::fromLatin1(origin) + "/index.html";
@@ -387,6 +505,14 @@ void TestStoreFaults::run()
 
     for (auto it = c.hits.cbegin(); it != c.hits.cend(); ++it)
         QCOMPARE(server.hits(it.key()), it.value());
+    if (c.connections >= 0)
+        QCOMPARE(server.connections(), c.connections);
+    if (!c.message.isEmpty()) {
+        const QStringList shown = rig.w.status.messages();
+        QVERIFY2(std::any_of(
+                     shown.begin(), shown.end(), [&](const QString& m) { return m.startsWith(c.message); }),
+            qPrintable(shown.join(u'|')));
+    }
     // The port stays in the Host line; the page goes as the Referer.
     for (const QByteArray& req : server.requests()) {
         QVERIFY2(req.contains("\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"),

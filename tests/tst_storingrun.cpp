@@ -115,7 +115,7 @@ private Q_SLOTS:
         if (automatic)
             w.s.set(flag::autoMode);
         w.s.dl.storedTotal = 5;
-        w.s.dl.batchStartRow = 6;
+        w.s.dl.batchTotal = 6;
         w.shell.busy = true;
         w.shell.progress = 5;
         arm(w.watchdog, 64000);

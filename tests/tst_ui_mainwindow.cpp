@@ -1,8 +1,8 @@
 #include "app/base/settings.h"
+#include "app/base/vocab.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/splash.h"
 #include "app/ui/twips.h"
-#include "app/base/vocab.h"
 #include "crawler/crawlcontrol.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtstatusbar.h"
@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QSettings>
 #include <QToolButton>
 #include <QtTest>
@@ -330,15 +331,15 @@ void TstUiMainWindow::placementWrittenOnClose()
 void TstUiMainWindow::closeDropsPartialFiles()
 {
     Fixture f(defaultIni());
-    const QString part = f.dir.filePath(QStringLiteral(".a.jpg.1f.part"));
-    QFile file(part);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("half a file");
-    file.close();
+    auto part = std::make_shared<QSaveFile>(f.dir.filePath(QStringLiteral("a.jpg")));
+    QVERIFY(part->open(QIODevice::WriteOnly));
+    part->write("half a file");
     f.w->state().set(flag::socket2Busy);
-    f.w->state().dl.sock[2].tempPath = part;
+    f.w->state().dl.sock[2].file = std::move(part);
     f.w->close();
-    QVERIFY(!QFile::exists(part));
+    QVERIFY(!f.w->state().dl.sock[2].file);
+    QVERIFY(
+        QDir(f.dir.path()).entryList({ QStringLiteral("*a.jpg*") }, QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!f.w->state().anySocketBusy());
 }
 

@@ -135,7 +135,8 @@ private Q_SLOTS:
         // Socket 1 got part of its body, socket 0 no answer at all.
         w.sock(1).onConnected();
         w.sock(1).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
-        QVERIFY(!filesIn(dir.path()).isEmpty());
+        QVERIFY(w.s.dl.sock[1].file); // the attempt's file is open, its target not yet there
+        QVERIFY(!QFileInfo::exists(dir.path() + "/h.test/b.jpg"));
 
         w.watchdog.fire(); // both sockets silent
         for (int k : { 0, 1 }) {
@@ -144,14 +145,15 @@ private Q_SLOTS:
             QVERIFY(!w.sock(k).open);
         }
         QVERIFY(w.fileTimer.armed());
-        // The retries reconnect one per tick; each reconnect restarts the watchdog.
-        for (int k : { 0, 1 }) {
-            disarm(w.watchdog);
+        // Both retries reconnect when their pause is over, and the reconnect restarts the watchdog.
+        disarm(w.watchdog);
+        while (w.fileTimer.armed())
             w.fileTimer.fire();
+        for (int k : { 0, 1 }) {
             QVERIFY(w.s.has(flag::socketBusy(k)));
             QCOMPARE(w.sock(k).connects, 2);
-            QVERIFY(w.watchdog.armed());
         }
+        QVERIFY(w.watchdog.armed());
 
         w.watchdog.fire();
         for (int r : { 1, 2 })

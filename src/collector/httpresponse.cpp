@@ -1,25 +1,16 @@
 #include "collector/httpresponse.h"
 
+#include <QDateTime>
 #include <QList>
 
 #include <algorithm>
+#include <limits>
 
 namespace qb::collector {
 
 namespace {
 
-// Where the reader stands, kept in SocketSlot::chunkPhase.
-enum Phase : int {
-    Head = 0, // collecting the header
-    Length = 1, // body with a Content-Length
-    UntilClose = 2, // body that the server's close ends
-    ChunkSize = 3, // reading a chunk-size line
-    ChunkData = 4, // inside a chunk
-    ChunkEnd = 5, // the line break after a chunk's data
-    Trailer = 6, // trailer lines after the last chunk
-    Done = 7, // body whole
-    Dead = 8, // verdict given: failed, given up or redirected
-};
+using P = ReadPhase;
 
 // A chunk-size line or a trailer line longer than this is not a sane server.
 constexpr qsizetype kMaxChunkLine = 4096;
@@ -28,13 +19,14 @@ constexpr int kMaxChunkDigits = 15;
 // Largest Content-Length taken seriously (well above any disk).
 constexpr qint64 kMaxLength = qint64(1) << 60;
 
-ReadStep verdict(SocketSlot& slot, Verdict v, QByteArray body = {})
+ReadStep verdict(ResponseReader& r, Verdict v, QByteArray body = {})
 {
     if (v == Verdict::Complete)
-        slot.chunkPhase = Done;
+        r.phase = P::Done;
     else if (v != Verdict::NeedMore)
-        slot.chunkPhase = Dead;
-    slot.bodyDone = v == Verdict::Complete;
+        r.phase = P::Dead;
+    if (v != Verdict::Complete && v != Verdict::NeedMore)
+        r.reusable = false;
     ReadStep st;
     st.verdict = v;
     st.body = std::move(body);
@@ -102,6 +94,18 @@ qint64 lengthOf(QByteArrayView value)
     return result;
 }
 
+// A Retry-After value in seconds from now (delta-seconds or an HTTP date); -1 when unusable.
+int retryAfterOf(QByteArrayView value)
+{
+    if (isDigits(value))
+        return value.size() > 9 ? std::numeric_limits<int>::max() : value.toByteArray().toInt();
+    const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    if (!at.isValid())
+        return -1;
+    const qint64 s = QDateTime::currentDateTimeUtc().secsTo(at);
+    return static_cast<int>(std::clamp<qint64>(s, 0, std::numeric_limits<int>::max()));
+}
+
 // Lines of a header without their line breaks (CR LF or a bare LF).
 QList<QByteArrayView> linesOf(QByteArrayView head)
 {
@@ -131,6 +135,9 @@ qsizetype headEnd(const QByteArray& h, qsizetype from)
 
 struct HeadInfo {
     int status = -1;
+    bool http11 = false; // HTTP/1.1 or later
+    bool close = false; // "Connection: close"
+    int retryAfterSec = -1;
     qint64 length = -1; // -1 = none
     bool lengthBad = false;
     bool chunked = false;
@@ -145,6 +152,8 @@ HeadInfo parseHead(QByteArrayView head)
     if (lines.isEmpty())
         return h;
     h.status = statusOf(lines.front());
+    const QByteArrayView first = lines.front();
+    h.http11 = first.size() > 7 && (first[5] > '1' || (first[5] == '1' && first[7] >= '1'));
     QByteArray codings;
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QByteArrayView line = lines[n];
@@ -165,6 +174,12 @@ HeadInfo parseHead(QByteArrayView head)
             codings += value;
         } else if (name == "location" && h.location.isEmpty()) {
             h.location = value.toByteArray();
+        } else if (name == "connection") {
+            for (const QByteArray& token : value.toByteArray().toLower().split(','))
+                if (trimmed(token) == "close")
+                    h.close = true;
+        } else if (name == "retry-after") {
+            h.retryAfterSec = retryAfterOf(value);
         }
     }
     if (!codings.isEmpty()) {
@@ -178,70 +193,73 @@ HeadInfo parseHead(QByteArrayView head)
 }
 
 // Decodes as much of the body as data holds, appending body bytes to out.
-Verdict readBody(SocketSlot& slot, QByteArrayView data, QByteArray& out)
+Verdict readBody(ResponseReader& r, QByteArrayView data, QByteArray& out)
 {
     while (true) {
-        switch (slot.chunkPhase) {
-        case Length: {
-            const qint64 left = slot.length - (slot.writePos - 1);
+        switch (r.phase) {
+        case P::Length: {
+            const qint64 left = r.length - r.received;
             const qsizetype n = static_cast<qsizetype>(std::min<qint64>(left, data.size()));
             out += data.first(n);
-            slot.writePos += n;
-            if (slot.writePos - 1 == slot.length)
-                return Verdict::Complete; // anything after the announced length is dropped
-            return Verdict::NeedMore;
-        }
-        case UntilClose:
-            out += data;
-            slot.writePos += data.size();
-            return Verdict::NeedMore;
-        case ChunkData: {
-            const qsizetype n = static_cast<qsizetype>(std::min<qint64>(slot.chunkLeft, data.size()));
-            out += data.first(n);
-            slot.writePos += n;
-            slot.chunkLeft -= n;
-            data = data.sliced(n);
-            if (slot.chunkLeft > 0)
+            r.received += n;
+            if (r.received < r.length)
                 return Verdict::NeedMore;
-            slot.chunkPhase = ChunkEnd;
-            slot.chunkLine.clear();
+            if (n < data.size())
+                r.reusable = false; // bytes past the announced length: the framing is not to be trusted
+            return Verdict::Complete; // anything after the announced length is dropped
+        }
+        case P::UntilClose:
+            out += data;
+            r.received += data.size();
+            return Verdict::NeedMore;
+        case P::ChunkData: {
+            const qsizetype n = static_cast<qsizetype>(std::min<qint64>(r.chunkLeft, data.size()));
+            out += data.first(n);
+            r.received += n;
+            r.chunkLeft -= n;
+            data = data.sliced(n);
+            if (r.chunkLeft > 0)
+                return Verdict::NeedMore;
+            r.phase = P::ChunkEnd;
+            r.chunkLine.clear();
             break;
         }
-        case ChunkEnd: {
+        case P::ChunkEnd: {
             if (data.isEmpty())
                 return Verdict::NeedMore;
             const char c = data.front();
             data = data.sliced(1);
             if (c == '\n') {
-                slot.chunkPhase = ChunkSize;
-                slot.chunkLeft = -1;
-                slot.chunkLine.clear();
-            } else if (c == '\r' && slot.chunkLine.isEmpty()) {
-                slot.chunkLine = "\r";
+                r.phase = P::ChunkSize;
+                r.chunkLine.clear();
+            } else if (c == '\r' && r.chunkLine.isEmpty()) {
+                r.chunkLine = "\r";
             } else {
                 return Verdict::Fail;
             }
             break;
         }
-        case ChunkSize:
-        case Trailer: {
+        case P::ChunkSize:
+        case P::Trailer: {
             const qsizetype nl = data.indexOf('\n');
             const qsizetype take = nl < 0 ? data.size() : nl;
-            if (slot.chunkLine.size() + take > kMaxChunkLine)
+            if (r.chunkLine.size() + take > kMaxChunkLine)
                 return Verdict::Fail;
-            slot.chunkLine += data.first(take);
+            r.chunkLine += data.first(take);
             if (nl < 0)
                 return Verdict::NeedMore;
             data = data.sliced(nl + 1);
-            QByteArrayView line = slot.chunkLine;
+            QByteArrayView line = r.chunkLine;
             if (line.endsWith('\r'))
                 line.chop(1);
-            if (slot.chunkPhase == Trailer) {
+            if (r.phase == P::Trailer) {
                 const bool last = line.isEmpty();
-                slot.chunkLine.clear();
-                if (last)
-                    return Verdict::Complete;
-                break;
+                r.chunkLine.clear();
+                if (!last)
+                    break;
+                if (!data.isEmpty())
+                    r.reusable = false;
+                return Verdict::Complete;
             }
             const qsizetype semi = line.indexOf(';');
             QByteArrayView size = trimmed(semi < 0 ? line : line.first(semi));
@@ -255,12 +273,12 @@ Verdict readBody(SocketSlot& slot, QByteArrayView data, QByteArray& out)
             const qint64 n = size.toByteArray().toLongLong(&ok, 16);
             if (!ok || n < 0)
                 return Verdict::Fail;
-            slot.chunkLine.clear();
+            r.chunkLine.clear();
             if (n == 0) {
-                slot.chunkPhase = Trailer;
+                r.phase = P::Trailer;
             } else {
-                slot.chunkPhase = ChunkData;
-                slot.chunkLeft = n;
+                r.phase = P::ChunkData;
+                r.chunkLeft = n;
             }
             break;
         }
@@ -271,115 +289,111 @@ Verdict readBody(SocketSlot& slot, QByteArrayView data, QByteArray& out)
 }
 
 // The header is whole: decide what the response is, then read what follows it.
-ReadStep afterHead(SocketSlot& slot, const HeadInfo& h, QByteArrayView rest)
+ReadStep afterHead(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
 {
-    slot.status = h.status;
-    slot.headerDone = true;
+    r.status = h.status;
     const int code = h.status;
     if (code < 200 || code > 599)
-        return verdict(slot, Verdict::Fail);
+        return verdict(r, Verdict::Fail);
     if (code >= 300 && code < 400) {
         if (h.location.isEmpty())
-            return verdict(slot, Verdict::Fail);
-        ReadStep st = verdict(slot, Verdict::Redirect);
+            return verdict(r, Verdict::Fail);
+        ReadStep st = verdict(r, Verdict::Redirect);
         st.location = h.location;
         return st;
     }
-    if (code >= 400)
-        return verdict(slot, code < 500 && code != 408 && code != 429 ? Verdict::GiveUp : Verdict::Fail);
-    if (code == 204 || code == 205)
-        return verdict(slot, Verdict::Complete);
-    slot.chunked = h.chunked;
+    if (code >= 400) {
+        if (code == 429 || code == 503)
+            r.retryAfterSec = h.retryAfterSec;
+        return verdict(r, code < 500 && code != 408 && code != 429 ? Verdict::GiveUp : Verdict::Fail);
+    }
+    const bool keep = h.http11 && !h.close;
+    if (code == 204 || code == 205) {
+        r.reusable = keep && rest.isEmpty();
+        return verdict(r, Verdict::Complete);
+    }
     if (h.chunked) {
-        slot.chunkPhase = ChunkSize;
-        slot.chunkLeft = -1;
+        r.phase = P::ChunkSize;
+        r.reusable = keep;
     } else if (h.otherCoding) {
-        slot.chunkPhase = UntilClose; // a coding we do not frame: only the close ends it
+        r.phase = P::UntilClose; // a coding we do not frame: only the close ends it
     } else if (h.lengthBad) {
-        return verdict(slot, Verdict::Fail);
+        return verdict(r, Verdict::Fail);
     } else if (h.length >= 0) {
-        slot.hasLength = true;
-        slot.length = h.length;
-        if (h.length == 0)
-            return verdict(slot, Verdict::Complete);
-        slot.chunkPhase = Length;
+        r.length = h.length;
+        r.reusable = keep;
+        if (h.length == 0) {
+            r.reusable = keep && rest.isEmpty();
+            return verdict(r, Verdict::Complete);
+        }
+        r.phase = P::Length;
     } else {
-        slot.chunkPhase = UntilClose;
+        r.phase = P::UntilClose;
     }
     QByteArray body;
-    const Verdict v = readBody(slot, rest, body);
-    return verdict(slot, v, std::move(body));
+    const Verdict v = readBody(r, rest, body);
+    return verdict(r, v, std::move(body));
 }
 
 } // namespace
 
-void resetResponse(SocketSlot& slot)
+void resetResponse(ResponseReader& r)
 {
-    slot.writePos = 1;
-    slot.length = 0;
-    slot.header.clear();
-    slot.chunked = false;
-    slot.chunkLeft = -1;
-    slot.chunkLine.clear();
-    slot.headerDone = false;
-    slot.bodyDone = false;
-    slot.status = 0;
-    slot.hasLength = false;
-    slot.chunkPhase = Head;
+    r = ResponseReader {};
 }
 
-ReadStep feedResponse(SocketSlot& slot, QByteArrayView block)
+ReadStep feedResponse(ResponseReader& r, QByteArrayView block)
 {
-    if (slot.chunkPhase == Done)
-        return verdict(slot, Verdict::Complete);
-    if (slot.chunkPhase == Dead)
-        return verdict(slot, Verdict::Fail);
-    if (slot.chunkPhase != Head) {
+    if (r.phase == P::Done)
+        return verdict(r, Verdict::Complete);
+    if (r.phase == P::Dead)
+        return verdict(r, Verdict::Fail);
+    if (r.phase != P::Head) {
         QByteArray body;
-        const Verdict v = readBody(slot, block, body);
-        return verdict(slot, v, std::move(body));
+        const Verdict v = readBody(r, block, body);
+        return verdict(r, v, std::move(body));
     }
     while (true) {
-        const qsizetype old = slot.header.size();
+        const qsizetype old = r.header.size();
         // Never hold more than one byte past the cap: a longer header fails either way.
         const qsizetype take = std::min<qsizetype>(block.size(), kMaxResponseHeader + 1 - old);
-        slot.header += block.first(take);
+        r.header += block.first(take);
         static constexpr QByteArrayView prefix = "HTTP/";
-        const qsizetype check = std::min(slot.header.size(), prefix.size());
-        if (slot.header.first(check).toUpper() != prefix.first(check))
-            return verdict(slot, Verdict::Fail); // not an HTTP response at all
-        const qsizetype end = headEnd(slot.header, std::max<qsizetype>(0, old - 2));
+        const qsizetype check = std::min(r.header.size(), prefix.size());
+        if (r.header.first(check).toUpper() != prefix.first(check))
+            return verdict(r, Verdict::Fail); // not an HTTP response at all
+        const qsizetype end = headEnd(r.header, std::max<qsizetype>(0, old - 2));
         if (end < 0) {
-            if (slot.header.size() > kMaxResponseHeader)
-                return verdict(slot, Verdict::Fail);
+            if (r.header.size() > kMaxResponseHeader)
+                return verdict(r, Verdict::Fail);
             return {};
         }
         if (end > kMaxResponseHeader)
-            return verdict(slot, Verdict::Fail);
+            return verdict(r, Verdict::Fail);
         const QByteArrayView rest = block.sliced(end - old);
-        slot.header.truncate(end);
-        const HeadInfo h = parseHead(slot.header);
+        r.header.truncate(end);
+        const HeadInfo h = parseHead(r.header);
         if (h.status >= 100 && h.status < 200 && h.status != 101) {
             // An interim answer (100 Continue, 103 Early Hints): the real one follows.
-            slot.header.clear();
+            r.header.clear();
             block = rest;
             if (block.isEmpty())
                 return {};
             continue;
         }
-        return afterHead(slot, h, rest);
+        return afterHead(r, h, rest);
     }
 }
 
-ReadStep closeResponse(SocketSlot& slot)
+ReadStep closeResponse(ResponseReader& r)
 {
-    switch (slot.chunkPhase) {
-    case Done:
-        return verdict(slot, Verdict::Complete);
-    case UntilClose:
-        return verdict(slot, Verdict::Complete);
+    r.reusable = false;
+    switch (r.phase) {
+    case P::Done:
+    case P::UntilClose:
+        return verdict(r, Verdict::Complete);
     default:
-        return verdict(slot, Verdict::Fail);
+        return verdict(r, Verdict::Fail);
     }
 }
 

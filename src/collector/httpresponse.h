@@ -6,9 +6,8 @@
 #include <QByteArrayView>
 
 // An incremental reader of one HTTP/1.x response, fed with the data blocks of
-// a socket as they come, in pieces of any size. Its progress lives in the
-// socket's slot, so a header or a chunk split anywhere reads the same as a
-// whole one. It touches nothing but the slot.
+// a socket as they come, in pieces of any size. Its progress is a
+// ResponseReader (held in the socket's slot); it touches nothing else.
 namespace qb::collector {
 
 enum class Verdict {
@@ -29,12 +28,25 @@ struct ReadStep {
 inline constexpr qsizetype kMaxResponseHeader = 64 * 1024;
 
 // Forgets what was read: the next byte starts a response.
-void resetResponse(SocketSlot& slot);
+void resetResponse(ResponseReader& r);
 // Reads one block. Body bytes come back only from a 2xx response; after a
 // verdict other than NeedMore the reader takes nothing more.
-ReadStep feedResponse(SocketSlot& slot, QByteArrayView block);
+ReadStep feedResponse(ResponseReader& r, QByteArrayView block);
 // The server closed the connection: it ends a body without length or chunks,
 // and fails anything cut short.
-ReadStep closeResponse(SocketSlot& slot);
+ReadStep closeResponse(ResponseReader& r);
+
+inline void resetResponse(SocketSlot& slot)
+{
+    resetResponse(slot.reader);
+}
+inline ReadStep feedResponse(SocketSlot& slot, QByteArrayView block)
+{
+    return feedResponse(slot.reader, block);
+}
+inline ReadStep closeResponse(SocketSlot& slot)
+{
+    return closeResponse(slot.reader);
+}
 
 } // namespace qb::collector

@@ -100,7 +100,7 @@ QString localPathOf(const AppState& s, const QString& url)
     return folderPrefix(s) + levelsOf(relativePart(s, url)).join(QLatin1Char('/'));
 }
 
-QString makeLocalPath(AppState& s, const QString& url)
+QString makeLocalPath(const AppState& s, const QString& url)
 {
     const QString path = localPathOf(s, url);
     const qsizetype lastSlash = path.lastIndexOf(QLatin1Char('/'));
@@ -117,7 +117,6 @@ QString makeLocalPath(AppState& s, const QString& url)
             }
         }
     }
-    s.dl.localPath = path;
     return path;
 }
 

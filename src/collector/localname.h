@@ -6,7 +6,7 @@ namespace qb::collector {
 
 // The local path of a file URL below the storage folder; touches nothing.
 QString localPathOf(const AppState& s, const QString& url);
-// The same path with its missing folders created; also stored in localPath.
-QString makeLocalPath(AppState& s, const QString& url);
+// The same path with its missing folders created.
+QString makeLocalPath(const AppState& s, const QString& url);
 
 } // namespace qb::collector

@@ -3,26 +3,24 @@
 #include "app/base/int16.h"
 #include "app/base/vocab.h"
 #include "app/base/watchdogarm.h"
+#include "collector/attemptfile.h"
 #include "collector/downloadqueue.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
-#include "collector/localname.h"
+#include "collector/rowicon.h"
 
-#include <QFile>
-#include <QRandomGenerator>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <cstdio>
-#endif
+#include <QDir>
 
 namespace qb::collector {
 
 namespace {
 
-// Room left for the random part when a long file name is shortened for its temporary twin.
-constexpr qsizetype kTempNameKeep = 96;
+const QString kFolderUnwritable = QStringLiteral(u"格納フォルダに書き込めません: ");
+const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格納できません: ");
+const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
+
+// The first body bytes held back to tell a web page from the file.
+constexpr qsizetype kSniffBytes = 1024;
 
 SocketSlot& slotOf(Ctx& ctx, int k)
 {
@@ -37,113 +35,92 @@ bool isBusy(const Ctx& ctx, int k)
     return ctx.s.has(flag::socketBusy(k));
 }
 
-void dropTemporary(SocketSlot& slot)
-{
-    if (!slot.tempPath.isEmpty())
-        QFile::remove(slot.tempPath);
-    slot.tempPath.clear();
-}
-
-// Close the connection and forget the attempt, its partial file included.
-void endAttempt(Ctx& ctx, int k)
+void dropConnection(Ctx& ctx, int k)
 {
     socketOf(ctx, k).close();
-    SocketSlot& slot = slotOf(ctx, k);
-    dropTemporary(slot);
-    resetResponse(slot);
+    slotOf(ctx, k).conn = Connection {};
 }
 
-// A fresh, empty file beside the target, which no earlier attempt has touched.
-bool createTemporary(SocketSlot& slot)
-{
-    const qsizetype cut = slot.targetPath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slot.targetPath.left(cut + 1);
-    const QString name = slot.targetPath.mid(cut + 1).left(kTempNameKeep);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString path = folder + QLatin1Char('.') + name + QLatin1Char('.')
-            + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            slot.tempPath = path;
-            return true;
-        }
-        if (f.exists())
-            continue; // a name clash: draw again
-        return false;
-    }
-    return false;
-}
-
-// Appends body bytes to the attempt's temporary file, making it on the first call.
-bool writeBody(Ctx& ctx, int k, const QByteArray& body)
+// The local side cannot take the file: asking again would not change that.
+void localFault(Ctx& ctx, int k, WriteFault fault)
 {
     SocketSlot& slot = slotOf(ctx, k);
-    if (slot.tempPath.isEmpty()) {
-        slot.targetPath = makeLocalPath(ctx.s, slot.url);
-        if (slot.targetPath.isEmpty() || slot.targetPath.endsWith(QLatin1Char('/')))
-            return false; // no file name: nothing can be stored under it
-        if (!createTemporary(slot))
-            return false;
-    }
-    if (body.isEmpty())
-        return true;
-    QFile f(slot.tempPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const bool ok = f.write(body) == body.size() && f.flush();
-    f.close();
-    return ok && f.error() == QFileDevice::NoError;
-}
-
-// Moves the whole body onto the target's name, replacing what was there in one step.
-bool commitTemporary(SocketSlot& slot)
-{
-#ifdef Q_OS_WIN
-    const bool ok = MoveFileExW(reinterpret_cast<const wchar_t*>(slot.tempPath.utf16()),
-        reinterpret_cast<const wchar_t*>(slot.targetPath.utf16()),
-        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-#else
-    const bool ok = std::rename(QFile::encodeName(slot.tempPath).constData(),
-                        QFile::encodeName(slot.targetPath).constData())
-        == 0;
-#endif
-    if (ok)
-        slot.tempPath.clear();
-    return ok;
+    const QString reason = fault == WriteFault::NoFileName ? kNoFileName + slot.url
+                                                           : kFolderUnwritable
+            + QDir::toNativeSeparators(slot.targetPath.left(slot.targetPath.lastIndexOf(u'/') + 1));
+    abandonAttempt(ctx, k);
+    giveUpFile(ctx, k, reason);
+    transferEnded(ctx);
 }
 
 void stored(Ctx& ctx, int k)
 {
     SocketSlot& slot = slotOf(ctx, k);
-    socketOf(ctx, k).close();
-    if (!writeBody(ctx, k, {}) || !commitTemporary(slot)) {
-        transferFailed(ctx, k);
+    const bool keep = slot.reader.reusable;
+    if (const WriteFault f = commitBody(ctx.s, slot); f != WriteFault::None) {
+        localFault(ctx, k, f);
         return;
     }
-    resetResponse(slot);
-    ctx.p.list.setRowIcon(slot.row, img::ListG);
+    if (!keep)
+        dropConnection(ctx, k);
+    resetResponse(slot.reader);
+    slot.sniff.clear();
+    setEntryIcon(ctx, slot.row, slot.entryUrl, img::ListG);
     ctx.s.clear(flag::socketBusy(k));
     slot.retry = 0;
-    (void)int16::tryAdd(ctx.s.dl.runDone, 1);
+    if (slot.counted)
+        (void)int16::tryAdd(ctx.s.dl.runDone, 1);
     transferEnded(ctx);
 }
 
-// The server says the file is not there: no retry would change that.
-void givenUp(Ctx& ctx, int k)
+// The server says the file is not there, or sent a page for it: no retry would change that.
+void givenUp(Ctx& ctx, int k, const QString& reason)
 {
-    endAttempt(ctx, k);
-    giveUpFile(ctx, k);
+    abandonAttempt(ctx, k);
+    giveUpFile(ctx, k, reason);
     transferEnded(ctx);
+}
+
+// Body bytes on their way to the file, the first few held until they show what the body is.
+WriteFault takeBody(Ctx& ctx, int k, QByteArray body, bool whole, bool& page)
+{
+    SocketSlot& slot = slotOf(ctx, k);
+    page = false;
+    if (!slot.file) {
+        slot.sniff += body;
+        const BodyStart start
+            = judgeBodyStart(slot.url, slot.sniff, whole || slot.sniff.size() >= kSniffBytes);
+        if (start == BodyStart::Unknown)
+            return WriteFault::None;
+        if (start == BodyStart::Page) {
+            page = true;
+            return WriteFault::None;
+        }
+        body = std::exchange(slot.sniff, {});
+    }
+    return appendBody(ctx.s, slot, body);
 }
 
 // One block of the response; false once the attempt has ended.
-bool handleBlock(Ctx& ctx, int k, const QByteArray& block)
+bool handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = false)
 {
     SocketSlot& slot = slotOf(ctx, k);
-    ReadStep step = feedResponse(slot, block);
-    if (!step.body.isEmpty() && !writeBody(ctx, k, step.body)) {
-        transferFailed(ctx, k); // the folder cannot take the file: never a false "stored"
-        return false;
+    ReadStep step = feedResponse(slot.reader, block);
+    if (closed && step.verdict == Verdict::NeedMore) {
+        const ReadStep end = closeResponse(slot.reader);
+        step.verdict = end.verdict;
+    }
+    const bool whole = step.verdict == Verdict::Complete;
+    if (!step.body.isEmpty() || whole) {
+        bool page = false;
+        if (const WriteFault f = takeBody(ctx, k, std::move(step.body), whole, page); f != WriteFault::None) {
+            localFault(ctx, k, f);
+            return false;
+        }
+        if (page) {
+            givenUp(ctx, k, kPageInstead + slot.url);
+            return false;
+        }
     }
     switch (step.verdict) {
     case Verdict::NeedMore:
@@ -159,7 +136,7 @@ bool handleBlock(Ctx& ctx, int k, const QByteArray& block)
         return false;
     }
     case Verdict::GiveUp:
-        givenUp(ctx, k);
+        givenUp(ctx, k, msg::FileNotFound);
         return false;
     case Verdict::Fail:
         transferFailed(ctx, k);
@@ -168,110 +145,132 @@ bool handleBlock(Ctx& ctx, int k, const QByteArray& block)
     return false;
 }
 
-// A new attempt starts from nothing; an URL that cannot be requested fails it.
-std::optional<FileUrl> freshAttempt(Ctx& ctx, int k)
+bool sameEndpoint(const Connection& c, const FileUrl& u)
+{
+    return c.open && c.tls == u.tls && c.port == u.port && c.host.compare(u.host, Qt::CaseInsensitive) == 0;
+}
+
+void sendRequest(Ctx& ctx, int k, const FileUrl& url)
 {
     SocketSlot& slot = slotOf(ctx, k);
-    dropTemporary(slot);
-    resetResponse(slot);
-    std::optional<FileUrl> url = parseFileUrl(slot.url);
-    if (!url)
-        transferFailed(ctx, k);
-    return url;
+    ++slot.conn.requests;
+    socketOf(ctx, k).send(buildRequest(url, ctx.s.str.pageUrl));
+}
+
+// The request of an attempt whose kept-alive connection went away before any
+// answer: the server may close an idle connection at any time, so the GET is
+// sent once more on a new connection, and that is no failed attempt.
+bool resendOnFreshConnection(Ctx& ctx, int k)
+{
+    SocketSlot& slot = slotOf(ctx, k);
+    if (slot.answered || slot.resent || slot.conn.requests < 2)
+        return false;
+    slot.resent = true;
+    dropConnection(ctx, k);
+    connectSocket(ctx, k);
+    return true;
 }
 
 } // namespace
 
 void connectSocket(Ctx& ctx, int k)
 {
-    const std::optional<FileUrl> url = freshAttempt(ctx, k);
-    if (!url)
+    SocketSlot& slot = slotOf(ctx, k);
+    discardBody(slot);
+    resetResponse(slot.reader);
+    slot.sniff.clear();
+    slot.answered = false;
+    const std::optional<FileUrl> url = parseFileUrl(slot.url);
+    if (!url) {
+        transferFailed(ctx, k);
         return;
-    // Every connect restarts the watchdog, a retry's too, so a server that
-    // accepts and never answers is still timed out.
+    }
+    // Every start restarts the watchdog, a retry's and a reused connection's
+    // too, so a server that accepts and never answers is still timed out.
     restartWatchdog(ctx);
+    if (sameEndpoint(slot.conn, *url)) {
+        sendRequest(ctx, k, *url);
+        return;
+    }
+    dropConnection(ctx, k);
+    slot.conn = Connection { true, url->tls, url->host, url->port, 0 };
     socketOf(ctx, k).connectTo(url->host, url->port, url->tls);
 }
 
 void socketConnected(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(4);
+    ctx.p.shell.setProgress(bind::BeginDownload);
     if (!isBusy(ctx, k))
         return;
-    const std::optional<FileUrl> url = freshAttempt(ctx, k);
-    if (!url)
+    const std::optional<FileUrl> url = parseFileUrl(slotOf(ctx, k).url);
+    if (!url) {
+        transferFailed(ctx, k);
         return;
-    socketOf(ctx, k).send(buildRequest(*url, ctx.s.str.pageUrl));
+    }
+    sendRequest(ctx, k, *url);
 }
 
 void socketData(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(5);
+    ctx.p.shell.setProgress(bind::Downloading);
     const QByteArray block = socketOf(ctx, k).readAll();
-    if (!isBusy(ctx, k))
+    if (!isBusy(ctx, k)) {
+        // Bytes on an idle connection answer nothing we asked: it cannot be trusted for the next file.
+        if (!block.isEmpty())
+            dropConnection(ctx, k);
         return;
+    }
+    if (block.isEmpty())
+        return;
+    slotOf(ctx, k).answered = true;
     if (handleBlock(ctx, k, block))
         restartWatchdog(ctx);
 }
 
 void socketClosed(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(6);
-    if (!isBusy(ctx, k))
+    ctx.p.shell.setProgress(bind::EndDownload);
+    SocketSlot& slot = slotOf(ctx, k);
+    slot.conn.open = false;
+    if (!isBusy(ctx, k)) {
+        dropConnection(ctx, k);
         return;
+    }
     // Bytes that arrived together with the close still belong to the response.
     const QByteArray rest = socketOf(ctx, k).readAll();
-    if (!rest.isEmpty() && !handleBlock(ctx, k, rest))
+    if (rest.isEmpty() && resendOnFreshConnection(ctx, k))
         return;
-    if (closeResponse(slotOf(ctx, k)).verdict == Verdict::Complete)
-        stored(ctx, k);
-    else
-        transferFailed(ctx, k);
+    if (!rest.isEmpty())
+        slot.answered = true;
+    handleBlock(ctx, k, rest, true);
 }
 
 void socketError(Ctx& ctx, int k, int)
 {
-    if (isBusy(ctx, k))
+    slotOf(ctx, k).conn.open = false;
+    if (!isBusy(ctx, k)) {
+        dropConnection(ctx, k);
+        return;
+    }
+    if (!resendOnFreshConnection(ctx, k))
         transferFailed(ctx, k);
 }
 
 void transferFailed(Ctx& ctx, int k)
 {
-    endAttempt(ctx, k);
-    SocketSlot& slot = slotOf(ctx, k);
-    // At or past the limit: a lowered optRetry must not leave a file retrying forever.
-    if (slot.retry >= ctx.s.opt.retry) {
-        giveUpFile(ctx, k);
-    } else {
-        ctx.s.clear(flag::socketBusy(k));
-        slot.retry += 1;
-    }
+    failAttempt(ctx, k);
     transferEnded(ctx);
 }
 
 void abandonAttempt(Ctx& ctx, int k)
 {
-    endAttempt(ctx, k);
-}
-
-void abandonAllTransfers(Ctx& ctx)
-{
-    for (int k = 0; k < kSocketCount; ++k) {
-        if (!ctx.s.has(flag::socketBusy(k)))
-            continue;
-        abandonAttempt(ctx, k);
-        ctx.s.clear(flag::socketBusy(k));
-    }
-}
-
-void giveUpFile(Ctx& ctx, int k)
-{
     SocketSlot& slot = slotOf(ctx, k);
-    slot.retry = 0;
-    (void)int16::tryAdd(ctx.s.dl.failedCount, 1);
-    ctx.p.list.setRowIcon(slot.row, img::ListP);
-    ctx.p.status.setText(panel::Message, msg::FileNotFound);
-    ctx.s.clear(flag::socketBusy(k));
+    dropConnection(ctx, k);
+    discardBody(slot);
+    resetResponse(slot.reader);
+    slot.sniff.clear();
+    slot.answered = false;
+    slot.resent = false;
 }
 
 } // namespace qb::collector

@@ -52,18 +52,10 @@ void watchdogTick(Ctx& ctx)
         pageStalled(ctx);
         return;
     }
-    for (int k = 0; k < kSocketCount; ++k) {
-        if (!s.has(flag::socketBusy(k)))
-            continue;
-        collector::abandonAttempt(ctx, k);
-        SocketSlot& so = s.dl.sock[static_cast<std::size_t>(k)];
-        if (so.retry >= s.opt.retry) {
-            collector::giveUpFile(ctx, k);
-        } else {
-            ++so.retry;
-            s.clear(flag::socketBusy(k));
-        }
-    }
+    // Every silent transfer has failed one attempt; the dispatch then goes on once.
+    for (int k = 0; k < kSocketCount; ++k)
+        if (s.has(flag::socketBusy(k)))
+            collector::failAttempt(ctx, k);
     collector::transferEnded(ctx);
 }
 

@@ -4,6 +4,12 @@
 
 namespace qb {
 
+namespace {
+// Bytes taken from the system per read: large enough for the wire's speed,
+// small enough that one block is handled well within a frame.
+constexpr qint64 kReadBufferBytes = 512 * 1024;
+} // namespace
+
 QtSocket::QtSocket(QObject* parent)
     : QObject(parent)
 {
@@ -22,6 +28,7 @@ void QtSocket::connectTo(const QString& host, quint16 port, bool tls)
     done_ = false;
     sock_ = new QSslSocket(this);
     QSslSocket* s = sock_;
+    s->setReadBufferSize(kReadBufferBytes);
 
     const auto opened = [this, gen] {
         if (gen != gen_ || done_)

@@ -20,6 +20,7 @@ struct StoringRun {
     {
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt.multi = multi;
+        w.ctx.timing.retryPauseMs = 1; // a retry goes at the next tick
         add(urls);
     }
     void add(const QStringList& urls)
@@ -27,7 +28,7 @@ struct StoringRun {
         for (const QString& u : urls)
             w.list.addRow(QStringLiteral("-"), img::ListY, u);
     }
-    // Lets the dispatch timer tick for as long as it is armed; returns the ticks.
+    // Lets the dispatch timer (a retry's pause) tick for as long as it is armed; returns the ticks.
     int pump()
     {
         int ticks = 0;
@@ -37,13 +38,14 @@ struct StoringRun {
         }
         return ticks;
     }
+    // Connects socket k and answers its request with body; the server then closes.
     void serve(int k, const QByteArray& body = "data")
     {
         FakeSocket& so = w.sock(k);
         if (so.onConnected)
             so.onConnected();
-        so.deliver(
-            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        so.deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
     void fail(int k)
     {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class QSaveFile;
 
 // The program's whole shared state: plain data, owned by the main window and
 // handed to the operations. Nothing here has behaviour beyond trivial helpers.
@@ -85,40 +89,82 @@ struct Options {
     int multi = 0; // optMulti 1..4
 };
 
-// One socket's transfer. The response reader's progress lives here too so that
-// a header or chunk split across data blocks is read the same as a whole one.
-struct SocketSlot {
-    QString url; // sockUrl: replaced by a Location value
-    int row = 0; // sockRow: 1-based list row
-    qint64 writePos = 1; // sockWritePos: 1 = nothing written yet
-    qint64 length = 0; // sockLength: Content-Length, 0 = none
-    int retry = 0; // sockRetry: non-zero with busy clear = retry pending
-    QByteArray header; // response header collected so far
-    QString tempPath; // the attempt's temporary file beside the target
-    QString targetPath; // where the whole body goes
-    bool chunked = false;
-    qint64 chunkLeft = -1; // bytes left in the current chunk; -1 = reading a size line
-    QByteArray chunkLine; // partial chunk-size line or trailer
-    bool headerDone = false;
-    bool bodyDone = false;
-    int status = 0; // status code of the response, 0 until its status line is read
-    bool hasLength = false; // a Content-Length was announced (it may be 0)
-    int chunkPhase = 0; // where the chunk decoder stands (see collector/httpresponse.cpp)
+// Where a response reader stands.
+enum class ReadPhase {
+    Head, // collecting the status line and header
+    Length, // body framed by a Content-Length
+    UntilClose, // body that only the server's close ends
+    ChunkSize, // reading a chunk-size line
+    ChunkData, // inside a chunk
+    ChunkEnd, // the line break after a chunk's data
+    Trailer, // trailer lines after the last chunk
+    Done, // the body is whole
+    Dead, // a verdict other than Complete was given
 };
 
+// The progress of one HTTP response, fed in data blocks of any size, so that a
+// header or a chunk split anywhere reads the same as a whole one.
+struct ResponseReader {
+    ReadPhase phase = ReadPhase::Head;
+    QByteArray header; // header bytes collected so far
+    int status = 0; // status code, 0 until the header is whole
+    qint64 length = -1; // announced Content-Length; -1 = none
+    qint64 received = 0; // body bytes handed out so far
+    qint64 chunkLeft = 0; // bytes left in the current chunk
+    QByteArray chunkLine; // partial chunk-size line or trailer line
+    // The body's end is known from its framing and neither side said "close":
+    // once the body is whole the connection may carry the next request.
+    bool reusable = false;
+    int retryAfterSec = -1; // a 429 or 503's Retry-After in seconds; -1 = none
+};
+
+// The connection a socket holds open, when it holds one.
+struct Connection {
+    bool open = false; // connected (or connecting) and not closed by either side
+    bool tls = false;
+    QString host;
+    quint16 port = 0;
+    int requests = 0; // requests sent on it so far
+};
+
+// One socket's transfer: the file it carries and the attempt in progress.
+struct SocketSlot {
+    QString entryUrl; // the queue entry this socket carries, as listed
+    QString url; // sockUrl: the URL being requested; a Location value replaces it
+    int row = 0; // sockRow: 1-based list row of the entry
+    int retry = 0; // sockRetry: non-zero with busy clear = retry pending
+    qint64 retryDueMs = 0; // a pending retry waits until this monotonic time
+    bool counted = true; // its completion counts in this batch's runDone
+    ResponseReader reader;
+    QString targetPath; // where the whole body goes
+    // The attempt's file, open from its first body byte: appended to, renamed
+    // onto targetPath when the body is whole, discarded otherwise.
+    std::shared_ptr<QSaveFile> file;
+    Connection conn;
+    bool answered = false; // a byte of this attempt's answer has arrived
+    bool resent = false; // this attempt was already sent again after a stale connection
+    QByteArray sniff; // the body's first bytes, held until their kind is known
+};
+
+// A storing batch and the run it belongs to.
 struct Downloads {
-    std::vector<QString> fileQueue;
-    std::vector<int> fileQueueRow; // 1-based list rows
+    std::vector<QString> fileQueue; // URLs of the batch, in hand-out order
+    std::vector<int> fileQueueRow; // each entry's 1-based list row
     std::vector<QString> tickedFiles; // per list row: its URL while ticked
-    int queueCount = 0;
-    int queueNext = 0;
-    int runDone = 0;
-    int storedTotal = 0;
-    int failedCount = 0;
-    int batchStartRow = 0;
+    int queueCount = 0; // entries in the batch
+    int queueNext = 0; // 1-based position of the next entry to hand out; queueCount + 1 = all out
+    int runDone = 0; // files stored in this batch
+    int storedTotal = 0; // files stored since the store command or the crawl began
+    int failedCount = 0; // files given up since the crawl began
+    int batchStartRow = 0; // automatic mode: the list row where the next batch begins
+    int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
+    QString batchLastUrl; // automatic mode: the URL of the last row of the previous batch
+    QSet<QString> seenUrls; // URLs of the entries handed out or passed over so far in this batch
+    bool batchOpen = false; // a batch has been queued and not yet closed
     std::array<SocketSlot, kSocketCount> sock;
-    QByteArray recvBuf;
-    QString localPath;
+    qint64 retryTimerDue = 0; // the monotonic time the dispatch timer was armed for
+    bool dispatching = false; // a dispatch pass is running
+    bool dispatchAgain = false; // something ended during that pass: run it once more
 };
 
 // The status-bar switches: panel 3 (mode), panel 4 (tree check boxes), panel 5

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/base/state.h"
+
+#include <QByteArrayView>
+
+// The file of one attempt: made on the first body byte beside its target,
+// appended to while the body arrives, renamed onto the target when the body is
+// whole and discarded otherwise, so the target holds a whole file or what it
+// held before, never part of a body.
+namespace qb::collector {
+
+// Why the local side could not take a body. None of these is the server's
+// fault, and asking the server again would not mend it.
+enum class WriteFault {
+    None,
+    NoFileName, // the URL names a folder, not a file
+    CannotOpen, // the folder could not be made, or no file can be made in it
+    CannotWrite, // a write failed (the disk is full, the medium went away)
+    CannotCommit, // the whole file could not be moved onto its name
+};
+
+// Appends body bytes, opening the file under the slot's current URL first.
+WriteFault appendBody(const AppState& s, SocketSlot& slot, QByteArrayView body);
+// Makes the whole body the target (a file of no bytes when none came).
+WriteFault commitBody(const AppState& s, SocketSlot& slot);
+// Drops the attempt's file; the target stays as it was.
+void discardBody(SocketSlot& slot);
+
+// What the body's first bytes say about it.
+enum class BodyStart {
+    Unknown, // too few bytes yet: hold them
+    File, // write them
+    Page, // a web page where a file of a binary type was asked for
+};
+// Judges the body by its first bytes: a name of one of the binary types whose
+// body begins (after blank space or a byte-order mark) with "<!doctype html"
+// or "<html", in any letter case, is a web page. whole = no more bytes follow.
+BodyStart judgeBodyStart(const QString& name, QByteArrayView head, bool whole);
+
+} // namespace qb::collector

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/base/ctx.h"
+
+namespace qb::collector {
+
+// Sets the icon of a batch entry's row, unless the list has been rebuilt since
+// and that row now shows another file.
+inline void setEntryIcon(Ctx& ctx, int row, const QString& url, const QString& key)
+{
+    if (ctx.p.list.rowUrl(row) == url)
+        ctx.p.list.setRowIcon(row, key);
+}
+
+} // namespace qb::collector
