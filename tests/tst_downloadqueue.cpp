@@ -1,6 +1,7 @@
 #include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
+#include "collector/transfer.h"
 #include "crawler/crawlcontrol.h"
 
 #include "storingrun.h"
@@ -292,6 +293,129 @@ private Q_SLOTS:
             run.serve(k);
         run.pump();
         QCOMPARE(run.lastMessage(), batchDoneText(4, 4));
+    }
+
+    // Store pressed again while four transfers run: those files are not asked
+    // for a second time, and the counts stay within the batch.
+    void storeAgainDuringFlights()
+    {
+        StoringRun run(fileUrls(10), 4);
+        collector::beginStoring(run.w.ctx);
+        QCOMPARE(run.connects(), 4);
+        collector::beginStoring(run.w.ctx);
+        QCOMPARE(run.connects(), 4);
+        for (int round = 0; round < 20 && !run.lastMessage().endsWith(u"完了しました"); ++round)
+            for (int k = 0; k < kSocketCount; ++k)
+                if (run.busy(k))
+                    run.serve(k);
+        QCOMPARE(run.connects(), 10);
+        QCOMPARE(run.lastMessage(), batchDoneText(10, 10));
+    }
+
+    // A failed attempt waits a pause that grows with each retry; the other
+    // sockets go on meanwhile, and Stop ends the wait.
+    void retryWaitsAGrowingPause()
+    {
+        StoringRun run(fileUrls(3), 2);
+        run.w.ctx.timing.retryPauseMs = 1000;
+        collector::beginStoring(run.w.ctx);
+        run.fail(0);
+        QVERIFY(!run.busy(0));
+        QVERIFY(run.w.fileTimer.armed());
+        QVERIFY(run.w.fileTimer.interval() > 900 && run.w.fileTimer.interval() <= 1000);
+        run.serve(1); // socket 1 is free at once and takes the next file
+        QCOMPARE(run.row(1), 3);
+        QCOMPARE(run.w.sock(0).connects, 1);
+        run.w.fileTimer.fire(); // the pause is over
+        QVERIFY(run.busy(0));
+        QCOMPARE(run.w.sock(0).connects, 2);
+        run.fail(0);
+        QVERIFY(run.w.fileTimer.interval() > 1900 && run.w.fileTimer.interval() <= 2000);
+        crawler::stopCrawl(run.w.ctx);
+        QVERIFY(!run.w.fileTimer.isEnabled());
+        QCOMPARE(run.w.sock(0).connects, 2);
+    }
+
+    void retryPause_data()
+    {
+        QTest::addColumn<int>("retry");
+        QTest::addColumn<int>("retryAfter"); // seconds; -1 = none
+        QTest::addColumn<int>("pause");
+        QTest::newRow("first") << 1 << -1 << 1000;
+        QTest::newRow("second") << 2 << -1 << 2000;
+        QTest::newRow("third") << 3 << -1 << 4000;
+        QTest::newRow("capped") << 9 << -1 << 8000;
+        QTest::newRow("Retry-After longer") << 1 << 5 << 5000;
+        QTest::newRow("Retry-After shorter") << 3 << 1 << 4000;
+        QTest::newRow("Retry-After capped") << 1 << 86400 << 30000;
+    }
+    void retryPause()
+    {
+        QFETCH(int, retry);
+        QFETCH(int, retryAfter);
+        QFETCH(int, pause);
+        QCOMPARE(collector::retryPauseMs(Timing {}, retry, retryAfter), pause);
+    }
+
+    // Bytes that come in one event with the close still belong to the response.
+    void closeCarriesTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc")
+                                << QByteArray("abc");
+        QTest::newRow("until close") << QByteArray("HTTP/1.1 200 OK\r\n\r\nabcd") << QByteArray("abcd");
+        QTest::newRow("chunked") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n")
+                                 << QByteArray("ab");
+    }
+    void closeCarriesTheRest()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, body);
+        StoringRun run(fileUrls(1), 1);
+        collector::beginStoring(run.w.ctx);
+        test::FakeSocket& so = run.w.sock(0);
+        so.onConnected();
+        so.inbox = answer; // no data event before the close
+        so.onRemoteClose();
+        QCOMPARE(run.w.list.rowIcon(1), img::ListG);
+        QFile f(collector::localPathOf(run.w.s, fileUrls(1).front()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), body);
+        QCOMPARE(run.lastMessage(), batchDoneText(1, 1));
+    }
+
+    // The list rebuilt under a running batch (a type change): the batch goes on
+    // with its own entries, and no icon lands on a row that shows another file.
+    void listRebuiltDuringBatch()
+    {
+        StoringRun run(fileUrls(3), 1);
+        collector::beginStoring(run.w.ctx);
+        run.w.list.clear();
+        run.w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/x.gif"));
+        run.w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/y.gif"));
+        run.w.list.iconLog.clear();
+        for (int i = 0; i < 3; ++i)
+            run.serve(0);
+        QCOMPARE(run.w.sock(0).connects, 3);
+        QCOMPARE(run.lastMessage(), batchDoneText(3, 3));
+        QVERIFY(run.w.list.iconLog.empty());
+        for (const QString& u : fileUrls(3))
+            QVERIFY(QFileInfo(collector::localPathOf(run.w.s, u)).isFile());
+    }
+
+    // At a batch's start each row shows what holds now.
+    void rowStatesAtBatchStart()
+    {
+        StoringRun run(fileUrls(3), 1);
+        run.w.list.rows[0].icon = img::ListG; // stored once, deleted since
+        run.putOnDisk(fileUrls(3)[1]);
+        run.w.list.rows[2].icon = img::ListP; // failed in an earlier run
+        collector::beginStoring(run.w.ctx);
+        QCOMPARE(run.w.list.rowIcon(1), img::ListR);
+        QCOMPARE(run.w.list.rowIcon(2), img::ListG);
+        QCOMPARE(run.w.list.rowIcon(3), img::ListY);
     }
 };
 

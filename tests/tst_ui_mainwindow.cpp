@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSettings>
 #include <QToolButton>
 #include <QtTest>
@@ -331,7 +330,7 @@ void TstUiMainWindow::placementWrittenOnClose()
 void TstUiMainWindow::closeDropsPartialFiles()
 {
     Fixture f(defaultIni());
-    auto part = std::make_shared<QSaveFile>(f.dir.filePath(QStringLiteral("a.jpg")));
+    auto part = std::make_shared<QFile>(f.dir.filePath(QStringLiteral(".a.jpg.1f.part")));
     QVERIFY(part->open(QIODevice::WriteOnly));
     part->write("half a file");
     f.w->state().set(flag::socket2Busy);

@@ -135,7 +135,7 @@ private Q_SLOTS:
         // Socket 1 got part of its body, socket 0 no answer at all.
         w.sock(1).onConnected();
         w.sock(1).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
-        QVERIFY(w.s.dl.sock[1].file); // the attempt's file is open, its target not yet there
+        QVERIFY(!filesIn(dir.path()).isEmpty()); // the attempt's file, beside its target
         QVERIFY(!QFileInfo::exists(dir.path() + "/h.test/b.jpg"));
 
         w.watchdog.fire(); // both sockets silent

@@ -3,12 +3,17 @@
 #include "app/base/urlkind.h"
 #include "collector/localname.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cstdio>
 
 namespace qb::collector {
 
 namespace {
 
+// Room left for the random part when a long file name is shortened for its temporary twin.
+constexpr qsizetype kTempNameKeep = 96;
 // A body whose first bytes past this are still blank is taken for a file.
 constexpr qsizetype kMaxBlankLead = 4096;
 
@@ -25,6 +30,24 @@ bool hasBinaryType(const QString& name)
     return false;
 }
 
+// A new, empty, hidden file beside the target that no other attempt uses.
+std::shared_ptr<QFile> createTemporary(const QString& target)
+{
+    const qsizetype cut = target.lastIndexOf(QLatin1Char('/'));
+    const QString folder = target.left(cut + 1);
+    const QString name = target.mid(cut + 1).left(kTempNameKeep);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        auto f = std::make_shared<QFile>(folder + QLatin1Char('.') + name + QLatin1Char('.')
+            + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part"));
+        if (f->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return f;
+        if (!f->exists())
+            return nullptr;
+        // a name clash: draw again
+    }
+    return nullptr;
+}
+
 } // namespace
 
 WriteFault appendBody(const AppState& s, SocketSlot& slot, QByteArrayView body)
@@ -33,12 +56,9 @@ WriteFault appendBody(const AppState& s, SocketSlot& slot, QByteArrayView body)
         slot.targetPath = makeLocalPath(s, slot.url);
         if (slot.targetPath.isEmpty() || slot.targetPath.endsWith(QLatin1Char('/')))
             return WriteFault::NoFileName;
-        auto f = std::make_shared<QSaveFile>(slot.targetPath);
-        // Never write into the target itself: a cut body must not replace a whole file.
-        f->setDirectWriteFallback(false);
-        if (!f->open(QIODevice::WriteOnly))
+        slot.file = createTemporary(slot.targetPath);
+        if (!slot.file)
             return WriteFault::CannotOpen;
-        slot.file = std::move(f);
     }
     if (body.isEmpty())
         return WriteFault::None;
@@ -51,19 +71,34 @@ WriteFault commitBody(const AppState& s, SocketSlot& slot)
 {
     if (const WriteFault f = appendBody(s, slot, {}); f != WriteFault::None)
         return f;
-    const bool written = slot.file->error() == QFileDevice::NoError;
-    const bool ok = slot.file->commit();
-    slot.file.reset();
-    if (!written)
+    QFile& f = *slot.file;
+    const bool written = f.flush() && f.error() == QFileDevice::NoError;
+    f.close();
+    if (!written || f.error() != QFileDevice::NoError) {
+        discardBody(slot);
         return WriteFault::CannotWrite;
-    return ok ? WriteFault::None : WriteFault::CannotCommit;
+    }
+    // One step replaces whatever was at the target with the whole file. The
+    // file is not forced to disk: a crash may leave a hidden ".part" beside it,
+    // never a cut target.
+    const bool moved = std::rename(QFile::encodeName(f.fileName()).constData(),
+                           QFile::encodeName(slot.targetPath).constData())
+        == 0;
+    if (!moved) {
+        discardBody(slot);
+        return WriteFault::CannotCommit;
+    }
+    slot.file.reset();
+    return WriteFault::None;
 }
 
 void discardBody(SocketSlot& slot)
 {
-    if (slot.file)
-        slot.file->cancelWriting();
-    slot.file.reset(); // an uncommitted save file removes its temporary
+    if (!slot.file)
+        return;
+    slot.file->close();
+    slot.file->remove();
+    slot.file.reset();
 }
 
 BodyStart judgeBodyStart(const QString& name, QByteArrayView head, bool whole)

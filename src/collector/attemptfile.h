@@ -4,10 +4,11 @@
 
 #include <QByteArrayView>
 
-// The file of one attempt: made on the first body byte beside its target,
-// appended to while the body arrives, renamed onto the target when the body is
-// whole and discarded otherwise, so the target holds a whole file or what it
-// held before, never part of a body.
+// The file of one attempt: made on the first body byte beside its target
+// under a hidden name, kept open and appended to while the body arrives,
+// renamed onto the target in one step when the body is whole and removed
+// otherwise, so the target holds a whole file or what it held before, never
+// part of a body.
 namespace qb::collector {
 
 // Why the local side could not take a body. None of these is the server's

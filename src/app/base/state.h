@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class QSaveFile;
+class QFile;
 
 // The program's whole shared state: plain data, owned by the main window and
 // handed to the operations. Nothing here has behaviour beyond trivial helpers.
@@ -137,9 +137,9 @@ struct SocketSlot {
     bool counted = true; // its completion counts in this batch's runDone
     ResponseReader reader;
     QString targetPath; // where the whole body goes
-    // The attempt's file, open from its first body byte: appended to, renamed
-    // onto targetPath when the body is whole, discarded otherwise.
-    std::shared_ptr<QSaveFile> file;
+    // The attempt's file beside the target, open from its first body byte:
+    // appended to, renamed onto targetPath when the body is whole, removed otherwise.
+    std::shared_ptr<QFile> file;
     Connection conn;
     bool answered = false; // a byte of this attempt's answer has arrived
     bool resent = false; // this attempt was already sent again after a stale connection
