@@ -1,5 +1,7 @@
 #include "collector/httpresponse.h"
 
+#include "collector/httphead.h"
+
 #include <QDateTime>
 #include <QList>
 
@@ -16,8 +18,6 @@ using P = ReadPhase;
 constexpr qsizetype kMaxChunkLine = 4096;
 // More hex digits than this would not fit a file size anyway.
 constexpr int kMaxChunkDigits = 15;
-// Largest Content-Length taken seriously (well above any disk).
-constexpr qint64 kMaxLength = qint64(1) << 60;
 
 ReadStep verdict(ResponseReader& r, Verdict v, QByteArray body = {})
 {
@@ -31,165 +31,6 @@ ReadStep verdict(ResponseReader& r, Verdict v, QByteArray body = {})
     st.verdict = v;
     st.body = std::move(body);
     return st;
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimmed(QByteArrayView v)
-{
-    while (!v.isEmpty() && isSpace(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && isSpace(v.back()))
-        v.chop(1);
-    return v;
-}
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isDigits(QByteArrayView v)
-{
-    return !v.isEmpty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "HTTP/x.y SP ddd [SP reason]": the status code, or -1.
-int statusOf(QByteArrayView line)
-{
-    if (line.size() < 12 || line.first(5).toByteArray().toUpper() != "HTTP/")
-        return -1;
-    qsizetype i = 5;
-    auto digit = [&line](qsizetype at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
-    if (!digit(i) || i + 1 >= line.size() || line[i + 1] != '.' || !digit(i + 2))
-        return -1;
-    i += 3;
-    if (i >= line.size() || line[i] != ' ')
-        return -1;
-    while (i < line.size() && line[i] == ' ')
-        ++i;
-    if (!digit(i) || !digit(i + 1) || !digit(i + 2))
-        return -1;
-    if (i + 3 < line.size() && !isSpace(line[i + 3]))
-        return -1;
-    return (line[i] - '0') * 100 + (line[i + 1] - '0') * 10 + (line[i + 2] - '0');
-}
-
-// A Content-Length value: digits, or a list of equal digit strings; -1 when malformed.
-qint64 lengthOf(QByteArrayView value)
-{
-    qint64 result = -1;
-    for (const QByteArray& part : value.toByteArray().split(',')) {
-        const QByteArrayView v = trimmed(part);
-        if (!isDigits(v) || v.size() > 18)
-            return -1;
-        const qint64 n = v.toByteArray().toLongLong();
-        if (n > kMaxLength || (result >= 0 && n != result))
-            return -1;
-        result = n;
-    }
-    return result;
-}
-
-// A Retry-After value in seconds from now (delta-seconds or an HTTP date); -1 when unusable.
-int retryAfterOf(QByteArrayView value)
-{
-    if (isDigits(value))
-        return value.size() > 9 ? std::numeric_limits<int>::max() : value.toByteArray().toInt();
-    const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
-    if (!at.isValid())
-        return -1;
-    const qint64 s = QDateTime::currentDateTimeUtc().secsTo(at);
-    return static_cast<int>(std::clamp<qint64>(s, 0, std::numeric_limits<int>::max()));
-}
-
-// Lines of a header without their line breaks (CR LF or a bare LF).
-QList<QByteArrayView> linesOf(QByteArrayView head)
-{
-    QList<QByteArrayView> out;
-    while (!head.isEmpty()) {
-        const qsizetype nl = head.indexOf('\n');
-        QByteArrayView line = nl < 0 ? head : head.first(nl);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        out << line;
-        head = nl < 0 ? QByteArrayView() : head.sliced(nl + 1);
-    }
-    return out;
-}
-
-// End of the header (just past its empty line) in h, searching from 'from'; -1 if not there yet.
-qsizetype headEnd(const QByteArray& h, qsizetype from)
-{
-    for (qsizetype i = h.indexOf('\n', from); i >= 0; i = h.indexOf('\n', i + 1)) {
-        if (i + 1 < h.size() && h[i + 1] == '\n')
-            return i + 2;
-        if (i + 2 < h.size() && h[i + 1] == '\r' && h[i + 2] == '\n')
-            return i + 3;
-    }
-    return -1;
-}
-
-struct HeadInfo {
-    int status = -1;
-    bool http11 = false; // HTTP/1.1 or later
-    bool close = false; // "Connection: close"
-    int retryAfterSec = -1;
-    qint64 length = -1; // -1 = none
-    bool lengthBad = false;
-    bool chunked = false;
-    bool otherCoding = false; // a transfer coding other than a final "chunked"
-    QByteArray location;
-};
-
-HeadInfo parseHead(QByteArrayView head)
-{
-    HeadInfo h;
-    const QList<QByteArrayView> lines = linesOf(head);
-    if (lines.isEmpty())
-        return h;
-    h.status = statusOf(lines.front());
-    const QByteArrayView first = lines.front();
-    h.http11 = first.size() > 7 && (first[5] > '1' || (first[5] == '1' && first[7] >= '1'));
-    QByteArray codings;
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QByteArrayView line = lines[n];
-        const qsizetype colon = line.indexOf(':');
-        if (line.isEmpty() || isSpace(line.front()) || colon <= 0)
-            continue; // folded or nameless lines say nothing we need
-        const QByteArray name = trimmed(line.first(colon)).toByteArray().toLower();
-        const QByteArrayView value = trimmed(line.sliced(colon + 1));
-        if (name == "content-length") {
-            const qint64 n = lengthOf(value);
-            if (n < 0 || (h.length >= 0 && n != h.length))
-                h.lengthBad = true;
-            else
-                h.length = n;
-        } else if (name == "transfer-encoding") {
-            if (!codings.isEmpty())
-                codings += ',';
-            codings += value;
-        } else if (name == "location" && h.location.isEmpty()) {
-            h.location = value.toByteArray();
-        } else if (name == "connection") {
-            for (const QByteArray& token : value.toByteArray().toLower().split(','))
-                if (trimmed(token) == "close")
-                    h.close = true;
-        } else if (name == "retry-after") {
-            h.retryAfterSec = retryAfterOf(value);
-        }
-    }
-    if (!codings.isEmpty()) {
-        QList<QByteArray> list = codings.toLower().split(',');
-        while (!list.isEmpty() && trimmed(list.back()).isEmpty())
-            list.removeLast();
-        h.chunked = !list.isEmpty() && trimmed(list.back()) == "chunked";
-        h.otherCoding = !h.chunked;
-    }
-    return h;
 }
 
 // Decodes as much of the body as data holds, appending body bytes to out.
