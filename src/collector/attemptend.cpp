@@ -22,7 +22,7 @@ int retryPauseMs(const Timing& t, int retry, int retryAfterSec)
     return static_cast<int>(std::max<qint64>(pause, 0));
 }
 
-void failAttempt(Ctx& ctx, int k)
+void failAttempt(Ctx& ctx, int k, bool pause)
 {
     SocketSlot& slot = ctx.s.dl.sock[static_cast<std::size_t>(k)];
     const int retryAfter = slot.reader.retryAfterSec;
@@ -34,7 +34,7 @@ void failAttempt(Ctx& ctx, int k)
     }
     ctx.s.clear(flag::socketBusy(k));
     slot.retry += 1;
-    slot.retryDueMs = monotonicMs() + retryPauseMs(ctx.timing, slot.retry, retryAfter);
+    slot.retryDueMs = monotonicMs() + (pause ? retryPauseMs(ctx.timing, slot.retry, retryAfter) : 0);
 }
 
 void giveUpFile(Ctx& ctx, int k)

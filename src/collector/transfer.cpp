@@ -132,7 +132,9 @@ bool handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = false)
         const QString next = resolveLocation(slot.url, step.location);
         if (!next.isEmpty())
             slot.url = next;
-        transferFailed(ctx, k); // a hop uses one attempt
+        // A hop uses one attempt, and goes on at once: the server is answering.
+        failAttempt(ctx, k, false);
+        transferEnded(ctx);
         return false;
     }
     case Verdict::GiveUp:

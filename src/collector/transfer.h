@@ -17,8 +17,9 @@ void socketError(Ctx& ctx, int k, int code);
 // pause or give up (failAttempt), then let the dispatch go on.
 void transferFailed(Ctx& ctx, int k);
 // The one rule for a failed attempt: end it, then schedule the file's retry
-// after a growing pause or, with its retries used up, give the file up.
-void failAttempt(Ctx& ctx, int k);
+// (after a growing pause, unless pause is false) or, with its retries used
+// up, give the file up.
+void failAttempt(Ctx& ctx, int k, bool pause = true);
 // Ends every busy socket's attempt and clears its busy bit (a new crawl, the
 // program's end): nothing is counted, no partial file stays behind.
 void abandonAllTransfers(Ctx& ctx);
