@@ -417,6 +417,20 @@ private Q_SLOTS:
         QCOMPARE(run.w.list.rowIcon(2), img::ListG);
         QCOMPARE(run.w.list.rowIcon(3), img::ListY);
     }
+
+    // A URL no request can be made for is given up at once, without retries.
+    void unrequestableUrlGivenUp()
+    {
+        StoringRun run({ QStringLiteral("ftp://h.test/a.jpg"), QStringLiteral("http://h.test/b.jpg") }, 1);
+        collector::beginStoring(run.w.ctx);
+        QCOMPARE(run.w.list.rowIcon(1), img::ListP);
+        QCOMPARE(run.w.s.dl.failedCount, 1);
+        QCOMPARE(run.row(0), 2);
+        QCOMPARE(run.connects(), 1);
+        QVERIFY(!run.w.fileTimer.armed());
+        run.serve(0);
+        QCOMPARE(run.lastMessage(), batchDoneText(1, 2));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDownloadQueue)

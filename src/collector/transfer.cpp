@@ -184,7 +184,8 @@ void connectSocket(Ctx& ctx, int k)
     slot.answered = false;
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
     if (!url) {
-        transferFailed(ctx, k);
+        // No request can be made for it, now or later (another scheme, no host).
+        givenUp(ctx, k, msg::FileNotFound);
         return;
     }
     // Every start restarts the watchdog, a retry's and a reused connection's
@@ -206,7 +207,7 @@ void socketConnected(Ctx& ctx, int k)
         return;
     const std::optional<FileUrl> url = parseFileUrl(slotOf(ctx, k).url);
     if (!url) {
-        transferFailed(ctx, k);
+        givenUp(ctx, k, msg::FileNotFound);
         return;
     }
     sendRequest(ctx, k, *url);
