@@ -260,7 +260,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     smallFiles(200, 20000, 50, { 4, 1 });
     smallFiles(2000, 4000, 0, { 4 });
-    std::printf("  max RSS after the small files: %ld kB\n", maxRssKb());
+    const long rssBefore = maxRssKb();
+    std::printf("  max RSS after the small files: %ld kB\n", rssBefore);
 
     const QString url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(bulkPort);
     qint64 curlMs = -1;
@@ -284,8 +285,9 @@ int main(int argc, char** argv)
         }
     }
     const auto rate = [](qint64 t) { return t > 0 ? (kBulk / 1048576.0) / (t / 1000.0) : 0.0; };
-    std::printf("one %lld MiB file: %lld ms (%.0f MiB/s), on disk %s, max RSS %ld kB", kBulk >> 20,
-        static_cast<long long>(ms), rate(ms), same ? "byte-identical" : "WRONG", maxRssKb());
+    std::printf("one %lld MiB file: %lld ms (%.0f MiB/s), on disk %s, max RSS %ld kB (grew %ld kB)",
+        kBulk >> 20, static_cast<long long>(ms), rate(ms), same ? "byte-identical" : "WRONG", maxRssKb(),
+        maxRssKb() - rssBefore);
     if (curlMs > 0)
         std::printf("; curl %lld ms (%.0f MiB/s), %.2f x curl's throughput\n", static_cast<long long>(curlMs),
             rate(curlMs), rate(ms) / rate(curlMs));
