@@ -397,8 +397,7 @@ private Q_SLOTS:
 
     void fetchesOverTlsWhenTrusted()
     {
-        if (!tlsUp_)
-            QSKIP("no TLS backend");
+        QVERIFY2(tlsUp_, "the TLS backend (OpenSSL) is part of the set-up");
         TestServer::trustCertificate();
         QtPageFetcher f;
         Recorder rec;
