@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (tail < path.size() && path[tail] != u'?' && path[tail] != u'#')
             ++tail;
         path = path.first(tail);
-        QB_FUZZ_CHECK(path.startsWith(u'/'));
+        QB_FUZZ_CHECK(path.isEmpty() || path.startsWith(u'/')); // "#x" on "http://h" stays "http://h"
         QB_FUZZ_CHECK(!path.contains(u"/../") && !path.endsWith(u"/..") && !path.contains(u"/./")
             && !path.endsWith(u"/."));
     }
