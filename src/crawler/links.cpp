@@ -168,12 +168,13 @@ QString tidyLabel(QString label)
     if (crlf >= 0)
         label.replace(crlf, 2, u' ');
     // Replacing the first pair of spaces until none is left leaves every run as one space.
-    QString out;
-    out.reserve(label.size());
-    for (const QChar c : std::as_const(label))
-        if (!(c == u' ' && !out.isEmpty() && out.back() == u' '))
-            out.append(c);
-    return out;
+    char16_t* const begin = reinterpret_cast<char16_t*>(label.data());
+    char16_t* o = begin;
+    for (const char16_t* i = begin; i != begin + label.size(); ++i)
+        if (!(*i == u' ' && o != begin && o[-1] == u' '))
+            *o++ = *i;
+    label.truncate(o - begin);
+    return label;
 }
 
 bool clearChildRange(AppState& s)
