@@ -34,11 +34,17 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Several runs may start at once: one builds at a time.
+mkdir -p "$build"
+exec 9>"$build/.build-lock"
+flock 9
 if [[ ! -f $build/build.ninja ]]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQB_FUZZ=ON -DQB_TESTS=OFF -DQB_BENCH=OFF
 fi
 cmake --build "$build" --target "fuzz_$name" -- -j "${QB_JOBS:-4}"
+flock -u 9
+exec 9>&-
 
 corpus=$build/corpus/$name
 findings=$build/findings/$name
