@@ -19,30 +19,13 @@ seconds=${2:-60}
 shift $(( $# >= 2 ? 2 : 1 ))
 [[ -f $here/fuzz/fuzz_$name.cpp ]] || { echo "no target fuzz/fuzz_$name.cpp" >&2; exit 2; }
 
-# The normal build's packages, and clang with its libFuzzer runtime.
-packages=(cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libssl3
-          clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# Several runs may start at once: one builds at a time.
+# Several runs may start at once: one builds at a time. setup.sh installs what
+# is missing, clang and its libFuzzer runtime included.
 mkdir -p "$build"
 exec 9>"$build/.build-lock"
 flock 9
-if [[ ! -f $build/build.ninja ]]; then
-  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQB_FUZZ=ON -DQB_TESTS=OFF -DQB_BENCH=OFF
-fi
-cmake --build "$build" --target "fuzz_$name" -- -j "${QB_JOBS:-4}"
+CC=clang CXX=clang++ CMAKE_BUILD_PARALLEL_LEVEL=${QB_JOBS:-4} "$here/scripts/setup.sh" --fuzz \
+  --target "fuzz_$name" "$build" -DQB_FUZZ=ON -DQB_TESTS=OFF -DQB_BENCH=OFF
 flock -u 9
 exec 9>&-
 
