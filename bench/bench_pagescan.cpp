@@ -4,6 +4,9 @@
 //   bench_pagescan [rounds] [filter]   (best of rounds, default 3; only the
 //                                       cases whose "encoding layout yield"
 //                                       holds filter)
+//   bench_pagescan crafted [kb...]     the two hostile pages of the scan
+//                                      tests (default 64 and 128 KB), with
+//                                      the process's peak memory after each
 //
 // Two page layouts: "closed" closes every anchor with </a>, so the 10 MB page
 // has 100,000 pieces and the scan ends at the 16-bit piece limit (32,768
@@ -12,6 +15,7 @@
 // Each layout is also timed with a yield that runs the Qt event loop.
 
 #include "app/wiring.h"
+#include "craftedpages.h"
 #include "crawler/charset.h"
 #include "crawler/pagescan.h"
 #include "fakes.h"
@@ -23,8 +27,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace qb;
 
@@ -177,11 +184,44 @@ const char* endName(crawler::ScanEnd e)
     return e == crawler::ScanEnd::Done ? "done" : e == crawler::ScanEnd::Failed ? "warning" : "stopped";
 }
 
+long peakMb()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+int crafted(int argc, char** argv, const QString& dir)
+{
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::max(1, atoi(argv[i])));
+    if (sizes.empty())
+        sizes = { 64, 128 };
+    std::printf("%-16s %8s %9s %7s %-8s %9s\n", "page", "size KB", "scan ms", "links", "end", "peak MB");
+    for (const int kb : sizes) {
+        for (const bool labels : { true, false }) {
+            const qsizetype chars = qsizetype(kb) * 1024;
+            const QByteArray page
+                = (labels ? test::labelsToTheEnd(chars) : test::valuesToTheEnd(chars)).toLatin1();
+            const Result r = run(page, false, 1, dir);
+            std::printf("%-16s %8lld %9.1f %7d %-8s %9ld\n", labels ? "labels-to-end" : "values-to-end",
+                static_cast<long long>(page.size() / 1024), r.scanMs, r.links, endName(r.end), peakMb());
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArrayView(argv[1]) == "crafted") {
+        QTemporaryDir dir;
+        crawler::buildJisToSjis();
+        return crafted(argc, argv, dir.path());
+    }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir dir;

@@ -17,6 +17,13 @@ template <std::size_t N> QByteArray B(const char (&s)[N])
     return QByteArray(s, static_cast<qsizetype>(N - 1));
 }
 
+QByteArray bytes(int a, int b)
+{
+    QByteArray out;
+    out.append(static_cast<char>(a)).append(static_cast<char>(b));
+    return out;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -53,6 +60,33 @@ private Q_SLOTS:
         QFETCH(int, sjis);
         buildJisToSjis();
         QCOMPARE(int(jisToSjis(r, c)), sjis);
+    }
+
+    // Both converters against the table for every JIS pair, and the table
+    // against the inverse arithmetic, so no cell can be off unseen.
+    void everyPairBothWays()
+    {
+        buildJisToSjis();
+        for (int r = 0; r < 94; ++r) {
+            for (int c = 0; c < 94; ++c) {
+                const int code = jisToSjis(r, c);
+                const int s1 = code >> 8;
+                const int s2 = code & 0xFF;
+                const QByteArray pair = bytes(s1, s2);
+                const QByteArray iso = B("\x1B$B") + bytes(r + 0x21, c + 0x21);
+                const QByteArray euc = bytes(r + 0xA1, c + 0xA1);
+                QCOMPARE(iso2022ToSjis(iso), pair);
+                QCOMPARE(eucToSjis(euc), pair + B("\0"));
+
+                QVERIFY((s1 >= 0x81 && s1 <= 0x9F) || (s1 >= 0xE0 && s1 <= 0xEF));
+                QVERIFY(s2 >= 0x40 && s2 <= 0xFC && s2 != 0x7F);
+                const bool evenRow = s2 >= 0x9F;
+                const int j1 = 2 * (s1 - (s1 <= 0x9F ? 0x70 : 0xB0)) - (evenRow ? 0 : 1);
+                const int j2 = evenRow ? s2 - 0x7E : s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
+                QCOMPARE(j1 - 0x21, r);
+                QCOMPARE(j2 - 0x21, c);
+            }
+        }
     }
 
     void detectionText_data()
@@ -102,6 +136,25 @@ private Q_SLOTS:
         QTest::newRow("ESC first") << B("a\x1B$B0!\x1B(B\x82\xA0") << I << 1;
         QTest::newRow("ESC first beats UTF-8") << B("\x1B$B0!\x1B(B\xE3\x81\x82") << I << 1;
         QTest::newRow("ESC after 82") << B("\x82\xA0\x1B$B") << S << 0;
+        // Only 0x81..0x9F decides for Shift_JIS; 0x80 and 0xA0 on either side do not.
+        QTest::newRow("80 is not a Shift_JIS sign") << B("\x80\xA4\xA2") << E << 2;
+        QTest::newRow("81 first") << B("\x81\x40") << S << 0;
+        QTest::newRow("9F first") << B("\x9F\x40\xA4\xA2") << S << 0;
+        QTest::newRow("A0 is not a Shift_JIS sign") << B("\xA0\xA4\xA2") << E << 2;
+        QTest::newRow("two declarations: euc-jp wins wherever it stands")
+            << B("<meta charset=shift_jis><meta charset=euc-jp></head>\x82\xA0") << E << 1;
+        QTest::newRow("two declarations: iso-2022-jp before utf-8")
+            << B("<meta charset=utf-8><meta charset=iso-2022-jp></head>") << I << 1;
+        QTest::newRow("overlong UTF-8 is not UTF-8") << B("caf\xC0\xA9") << E << 2;
+        QTest::newRow("overlong three-byte UTF-8 is not UTF-8") << B("\xE0\x81\xA9") << S << 0;
+        QTest::newRow("trail FF is not UTF-8") << B("\xE3\x81\xFF") << S << 1;
+        QTest::newRow("lead FF is not UTF-8") << B("\xFF\xA4\xA2") << E << 2;
+        // A first 0x8E is EUC-JP's half-width kana as well as a Shift_JIS lead:
+        // a page that does not decode as Shift_JIS and does as EUC-JP is EUC-JP.
+        QTest::newRow("EUC half-width kana first") << B("\x8E\xB1\xC6\xFC\xCB\xDC") << E << 1;
+        QTest::newRow("8E valid both ways stays Shift_JIS") << B("\x8E\xB1\xA4\xA2") << S << 0;
+        QTest::newRow("bad both ways stays Shift_JIS") << B("\x8E\xB1\xFF") << S << 1;
+        QTest::newRow("Shift_JIS without 81..9F") << B("\xE0\x40\xE0\x40") << S << 2;
         QTest::newRow("plain ASCII") << B("<html>abc</html>") << E << 2;
         QTest::newRow("empty") << QByteArray() << E << 2;
     }
@@ -168,6 +221,10 @@ private Q_SLOTS:
                                             << B("\xFF"
                                                  "x\0");
         QTest::newRow("truncated pair") << B("a\xB0") << B("a\xFF\0");
+        QTest::newRow("trail FF") << B("\xB0\xFFx")
+                                  << B("\xFF"
+                                       "x\0");
+        QTest::newRow("trail FE, the last cell of the row") << B("\xB0\xFE") << B("\x88\xFC\0");
     }
     void euc()
     {
@@ -188,6 +245,8 @@ private Q_SLOTS:
         QTest::newRow("EUC-JP replacement")
             << B("euc-jp\xA4\xA2\x8F\xB0\xA1\xA4\xA2") << u"euc-jpあ\uFFFDあ"_qs;
         QTest::newRow("EUC-JP half-width") << B("euc-jp\x8E\xB1") << u"euc-jpｱ"_qs;
+        QTest::newRow("undeclared EUC-JP, half-width first")
+            << B("\x8E\xB1\xC6\xFC\xCB\xDC\xB8\xEC\n") << u"ｱ日本語\r\n"_qs;
         QTest::newRow("ISO-2022-JP") << B("\x1B$B$\"\x1B(B") << u"あ"_qs;
         QTest::newRow("UTF-8") << B("\xE3\x81\x82\r\n") << u"あ\r\n"_qs;
         QTest::newRow("UTF-8 BOM dropped") << B("\xEF\xBB\xBF"

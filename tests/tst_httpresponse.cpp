@@ -94,6 +94,12 @@ void TestHttpResponse::reads_data()
     row("204 has no body", "HTTP/1.1 204 No Content\r\n\r\n", false, V::Complete);
     row("interim 100 first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz",
         false, V::Complete, "z");
+    row("interim 103 first",
+        "HTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz",
+        false, V::Complete, "z");
+    row("101 is no answer to a file request",
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz",
+        true, V::Fail);
     row("close inside header", "HTTP/1.1 200 OK\r\nContent-Le", true, V::Fail);
 
     row("chunked", kChunkedHead + "5\r\nhello\r\n6;name=v\r\n world\r\n0\r\nX-Trailer: 1\r\n\r\n", false,
@@ -111,6 +117,7 @@ void TestHttpResponse::reads_data()
     row("chunk size empty", kChunkedHead + "\r\nab\r\n0\r\n\r\n", false, V::Fail);
     row("chunk size overlong", kChunkedHead + "1000000000000000\r\n", false, V::Fail);
     row("chunk size line endless", kChunkedHead + "1" + QByteArray(5000, ' '), false, V::Fail);
+    row("CR CR LF after chunk data", kChunkedHead + "2\r\nab\r\r\n0\r\n\r\n", false, V::Fail, "ab");
     row("chunk data not followed by CRLF", kChunkedHead + "2\r\nabc\r\n0\r\n\r\n", false, V::Fail, "ab");
 
     row("404 given up", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", false, V::GiveUp);
@@ -132,6 +139,10 @@ void TestHttpResponse::reads_data()
     row("status out of range", "HTTP/1.1 600 Odd\r\n\r\nx", true, V::Fail);
     row("length not a number", "HTTP/1.1 200 OK\r\nContent-Length: 12a\r\n\r\nx", true, V::Fail);
     row("length negative", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nx", true, V::Fail);
+    row("length list disagrees", "HTTP/1.1 200 OK\r\nContent-Length: 2, 3\r\n\r\nxyz", true, V::Fail);
+    row("length past 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551617\r\n\r\nx", true,
+        V::Fail);
+    row("length of 2^63", "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nx", true, V::Fail);
     row("lengths disagree", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy", false,
         V::Fail);
 }
@@ -165,9 +176,10 @@ void TestHttpResponse::headerCap_data()
     QTest::addColumn<int>("headerSize");
     QTest::addColumn<bool>("ends");
     QTest::addColumn<Verdict>("verdict");
-    QTest::newRow("just at the cap") << int(kMaxResponseHeader) << true << Verdict::Complete;
-    QTest::newRow("one byte over") << int(kMaxResponseHeader + 1) << true << Verdict::Fail;
-    QTest::newRow("never ends") << int(kMaxResponseHeader + 5000) << false << Verdict::Fail;
+    // Literal sizes: a change of the cap shows here.
+    QTest::newRow("just at the cap") << 65536 << true << Verdict::Complete;
+    QTest::newRow("one byte over") << 65537 << true << Verdict::Fail;
+    QTest::newRow("never ends") << 70536 << false << Verdict::Fail;
 }
 
 // A header of exactly headerSize bytes (its empty line included), then a body of 2.

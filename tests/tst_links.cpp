@@ -138,6 +138,8 @@ private Q_SLOTS:
         QTest::newRow("no end") << "x.jpg" << kNone << 0;
         QTest::newRow("no closing quote") << "\"x.jpg>" << kNone << 0;
         QTest::newRow("other scheme") << "\"data:x.jpg\">" << kNone << 12;
+        QTest::newRow("value of 2049 characters is skipped")
+            << "\"" + QString(2045, u'v') + ".jpg\">" << kNone << 2051;
     }
     void sourceValues()
     {
@@ -194,6 +196,19 @@ private Q_SLOTS:
         QTest::newRow("pop-up, text content is abandoned")
             << "\"http://h/p.html\" onclick=\"window.open('http://h/pop.html')\">Text</a>"
             << QStringList { "http://h/p.html|Text" };
+        // Bounds: a value of more than 2048 characters is no link, a label is cut at 1024.
+        const QString v2048 = QString(2043, u'v') + ".html";
+        QTest::newRow("value of 2048 characters")
+            << "\"" + v2048 + "\">T</a>" << QStringList { "http://host/a/b/" + v2048 + "|T" };
+        QTest::newRow("value of 2049 characters is no link") << "\"w" + v2048 + "\">T</a>" << QStringList {};
+        QTest::newRow("unquoted value of 2049 characters is no link")
+            << "w" + v2048 + ">T</a>" << QStringList {};
+        QTest::newRow("absolute value of 2049 characters is no link")
+            << "\"http://o/" + QString(2035, u'v') + ".html\">T</a>" << QStringList {};
+        QTest::newRow("label cut at 1024 characters") << "\"b.html\">" + QString(1024, u'x') + "yz</a>"
+                                                      << QStringList { b + "|" + QString(1024, u'x') };
+        QTest::newRow("alt label cut at 1024 characters") << "\"b.html\"><img alt=\"" + QString(1024, u'x')
+                + "y\"></a>" << QStringList { b + "|" + QString(1024, u'x') };
         QTest::newRow("pop-up of a relative anchor is not looked for")
             << "\"p.html\" onclick=\"window.open('http://h/pop.html')\"><img src=\"t.gif\"></a>"
             << QStringList { "http://host/a/b/p.html|http://host/a/b/p.html" };

@@ -52,6 +52,12 @@ void TestLocalName::mapping_data()
     row("current with trailing space", pics, H + "/pics/. /x.jpg", "x.jpg");
     row("parent as file name", pics, H + "/pics/a/..", "");
     row("host of dots", QString(), "http://../x.jpg", "x.jpg");
+    // Without any "/" the whole text is the file name, dots or not.
+    row("bare name", QString(), "a.jpg", "a.jpg");
+    row("bare parent", QString(), "..", "");
+    row("bare current", QString(), ".", "");
+    row("bare encoded parent", QString(), "%2E%2e", "");
+    row("bare parent with spaces", QString(), ".. ", "");
     row("NUL replaced", QString(), H + QStringLiteral("/a") + QChar(0) + "b/c" + QChar(0) + ".jpg",
         "h.example/a_b/c_.jpg");
 #ifdef Q_OS_WIN

@@ -1,4 +1,5 @@
 #include "app/base/vocab.h"
+#include "craftedpages.h"
 #include "crawler/pagescan.h"
 #include "fakes.h"
 
@@ -145,6 +146,39 @@ private Q_SLOTS:
         QCOMPARE(w.s.table.count, 3001);
         QCOMPARE(w.s.table.links[3000].url, QStringLiteral("http://host/a/p2999.html"));
         QCOMPARE(preparations(w).size(), 3001);
+    }
+
+    // Pages that once made the scan quadratic in time and memory: every label
+    // ran to the page's only "<", every unquoted value to its only space. The
+    // scan keeps labels of at most 1024 characters and values of at most 2048.
+    void hostilePages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("links");
+        QTest::addColumn<int>("longestLabel");
+        QTest::addColumn<int>("longestUrl");
+        QTest::newRow("labels to the end") << test::labelsToTheEnd(64 * 1024) << 3333 << 1024 << 24;
+        // Only the last 409 values ("x.html", "href=x.html", ...) are short enough.
+        QTest::newRow("values to the end") << test::valuesToTheEnd(64 * 1024) << 409 << 1 << 14 + 2046;
+    }
+    void hostilePages()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, links);
+        QFETCH(int, longestLabel);
+        QFETCH(int, longestUrl);
+        test::World w;
+        prepare(w, page);
+        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QCOMPARE(w.s.table.count - 1, links);
+        qsizetype label = 0;
+        qsizetype url = 0;
+        for (int i = 1; i < w.s.table.count; ++i) {
+            label = std::max(label, w.s.table.links[static_cast<std::size_t>(i)].title.size());
+            url = std::max(url, w.s.table.links[static_cast<std::size_t>(i)].url.size());
+        }
+        QCOMPARE(label, qsizetype(longestLabel));
+        QCOMPARE(url, qsizetype(longestUrl));
     }
 
     void title_data()

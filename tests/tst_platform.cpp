@@ -8,6 +8,19 @@
 
 using namespace qb;
 
+namespace {
+
+// Waits until a plain timer of ms has fired. Timers fire in the order they
+// fall due, so one that was due earlier and has not ticked by then never will.
+bool passed(int ms)
+{
+    bool fired = false;
+    QTimer::singleShot(ms, Qt::PreciseTimer, [&fired] { fired = true; });
+    return QTest::qWaitFor([&fired] { return fired; }, 5000 + ms);
+}
+
+} // namespace
+
 class TestPlatform : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -21,7 +34,7 @@ private Q_SLOTS:
         arm(t, 10);
         QVERIFY(t.isEnabled());
         QTRY_COMPARE(ticks, 1);
-        QTest::qWait(60);
+        QVERIFY(passed(60));
         QCOMPARE(ticks, 1);
         QVERIFY(!t.isEnabled());
 
@@ -32,7 +45,7 @@ private Q_SLOTS:
         };
         arm(t, 5);
         QTRY_COMPARE(ticks, 4);
-        QTest::qWait(40);
+        QVERIFY(passed(40));
         QCOMPARE(ticks, 4);
     }
 
@@ -54,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(t.interval(), interval);
         if (disableAfter)
             disarm(t);
-        QTest::qWait(80);
+        QVERIFY(passed(80));
         QCOMPARE(ticks, 0);
     }
 
@@ -65,12 +78,23 @@ private Q_SLOTS:
         QtTimer t;
         int ticks = 0;
         t.onTick = [&] { ++ticks; };
-        for (int i = 0; i < 6; ++i) {
+        // Re-armed from a 20 ms timer: however late the loop runs, the
+        // re-arming tick falls due before the 60 ms wait it restarts.
+        int rearms = 0;
+        int ticksBeforeRearm = 0;
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pace, &QTimer::timeout, [&] {
+            ticksBeforeRearm += ticks;
             arm(t, 60);
-            QTest::qWait(20);
-        }
-        QCOMPARE(ticks, 0);
+            if (++rearms == 6)
+                pace.stop();
+        });
+        arm(t, 60);
+        pace.start(20);
         QTRY_COMPARE(ticks, 1);
+        QCOMPARE(rearms, 6);
+        QCOMPARE(ticksBeforeRearm, 0);
     }
 
     void storeRoundTrip()

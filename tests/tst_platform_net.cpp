@@ -199,8 +199,8 @@ private Q_SLOTS:
         QTest::newRow("closed unanswered") << srv_.url("/hangup") << 0 << fetcherr::kCannotConnect;
         QTest::newRow("silent server") << srv_.url("/stall") << 300 << fetcherr::kTimedOut;
         QTest::newRow("redirect loop") << srv_.url("/loop") << 0 << fetcherr::kRedirectFailed;
-        if (tlsUp_)
-            QTest::newRow("untrusted certificate") << tls_.url("/final") << 0 << fetcherr::kSecureFailure;
+        // Not guarded by tlsUp_: a missing TLS backend fails this row instead of hiding it.
+        QTest::newRow("untrusted certificate") << tls_.url("/final") << 0 << fetcherr::kSecureFailure;
     }
     void failsBeforeData()
     {
@@ -397,8 +397,7 @@ private Q_SLOTS:
 
     void fetchesOverTlsWhenTrusted()
     {
-        if (!tlsUp_)
-            QSKIP("no TLS backend");
+        QVERIFY2(tlsUp_, "the TLS backend (OpenSSL) is part of the set-up");
         TestServer::trustCertificate();
         QtPageFetcher f;
         Recorder rec;

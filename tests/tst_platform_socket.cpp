@@ -56,6 +56,19 @@ struct Log {
 
 const QByteArray kReply = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789";
 
+// A whole exchange on a fresh socket with the server: events a socket under
+// test still had coming have been delivered by the time it ends.
+bool roundTrip(TestServer& srv)
+{
+    srv.route("/barrier", TestServer::raw(kReply));
+    QtSocket s;
+    Log log;
+    log.request = "GET /barrier HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    log.attach(s);
+    s.connectTo("127.0.0.1", srv.port(), false);
+    return QTest::qWaitFor([&] { return log.events.contains("close"); }, 5000) && log.got == kReply;
+}
+
 } // namespace
 
 class TestPlatformSocket : public QObject {
@@ -86,7 +99,9 @@ private Q_SLOTS:
         log.attach(s);
         s.connectTo("127.0.0.1", srv_.port(), false);
         QTRY_COMPARE(log.events.isEmpty() ? QString() : log.events.last(), QStringLiteral("close"));
-        QTest::qWait(30);
+        QCOMPARE(srv_.hits("/s"), before + 1);
+        QCOMPARE(srv_.requests().last(), log.request);
+        QVERIFY(roundTrip(srv_));
         QCOMPARE(log.events.first(), QStringLiteral("connected"));
         QCOMPARE(log.events.count("connected"), 1);
         QCOMPARE(log.events.count("close"), 1);
@@ -94,8 +109,6 @@ private Q_SLOTS:
         QVERIFY(!log.events.contains("error"));
         QVERIFY(!log.events.contains("count mismatch"));
         QCOMPARE(log.got, kReply);
-        QCOMPARE(srv_.hits("/s"), before + 1);
-        QCOMPARE(srv_.requests().last(), log.request);
     }
 
     void failuresAreErrors_data()
@@ -123,7 +136,7 @@ private Q_SLOTS:
         s.connectTo(host, quint16(port), tls);
         QTRY_COMPARE(log.events, QStringList { "error" });
         QCOMPARE(log.errors, QList<int> { code });
-        QTest::qWait(30);
+        QVERIFY(roundTrip(srv_));
         QCOMPARE(log.events, QStringList { "error" });
     }
 
@@ -132,8 +145,7 @@ private Q_SLOTS:
     void tlsVerifiesThePeer()
     {
         TestServer tls;
-        if (!tls.listenTls())
-            QSKIP("no TLS backend");
+        QVERIFY2(tls.listenTls(), "the TLS backend (OpenSSL) is part of the set-up");
         tls.route("/s", TestServer::raw(kReply));
 
         QtSocket s;
@@ -209,10 +221,11 @@ private Q_SLOTS:
         s.connectTo("127.0.0.1", srv_.port(), false);
         if (when == "connecting")
             s.close();
-        QTest::qWait(150);
         const QStringList expect = when == "connecting" ? QStringList {}
             : when == "connected"                       ? QStringList { "connected" }
                                                         : QStringList { "connected", "data" };
+        QTRY_COMPARE(log.events, expect);
+        QVERIFY(roundTrip(srv_)); // and nothing after the close
         QCOMPARE(log.events, expect);
         QVERIFY(!s.isActive());
         s.close();

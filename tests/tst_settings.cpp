@@ -3,8 +3,6 @@
 
 #include <QtTest>
 
-#include <unistd.h>
-
 using namespace qb;
 
 namespace {
@@ -77,6 +75,16 @@ private Q_SLOTS:
             "optLevel=nan", "optRetry=inf" }
                                      << 2 << 5 << 3 << true << "old"
                                      << "tree";
+        QTest::newRow("rounded") << QStringList { "optLevel=2.6", "optRetry=2.4", "optMulti=1.5" } << 3 << 2
+                                 << 2 << true << "old"
+                                 << "tree";
+        QTest::newRow("optIgnore value in any case")
+            << QStringList { "optIgnore=fAlSe" } << 2 << 5 << 3 << false << "old"
+            << "tree";
+        QTest::newRow("optIgnore key in another case ignored")
+            << QStringList { "optIgnore=false", "OPTIGNORE=True", "optignore=True" } << 2 << 5 << 3 << false
+            << "old"
+            << "tree";
         QTest::newRow("odd optIgnore")
             << QStringList { "optIgnore=False", "optIgnore=yes" } << 2 << 5 << 3 << false << "old"
             << "tree";
@@ -165,8 +173,7 @@ private Q_SLOTS:
     }
     void rewriteFile()
     {
-        if (!haveCodePage())
-            QSKIP("code page 932 conversion not available yet");
+        QVERIFY(haveCodePage());
         QFETCH(QByteArray, before);
         QTemporaryDir dir;
         const QString path = dir.filePath(settings::kFileName);
@@ -177,8 +184,7 @@ private Q_SLOTS:
 
     void japaneseRoundTrip()
     {
-        if (!haveCodePage())
-            QSKIP("code page 932 conversion not available yet");
+        QVERIFY(haveCodePage());
         QTemporaryDir dir;
         const QString path = dir.filePath(settings::kFileName);
         const QString url = QStringLiteral(u"http://例え.jp/ページ/～①/");
@@ -195,37 +201,34 @@ private Q_SLOTS:
         QCOMPARE(settings::historyOf(*settings::readLines(path)), QStringList { url });
     }
 
+    // Writes that cannot happen, also for root: the file's folder is a plain
+    // file, or no temporary name fits beside the file. Nothing is lost.
     void failedWriteKeepsOld_data()
     {
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("read-only folder") << true;
+        QTest::addColumn<bool>("folderIsFile");
+        QTest::newRow("folder is a plain file") << true;
         QTest::newRow("no room for the temporary name") << false;
     }
     void failedWriteKeepsOld()
     {
-        QFETCH(bool, readOnlyFolder);
-        if (readOnlyFolder && ::geteuid() == 0)
-            QSKIP("permissions do not bind root");
+        QFETCH(bool, folderIsFile);
         QTemporaryDir dir;
-        // A name at the length limit leaves no room for the writer's temporary suffix.
-        const QString name = readOnlyFolder ? settings::kFileName : QString(250, u'q');
-        const QString path = dir.filePath(name);
         const QByteArray old("optLevel=1\r\nhttp://keep/\r\n");
-        QVERIFY(spew(path, old));
-        if (readOnlyFolder)
-            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        // A name at the length limit leaves no room for the writer's temporary suffix.
+        const QString name = folderIsFile ? QStringLiteral("blocker") : QString(250, u'q');
+        QVERIFY(spew(dir.filePath(name), old));
+        const QString path
+            = folderIsFile ? dir.filePath(name + u'/' + settings::kFileName) : dir.filePath(name);
         QVERIFY(!settings::writeLines(path, { QStringLiteral("optLevel=2") }));
         QVERIFY(!settings::rewriteKeys(path, { { QStringLiteral("optLevel="), QStringLiteral("2") } }));
-        QFile::setPermissions(
-            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCOMPARE(slurp(path), old);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { name });
+        QCOMPARE(slurp(dir.filePath(name)), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { name });
     }
 
     void locate()
     {
-        if (!haveCodePage())
-            QSKIP("code page 932 conversion not available yet");
+        QVERIFY(haveCodePage());
         const QByteArray fresh(
             "optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptIgnore=True\r\nsavFile=\r\nsavTree=\r\n");
         QTemporaryDir dir;

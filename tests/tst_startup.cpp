@@ -1,6 +1,6 @@
 #include "app/base/settings.h"
-#include "app/startup.h"
 #include "app/base/vocab.h"
+#include "app/startup.h"
 #include "fakes.h"
 #include "platform/codepage.h"
 
@@ -61,8 +61,7 @@ private Q_SLOTS:
 
     void loadStep()
     {
-        if (cp932::encode(u"a") != "a")
-            QSKIP("code page 932 conversion not available yet");
+        QCOMPARE(cp932::encode(u"\u30DA"), QByteArray("\x83\x79")); // the real code page, not a stand-in
         QTemporaryDir dir;
         const QString path = dir.filePath(settings::kFileName);
         {

@@ -106,7 +106,8 @@ private Q_SLOTS:
         QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
         QCOMPARE(c.drive, home);
         QCOMPARE(c.folder, QDir::cleanPath(app.path()));
-        QCOMPARE(w.s.str.storeFolder, collector::withTrailingSeparator(app.path()));
+        QCOMPARE(c.pathBox, collector::withTrailingSeparator(app.path()));
+        QVERIFY(w.s.str.storeFolder.isEmpty()); // browsing is not choosing
     }
 
     void driveOfPicksInnermostVolume()
@@ -118,17 +119,60 @@ private Q_SLOTS:
         QCOMPARE(collector::driveOf(drives, QStringLiteral("/media/usbx/a")), QStringLiteral("/"));
     }
 
-    // A saved folder that is gone: the chooser opens without it and storeFolder stays.
-    void loadWithMissingSavedFolder()
+    // The chooser starts in the storage folder while it exists, else in the
+    // home folder (never the working directory), and changes no state by opening.
+    void startFolder_data()
     {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("set");
+        QTest::newRow("storage folder") << true << true;
+        QTest::newRow("storage folder gone") << false << true;
+        QTest::newRow("no storage folder") << false << false;
+    }
+    void startFolder()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, set);
+        QTemporaryDir dir;
+        const QString store = exists ? dir.path() : QStringLiteral("/surely/not/there");
         test::World w;
-        w.s.str.savedStoreFolder = QStringLiteral("/surely/not/there/");
-        w.s.str.storeFolder = QStringLiteral("/before/");
+        w.s.str.storeFolder = set ? collector::withTrailingSeparator(store) : QString();
+        w.s.str.savedStoreFolder = w.s.str.storeFolder;
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::cleanPath(QDir::homePath()) != QDir::cleanPath(dir.path()));
+        QVERIFY(QDir::setCurrent(dir.path())); // the working directory is no start
         collector::FolderChooser c = collector::makeFolderChooser();
         collector::chooserLoad(w.ctx, c);
-        QCOMPARE(w.s.str.storeFolder, QStringLiteral("/before/"));
-        QVERIFY(c.pathBox.isEmpty());
+        QVERIFY(QDir::setCurrent(cwd));
+        const QString start = exists ? dir.path() : QDir::homePath();
+        QCOMPARE(c.folder, QDir::cleanPath(start));
+        QCOMPARE(c.pathBox, collector::withTrailingSeparator(QDir::cleanPath(start)));
+        QCOMPARE(w.s.str.storeFolder, set ? collector::withTrailingSeparator(store) : QString());
         QVERIFY(w.prompt.boxes.empty());
+    }
+
+    // "新規ﾌｫﾙﾀﾞ" with no name asks for one and makes nothing.
+    void newFolderNeedsAName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank") << QStringLiteral("   ");
+    }
+    void newFolderNeedsAName()
+    {
+        QFETCH(QString, typed);
+        QTemporaryDir dir;
+        test::World w;
+        collector::FolderChooser c = collector::makeFolderChooser();
+        QVERIFY(collector::chooserSetFolder(w.ctx, c, dir.path()));
+        c.pathBox = typed;
+        collector::chooserNewFolder(w.ctx, c);
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
+        QCOMPARE(w.prompt.boxes[0].title, QStringLiteral(u"新規フォルダ"));
+        QCOMPARE(w.prompt.boxes[0].text, QStringLiteral(u"作成するフォルダの名前を入力して下さい。"));
+        QCOMPARE(c.folder, QDir::cleanPath(dir.path()));
+        QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 };
 

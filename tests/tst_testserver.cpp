@@ -140,14 +140,14 @@ private Q_SLOTS:
         Client s(srv.port());
         s.send(get("/stall"));
         QTRY_COMPARE(srv.hits("/stall"), 1);
-        QTest::qWait(100);
-        QVERIFY(s.got.isEmpty());
-        QCOMPARE(s.sock.state(), QAbstractSocket::ConnectedState);
 
         Client r(srv.port());
         r.send(get("/reset"));
         QTRY_VERIFY(r.error != QAbstractSocket::UnknownSocketError);
         QVERIFY(r.got.endsWith("partial"));
+        // The stalled request, served before the reset one, still has no answer.
+        QVERIFY(s.got.isEmpty());
+        QCOMPARE(s.sock.state(), QAbstractSocket::ConnectedState);
         QCOMPARE(r.error, QAbstractSocket::RemoteHostClosedError);
     }
 
@@ -172,8 +172,7 @@ private Q_SLOTS:
     void servesOverTls()
     {
         TestServer srv;
-        if (!srv.listenTls())
-            QSKIP("no TLS backend");
+        QVERIFY2(srv.listenTls(), "the TLS backend (OpenSSL) is part of the set-up");
         QVERIFY(srv.url("/a").startsWith("https://127.0.0.1:"));
         srv.route("/a", TestServer::ok("secret"));
         TestServer::trustCertificate();

@@ -1,4 +1,5 @@
 #include "app/base/vocab.h"
+#include "collector/localname.h"
 #include "collector/storefolder.h"
 #include "collector/ui/storefolderdialog.h"
 
@@ -69,6 +70,19 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
 QString slashed(const QString& p)
 {
     return collector::withTrailingSeparator(p);
@@ -95,6 +109,9 @@ private Q_SLOTS:
         QFETCH(bool, root);
         QTemporaryDir dir;
         test::World w;
+        const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+        writeAll(ini, "optLevel=2\r\nsavFile=\r\nsavTree=\r\n");
+        w.s.str.settingsPath = ini;
         const QString folder = root ? QDir::rootPath() : dir.path();
         collector::showStoreFolderDialog(w.ctx, nullptr);
         QDialog* d = openChooser();
@@ -109,6 +126,8 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), QStringLiteral(u"格納フォルダ： ") + expected);
         QVERIFY(!w.s.str.storeFolder.endsWith(QString(QDir::separator()) + QDir::separator()));
         QVERIFY(!openChooser());
+        // Written at once, not at the next store.
+        QCOMPARE(readAll(ini), "optLevel=2\r\nsavFile=" + expected.toUtf8() + "\r\nsavTree=\r\n");
     }
 
     void newFolderOnExistingName()
@@ -127,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(w.prompt.boxes[0].text, QStringLiteral(u"フォルダ名が同じです。"));
         // The folder list moves there all the same.
         QCOMPARE(part<QLineEdit>(d, "txtFolder")->text(), slashed(old));
-        QCOMPARE(w.s.str.storeFolder, slashed(old));
+        QVERIFY(w.s.str.storeFolder.isEmpty());
         QVERIFY(openChooser());
         click(d, "btnCancel");
     }
@@ -143,7 +162,8 @@ private Q_SLOTS:
         click(d, "btnNew");
         QVERIFY(w.prompt.boxes.empty());
         QVERIFY(QFileInfo(fresh).isDir());
-        QCOMPARE(w.s.str.storeFolder, slashed(fresh));
+        QCOMPARE(part<QLineEdit>(d, "txtFolder")->text(), slashed(fresh));
+        QVERIFY(w.s.str.storeFolder.isEmpty());
         click(d, "btnCancel");
     }
 
@@ -152,6 +172,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         test::World w;
+        const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+        writeAll(ini, "savFile=/old/\r\n");
+        w.s.str.settingsPath = ini;
+        const QString cwd = QDir::currentPath();
         const QString earlier = slashed(dir.path());
         w.s.str.savedStoreFolder = earlier;
         w.s.str.storeFolder = earlier;
@@ -166,13 +190,20 @@ private Q_SLOTS:
         QCOMPARE(found.size(), 1);
         Q_EMIT list->itemActivated(found.first());
         const QString browsed = slashed(dir.filePath(QStringLiteral("sub")));
-        QCOMPARE(w.s.str.storeFolder, browsed); // browsing takes effect at once
+        QCOMPARE(part<QLineEdit>(d, "txtFolder")->text(), browsed);
+        QCOMPARE(w.s.str.storeFolder, earlier); // browsing is not choosing
 
+        // "ｷｬﾝｾﾙ" changes nothing: the storage folder, where files go, the
+        // settings file and the working directory stay as they were.
         click(d, "btnCancel");
         QVERIFY(!openChooser());
-        QCOMPARE(w.s.str.storeFolder, browsed);
+        QCOMPARE(w.s.str.storeFolder, earlier);
         QCOMPARE(w.s.str.savedStoreFolder, earlier);
         QCOMPARE(w.status.text(panel::Folder), panel::FolderPrefix + earlier);
+        QCOMPARE(collector::makeLocalPath(w.s, QStringLiteral("http://h.test/a.jpg")),
+            QDir::fromNativeSeparators(earlier) + QStringLiteral("h.test/a.jpg"));
+        QCOMPARE(readAll(ini), QByteArray("savFile=/old/\r\n"));
+        QCOMPARE(QDir::currentPath(), cwd);
     }
 
     // Paths that are not there leave the chooser open and usable.

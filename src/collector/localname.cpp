@@ -61,8 +61,9 @@ QStringList levelsOf(const QString& rel)
 {
     const QStringList pieces = rel.split(QLatin1Char('/'));
     QStringList out;
-    // Pieces between two "/" are folder levels, the last piece is the file name.
-    for (qsizetype i = 1; i < pieces.size(); ++i) {
+    // Pieces between two "/" are folder levels, the last piece is the file name;
+    // a text without any "/" is a bare file name, and may be ".." too.
+    for (qsizetype i = pieces.size() == 1 ? 0 : 1; i < pieces.size(); ++i) {
         const bool isName = i == pieces.size() - 1;
         switch (dotsOf(pieces[i])) {
         case Dots::Parent:
@@ -80,8 +81,6 @@ QStringList levelsOf(const QString& rel)
             break;
         }
     }
-    if (out.isEmpty())
-        out << safeLevel(pieces.front()); // a URL without any "/" is a bare file name
     return out;
 }
 

@@ -17,6 +17,7 @@ const QString kDriveTitle = QStringLiteral(u"個別ファイルの復元");
 const QString kDriveNotReady = QStringLiteral(u"ドライブの準備ができていません。");
 const QString kNewTitle = QStringLiteral(u"新規フォルダ");
 const QString kSameName = QStringLiteral(u"フォルダ名が同じです。");
+const QString kNeedName = QStringLiteral(u"作成するフォルダの名前を入力して下さい。");
 const QString kCannotCreate = QStringLiteral(u"フォルダを作成できませんでした。");
 const QString kNoFolder = QStringLiteral(u"指定されたフォルダが見つかりません。");
 const QString kNoFolderHint = QStringLiteral(u"新規ﾌｫﾙﾀﾞで作成するか、別のフォルダを選んで下さい。");
@@ -61,11 +62,11 @@ QString resolveTyped(const FolderChooser& c, const QString& text)
     return QDir::cleanPath(QDir(c.folder).filePath(t));
 }
 
-// The dirDisp change: the path box and storeFolder follow the folder list.
-void folderChanged(Ctx& ctx, FolderChooser& c)
+// The dirDisp change: the path box follows the folder list. The storage folder
+// itself changes only on OK, so a cancelled chooser leaves it as it was.
+void folderChanged(FolderChooser& c)
 {
     c.pathBox = withTrailingSeparator(c.folder);
-    ctx.s.str.storeFolder = c.pathBox;
     if (!c.drive.isEmpty())
         c.driveFolder[c.drive] = c.folder;
 }
@@ -164,28 +165,28 @@ FolderChooser makeFolderChooser()
 {
     FolderChooser c;
     c.drives = listDrives();
-    const QString here = QDir::currentPath();
+    const QString here = QDir::homePath();
     c.drive = driveOf(c.drives, here);
     if (c.drive.isEmpty() && !c.drives.isEmpty())
         c.drive = c.drives.first();
     c.folder = c.drive.isEmpty() ? QString() : QDir::cleanPath(here);
-    if (!c.drive.isEmpty())
+    if (!c.drive.isEmpty()) {
         c.driveFolder[c.drive] = c.folder;
+        c.pathBox = withTrailingSeparator(c.folder);
+    }
     return c;
 }
 
 void chooserLoad(Ctx& ctx, FolderChooser& c)
 {
-    const QString saved = ctx.s.str.savedStoreFolder;
-    if (saved.isEmpty())
-        return;
-    // A saved folder that is gone is passed over silently.
-    if (!chooserSetFolder(ctx, c, saved))
-        return;
-    ctx.s.str.storeFolder = saved;
+    // The storage folder when it is still there, else the home folder
+    // makeFolderChooser started in; a folder that is gone is passed over silently.
+    const QString current = ctx.s.str.storeFolder;
+    if (!current.isEmpty())
+        chooserSetFolder(ctx, c, current);
 }
 
-bool chooserSetFolder(Ctx& ctx, FolderChooser& c, const QString& path)
+bool chooserSetFolder(Ctx& /*ctx*/, FolderChooser& c, const QString& path)
 {
     const QString p = resolveTyped(c, path);
     if (p.isEmpty() || !QFileInfo(p).isDir())
@@ -194,7 +195,7 @@ bool chooserSetFolder(Ctx& ctx, FolderChooser& c, const QString& path)
     if (!drive.isEmpty())
         c.drive = drive;
     c.folder = p;
-    folderChanged(ctx, c);
+    folderChanged(c);
     return true;
 }
 
@@ -222,13 +223,18 @@ void chooserNewFolder(Ctx& ctx, FolderChooser& c)
 {
     Prompt& pr = ctx.p.prompt;
     const QString p = resolveTyped(c, c.pathBox);
+    if (p.isEmpty()) {
+        pr.beep();
+        pr.message(MsgIcon::Exclamation, MsgButtons::Ok, kNewTitle, kNeedName);
+        return;
+    }
     if (QFileInfo(p).isDir()) {
         pr.beep();
         pr.message(MsgIcon::Exclamation, MsgButtons::Ok, kNewTitle, kSameName);
-    } else if (p.isEmpty() || !QDir().mkdir(p)) {
+    } else if (!QDir().mkdir(p)) {
         pr.beep();
         pr.message(MsgIcon::Exclamation, MsgButtons::Ok, kNewTitle,
-            kCannotCreate + kCrLf + QDir::toNativeSeparators(p.isEmpty() ? c.pathBox : p));
+            kCannotCreate + kCrLf + QDir::toNativeSeparators(p));
         return; // the list stays where it was
     }
     chooserSetFolder(ctx, c, p);
@@ -247,6 +253,8 @@ bool chooserOk(Ctx& ctx, FolderChooser& c)
     str.storeFolder = withTrailingSeparator(p);
     str.savedStoreFolder = str.storeFolder;
     ctx.p.status.setText(panel::Folder, panel::FolderPrefix + str.storeFolder);
+    // Kept at once, so a close before the next store does not lose it.
+    (void)saveFolderSettings(ctx);
     return true;
 }
 

@@ -41,16 +41,18 @@ QString parentFolder(const QString& folder);
 
 FolderChooser makeFolderChooser();
 
-// Load of the chooser: the saved folder, when it still exists.
+// Load of the chooser: the storage folder, when it still exists (the chooser
+// was made in the home folder). Browsing changes only the chooser.
 void chooserLoad(Ctx& ctx, FolderChooser& c);
 // Points the folder list at path (the dirDisp change follows); false, and
 // nothing changed, when it is no folder.
 bool chooserSetFolder(Ctx& ctx, FolderChooser& c, const QString& path);
 // drvDisp change.
 void chooserDriveChanged(Ctx& ctx, FolderChooser& c, const QString& drive);
-// btnNew.
+// btnNew: makes the typed folder; an empty name asks for one.
 void chooserNewFolder(Ctx& ctx, FolderChooser& c);
-// btnOK; true when the chooser closes.
+// btnOK; true when the chooser closes, with the folder taken as the storage
+// folder and written to the settings file.
 bool chooserOk(Ctx& ctx, FolderChooser& c);
 
 } // namespace qb::collector

@@ -155,6 +155,7 @@ bool hasUtf8Bom(const QByteArray& file)
 struct Detection {
     PageEncoding encoding;
     bool fullScan; // the byte scan ran to the end without a decision
+    bool guessed = false; // Shift_JIS or EUC-JP by the byte scan alone
 };
 
 Detection detect(const QByteArray& file)
@@ -187,7 +188,7 @@ Detection detect(const QByteArray& file)
     const bool fullScan = decisive == 0;
     if (isMultiByteUtf8(file))
         return { PageEncoding::Utf8, fullScan };
-    return { fullScan ? PageEncoding::EucJp : PageEncoding::ShiftJis, fullScan };
+    return { fullScan ? PageEncoding::EucJp : PageEncoding::ShiftJis, fullScan, true };
 }
 
 // Reads a byte at a time; past the end every read gives 0.
@@ -246,11 +247,6 @@ std::uint16_t jisToSjis(int r, int c)
 QByteArray detectionText(const QByteArray& file)
 {
     return headText(file, false);
-}
-
-PageEncoding detectEncoding(const QByteArray& file)
-{
-    return detect(file).encoding;
 }
 
 QByteArray iso2022ToSjis(const QByteArray& in)
@@ -333,7 +329,29 @@ QByteArray eucToSjis(const QByteArray& in)
     return wr.take();
 }
 
-QString decodePage(const QByteArray& file, const std::function<void()>& onPass)
+namespace {
+
+QString decodeEuc(const QByteArray& file, const std::function<void()>& pass)
+{
+    QByteArray sjis = eucToSjis(file);
+    pass();
+    // The terminating 0 byte would make an empty page read as non-empty
+    // text and could end up in a value cut at the end of the page.
+    sjis.chop(1);
+    return cp932::decode(sjis);
+}
+
+bool hasBadChar(const QString& text)
+{
+    return text.contains(QChar(QChar::ReplacementCharacter));
+}
+
+struct Decoded {
+    PageEncoding encoding;
+    QString text;
+};
+
+Decoded decodeDetected(const QByteArray& file, const std::function<void()>& onPass)
 {
     const auto pass = [&onPass] {
         if (onPass)
@@ -343,29 +361,52 @@ QString decodePage(const QByteArray& file, const std::function<void()>& onPass)
     if (d.fullScan)
         pass();
     switch (d.encoding) {
-    case PageEncoding::ShiftJis:
-        return cp932::decode(file);
+    case PageEncoding::ShiftJis: {
+        QString text = cp932::decode(file);
+        // The scan takes a first 0x8E (EUC-JP's half-width kana prefix) for a
+        // Shift_JIS lead: a guess that does not decode yields to one that does.
+        if (d.guessed && hasBadChar(text)) {
+            QString other = decodeEuc(file, pass);
+            if (!hasBadChar(other))
+                return { PageEncoding::EucJp, std::move(other) };
+        }
+        return { PageEncoding::ShiftJis, std::move(text) };
+    }
     case PageEncoding::Utf8: {
         QByteArrayView bytes(file);
         if (hasUtf8Bom(file))
             bytes = bytes.sliced(3);
-        return QString::fromUtf8(bytes);
+        return { PageEncoding::Utf8, QString::fromUtf8(bytes) };
     }
     case PageEncoding::Iso2022Jp: {
         const QByteArray sjis = iso2022ToSjis(file);
         pass();
-        return cp932::decode(sjis);
+        return { PageEncoding::Iso2022Jp, cp932::decode(sjis) };
     }
     case PageEncoding::EucJp: {
-        QByteArray sjis = eucToSjis(file);
-        pass();
-        // The terminating 0 byte would make an empty page read as non-empty
-        // text and could end up in a value cut at the end of the page.
-        sjis.chop(1);
-        return cp932::decode(sjis);
+        QString text = decodeEuc(file, pass);
+        if (d.guessed && hasBadChar(text)) {
+            QString other = cp932::decode(file);
+            if (!hasBadChar(other))
+                return { PageEncoding::ShiftJis, std::move(other) };
+        }
+        return { PageEncoding::EucJp, std::move(text) };
     }
     }
-    return {};
+    return { d.encoding, {} };
+}
+
+} // namespace
+
+PageEncoding detectEncoding(const QByteArray& file)
+{
+    const Detection d = detect(file);
+    return d.guessed ? decodeDetected(file, {}).encoding : d.encoding;
+}
+
+QString decodePage(const QByteArray& file, const std::function<void()>& onPass)
+{
+    return decodeDetected(file, onPass).text;
 }
 
 void loadPageText(Ctx& ctx, const QString& path)

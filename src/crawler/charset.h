@@ -30,7 +30,9 @@ QByteArray detectionText(const QByteArray& file);
 // that order; otherwise the byte scan. In the scan an ESC that comes before
 // any byte 0x81..0x9F means ISO-2022-JP; otherwise valid UTF-8 holding a
 // multi-byte sequence means UTF-8; otherwise a byte 0x81..0x9F means
-// Shift_JIS and a file with neither is EUC-JP.
+// Shift_JIS and a file with neither is EUC-JP. When the scan's choice of
+// these two does not decode without a replacement character and the other
+// one does, the other one is taken.
 PageEncoding detectEncoding(const QByteArray& file);
 
 // ISO-2022-JP to Shift_JIS through the three-byte window; a LF outside
@@ -45,7 +47,8 @@ QByteArray eucToSjis(const QByteArray& in);
 
 // Detects, converts and decodes a whole page file. onPass, when given, runs
 // after each full pass over the file: the byte scan that found nothing and
-// each ISO-2022-JP or EUC-JP conversion. The EUC-JP terminator is not part
+// each ISO-2022-JP or EUC-JP conversion (also one tried after a Shift_JIS
+// guess that did not decode). The EUC-JP terminator is not part
 // of the text.
 QString decodePage(const QByteArray& file, const std::function<void()>& onPass = {});
 

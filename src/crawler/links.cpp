@@ -94,6 +94,18 @@ LinkRecord* spare(AppState& s)
     return s.table.count >= 0 && k < s.table.links.size() ? &s.table.links[k] : nullptr;
 }
 
+bool overlong(qsizetype from, qsizetype to)
+{
+    return to - from > kMaxValueLength;
+}
+
+// A label runs to the next "<", which a hostile page puts at its very end:
+// only the first kMaxLabelLength characters are copied.
+QString labelText(const Piece& pc, qsizetype from, qsizetype to)
+{
+    return pc.mid(from, std::min(to, from + kMaxLabelLength));
+}
+
 bool contentBeginsWithTag(const Piece& pc, qsizetype g)
 {
     qsizetype i = g + 1;
@@ -156,12 +168,13 @@ QString tidyLabel(QString label)
     if (crlf >= 0)
         label.replace(crlf, 2, u' ');
     // Replacing the first pair of spaces until none is left leaves every run as one space.
-    QString out;
-    out.reserve(label.size());
-    for (const QChar c : std::as_const(label))
-        if (!(c == u' ' && !out.isEmpty() && out.back() == u' '))
-            out.append(c);
-    return out;
+    char16_t* const begin = reinterpret_cast<char16_t*>(label.data());
+    char16_t* o = begin;
+    for (const char16_t* i = begin; i != begin + label.size(); ++i)
+        if (!(*i == u' ' && o != begin && o[-1] == u' '))
+            *o++ = *i;
+    label.truncate(o - begin);
+    return label;
 }
 
 bool clearChildRange(AppState& s)
@@ -221,6 +234,8 @@ SourceStep addSourceLink(Ctx& ctx, const Piece& pc)
     if (end < 0)
         return { 0, true };
     const qsizetype next = end - pc.begin + 1;
+    if (overlong(from, end))
+        return { next, true };
 
     const std::optional<QString> url = resolveLinkUrl(ctx.s.str.pageUrl, pc.text->view(from, end));
     if (!url)
@@ -240,7 +255,7 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
             continue;
         const qsizetype from = pc.begin + q;
         qsizetype start = pc.find(quotePat(quote), from);
-        if (start < 0)
+        if (start < 0 || overlong(from, start))
             return;
         writeCandidate(ctx.s, pc.mid(from, start));
         if (!labelAnchor(ctx, start, pc))
@@ -254,7 +269,7 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
         if (!isAbsoluteAt(pc, t))
             return;
         const qsizetype paren = pc.find(Pat::RParen, t);
-        if (paren < 0 || paren - t - 1 < 0)
+        if (paren < 0 || paren - t - 1 < 0 || overlong(t, paren - 1))
             return;
         writeCandidate(ctx.s, pc.mid(t, paren - 1));
         labelAnchor(ctx, start, pc);
@@ -272,7 +287,7 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
         const bool blank = c1 == u' ' || c1 == u'\t' || c1 == u'\r' || c1 == u'\n';
         start = valueEnd(pc, blank ? pc.begin + 1 : pc.begin);
     }
-    if (start < 0)
+    if (start < 0 || overlong(from, start))
         return;
     const std::optional<QString> url = resolveLinkUrl(ctx.s.str.pageUrl, pc.text->view(from, start));
     if (!url)
@@ -302,12 +317,12 @@ bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
                     start = pc.find(quotePat(q), a + 5);
                     if (start < 0)
                         return false;
-                    label = pc.mid(a + 5, start);
+                    label = labelText(pc, a + 5, start);
                 } else {
                     start = valueEnd(pc, a + 5);
                     if (start < 0)
                         return false;
-                    label = pc.mid(a + 4, start);
+                    label = labelText(pc, a + 4, start);
                 }
             } else if (const qsizetype f = pc.find(Pat::Font, start); f >= 0) {
                 const qsizetype g2 = pc.find(Pat::Gt, f);
@@ -315,7 +330,7 @@ bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
                 if (g2 < 0 || e < 0)
                     return false;
                 start = e;
-                label = pc.mid(g2 + 1, e);
+                label = labelText(pc, g2 + 1, e);
                 if (label.isEmpty())
                     label = cand->url;
             } else {
@@ -324,7 +339,7 @@ bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
         } else {
             if (start < 0 || start - g - 1 < 0)
                 return false;
-            label = pc.mid(g + 1, start);
+            label = labelText(pc, g + 1, start);
         }
     }
 

@@ -7,6 +7,11 @@
 
 namespace qb::crawler {
 
+// Bounds that keep a scan linear in the page's size whatever the page: a
+// longer attribute value is no link, a longer label is cut.
+constexpr qsizetype kMaxValueLength = 2048;
+constexpr qsizetype kMaxLabelLength = 1024;
+
 // The absolute URL an attribute value on pageUrl points to. "http://" and
 // "https://" in any case are absolute, "//" takes the page's scheme, "/" the
 // page's host, and "./" and "../" never climb above the host's root. A value

@@ -176,7 +176,7 @@ Scanner::Refresh Scanner::refresh()
         return Refresh::None;
     const qsizetype from = u + ScanText::length(Pat::UrlKey);
     const qsizetype q = text_.find(Pat::DQuote, from, piece.end);
-    if (q < 0)
+    if (q < 0 || q - from > kMaxValueLength)
         return Refresh::None;
     writeCandidate(s_, text_.view(from, q).toString());
     if (!clearChildRange(s_) || !acceptCandidate(ctx_))
