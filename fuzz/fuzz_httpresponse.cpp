@@ -48,9 +48,9 @@ Outcome run(const QByteArray& raw, const QList<qsizetype>& cuts, bool close)
         out.body += st.body;
         out.verdict = st.verdict;
     }
-    out.status = slot.status;
-    out.hasLength = slot.hasLength;
-    out.length = slot.length;
+    out.status = slot.reader.status;
+    out.hasLength = slot.reader.length >= 0;
+    out.length = slot.reader.length;
     return out;
 }
 
