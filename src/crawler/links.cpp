@@ -265,7 +265,7 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
         const qsizetype w = pc.find(Pat::WindowOpen, pc.begin);
         if (w < 0)
             return;
-        const qsizetype t = w + 13;
+        const qsizetype t = w + ScanText::length(Pat::WindowOpen) + 2; // past "('"
         if (!isAbsoluteAt(pc, t))
             return;
         const qsizetype paren = pc.find(Pat::RParen, t);
@@ -312,17 +312,18 @@ bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
                 return false;
             const qsizetype a = pc.find(Pat::Alt, start);
             if (a >= 0) {
-                const char16_t q = pc.text->at(a + 4);
-                if (isQuote(q) && a + 4 < pc.end) {
-                    start = pc.find(quotePat(q), a + 5);
+                const qsizetype v = a + ScanText::length(Pat::Alt); // the value's first character
+                const char16_t q = pc.text->at(v);
+                if (isQuote(q) && v < pc.end) {
+                    start = pc.find(quotePat(q), v + 1);
                     if (start < 0)
                         return false;
-                    label = labelText(pc, a + 5, start);
+                    label = labelText(pc, v + 1, start);
                 } else {
-                    start = valueEnd(pc, a + 5);
+                    start = valueEnd(pc, v + 1);
                     if (start < 0)
                         return false;
-                    label = labelText(pc, a + 4, start);
+                    label = labelText(pc, v, start);
                 }
             } else if (const qsizetype f = pc.find(Pat::Font, start); f >= 0) {
                 const qsizetype g2 = pc.find(Pat::Gt, f);

@@ -91,7 +91,7 @@ void Scanner::takeTitle()
     // A "</title>" before the "<title>" is a broken head: it has no title.
     if (p1 < 0 || p2 < 0 || p2 < p1 || s_.table.links.empty())
         return;
-    const QString title = text_.view(p1 + 7, p2).toString();
+    const QString title = text_.view(p1 + ScanText::length(Pat::TitleOpen), p2).toString();
     ctx_.p.tree.clear();
     s_.table.links[0].title = title;
     ctx_.p.tree.addNode(0, title, img::OpenG);
