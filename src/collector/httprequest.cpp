@@ -1,5 +1,7 @@
 #include "collector/httprequest.h"
 
+#include "app/base/urlkind.h"
+
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
@@ -9,13 +11,6 @@
 namespace qb::collector {
 
 namespace {
-
-QString withoutLineBreaks(QString s)
-{
-    s.remove(QLatin1Char('\r'));
-    s.remove(QLatin1Char('\n'));
-    return s;
-}
 
 // Leading and trailing spaces and control characters are no part of a URL.
 QString stripped(const QString& s)
@@ -83,14 +78,14 @@ QString locationText(const QByteArray& raw)
     QString text = utf8(raw);
     if (utf8.hasError())
         text = QString::fromLatin1(raw); // a server that sent bytes of another code page
-    return stripped(withoutLineBreaks(text));
+    return stripped(stripLineBreaks(text));
 }
 
 } // namespace
 
 std::optional<FileUrl> parseFileUrl(const QString& input)
 {
-    const QString url = stripped(withoutLineBreaks(input));
+    const QString url = stripped(stripLineBreaks(input));
     const qsizetype colon = schemeEnd(url);
     if (colon < 0 || url.mid(colon, 3) != QLatin1String("://"))
         return std::nullopt;
@@ -211,7 +206,7 @@ QString resolveLocation(const QString& requestedUrl, const QByteArray& location)
         return {};
     if (schemeEnd(loc) >= 0)
         return loc;
-    const QString base = stripped(withoutLineBreaks(requestedUrl));
+    const QString base = stripped(stripLineBreaks(requestedUrl));
     const qsizetype colon = schemeEnd(base);
     const QString scheme = colon >= 0 ? base.left(colon) : QStringLiteral("http");
     if (loc.startsWith(QLatin1String("//")))
