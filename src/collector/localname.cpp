@@ -1,5 +1,7 @@
 #include "collector/localname.h"
 
+#include "app/base/urlkind.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -44,10 +46,9 @@ QString safeLevel(QString level)
 
 // The part of the URL that repeats below the storage folder, always beginning with "/"
 // when the URL has a "//".
-QString relativePart(const AppState& s, QString url)
+QString relativePart(const AppState& s, QStringView listed)
 {
-    url.remove(QLatin1Char('\r'));
-    url.remove(QLatin1Char('\n'));
+    const QString url = stripLineBreaks(listed);
     const QString& base = s.str.siteBase;
     if (!base.isEmpty() && url.startsWith(base, Qt::CaseInsensitive))
         return url.mid(base.size() - 1);
