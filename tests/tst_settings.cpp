@@ -264,8 +264,7 @@ private Q_SLOTS:
     // can be written (as root can write /usr/bin), and never reads or writes beside itself.
     void installedProgramKeepsSettingsPerUser()
     {
-        if (!haveCodePage())
-            QSKIP("code page 932 conversion not available yet");
+        QVERIFY(haveCodePage());
         QTemporaryDir dir;
         const QString bin = dir.filePath(QStringLiteral("usr/bin"));
         const QString apps = dir.filePath(QStringLiteral("usr/share/applications"));

@@ -439,8 +439,8 @@ void TestStoreFaults::run()
     TestServer server;
     if (c.transport == Case::Plain) {
         QVERIFY(server.listen());
-    } else if (!server.listenTls()) {
-        QSKIP("no TLS backend");
+    } else {
+        QVERIFY2(server.listenTls(), "a TLS backend is needed for the https rows");
     }
     struct Trust {
         bool on;
