@@ -214,11 +214,55 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"接続しました。リンクを調べる準備をします"));
         r.status = bind::Error;
         pageFetchProgress(w.ctx, r);
-        QCOMPARE(w.status.messages().mid(1),
-            (QStringList { QStringLiteral(u"エラーが発生しました。転送を中断します"),
-                QStringLiteral(u"停止しました") }));
-        QVERIFY(w.s.has(flag::stopRequested));
-        QCOMPARE(w.fetcher.cancels, QStringList { kRootRead });
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"エラーが発生しました。転送を中断します"));
+        // The completion that follows decides; nothing is stopped here.
+        QVERIFY(!w.s.has(flag::stopRequested));
+        QVERIFY(w.fetcher.cancels.isEmpty());
+    }
+
+    // A read the server cut short (an error after the body began) is a failed
+    // page: the start page is not found, a link page goes round its retry
+    // cycle; "停止しました" is never shown, since nobody stopped.
+    void brokenRead_data()
+    {
+        QTest::addColumn<bool>("startPage");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("start page, announced length") << true << qint64(500);
+        QTest::newRow("start page, no length") << true << qint64(0);
+        QTest::newRow("link page, announced length") << false << qint64(500);
+        QTest::newRow("link page, no length") << false << qint64(0);
+    }
+    void brokenRead()
+    {
+        QFETCH(bool, startPage);
+        QFETCH(qint64, expected);
+        test::World w;
+        if (startPage) {
+            w.tree.addNode(0, kPage, img::OpenR);
+            w.s.set(flag::rootFetchBusy);
+        } else {
+            linkFetching(w);
+        }
+        FetchReport r = report(startPage ? kRootRead : kLinkRead, QString(), expected, 200);
+        r.status = bind::Error;
+        pageFetchProgress(w.ctx, r);
+        r.errorCode = -2147012865; // the connection broke off
+        pageFetchComplete(w.ctx, r);
+
+        QCOMPARE(w.status.text(panel::Message), kNotFound);
+        QVERIFY(!w.status.messages().contains(QStringLiteral(u"停止しました")));
+        QVERIFY(!w.s.has(flag::stopRequested));
+        QVERIFY(w.commands.isEnabled(Command::ViewNew));
+        if (startPage) {
+            QCOMPARE(w.tree.image(1), img::CloseP);
+            QVERIFY(!w.s.has(flag::rootFetchBusy | flag::resultsReady));
+            QVERIFY(!w.urlTimer.armed());
+        } else {
+            QVERIFY(w.urlTimer.armed()); // fetched again
+            QVERIFY(w.s.has(flag::retryPending));
+            QCOMPARE(w.s.cur.pageRetryCount, 1);
+            QCOMPARE(w.s.table.count, 2);
+        }
     }
 };
 

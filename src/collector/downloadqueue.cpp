@@ -102,7 +102,11 @@ void beginStoring(Ctx& ctx)
         s.dl.batchStartRow = 1;
         p.commands.setEnabled(Command::FileBegin, false);
         s.set(flag::rangeOpen | flag::autoMode);
-        s.cur.curLink = 0;
+        // A fresh walk from the start page, whatever an earlier run or a link file left.
+        s.cur.curLink = s.cur.rangeFirst = s.cur.rangeLast = 0;
+        s.cur.crawlLevel = 1;
+        s.walk.visited.clear();
+        s.walk.rowsBatched = -1;
         arm(p.urlTimer, ctx.timing.tickMs);
         return;
     }
@@ -183,6 +187,7 @@ void finishStoringRun(Ctx& ctx)
     disarm(p.watchdog);
     p.shell.setProgress(0);
     if (s.table.count > kCrawlLinkLimit) {
+        autoModeFromSwitch(s);
         p.shell.setBusyPointer(false);
         return;
     }
@@ -190,7 +195,8 @@ void finishStoringRun(Ctx& ctx)
         return;
 
     Cursor& c = s.cur;
-    if (c.curLink != c.rangeLast) {
+    // Below, not "other than": a cursor past the range must not run on for ever.
+    if (c.curLink < c.rangeLast) {
         ++c.curLink;
         arm(p.urlTimer, ctx.timing.tickMs);
         return;
@@ -201,6 +207,7 @@ void finishStoringRun(Ctx& ctx)
         arm(p.urlTimer, ctx.timing.tickMs);
         return;
     }
+    autoModeFromSwitch(s);
     p.shell.setBusyPointer(false);
     p.status.setText(panel::Message, completionText(s.dl, kRunDone));
     p.prompt.beep();

@@ -5,6 +5,7 @@
 #include "app/base/vocab.h"
 #include "collector/storefolder.h"
 #include "collector/transfer.h"
+#include "crawler/pagefail.h"
 
 namespace qb::crawler {
 
@@ -48,6 +49,12 @@ void resetForCrawl(AppState& s, const QString& url)
 
     s.table.links[0].url = url;
     s.table.links[0].title = url;
+
+    // The start page is the walk's first page.
+    s.walk.visited.clear();
+    s.walk.visited.insert(url);
+    s.walk.rowsBatched = -1;
+    s.walk.lastRowBatched.clear();
 }
 
 // A new crawl replaces the table that running work reports into: end a link
@@ -75,6 +82,15 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     const QString url = stripLineBreaks(typedUrl);
     if (url.isEmpty())
         return;
+
+    // A page being scanned still writes into the table: end that scan as Stop
+    // does, and start once it has returned (the page completion does that).
+    if (s.run.scanning) {
+        stopCrawl(ctx);
+        s.walk.pendingStart = url;
+        return;
+    }
+    s.walk.pendingStart.reset();
 
     endRunningWork(ctx);
     s.stateFlags &= flag::ignoreOtherSites;
@@ -127,12 +143,8 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     if (!requested) {
         // A URL the fetcher cannot even request ends like an unreachable
         // start page, so the views match the reset table and nothing hangs.
-        p.status.setText(panel::Message, msg::SiteNotFound);
-        p.shell.setBusyPointer(false);
         p.commands.setEnabled(Command::FileAdd, true);
-        enableStartCommands(ctx);
-        p.tree.setEnabled(true);
-        p.tree.setImage(root, img::CloseP);
+        siteNotFound(ctx, root);
     }
 }
 
@@ -145,7 +157,7 @@ void stopCrawl(Ctx& ctx)
 
     if (s.has(flag::rootFetchBusy)) {
         p.fetcher.cancelAsyncRead(kRootRead);
-        p.tree.setImage(1, img::CloseP);
+        p.tree.setImage(kRootNode, img::CloseP);
         s.clear(flag::rootFetchBusy);
     }
     if (s.has(flag::linkFetchBusy)) {
@@ -175,6 +187,8 @@ void stopCrawl(Ctx& ctx)
     p.commands.setEnabled(Command::FileAdd, true);
 
     s.set(flag::stopRequested);
+    // A ticked-pages run ends here: later clicks and stores are manual again.
+    autoModeFromSwitch(s);
     p.status.setText(panel::Message, kStopped);
     enableStartCommands(ctx);
 }

@@ -1,12 +1,16 @@
 #include "crawler/pagefetch.h"
 
 #include "app/base/commandsets.h"
+#include "app/base/progress.h"
 #include "app/base/vocab.h"
 #include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
 #include "crawler/scheduler.h"
+
+#include <QUrl>
 
 namespace qb::crawler {
 
@@ -15,17 +19,22 @@ namespace {
 const QString kTransferError = QStringLiteral(u"エラーが発生しました。転送を中断します");
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をします");
 
-constexpr int kMaxStatus = 16;
-
 bool unresolved(const FetchReport& r)
 {
     return !r.hasValue() || r.errorCode == kUnresolvedHost;
 }
 
-// An error code in place of a file decodes as an empty page.
-QString pageFile(const FetchReport& r)
+// A read that broke off (cut short, reset, timed out): a failed page, not a stop.
+bool broken(const FetchReport& r)
 {
-    return r.errorCode ? QString() : r.filePath;
+    return r.errorCode.has_value() && *r.errorCode != kUnresolvedHost;
+}
+
+// Complete: both counts equal and not 0, or a page sent without a length
+// (expected 0) that delivered something. Nothing delivered is incomplete.
+bool complete(const FetchReport& r)
+{
+    return r.received > 0 && (r.expected == r.received || r.expected == 0);
 }
 
 bool looksNotFound(const QString& text)
@@ -39,40 +48,65 @@ bool stopped(const AppState& s)
     return s.has(flag::stopRequested) || s.run.closeRequested;
 }
 
+// A crawl asked for during the scan starts now that the scan has ended.
+bool startPending(Ctx& ctx)
+{
+    if (!ctx.s.walk.pendingStart)
+        return false;
+    const QString url = *ctx.s.walk.pendingStart;
+    ctx.s.walk.pendingStart.reset();
+    startCrawl(ctx, url);
+    return true;
+}
+
+QString folderOf(const QString& url)
+{
+    return url.left(url.lastIndexOf(u'/') + 1);
+}
+
+// The start page came from elsewhere: its links mean that place, and on the
+// same host the site is the folder it was served from. Another host does not
+// become the site: the crawl keeps to what the user typed.
+void followRedirect(AppState& s, const FetchReport& r)
+{
+    if (r.finalUrl.isEmpty())
+        return;
+    const QUrl typed(s.str.pageUrl);
+    const QUrl final(r.finalUrl);
+    s.str.pageUrl = r.finalUrl;
+    if (s.has(flag::autoMode))
+        s.walk.visited.insert(r.finalUrl);
+    if (typed.host().compare(final.host(), Qt::CaseInsensitive) == 0)
+        s.str.siteBase = folderOf(r.finalUrl);
+}
+
 void rootPage(Ctx& ctx, const FetchReport& r)
 {
     AppState& s = ctx.s;
     Ports& p = ctx.p;
-    if (unresolved(r)) {
-        p.status.setText(panel::Message, msg::SiteNotFound);
-        p.shell.setBusyPointer(false);
+    if (unresolved(r) || broken(r)) {
         p.commands.setEnabled(Command::FileAdd, true);
-        enableStartCommands(ctx);
         s.clear(flag::rootFetchBusy);
-        p.tree.setEnabled(true);
-        p.tree.setImage(1, img::CloseP);
+        siteNotFound(ctx, kRootNode);
         return;
     }
 
     p.commands.setEnabled(Command::FileAdd, true);
-    loadPageText(ctx, pageFile(r));
+    loadPageText(ctx, r.filePath);
+    followRedirect(s, r);
 
     s.clear(flag::stopRequested | flag::retryPending);
     scanPage(ctx);
     s.clear(flag::rootFetchBusy);
-    if (stopped(s))
+    if (startPending(ctx) || stopped(s))
         return;
 
     if (s.table.count == 1 && looksNotFound(s.str.pageText)) {
-        p.status.setText(panel::Message, msg::SiteNotFound);
-        p.shell.setBusyPointer(false);
-        enableStartCommands(ctx);
-        p.tree.setEnabled(true);
-        p.tree.setImage(1, img::CloseP);
+        siteNotFound(ctx, kRootNode);
         return;
     }
 
-    p.tree.setImage(1, img::OpenG);
+    p.tree.setImage(kRootNode, img::OpenG);
     showPageChildren(ctx);
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
@@ -89,69 +123,34 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
 }
 
-// The link page's read failed: the messages, and the commands back.
-void linkFailed(Ctx& ctx)
-{
-    Ports& p = ctx.p;
-    p.status.setText(panel::Message, msg::SiteNotFound);
-    p.shell.setBusyPointer(false);
-    p.commands.setEnabled(Command::FileAdd, true);
-    enableStartCommands(ctx);
-    ctx.s.clear(flag::linkFetchBusy);
-    p.tree.setEnabled(true);
-}
-
-int pageNode(const AppState& s)
-{
-    return s.has(flag::autoMode) ? s.cur.autoNode : s.cur.clickedNode;
-}
-
-// Complete: both counts equal and not 0, or a page sent without a length
-// (expected 0) that delivered something. Nothing delivered is incomplete.
-bool complete(const FetchReport& r)
-{
-    return r.received > 0 && (r.expected == r.received || r.expected == 0);
-}
-
 void linkPage(Ctx& ctx, const FetchReport& r)
 {
     AppState& s = ctx.s;
     Ports& p = ctx.p;
-    Cursor& c = s.cur;
     disarm(p.watchdog);
 
-    if (!complete(r)) {
-        linkFailed(ctx);
-        if (!s.has(flag::retryPending)) {
-            arm(p.urlTimer, ctx.timing.tickMs);
-            s.set(flag::retryPending);
-            c.pageRetryCount = 1;
-            return;
-        }
-        // At or past the limit: optRetry may have been lowered while the page was retried.
-        if (c.pageRetryCount < s.opt.retry) {
-            arm(p.urlTimer, ctx.timing.tickMs);
-            ++c.pageRetryCount;
-            return;
-        }
-        p.tree.setImage(pageNode(s), img::CloseP);
-    } else if (unresolved(r)) {
-        // One retry whatever optRetry says; the retry count stays as it is.
-        linkFailed(ctx);
-        if (!s.has(flag::retryPending)) {
-            arm(p.urlTimer, ctx.timing.tickMs);
-            s.set(flag::retryPending);
-            return;
-        }
-        p.tree.setImage(pageNode(s), img::CloseP);
-    } else {
-        loadPageText(ctx, pageFile(r));
-        s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
-        p.tree.setImage(pageNode(s), s.has(flag::autoMode) ? img::CloseG : img::OpenG);
-        p.shell.setBusyPointer(true);
-        scanPage(ctx);
-        showPageChildren(ctx);
+    if (!complete(r) || broken(r) || unresolved(r)) {
+        p.status.setText(panel::Message, msg::SiteNotFound);
+        p.shell.setBusyPointer(false);
+        // A host that does not resolve gets one retry; anything else up to optRetry.
+        const bool once = complete(r) && unresolved(r);
+        linkPageFailed(ctx, once ? Retries::One : Retries::UpToLimit);
+        return;
     }
+
+    loadPageText(ctx, r.filePath);
+    if (!r.finalUrl.isEmpty()) {
+        s.str.pageUrl = r.finalUrl;
+        if (s.has(flag::autoMode))
+            s.walk.visited.insert(r.finalUrl);
+    }
+    s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
+    p.tree.setImage(fetchNode(s), s.has(flag::autoMode) ? img::CloseG : img::OpenG);
+    p.shell.setBusyPointer(true);
+    scanPage(ctx);
+    if (startPending(ctx))
+        return;
+    showPageChildren(ctx);
 
     if (stopped(s))
         return;
@@ -164,19 +163,19 @@ void linkPage(Ctx& ctx, const FetchReport& r)
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {
     AppState& s = ctx.s;
-    if (r.status >= 0 && r.status <= kMaxStatus)
+    if (r.status >= progress::Idle && r.status <= progress::Max)
         ctx.p.shell.setProgress(r.status);
-    if (r.status == bind::Error) {
+    // An error while the body comes: the read's completion follows and fails
+    // the page; only the user stops the crawl.
+    if (r.status == bind::Error)
         ctx.p.status.setText(panel::Message, kTransferError);
-        stopCrawl(ctx);
-    } else if (r.status == bind::EndDownload && s.has(flag::rootFetchBusy | flag::linkFetchBusy)) {
+    else if (r.status == bind::EndDownload && s.has(flag::rootFetchBusy | flag::linkFetchBusy))
         ctx.p.status.setText(panel::Message, kPreparing);
-    }
 }
 
 void pageFetchComplete(Ctx& ctx, const FetchReport& r)
 {
-    ctx.p.shell.setProgress(0);
+    ctx.p.shell.setProgress(progress::Idle);
     if (r.name == kRootRead)
         rootPage(ctx, r);
     else if (r.name == kLinkRead)

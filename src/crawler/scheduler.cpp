@@ -1,19 +1,196 @@
 #include "crawler/scheduler.h"
 
 #include "app/base/commandsets.h"
+#include "app/base/urlkind.h"
 #include "app/base/vocab.h"
+#include "app/base/watchdogarm.h"
 #include "collector/downloadqueue.h"
-#include "crawler/crawlcontrol.h"
+#include "crawler/pagefail.h"
+#include "views/filelist.h"
+
+#include <algorithm>
 
 namespace qb::crawler {
 
 namespace {
 
+const QString kConnectingLink = QStringLiteral(u"リンク先に接続しています");
+const QString kBadScheme = QStringLiteral("http://ERROR");
+
+constexpr int kReadToFile = 1;
+constexpr int kAskServer = 512;
+
+bool inTable(const AppState& s, int link)
+{
+    return link >= 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size();
+}
+
+const LinkRecord& linkAt(const AppState& s, int link)
+{
+    return s.table.links[static_cast<std::size_t>(link)];
+}
+
+int tickOf(const AppState& s, int link)
+{
+    return link >= 0 && static_cast<std::size_t>(link) < s.table.links.size() ? linkAt(s, link).ticked : 0;
+}
+
+// Panel 4 reads "□L": the walk follows ticked pages only.
+bool tickedPagesOnly(const AppState& s)
+{
+    return !s.sw.automatic && s.sw.treeChecks;
+}
+
+// The start page was fetched as a page whatever its URL looks like.
+bool isPage(const AppState& s, int link)
+{
+    return link == 0 || isPageUrl(linkAt(s, link).url);
+}
+
+bool fetchable(QStringView url)
+{
+    return url.startsWith(u"http:", Qt::CaseInsensitive) || url.startsWith(u"https:", Qt::CaseInsensitive);
+}
+
+// The walk's verdict on curLink before anything is fetched: a duplicate of a
+// page it has had already, or a page outside the start folder.
+bool skippedByWalk(const AppState& s, const LinkRecord& r)
+{
+    if (tickedPagesOnly(s) && r.ticked != 1)
+        return true;
+    // A retry asks for the same link again; it is not a duplicate of itself.
+    if (!s.has(flag::retryPending) && s.walk.visited.contains(r.url))
+        return true;
+    return s.has(flag::ignoreOtherSites) && !r.url.startsWith(s.str.siteBase, Qt::CaseInsensitive);
+}
+
+void openRange(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    Cursor& c = s.cur;
+    c.pageTicked = tickOf(s, c.curLink);
+    c.rangeFirst = c.curLink + 1;
+    c.rangeLast = s.table.count - 1;
+    if (c.rangeLast < c.rangeFirst) {
+        // No link after curLink: the level is done (a manual tick has nothing to do).
+        if (s.has(flag::autoMode))
+            finishCrawlStep(ctx);
+        ctx.p.shell.setBusyPointer(false);
+        return;
+    }
+    c.curLink = c.rangeFirst;
+    s.set(flag::rangeOpen);
+    ctx.p.urlTimer.armAtOnce();
+}
+
+// The node that shows curLink in the automatic walk; kept when none does.
+void markAutoNode(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    const std::vector<int>& nodes = s.table.nodeLink;
+    const int count = std::min(ctx.p.tree.nodeCount(), static_cast<int>(nodes.size()));
+    const auto end = nodes.begin() + count;
+    const auto it = std::find(nodes.begin(), end, s.cur.curLink);
+    if (it == end)
+        return;
+    s.cur.autoNode = static_cast<int>(it - nodes.begin()) + 1;
+    ctx.p.tree.setImage(s.cur.autoNode, img::OpenR);
+}
+
+void fetchPage(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+    p.status.setText(panel::Message, kConnectingLink);
+    s.str.pageText.clear();
+    if (!fetchable(s.str.pageUrl))
+        s.str.pageUrl = kBadScheme + s.str.pageUrl;
+    s.str.pageUrl = stripLineBreaks(s.str.pageUrl);
+    if (s.has(flag::autoMode))
+        s.walk.visited.insert(linkAt(s, s.cur.curLink).url);
+
+    if (!p.fetcher.asyncRead(s.str.pageUrl, kReadToFile, kLinkRead, kAskServer)) {
+        // Nothing will report on a read that never began: it failed now.
+        p.status.setText(panel::Message, msg::SiteNotFound);
+        p.shell.setBusyPointer(false);
+        linkPageFailed(ctx, Retries::UpToLimit);
+        return;
+    }
+    s.set(flag::linkFetchBusy);
+    p.status.setText(panel::Folder, panel::UrlPrefix + s.str.pageUrl);
+    restartWatchdog(ctx);
+    if (s.has(flag::autoMode))
+        markAutoNode(ctx);
+    else
+        p.tree.setImage(s.cur.clickedNode, img::OpenR);
+}
+
+// Decides about curLink: skip it, list a scanned page again, or fetch it.
+void decide(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    Cursor& c = s.cur;
+    c.pageTicked = tickOf(s, c.curLink);
+    s.clear(flag::skipLink);
+    // A cursor outside the table names no link: nothing to do for it.
+    if (!inTable(s, c.curLink)) {
+        finishCrawlStep(ctx);
+        return;
+    }
+    const LinkRecord& r = linkAt(s, c.curLink);
+    if (s.has(flag::autoMode) && skippedByWalk(s, r))
+        s.set(flag::skipLink);
+    if (s.has(flag::skipLink)) {
+        finishCrawlStep(ctx);
+        return;
+    }
+    s.str.pageUrl = r.url;
+    if (!isPage(s, c.curLink)) {
+        finishCrawlStep(ctx);
+        return;
+    }
+    if (tickedPagesOnly(s)) {
+        if (r.ticked != 1) {
+            finishCrawlStep(ctx);
+            return;
+        }
+        if (r.firstChild != 0) {
+            if (s.has(flag::autoMode))
+                s.walk.visited.insert(r.url);
+            views::rebuildFileList(ctx, c.curLink);
+            finishCrawlStep(ctx);
+            return;
+        }
+    }
+    fetchPage(ctx);
+}
+
+// The list as the last batch took it: a step that leaves it so stores nothing.
+bool listUnchanged(const Ctx& ctx)
+{
+    const Walk& w = ctx.s.walk;
+    const int rows = ctx.p.list.rowCount();
+    return rows == w.rowsBatched && (rows == 0 || ctx.p.list.rowUrl(rows) == w.lastRowBatched);
+}
+
+void noteBatched(Ctx& ctx)
+{
+    Walk& w = ctx.s.walk;
+    w.rowsBatched = ctx.p.list.rowCount();
+    w.lastRowBatched = w.rowsBatched > 0 ? ctx.p.list.rowUrl(w.rowsBatched) : QString();
+}
+
 } // namespace
 
 void crawlTick(Ctx& ctx)
 {
+    AppState& s = ctx.s;
     disarm(ctx.p.urlTimer);
+    s.cur.linkCountAtTick = s.table.count;
+    if (!s.has(flag::rangeOpen))
+        openRange(ctx);
+    else
+        decide(ctx);
 }
 
 void finishCrawlStep(Ctx& ctx)
@@ -21,7 +198,16 @@ void finishCrawlStep(Ctx& ctx)
     AppState& s = ctx.s;
     Ports& p = ctx.p;
     if (s.has(flag::autoMode)) {
-        collector::buildFileQueue(ctx);
+        if (listUnchanged(ctx)) {
+            // No file to store: hand on to the next link without a batch and
+            // without a wait (the event loop still runs in between).
+            collector::finishStoringRun(ctx);
+            if (p.urlTimer.isEnabled())
+                p.urlTimer.armAtOnce();
+        } else {
+            noteBatched(ctx);
+            collector::buildFileQueue(ctx);
+        }
         p.shell.setBusyPointer(false);
         return;
     }
@@ -32,10 +218,7 @@ void finishCrawlStep(Ctx& ctx)
     const QString& text = s.str.pageText;
     if (s.table.count == s.cur.linkCountAtTick
         && (text.isEmpty() || text.contains(QLatin1String("not found"), Qt::CaseInsensitive))) {
-        p.status.setText(panel::Message, msg::SiteNotFound);
-        p.shell.setBusyPointer(false);
-        p.tree.setEnabled(true);
-        p.tree.setImage(s.cur.clickedNode, img::CloseP);
+        siteNotFound(ctx, s.cur.clickedNode);
         return;
     }
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));

@@ -11,6 +11,7 @@ namespace qb {
 struct FetchReport {
     QString name; // property name: "RootURL" or "LinkURL"
     QString filePath; // on success: the downloaded file
+    QString finalUrl; // on success after a redirect: where the page came from; else empty
     std::optional<qint32> errorCode; // on failure: an error code
     qint64 expected = 0; // byte count announced by the server (0 = none)
     qint64 received = 0; // bytes received

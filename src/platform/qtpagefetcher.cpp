@@ -231,6 +231,9 @@ void QtPageFetcher::onFinished(const QString& name, quint64 id)
     FetchReport rep;
     rep.name = name;
     rep.filePath = done->file->fileName();
+    // Relative links on the page mean the place it was finally served from.
+    if (done->reply->url() != done->reply->request().url())
+        rep.finalUrl = done->reply->url().toString();
     rep.expected = done->expected;
     rep.received = done->received;
     rep.status = bind::EndDownload;

@@ -26,7 +26,8 @@ inline constexpr qint32 kWriteFailed = -2147024867; // 0x8007001D: the temporary
 // The page fetcher on QNetworkAccessManager. Every read goes to the server
 // (no cache), follows redirects and streams its body into a fresh temporary
 // file "quillbarrow-XXXXXX.htm" in the temp folder, which the receiver owns
-// and deletes. An HTTP error status still delivers its body as the file.
+// and deletes. An HTTP error status still delivers its body as the file. A
+// redirected read reports the URL it ended at (finalUrl).
 //
 // Reports come from the event loop, never from inside asyncRead. Progress:
 // 1 at the start, 2 connecting, 3 per redirect, 4 when the body begins, 5 per

@@ -24,6 +24,14 @@ void QtTimer::setEnabled(bool on)
     restart();
 }
 
+void QtTimer::armAtOnce()
+{
+    ms_ = 0;
+    on_ = true;
+    timer_.stop();
+    timer_.start(0);
+}
+
 void QtTimer::restart()
 {
     timer_.stop();

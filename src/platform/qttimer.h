@@ -9,7 +9,7 @@ namespace qb {
 
 // A timer port on a single-shot QTimer: enabling with an interval above 0
 // schedules exactly one tick; after it the timer counts as disabled until it
-// is enabled again. An interval of 0 never ticks.
+// is enabled again. An interval of 0 never ticks, except after armAtOnce.
 class QtTimer : public QObject, public Timer {
     Q_OBJECT
 public:
@@ -19,6 +19,7 @@ public:
     int interval() const override { return ms_; }
     void setEnabled(bool on) override;
     bool isEnabled() const override { return on_; }
+    void armAtOnce() override;
 
 private:
     void restart();

@@ -13,6 +13,10 @@ public:
     virtual int interval() const = 0;
     virtual void setEnabled(bool on) = 0;
     virtual bool isEnabled() const = 0;
+    // Enables the timer for one tick that comes as soon as the events already
+    // pending have run; interval() reads 0 meanwhile. For a next step that has
+    // no reason to wait.
+    virtual void armAtOnce() = 0;
 
     std::function<void()> onTick;
 };

@@ -18,17 +18,30 @@ namespace qb::test {
 
 class FakeTimer : public Timer {
 public:
-    void setInterval(int ms) override { ms_ = ms; }
+    void setInterval(int ms) override
+    {
+        ms_ = ms;
+        atOnce = false;
+    }
     int interval() const override { return ms_; }
     void setEnabled(bool on) override
     {
         on_ = on;
+        atOnce = false;
         if (on)
             ++armings;
     }
     bool isEnabled() const override { return on_; }
-    // Armed with a non-zero interval: the next tick would come.
-    bool armed() const { return on_ && ms_ > 0; }
+    void armAtOnce() override
+    {
+        ms_ = 0;
+        on_ = true;
+        atOnce = true;
+        ++armings;
+    }
+    // Armed with a non-zero interval, or at once: the next tick would come.
+    bool armed() const { return on_ && (ms_ > 0 || atOnce); }
+    bool atOnce = false; // armed by armAtOnce
     // Runs one tick the way the event loop would.
     void fire()
     {

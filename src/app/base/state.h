@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringView>
 
+#include <QSet>
+
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFile;
@@ -56,17 +59,53 @@ struct LinkTable {
     std::vector<int> nodeLink; // nodeLink[p] = link shown by tree node p + 1
 };
 
+// The tree node of the start page (link 0); tree nodes count from 1.
+inline constexpr int kRootNode = 1;
+
+// The link that tree node `node` (1-based) stands for, through nodeLink; -1 when
+// no node of that number was ever added. Counting page URLs instead would go
+// wrong whenever the start URL itself does not look like a page.
+int linkOfNode(const LinkTable& t, int node);
+
+// Where the crawl stands. The crawl walks the table breadth-first: a range is
+// the run of links found since the previous range opened (one link level), and
+// curLink steps through it one link per crawl tick.
 struct Cursor {
+    // The link the crawl tick decides about (skip, list again or fetch); in
+    // manual mode the clicked page, whose children the views show.
     int curLink = 0;
+    // First link of the range that opens next: curLink + 1 when it opened.
     int rangeFirst = 0;
+    // Last link of the open range (linkCount - 1 when it opened); 0 at crawl start.
     int rangeLast = 0;
+    // 1 once the start page is done; each exhausted range adds 1; the automatic
+    // crawl ends when it reaches optLevel + 1. Kept in link files.
     int crawlLevel = 0;
+    // linkCount when the current tick began: equal after the step = the page gave no link.
     int linkCountAtTick = 0;
+    // Tick value given to every link found on the page being scanned.
     int pageTicked = 0;
-    int clickedNode = 1;
-    int openNode = 1;
+    // Tree node clicked last; the node a manual fetch shows its progress on. 1 at crawl start.
+    int clickedNode = kRootNode;
+    // Tree node drawn open ("OpenR"/"OpenG"), closed on the next click.
+    int openNode = kRootNode;
+    // Automatic crawl: the tree node that shows curLink (kept when none does); 0 = none.
     int autoNode = 0;
+    // Retries made so far for the link page being fetched.
     int pageRetryCount = 0;
+};
+
+// The crawl's own bookkeeping of one walk (an automatic crawl or a ticked-pages run).
+struct Walk {
+    // URLs of the pages this walk has fetched or listed again, exactly as
+    // written: a later link to one of them is a duplicate and is skipped.
+    QSet<QString> visited;
+    // The list as the crawl last handed it to storing (rows and last URL): a
+    // step that leaves it so has nothing to store and needs no batch.
+    int rowsBatched = -1;
+    QString lastRowBatched;
+    // A crawl asked for while a page was being scanned; it starts once the scan has ended.
+    std::optional<QString> pendingStart;
 };
 
 struct Strings {
@@ -192,6 +231,7 @@ struct Runtime {
 struct AppState {
     LinkTable table;
     Cursor cur;
+    Walk walk;
     Strings str;
     Options opt;
     std::uint16_t stateFlags = 0;
@@ -208,6 +248,24 @@ struct AppState {
         return has(flag::socket0Busy | flag::socket1Busy | flag::socket2Busy | flag::socket3Busy);
     }
 };
+
+// While the crawl walks by itself (an automatic crawl, or a ticked-pages run in
+// manual mode) curLink is its position: a tree click only selects then and
+// must not move it.
+inline bool crawlOwnsCursor(const AppState& s)
+{
+    return s.has(flag::autoMode);
+}
+
+// A ticked-pages run borrows the automatic bit in manual mode. When a run ends,
+// is stopped or reaches the link limit, the bit follows the mode switch again.
+inline void autoModeFromSwitch(AppState& s)
+{
+    if (s.sw.automatic)
+        s.set(flag::autoMode);
+    else
+        s.clear(flag::autoMode);
+}
 
 // The version shown on the splash, in the version box and in link files.
 inline constexpr const char* kVersion = "2.00";

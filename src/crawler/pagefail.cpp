@@ -1,0 +1,57 @@
+#include "crawler/pagefail.h"
+
+#include "app/base/commandsets.h"
+#include "app/base/vocab.h"
+#include "crawler/scheduler.h"
+
+namespace qb::crawler {
+
+void siteNotFound(Ctx& ctx, int node)
+{
+    Ports& p = ctx.p;
+    p.status.setText(panel::Message, msg::SiteNotFound);
+    p.shell.setBusyPointer(false);
+    enableStartCommands(ctx);
+    p.tree.setEnabled(true);
+    if (node != 0)
+        p.tree.setImage(node, img::CloseP);
+}
+
+int fetchNode(const AppState& s)
+{
+    return s.has(flag::autoMode) ? s.cur.autoNode : s.cur.clickedNode;
+}
+
+void linkPageFailed(Ctx& ctx, Retries retries)
+{
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+    Cursor& c = s.cur;
+    p.commands.setEnabled(Command::FileAdd, true);
+    enableStartCommands(ctx);
+    s.clear(flag::linkFetchBusy);
+    p.tree.setEnabled(true);
+
+    if (!s.has(flag::retryPending)) {
+        arm(p.urlTimer, ctx.timing.tickMs);
+        s.set(flag::retryPending);
+        if (retries == Retries::UpToLimit)
+            c.pageRetryCount = 1;
+        return;
+    }
+    // At or past the limit: optRetry may have been lowered while the page was retried.
+    if (retries == Retries::UpToLimit && c.pageRetryCount < s.opt.retry) {
+        arm(p.urlTimer, ctx.timing.tickMs);
+        ++c.pageRetryCount;
+        return;
+    }
+    // The cycle is the page's own: the next page that fails starts afresh.
+    s.clear(flag::retryPending);
+    p.tree.setImage(fetchNode(s), img::CloseP);
+    if (s.has(flag::stopRequested) || s.run.closeRequested)
+        return;
+    finishCrawlStep(ctx);
+    p.shell.setBusyPointer(false);
+}
+
+} // namespace qb::crawler
