@@ -1,0 +1,304 @@
+// The crawl loop as a whole: start page, crawl ticks, page completions,
+// storing batches and the hand-back between them, against a generated site
+// on the loopback server with the real fetcher, timers and sockets.
+
+#include "app/base/vocab.h"
+#include "collector/downloadqueue.h"
+#include "crawler/crawlcontrol.h"
+#include "crawlrig.h"
+
+#include <QtTest>
+
+using namespace qb;
+using qb::test::CrawlRig;
+using qb::test::pageOf;
+using qb::test::TestServer;
+
+namespace {
+
+// A site in /s/ whose pages chain down to depth 5 (a -> a2 -> ... -> a5),
+// with duplicates in both letter cases, other folders and hosts, and links
+// that are no pages. Pages are served on the rig's host as "localhost".
+void buildSite(CrawlRig& r)
+{
+    const QByteArray port = QByteArray::number(r.server.port());
+    r.page("/s/index.html",
+        pageOf({ "a.html", "a.html", "A.html", "b.html", "HTTP://LOCALHOST:" + port + "/s/c.html",
+            "/other/x.html", "http://127.0.0.1:" + port + "/s/d.html", "e.html?x=1", "f.php", "f0.jpg",
+            "sub/f0b.jpg", "n.gif" }));
+    r.page("/s/a.html", pageOf({ "index.html", "a.html", "a2.html", "fa.jpg" }));
+    r.page("/s/A.html", pageOf({ "fA.jpg" }));
+    r.page("/s/b.html", pageOf({ "b2.html", "fb.jpg", "a.html" }));
+    r.page("/s/c.html", pageOf({ "fc.jpg" }));
+    r.page("/s/a2.html", pageOf({ "a3.html", "fa2.jpg" }));
+    r.page("/s/b2.html", pageOf({ "a2.html", "fb2.jpg" }));
+    r.page("/s/a3.html", pageOf({ "a4.html", "fa3.jpg" }));
+    r.page("/s/a4.html", pageOf({ "a5.html", "fa4.jpg" }));
+    r.page("/s/a5.html", pageOf({ "fa5.jpg" }));
+    for (const char* f : { "f0", "sub/f0b", "fa", "fA", "fb", "fc", "fa2", "fb2", "fa3", "fa4", "fa5" })
+        r.file("/s/" + QByteArray(f) + ".jpg");
+    r.file("/s/n.gif");
+}
+
+QString siteUrl(const CrawlRig& r, const QString& path)
+{
+    return QStringLiteral("http://localhost:%1%2").arg(r.server.port()).arg(path);
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+QStringList prefixed(const QString& prefix, const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names)
+        out << prefix + n;
+    return out;
+}
+
+// The page of the tree node with this text, and its node.
+int nodeWithText(const test::FakeTree& t, const QString& text)
+{
+    for (int i = 1; i <= t.nodeCount(); ++i)
+        if (t.node(i).text == text)
+            return i;
+    return 0;
+}
+
+// What a click on an unscanned node arms in manual mode.
+void clickToFetch(CrawlRig& r, int node)
+{
+    r.w.s.cur.clickedNode = node;
+    r.w.s.cur.curLink = linkOfNode(r.w.s.table, node);
+    r.w.s.set(flag::rangeOpen);
+    arm(r.urlTimer, r.ctx.timing.tickMs);
+}
+
+} // namespace
+
+class TestCrawl : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Pages down to depth level - 1 are fetched once each, files down to
+    // depth level stored once each, nothing outside the start folder.
+    void depth_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QStringList>("files");
+        const QStringList d0 { "index.html" }, f1 { "f0.jpg", "sub/f0b.jpg" };
+        const QStringList d1 { "a.html", "A.html", "b.html", "c.html" },
+            f2 { "fa.jpg", "fA.jpg", "fb.jpg", "fc.jpg" };
+        const QStringList d2 { "a2.html", "b2.html" }, f3 { "fa2.jpg", "fb2.jpg" };
+        const QStringList d34 { "a3.html", "a4.html" }, f45 { "fa3.jpg", "fa4.jpg" };
+        QTest::newRow("level 1") << 1 << d0 << f1;
+        QTest::newRow("level 2") << 2 << d0 + d1 << f1 + f2;
+        QTest::newRow("level 3") << 3 << d0 + d1 + d2 << f1 + f2 + f3;
+        QTest::newRow("level 5") << 5 << d0 + d1 + d2 + d34 << f1 + f2 + f3 + f45;
+    }
+    void depth()
+    {
+        QFETCH(int, level);
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, files);
+        CrawlRig r;
+        buildSite(r);
+        r.w.s.opt.level = level;
+        r.setMode(true);
+        crawler::startCrawl(r.ctx, siteUrl(r, QStringLiteral("/s/index.html")));
+        QVERIFY(r.waitRunOver());
+
+        QStringList expected = prefixed(QStringLiteral("/s/"), pages + files);
+        QCOMPARE(sorted(r.requested()), sorted(expected)); // each once, nothing else
+        QCOMPARE(r.stored(), sorted(files)); // below the start folder
+        QCOMPARE(r.w.status.text(panel::Message),
+            QStringLiteral(u"ファイル%1/%2個を取得して処理を完了しました")
+                .arg(files.size())
+                .arg(r.w.list.rowCount()));
+        QVERIFY(r.w.prompt.boxes.empty());
+        QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
+    }
+
+    // Pages whose reads the server cuts short are each fetched optRetry + 1
+    // times and given up; the crawl goes on and ends as usual.
+    void brokenLinkPagesAreRetriedThenGivenUp()
+    {
+        CrawlRig r;
+        buildSite(r);
+        const QByteArray cut
+            = "HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\n<html><a href=";
+        r.server.route("/s/b.html", TestServer::raw(cut));
+        r.server.route("/s/c.html", TestServer::raw(cut));
+        r.w.s.opt.level = 2;
+        r.w.s.opt.retry = 2;
+        r.setMode(true);
+        crawler::startCrawl(r.ctx, siteUrl(r, QStringLiteral("/s/index.html")));
+        QVERIFY(r.waitRunOver());
+        QCOMPARE(r.server.hits("/s/b.html"), 3);
+        QCOMPARE(r.server.hits("/s/c.html"), 3);
+        QCOMPARE(r.server.hits("/s/a.html"), 1);
+        QCOMPARE(r.server.hits("/s/A.html"), 1);
+        QCOMPARE(r.stored(), sorted({ "f0.jpg", "sub/f0b.jpg", "fa.jpg", "fA.jpg" }));
+        QVERIFY(!r.w.status.messages().contains(QStringLiteral(u"停止しました")));
+    }
+
+    void stopDuringLinkFetch()
+    {
+        CrawlRig r;
+        buildSite(r);
+        TestServer::Reply stall;
+        stall.stall = true;
+        r.server.route("/s/a.html", stall);
+        r.w.s.opt.level = 3;
+        r.setMode(true);
+        crawler::startCrawl(r.ctx, siteUrl(r, QStringLiteral("/s/index.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(r.server.hits("/s/a.html"), 1, 10000);
+        QVERIFY(r.w.s.has(flag::linkFetchBusy));
+        crawler::stopCrawl(r.ctx);
+        QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
+        QVERIFY(!r.fetcher.isReading(kLinkRead));
+        QVERIFY(!r.w.s.has(flag::linkFetchBusy | flag::retryPending));
+        QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
+        QVERIFY(r.w.commands.isEnabled(Command::ViewNew));
+    }
+
+    // Ticked pages: only they and the pages found on them are walked. A
+    // second run starts afresh from the start page and reaches its full depth;
+    // after each run the mode is manual again.
+    void tickedPagesRuns()
+    {
+        CrawlRig r;
+        buildSite(r);
+        r.w.s.opt.level = 3;
+        r.setMode(false);
+        crawler::startCrawl(r.ctx, siteUrl(r, QStringLiteral("/s/index.html")));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        r.setMode(false, true);
+        const auto tick = [&r](const char* text) {
+            const int node = nodeWithText(r.w.tree, QString::fromLatin1(text));
+            QVERIFY(node > 0);
+            r.w.s.table.links[static_cast<std::size_t>(linkOfNode(r.w.s.table, node))].ticked = 1;
+        };
+        const int before = static_cast<int>(r.requested().size());
+
+        tick("b.html");
+        collector::beginStoring(r.ctx);
+        QVERIFY(r.waitRunOver());
+        // a.html is found on b, so it counts as ticked there.
+        QCOMPARE(sorted(r.requested().mid(before)),
+            sorted({ "/s/b.html", "/s/fb.jpg", "/s/b2.html", "/s/fb2.jpg", "/s/a.html", "/s/fa.jpg" }));
+        QVERIFY(!r.w.s.has(flag::autoMode));
+        QVERIFY(!crawlOwnsCursor(r.w.s));
+
+        const int second = static_cast<int>(r.requested().size());
+        r.w.status.setText(panel::Message, QString());
+        tick("a.html");
+        collector::beginStoring(r.ctx);
+        QVERIFY(r.waitRunOver());
+        // Its first range is the whole table found so far; the walk goes on
+        // range by range down to a3 (found on a2 in this run), fetches no page
+        // twice, and only lists again what was scanned before.
+        QStringList got = r.requested().mid(second);
+        QVERIFY(got.contains("/s/a.html") && got.contains("/s/a2.html") && got.contains("/s/a3.html"));
+        QCOMPARE(got.removeDuplicates(), 0);
+        QVERIFY(!got.contains("/s/b.html") && !got.contains("/s/b2.html") && !got.contains("/s/fb.jpg"));
+        QVERIFY(r.stored().contains("fa2.jpg"));
+        QVERIFY(!r.w.s.has(flag::autoMode));
+    }
+
+    // The start URL is no page by its name: nodes still map to their links,
+    // so a click fetches the clicked page and its children land under it.
+    void nodesMapThroughTheTreeMap()
+    {
+        CrawlRig r;
+        r.page("/s/x.php", pageOf({ "p.html", "q.html", "f.jpg" }));
+        r.page("/s/p.html", pageOf({ "p2.html", "fp.jpg" }));
+        r.page("/s/q.html", pageOf({ "q2.html" }));
+        r.setMode(false);
+        crawler::startCrawl(r.ctx, r.url(QStringLiteral("/s/x.php")));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QCOMPARE(r.w.tree.nodeCount(), 3);
+
+        clickToFetch(r, 3);
+        QTRY_COMPARE(r.w.tree.image(3), img::OpenG);
+        QCOMPARE(r.requested().last(), QStringLiteral("/s/q.html"));
+        QCOMPARE(r.w.tree.nodeCount(), 4);
+        QCOMPARE(r.w.tree.node(4).parent, 3);
+        QCOMPARE(r.w.tree.node(4).text, QStringLiteral("q2.html"));
+        QCOMPARE(linkOfNode(r.w.s.table, 4), r.w.s.table.count - 1);
+        QCOMPARE(r.w.s.table.links[static_cast<std::size_t>(r.w.s.table.count - 1)].url,
+            r.url(QStringLiteral("/s/q2.html")));
+    }
+
+    // A crawl started while a link page is scanned ends that scan first: the
+    // new table holds its start page and that page's links only.
+    void crawlStartedDuringLinkScan()
+    {
+        CrawlRig r;
+        QList<QByteArray> many;
+        for (int i = 0; i < 300; ++i)
+            many << "old" + QByteArray::number(i) + ".html";
+        r.page("/old/index.html", pageOf({ "long.html" }));
+        r.page("/old/long.html", pageOf(many));
+        r.page("/new/index.html", pageOf({ "n1.html", "n1.jpg" }));
+        r.setMode(false);
+        crawler::startCrawl(r.ctx, r.url(QStringLiteral("/old/index.html")));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+
+        bool started = false;
+        r.w.shell.onYield = [&] {
+            if (r.w.s.run.scanning && !started && r.w.s.table.count > 10) {
+                started = true;
+                crawler::startCrawl(r.ctx, r.url(QStringLiteral("/new/index.html")));
+            }
+        };
+        clickToFetch(r, 2);
+        QTRY_VERIFY(started);
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy) && !r.w.s.run.scanning);
+        QCOMPARE(r.w.s.table.count, 3);
+        QCOMPARE(r.w.s.table.links[0].url, r.url(QStringLiteral("/new/index.html")));
+        QCOMPARE(r.w.s.table.links[1].url, r.url(QStringLiteral("/new/n1.html")));
+        QCOMPARE(r.w.tree.nodeCount(), 2);
+        QCOMPARE(r.w.list.rowCount(), 1);
+        QCOMPARE(r.w.list.rowUrl(1), r.url(QStringLiteral("/new/n1.jpg")));
+    }
+
+    // Links on a redirected start page mean the place it came from. On the
+    // same host the site follows it; another host does not become the site.
+    void redirectedStartPage_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("otherHost");
+        QTest::newRow("folder without its slash") << "/g" << false;
+        QTest::newRow("to another host") << "/away/start" << true;
+    }
+    void redirectedStartPage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, otherHost);
+        CrawlRig r;
+        const QByteArray target
+            = otherHost ? siteUrl(r, QStringLiteral("/g/")).toLatin1() : QByteArray("/g/");
+        r.server.route(typed.toLatin1(), TestServer::redirect(301, target));
+        r.page("/g/", pageOf({ "a.jpg", "sub.html" }));
+        r.file("/g/a.jpg");
+        r.setMode(false);
+        crawler::startCrawl(r.ctx, r.url(typed));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        const QString folder = otherHost ? siteUrl(r, QStringLiteral("/g/")) : r.url(QStringLiteral("/g/"));
+        QCOMPARE(r.w.list.rowUrl(1), folder + QStringLiteral("a.jpg"));
+        QCOMPARE(r.w.s.table.links[2].url, folder + QStringLiteral("sub.html"));
+        QCOMPARE(r.w.s.str.siteBase, otherHost ? r.url(QStringLiteral("/away/")) : folder);
+        QCOMPARE(r.w.s.table.links[0].url, r.url(typed)); // the table keeps what was typed
+
+        collector::beginStoring(r.ctx);
+        QTRY_COMPARE(r.w.list.rowIcon(1), img::ListG);
+        QCOMPARE(r.server.hits("/g/a.jpg"), 1);
+    }
+};
+
+QTEST_MAIN(TestCrawl)
+#include "tst_crawl.moc"
