@@ -77,6 +77,30 @@ void clickToFetch(CrawlRig& r, int node)
     arm(r.urlTimer, r.ctx.timing.tickMs);
 }
 
+// A fake world in the middle of an automatic walk of http://h/s/: the start
+// page and the given links in the table, the cursor on `cur`.
+void midWalk(test::World& w, const QStringList& urls, int cur)
+{
+    AppState& s = w.s;
+    s.table.links.assign(1, LinkRecord {});
+    s.table.links[0].url = QStringLiteral("http://h/s/index.html");
+    for (const QString& u : urls)
+        s.table.links.push_back({ u, QString(), 0, 0, 0 });
+    s.table.count = static_cast<int>(s.table.links.size());
+    growLinkTable(s.table);
+    s.table.nodeLink = { 0 };
+    w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
+    s.str.siteBase = QStringLiteral("http://h/s/");
+    s.walk.visited = { s.table.links[0].url };
+    s.walk.rowsBatched = 0;
+    s.opt = { 3, 2, 4 };
+    s.cur.crawlLevel = 1;
+    s.cur.curLink = cur;
+    s.cur.rangeLast = s.table.count - 1;
+    s.set(flag::autoMode | flag::rangeOpen | flag::ignoreOtherSites);
+    s.sw.automatic = true;
+}
+
 } // namespace
 
 class TestCrawl : public QObject {
@@ -120,6 +144,96 @@ private Q_SLOTS:
                 .arg(r.w.list.rowCount()));
         QVERIFY(r.w.prompt.boxes.empty());
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
+    }
+
+    // One crawl tick's verdict on the link at the cursor.
+    void decision_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<int>("cur");
+        QTest::addColumn<QStringList>("visited");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QString>("fetched"); // empty: not fetched
+        const QString a = QStringLiteral("http://h/s/a.html");
+        QTest::newRow("page") << QStringList { a } << 1 << QStringList {} << true << a;
+        QTest::newRow("https, manual")
+            << QStringList { "https://h/s/a.html" } << 1 << QStringList {} << false << "https://h/s/a.html";
+        QTest::newRow("capitals in scheme and host")
+            << QStringList { "HTTP://H/S/a.html" } << 1 << QStringList {} << true << "HTTP://H/S/a.html";
+        QTest::newRow("https in capitals, manual")
+            << QStringList { "HTTPS://h/s/a.html" } << 1 << QStringList {} << false << "HTTPS://h/s/a.html";
+        QTest::newRow("not http, manual") << QStringList { "ftp://h/s/a.html" } << 1 << QStringList {}
+                                          << false << "http://ERRORftp://h/s/a.html";
+        QTest::newRow("duplicate, last entry")
+            << QStringList { a, a } << 2 << QStringList { a } << true << "";
+        QTest::newRow("duplicate of the start page")
+            << QStringList { "http://h/s/index.html" } << 1 << QStringList {} << true << "";
+        QTest::newRow("same page in other case") << QStringList { a, "http://h/s/A.html" } << 2
+                                                 << QStringList { a } << true << "http://h/s/A.html";
+        QTest::newRow("manual fetches a duplicate")
+            << QStringList { a, a } << 2 << QStringList { a } << false << a;
+        QTest::newRow("other folder")
+            << QStringList { "http://h/t/a.html" } << 1 << QStringList {} << true << "";
+        QTest::newRow("other host") << QStringList { "http://g/s/a.html" } << 1 << QStringList {} << true
+                                    << "";
+        QTest::newRow("query after .html")
+            << QStringList { "http://h/s/a.html?x=1" } << 1 << QStringList {} << true << "";
+        QTest::newRow("not a page") << QStringList { "http://h/s/a.php" } << 1 << QStringList {} << true
+                                    << "";
+        QTest::newRow("cursor past the table") << QStringList { a } << 7 << QStringList {} << true << "";
+    }
+    void decision()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(int, cur);
+        QFETCH(QStringList, visited);
+        QFETCH(bool, automatic);
+        QFETCH(QString, fetched);
+        test::World w;
+        midWalk(w, urls, cur);
+        for (const QString& v : visited)
+            w.s.walk.visited.insert(v);
+        if (!automatic) {
+            w.s.clear(flag::autoMode);
+            w.s.sw.automatic = false;
+        }
+        w.urlTimer.fire();
+        QCOMPARE(w.fetcher.reads.size(), fetched.isEmpty() ? 0u : 1u);
+        if (fetched.isEmpty()) {
+            // Skipped without a batch or a wait: the range closes, the next tick comes at once.
+            QVERIFY(w.urlTimer.atOnce);
+            QVERIFY(!w.fileTimer.armed());
+            QVERIFY(!w.s.has(flag::rangeOpen));
+            QCOMPARE(w.s.cur.crawlLevel, 2);
+            return;
+        }
+        QCOMPARE(w.fetcher.reads[0].url, fetched);
+        QCOMPARE(w.fetcher.reads[0].name, kLinkRead);
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先に接続しています"));
+        QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + fetched);
+        QVERIFY(w.watchdog.armed());
+        QCOMPARE(w.watchdog.interval(), 64000);
+        QVERIFY(w.s.has(flag::linkFetchBusy));
+    }
+
+    // A read the fetcher refuses at once fails at once: optRetry + 1 tries a
+    // tick apart, then the page is given up and the walk goes on.
+    void refusedReadFailsAtOnce()
+    {
+        test::World w;
+        midWalk(w, { QStringLiteral("http://h/s/a.html"), QStringLiteral("http://h/s/b.jpg") }, 1);
+        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h/s/b.jpg"));
+        w.fetcher.refuse = true;
+        int ticks = 0;
+        do {
+            w.urlTimer.fire();
+            ++ticks;
+        } while (w.urlTimer.armed() && ticks < 20);
+        QCOMPARE(ticks, w.s.opt.retry + 1);
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"1個のファイルを取得します"));
+        QVERIFY(!w.s.has(flag::retryPending | flag::linkFetchBusy));
+        QVERIFY(!w.watchdog.armed());
+        QVERIFY(w.fileTimer.armed()); // the page's batch
     }
 
     // Pages whose reads the server cuts short are each fetched optRetry + 1
