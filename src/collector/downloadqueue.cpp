@@ -194,17 +194,18 @@ void finishStoringRun(Ctx& ctx)
     if (!s.has(flag::autoMode))
         return;
 
+    // Control goes back to the crawl at once: nothing is left to wait for.
     Cursor& c = s.cur;
     // Below, not "other than": a cursor past the range must not run on for ever.
     if (c.curLink < c.rangeLast) {
         ++c.curLink;
-        arm(p.urlTimer, ctx.timing.tickMs);
+        p.urlTimer.armAtOnce();
         return;
     }
     s.clear(flag::rangeOpen);
     ++c.crawlLevel;
     if (c.crawlLevel < s.opt.level + 1) {
-        arm(p.urlTimer, ctx.timing.tickMs);
+        p.urlTimer.armAtOnce();
         return;
     }
     autoModeFromSwitch(s);

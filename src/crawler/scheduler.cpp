@@ -202,8 +202,6 @@ void finishCrawlStep(Ctx& ctx)
             // No file to store: hand on to the next link without a batch and
             // without a wait (the event loop still runs in between).
             collector::finishStoringRun(ctx);
-            if (p.urlTimer.isEnabled())
-                p.urlTimer.armAtOnce();
         } else {
             noteBatched(ctx);
             collector::buildFileQueue(ctx);

@@ -17,8 +17,11 @@
 #include "testserver.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <array>
@@ -73,9 +76,21 @@ struct CrawlRig {
         crawler::startCrawl(ctx, url(path));
         return waitRunOver(timeoutMs);
     }
+    // Runs a plain event loop until the run is over. (QTest's waits sleep
+    // between rounds, which would hide what a tick that comes at once gains.)
     bool waitRunOver(int timeoutMs = 20000)
     {
-        return QTest::qWaitFor([this] { return runOver(); }, timeoutMs);
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (runOver() || clock.elapsed() > timeoutMs)
+                loop.quit();
+        });
+        poll.start(2);
+        loop.exec();
+        return runOver();
     }
     bool runOver() const
     {

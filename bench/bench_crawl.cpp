@@ -1,0 +1,188 @@
+// Automatic crawls over the real fetcher, timers and sockets against a
+// generated site on the loopback server:
+//  1. 300 pages in five levels, each linking 30 pages of the site (most of
+//     them met before), 5 files of 20 kB and 5 pages of another host; every
+//     response held back 20 ms; optLevel 5, optMulti 4. Compared with
+//     1.2 x (pages x 20 ms + files x 20 ms / 4) + the scan time.
+//  2. A start page whose 10,000 links are all skipped (another host, or met
+//     before): what the decisions add beyond the scan.
+//  3. Tables of 8,000, 16,000 and 32,000 links walked the same way: time per
+//     link (flat = nothing quadratic) and the peak resident memory.
+
+#include "app/base/vocab.h"
+#include "crawler/charset.h"
+#include "crawler/pagescan.h"
+#include "crawlrig.h"
+#include "fakes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace qb;
+using qb::test::CrawlRig;
+using qb::test::pageOf;
+
+namespace {
+
+constexpr int kHoldMs = 20;
+constexpr int kFileSize = 20000;
+
+long maxRssKb()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The time the scanner alone takes for these pages, decoded as the crawl does.
+double scanSeconds(const QList<QByteArray>& pages)
+{
+    QElapsedTimer t;
+    qint64 ns = 0;
+    for (const QByteArray& html : pages) {
+        test::World w;
+        w.s.table.count = 1;
+        w.s.table.links.assign(2, LinkRecord {});
+        w.s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
+        w.s.str.pageUrl = w.s.table.links[0].url;
+        w.s.str.pageText = QString::fromLatin1(html);
+        w.s.set(flag::autoMode);
+        t.start();
+        crawler::scanPage(w.ctx);
+        ns += t.nsecsElapsed();
+    }
+    return static_cast<double>(ns) / 1e9;
+}
+
+QByteArray pageName(int i)
+{
+    return i == 0 ? QByteArray("index.html") : "p" + QByteArray::number(i) + ".html";
+}
+
+struct Site {
+    QList<QByteArray> pages; // html of page i
+    int files = 0;
+};
+
+// Levels of 1, 5, 25, 100 and 169 pages: page i's children are the next
+// pages of the level below; the rest of its 30 page links are random pages.
+// shared: every page links the same 5 files instead of 5 of its own.
+Site buildSite(CrawlRig& r, bool shared)
+{
+    constexpr int kPages = 300;
+    const int levels[] = { 1, 5, 25, 100, 169 };
+    std::vector<int> levelOf(kPages);
+    std::vector<std::vector<int>> children(kPages);
+    int next = 1, first = 0;
+    for (int l = 0; l < 4; ++l) {
+        const int count = levels[l];
+        for (int k = 0; k < count; ++k) {
+            const int i = first + k;
+            const int want = (levels[l + 1] + count - 1) / count;
+            for (int c = 0; c < want && next < kPages; ++c) {
+                levelOf[static_cast<std::size_t>(next)] = l + 1;
+                children[static_cast<std::size_t>(i)].push_back(next++);
+            }
+        }
+        first += count;
+    }
+    QRandomGenerator g(7);
+    Site site;
+    const QByteArray body(kFileSize, 'x');
+    for (int i = 0; i < kPages; ++i) {
+        QList<QByteArray> links;
+        for (int c : children[static_cast<std::size_t>(i)])
+            links << pageName(c);
+        while (links.size() < 30)
+            links << pageName(g.bounded(kPages));
+        for (int f = 0; f < 5; ++f) {
+            const QByteArray name
+                = "f" + QByteArray::number(shared ? 0 : i) + "_" + QByteArray::number(f) + ".jpg";
+            links << name;
+            if (!shared || i == 0) {
+                r.file("/site/" + name, body);
+                ++site.files;
+            }
+        }
+        for (int o = 0; o < 5; ++o)
+            links << "http://other.invalid/x" + QByteArray::number(o) + ".html";
+        const QByteArray html = pageOf(links);
+        r.page("/site/" + pageName(i), html);
+        site.pages << html;
+    }
+    return site;
+}
+
+void generatedSite(bool shared)
+{
+    CrawlRig r(kHoldMs);
+    const Site site = buildSite(r, shared);
+    r.w.s.opt = { 5, 2, 4 };
+    QElapsedTimer t;
+    t.start();
+    const bool over = r.crawl(QStringLiteral("/site/index.html"), 300000);
+    const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const int pages = static_cast<int>(site.pages.size());
+    const double scan = scanSeconds(site.pages);
+    const double budget = 1.2 * (pages * kHoldMs + site.files * kHoldMs / 4.0) / 1000.0 + scan;
+    int pageRequests = 0, fileRequests = 0;
+    for (const QString& p : r.requested())
+        (p.endsWith(QLatin1String(".jpg")) ? fileRequests : pageRequests) += 1;
+    std::printf("generated site, %s files: %s in %.2f s; %d page and %d file requests, %lld files stored\n",
+        shared ? "5 shared" : "5 own", over ? "done" : "NOT DONE", secs, pageRequests, fileRequests,
+        static_cast<long long>(r.stored().size()));
+    std::printf("  budget 1.2 x (%d x 20 ms + %d x 20 ms / 4) + scan %.2f s = %.2f s: %s\n", pages,
+        site.files, scan, budget, secs <= budget ? "within" : "OVER");
+}
+
+// A start page of n links, all skipped: pages of another host, or one page
+// of the site met again and again. Returns the seconds the walk took beyond
+// the scan of the start page.
+double skippedLinks(int n, bool print)
+{
+    CrawlRig r;
+    QList<QByteArray> links;
+    for (int i = 0; i < n; ++i)
+        links << (i % 2 ? "http://other.invalid/p" + QByteArray::number(i) + ".html"
+                        : QByteArray("index.html"));
+    const QByteArray html = pageOf(links);
+    r.page("/site/index.html", html);
+    r.w.s.opt = { 2, 2, 4 };
+    QElapsedTimer t;
+    t.start();
+    const bool over = r.crawl(QStringLiteral("/site/index.html"), 300000);
+    const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const double scan = scanSeconds({ html });
+    if (print)
+        std::printf("%6d skipped links: %s, %.3f s in all, scan %.3f s, decisions %.3f s (%.1f us a link), "
+                    "table %d, peak RSS %ld MB\n",
+            n, over ? "done" : "NOT DONE", secs, scan, secs - scan, (secs - scan) * 1e6 / n,
+            r.w.s.table.count, maxRssKb() / 1024);
+    return secs - scan;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("start: peak RSS %ld MB\n", maxRssKb() / 1024);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc > 1 && QByteArray(argv[1]) == "site") {
+        generatedSite(false);
+        generatedSite(true);
+        return 0;
+    }
+    skippedLinks(10000, true);
+    for (int n : { 7999, 15999, 31999 })
+        skippedLinks(n, true);
+    generatedSite(false);
+    generatedSite(true);
+    std::printf("end: peak RSS %ld MB\n", maxRssKb() / 1024);
+    return 0;
+}
