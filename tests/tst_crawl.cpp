@@ -6,6 +6,7 @@
 #include "collector/downloadqueue.h"
 #include "crawler/crawlcontrol.h"
 #include "crawlrig.h"
+#include "views/treeinteractions.h"
 
 #include <QtTest>
 
@@ -68,13 +69,11 @@ int nodeWithText(const test::FakeTree& t, const QString& text)
     return 0;
 }
 
-// What a click on an unscanned node arms in manual mode.
+// A click on an unscanned node in manual mode fetches its page.
 void clickToFetch(CrawlRig& r, int node)
 {
-    r.w.s.cur.clickedNode = node;
-    r.w.s.cur.curLink = linkOfNode(r.w.s.table, node);
-    r.w.s.set(flag::rangeOpen);
-    arm(r.urlTimer, r.ctx.timing.tickMs);
+    views::treeNodeClick(r.ctx, node);
+    QVERIFY(r.urlTimer.isEnabled());
 }
 
 // A fake world in the middle of an automatic walk of http://h/s/: the start
@@ -294,7 +293,7 @@ private Q_SLOTS:
         const auto tick = [&r](const char* text) {
             const int node = nodeWithText(r.w.tree, QString::fromLatin1(text));
             QVERIFY(node > 0);
-            r.w.s.table.links[static_cast<std::size_t>(linkOfNode(r.w.s.table, node))].ticked = 1;
+            r.w.s.table.links[static_cast<std::size_t>(views::linkOfNode(r.w.s, node))].ticked = 1;
         };
         const int before = static_cast<int>(r.requested().size());
 
@@ -305,7 +304,6 @@ private Q_SLOTS:
         QCOMPARE(sorted(r.requested().mid(before)),
             sorted({ "/s/b.html", "/s/fb.jpg", "/s/b2.html", "/s/fb2.jpg", "/s/a.html", "/s/fa.jpg" }));
         QVERIFY(!r.w.s.has(flag::autoMode));
-        QVERIFY(!crawlOwnsCursor(r.w.s));
 
         const int second = static_cast<int>(r.requested().size());
         r.w.status.setText(panel::Message, QString());
@@ -342,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(r.w.tree.nodeCount(), 4);
         QCOMPARE(r.w.tree.node(4).parent, 3);
         QCOMPARE(r.w.tree.node(4).text, QStringLiteral("q2.html"));
-        QCOMPARE(linkOfNode(r.w.s.table, 4), r.w.s.table.count - 1);
+        QCOMPARE(views::linkOfNode(r.w.s, 4), r.w.s.table.count - 1);
         QCOMPARE(r.w.s.table.links[static_cast<std::size_t>(r.w.s.table.count - 1)].url,
             r.url(QStringLiteral("/s/q2.html")));
     }

@@ -8,9 +8,10 @@ namespace qb::views {
 
 namespace {
 
+// Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
 bool tickPending(const Timer& t)
 {
-    return t.isEnabled() && t.interval() > 0;
+    return t.isEnabled();
 }
 
 // A start page or link page is on its way or being scanned, or a crawl step

@@ -9,11 +9,4 @@ void growLinkTable(LinkTable& t)
         t.links.resize(want);
 }
 
-int linkOfNode(const LinkTable& t, int node)
-{
-    if (node < 1 || static_cast<std::size_t>(node) > t.nodeLink.size())
-        return -1;
-    return t.nodeLink[static_cast<std::size_t>(node - 1)];
-}
-
 } // namespace qb

@@ -62,11 +62,6 @@ struct LinkTable {
 // The tree node of the start page (link 0); tree nodes count from 1.
 inline constexpr int kRootNode = 1;
 
-// The link that tree node `node` (1-based) stands for, through nodeLink; -1 when
-// no node of that number was ever added. Counting page URLs instead would go
-// wrong whenever the start URL itself does not look like a page.
-int linkOfNode(const LinkTable& t, int node);
-
 // Where the crawl stands. The crawl walks the table breadth-first: a range is
 // the run of links found since the previous range opened (one link level), and
 // curLink steps through it one link per crawl tick.
@@ -248,14 +243,6 @@ struct AppState {
         return has(flag::socket0Busy | flag::socket1Busy | flag::socket2Busy | flag::socket3Busy);
     }
 };
-
-// While the crawl walks by itself (an automatic crawl, or a ticked-pages run in
-// manual mode) curLink is its position: a tree click only selects then and
-// must not move it.
-inline bool crawlOwnsCursor(const AppState& s)
-{
-    return s.has(flag::autoMode);
-}
 
 // A ticked-pages run borrows the automatic bit in manual mode. When a run ends,
 // is stopped or reaches the link limit, the bit follows the mode switch again.
