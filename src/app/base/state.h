@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <QSet>
-
 #include <array>
 #include <cstdint>
 #include <memory>
