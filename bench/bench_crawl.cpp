@@ -8,6 +8,8 @@
 //     before): what the decisions add beyond the scan.
 //  3. Tables of 8,000, 16,000 and 32,000 links walked the same way: time per
 //     link (flat = nothing quadratic) and the peak resident memory.
+// "bench_crawl site" runs only 1, "bench_crawl table" only the largest table
+// (its own peak memory, in a fresh process).
 
 #include "app/base/vocab.h"
 #include "crawler/charset.h"
@@ -176,6 +178,10 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "site") {
         generatedSite(false);
         generatedSite(true);
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "table") {
+        skippedLinks(31999, true);
         return 0;
     }
     skippedLinks(10000, true);

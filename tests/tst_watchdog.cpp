@@ -82,6 +82,32 @@ private Q_SLOTS:
         QVERIFY(!w.urlTimer.armed());
     }
 
+    // A page given up ends its own cycle: the next page that stalls is retried
+    // as a first failure, not given up at its first stall.
+    void nextPageStartsItsOwnCycle()
+    {
+        test::World w;
+        w.s.opt.retry = 1;
+        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
+        w.tree.addNode(1, QStringLiteral("a"), img::OpenR);
+        w.tree.addNode(1, QStringLiteral("b"), img::CloseY);
+        w.s.cur.clickedNode = 2;
+        for (int stall = 0; stall < 2; ++stall) {
+            pageInFlight(w);
+            w.watchdog.fire();
+        }
+        QCOMPARE(w.tree.image(2), img::CloseP);
+        QVERIFY(!w.s.has(flag::retryPending));
+
+        w.s.cur.clickedNode = 3;
+        w.urlTimer.setEnabled(false);
+        pageInFlight(w);
+        w.watchdog.fire();
+        QCOMPARE(w.tree.image(3), img::CloseY);
+        QVERIFY(w.urlTimer.armed());
+        QCOMPARE(w.s.cur.pageRetryCount, 1);
+    }
+
     void pageGivenUpInAutomaticMode()
     {
         test::World w;
