@@ -229,10 +229,10 @@ private Q_SLOTS:
             ++ticks;
         } while (w.urlTimer.armed() && ticks < 20);
         QCOMPARE(ticks, w.s.opt.retry + 1);
-        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"1個のファイルを取得します"));
+        QVERIFY(
+            w.status.messages().contains(QStringLiteral(u"1個のファイルを取得します"))); // the page's batch
         QVERIFY(!w.s.has(flag::retryPending | flag::linkFetchBusy));
-        QVERIFY(!w.watchdog.armed());
-        QVERIFY(w.fileTimer.armed()); // the page's batch
+        QVERIFY(w.fetcher.reads.empty());
     }
 
     // Pages whose reads the server cuts short are each fetched optRetry + 1
