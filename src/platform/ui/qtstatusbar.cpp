@@ -11,8 +11,8 @@ namespace qb {
 
 namespace {
 
-// A panel shows as much of its text as fits, cut with "…", and the whole
-// text as its tooltip while it is cut.
+// Panels 1 and 2 show as much of their text as fits, cut with "…", and the
+// whole text as their tooltip while it is cut.
 class PanelLabel : public QLabel {
 public:
     PanelLabel(int panel, QtStatusBar* port, QWidget* parent)
@@ -56,6 +56,12 @@ protected:
 private:
     void fit()
     {
+        // The switches' two characters are state, shown as they are.
+        if (panel_ > 2) {
+            if (text() != full_)
+                setText(full_);
+            return;
+        }
         const int room = contentsRect().width() - 2 * indent();
         const QString shown = fontMetrics().elidedText(
             full_, panel_ == 2 ? Qt::ElideMiddle : Qt::ElideRight, std::max(room, 0));
