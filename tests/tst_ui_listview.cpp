@@ -5,7 +5,9 @@
 #include "platform/ui/qttreeview.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -25,6 +27,7 @@ private slots:
     void columnsFitUntilTheUserSizesThem();
     void sortedColumnShowsItsArrow();
     void menuKeyOpensThePopupAtTheRow();
+    void enterOnARowIsTheRows();
 };
 
 namespace {
@@ -171,6 +174,26 @@ void TstUiListView::menuKeyOpensThePopupAtTheRow()
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(!openFile->isEnabled());
     menu->hide();
+}
+
+// Enter on a row opens its file (here not stored: a beep) and starts no
+// crawl; the same key in the URL box still does.
+void TstUiListView::enterOnARowIsTheRows()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    auto* box = f.child<QComboBox>("cmbURL");
+    box->lineEdit()->setText(QStringLiteral("http://127.0.0.1:1/start.html"));
+    QtFileList& list = f.w->listPort();
+    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+    auto* view = f.child<QTreeWidget>("lstView");
+    view->setFocus();
+    view->setCurrentItem(list.item(1));
+    QTest::keyClick(view, Qt::Key_Return);
+    QApplication::processEvents();
+    QCOMPARE(f.w->treePort().nodeCount(), 0);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(f.w->treePort().nodeCount(), 1);
 }
 
 QTEST_MAIN(TstUiListView)
