@@ -26,10 +26,12 @@ public:
         setObjectName(QStringLiteral("sbPanel%1").arg(panel));
     }
 
+    // The text shows at once; fitting it (which measures it) waits for fit().
     void setFullText(const QString& text)
     {
         full_ = text;
-        fit();
+        setText(text);
+        setToolTip(QString());
     }
     const QString& fullText() const { return full_; }
     // The width that shows the whole text.
@@ -53,7 +55,7 @@ protected:
             port_->onPanelClick(panel_);
     }
 
-private:
+public:
     void fit()
     {
         // The switches' two characters are state, shown as they are.
@@ -70,6 +72,7 @@ private:
         setToolTip(shown == full_ ? QString() : full_);
     }
 
+private:
     int panel_;
     QtStatusBar* port_;
     QString full_;
@@ -138,6 +141,26 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(); }
+
+public:
+    // Texts may change thousands of times a second while a page is scanned;
+    // measuring and cutting them waits for the event loop, once.
+    void arrangeSoon()
+    {
+        if (arrangeQueued)
+            return;
+        arrangeQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                arrangeQueued = false;
+                arrange();
+                for (PanelLabel* l : labels)
+                    l->fit();
+            },
+            Qt::QueuedConnection);
+    }
+    bool arrangeQueued = false;
 };
 
 QtStatusBar::QtStatusBar(QStatusBar* bar, QObject* parent)
@@ -164,7 +187,7 @@ void QtStatusBar::setText(int panel, const QString& text)
         return;
     panels_->labels[static_cast<std::size_t>(panel - 1)]->setFullText(text);
     if (panel <= 2)
-        panels_->arrange();
+        panels_->arrangeSoon();
 }
 
 QString QtStatusBar::text(int panel) const
