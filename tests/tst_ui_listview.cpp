@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -17,8 +18,8 @@ using namespace qb;
 using test::defaultIni;
 using test::Fixture;
 
-// The list stays readable, and its pop-up menu opens from the keyboard with
-// the open commands for what is on disk.
+// The list and the status panels stay readable, and the pop-up menu opens
+// from the keyboard with the open commands for what is on disk.
 class TstUiListView : public QObject {
     Q_OBJECT
 private slots:
@@ -28,6 +29,7 @@ private slots:
     void sortedColumnShowsItsArrow();
     void menuKeyOpensThePopupAtTheRow();
     void enterOnARowIsTheRows();
+    void panelOneShowsItsWholeText();
 };
 
 namespace {
@@ -194,6 +196,32 @@ void TstUiListView::enterOnARowIsTheRows()
     QCOMPARE(f.w->treePort().nodeCount(), 0);
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(f.w->treePort().nodeCount(), 1);
+}
+
+// Panel 1 takes the room its text needs from panel 2; a text that still
+// does not fit ends in "…" and shows whole in the tooltip.
+void TstUiListView::panelOneShowsItsWholeText()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.w->resize(900, f.w->height());
+    QLabel* one = f.w->statusPort().label(1);
+    QLabel* two = f.w->statusPort().label(2);
+    const QString text = QStringLiteral(u"リンク先を調べました。検出リンク数：　30000 と少し長めの説明");
+    f.w->statusPort().setText(1, text);
+    QTRY_VERIFY(one->width() >= one->fontMetrics().horizontalAdvance(text));
+    QCOMPARE(one->text(), text);
+    QVERIFY(one->toolTip().isEmpty());
+    QVERIFY(two->width() > 0);
+
+    const QString longer = text.repeated(6);
+    f.w->statusPort().setText(1, longer);
+    QTRY_COMPARE(one->toolTip(), longer);
+    QVERIFY(one->text().endsWith(QChar(0x2026)));
+    QCOMPARE(f.w->statusPort().text(1), longer); // the state keeps the whole text
+    f.w->statusPort().setText(1, QStringLiteral("ok"));
+    QTRY_VERIFY(one->toolTip().isEmpty());
+    QCOMPARE(one->text(), QStringLiteral("ok"));
 }
 
 QTEST_MAIN(TstUiListView)
