@@ -1,3 +1,4 @@
+#include "app/base/progress.h"
 #include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
@@ -144,6 +145,7 @@ private Q_SLOTS:
         test::World& w = run.w;
         run.putOnDisk(w.list.rowUrl(2));
         collector::beginStoring(w.ctx);
+        showStoringProgress(w.ctx); // as the store command does
         run.pump();
         QCOMPARE(w.shell.bar, std::make_pair(qint64(1), qint64(4))); // 1 and 3 travel, 2 was there
         run.serve(0);

@@ -10,8 +10,8 @@
 #include "crawler/watchdog.h"
 #include "views/listinteractions.h"
 #include "views/statusswitches.h"
-#include "views/treeinteractions.h"
 #include "views/storedfiles.h"
+#include "views/treeinteractions.h"
 
 namespace qb {
 
@@ -35,7 +35,11 @@ void connectPorts(Ctx& ctx, const WindowHooks& hooks)
         crawler::pageFetchProgress(ctx, r);
         showFetchProgress(ctx, r.received, r.expected);
     };
-    p.fetcher.onComplete = [&ctx](const FetchReport& r) { crawler::pageFetchComplete(ctx, r); };
+    // A page's end may start a storing batch at once.
+    p.fetcher.onComplete = [&ctx](const FetchReport& r) {
+        crawler::pageFetchComplete(ctx, r);
+        showStoringProgress(ctx);
+    };
     for (int k = 0; k < kSocketCount; ++k) {
         Socket* s = p.sockets[static_cast<std::size_t>(k)];
         s->onConnected = [&ctx, k] { collector::socketConnected(ctx, k); };

@@ -124,10 +124,10 @@ RowTip rowTip(const Ctx& ctx, int row, PathOf pathOf)
         const SocketSlot& so = s.dl.sock[static_cast<std::size_t>(k)];
         if (!s.has(flag::socketBusy(k)) || so.row != row)
             continue;
-        const qint64 got = std::max<qint64>(so.writePos - 1, 0);
-        QString text = url + u'\n' + QStringLiteral(u"受信中： ") + bytes(got);
-        if (so.hasLength && so.length > 0)
-            text += QStringLiteral(" / ") + bytes(so.length);
+        QString text
+            = url + u'\n' + QStringLiteral(u"受信中： ") + bytes(std::max<qint64>(so.reader.received, 0));
+        if (so.reader.length > 0)
+            text += QStringLiteral(" / ") + bytes(so.reader.length);
         return { text, {} };
     }
     const QString file = storedFileOfRow(ctx, row, pathOf);

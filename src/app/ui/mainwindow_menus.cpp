@@ -1,5 +1,6 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/base/progress.h"
 #include "app/toolbar.h"
 #include "app/ui/optionsdialog.h"
 #include "app/ui/twips.h"
@@ -202,6 +203,7 @@ void MainWindow::runCommand(Command c)
         break;
     case Command::FileBegin:
         collector::beginStoring(ctx);
+        showStoringProgress(ctx);
         break;
     case Command::FileClose:
         closeCommand();
