@@ -6,9 +6,12 @@
 
 namespace qb {
 
+enum class PopupView { Tree, List };
+enum class PopupAt { Mouse, Current }; // at the pointer, or at the current node or row
+
 // What the window itself does on a port event, beyond the operations.
 struct WindowHooks {
-    std::function<void()> showPopup; // the "URLｺﾋﾟｰ(&C)" menu at the mouse
+    std::function<void(PopupView, PopupAt)> showPopup; // the "URLｺﾋﾟｰ(&C)" menu
 };
 
 // Points every port's event at the operation that handles it, once.

@@ -6,6 +6,12 @@
 
 namespace qb {
 
+// What the pointer resting on a row shows.
+struct RowTip {
+    QString text; // plain text, several lines
+    QString imagePath; // a stored image to show small beside the text; empty = none
+};
+
 // The two-column file list ("名前", "URL"). Rows are numbered from 1 in display
 // order; an index with no row is ignored by every setter.
 class FileList {
@@ -27,6 +33,9 @@ public:
     std::function<void(int row)> onItemCheck;
     std::function<void(int row)> onItemClick;
     std::function<void(int button)> onMouseDown; // a code of platform/mouse.h
+    std::function<void(int row)> onItemOpen; // a double-click or Enter on a row
+    std::function<void()> onMenuKey; // the context-menu key or Shift+F10
+    std::function<RowTip(int row)> tipOf; // asked when the pointer rests on a row
 };
 
 } // namespace qb

@@ -25,6 +25,7 @@ public:
     std::function<void(int node)> onNodeClick;
     std::function<void(int node)> onNodeCheck;
     std::function<void(int button)> onMouseDown; // a code of platform/mouse.h
+    std::function<void()> onMenuKey; // the context-menu key or Shift+F10
 };
 
 } // namespace qb

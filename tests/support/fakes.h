@@ -157,7 +157,22 @@ class FakeShell : public Shell {
 public:
     void setCaption(const QString& text) override { caption = text; }
     void setBusyPointer(bool b) override { busy = b; }
-    void setProgress(int v) override { progress = v; }
+    void setProgress(int v) override
+    {
+        progress = v;
+        if (v == 0)
+            bar = {};
+    }
+    void showProgress(qint64 done, qint64 total) override
+    {
+        bar = { done, total };
+        barLog.push_back(bar);
+    }
+    bool openPath(const QString& path) override
+    {
+        opened << path;
+        return openWorks;
+    }
     void processEvents() override
     {
         ++yields;
@@ -167,6 +182,10 @@ public:
     QString caption;
     bool busy = false;
     int progress = 0;
+    std::pair<qint64, qint64> bar {}; // what the bar shows: done, total (0, 0 = empty)
+    std::vector<std::pair<qint64, qint64>> barLog;
+    QStringList opened; // paths handed to the desktop's opener
+    bool openWorks = true;
     int yields = 0;
     std::function<void()> onYield; // lets a test act "during" a yield
 };

@@ -213,6 +213,9 @@ struct Views {
     QString fileType = QStringLiteral("jpg"); // the text of the type box
     int listSortToggle = 0;
     int savedNodeCount = 0;
+    // What the open pop-up menu's open commands address; empty = nothing on disk.
+    QString menuFile;
+    QString menuFolder;
 };
 
 // Bookkeeping of this program's own, beyond the shared variables above.

@@ -11,6 +11,7 @@
 #include "app/wiring.h"
 #include "collector/transfer.h"
 #include "crawler/crawlcontrol.h"
+#include "platform/ui/listwidget.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qtprompt.h"
 #include "platform/ui/qtshell.h"
@@ -61,7 +62,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
         *listPort_, *statusPort_, commands_ });
     ctx_ = std::make_unique<Ctx>(Ctx { s_, *ports_ });
     setSwitches(*ctx_, s_.sw);
-    connectPorts(*ctx_, WindowHooks { [this] { showPopup(); } });
+    connectPorts(*ctx_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
     connectWidgets();
 
     closeRetry_.setInterval(kCloseRetryMs);
@@ -100,10 +101,14 @@ void MainWindow::silencePorts()
     treePort_->onNodeClick = nullptr;
     treePort_->onNodeCheck = nullptr;
     treePort_->onMouseDown = nullptr;
+    treePort_->onMenuKey = nullptr;
     listPort_->onHeaderClick = nullptr;
     listPort_->onItemCheck = nullptr;
     listPort_->onItemClick = nullptr;
     listPort_->onMouseDown = nullptr;
+    listPort_->onItemOpen = nullptr;
+    listPort_->onMenuKey = nullptr;
+    listPort_->tipOf = nullptr;
     statusPort_->onPanelClick = nullptr;
 }
 
@@ -118,7 +123,7 @@ void MainWindow::buildViews()
 
     treView_ = new QTreeWidget(central_);
     treView_->setObjectName(QStringLiteral("treView"));
-    lstView_ = new QTreeWidget(central_);
+    lstView_ = new ListWidget(central_);
     lstView_->setObjectName(QStringLiteral("lstView"));
     // The strip lies under the views: it is grabbed in the gap between them.
     imgSplitter_->lower();
@@ -236,6 +241,9 @@ bool MainWindow::handleEnter(QObject* watched, QEvent* event)
         return false;
     enterEvent_ = event;
     enterReceiver_ = w;
+    // Enter on a row of the list opens the row's file instead.
+    if (listPort_->takesEnter(w))
+        return false;
     // The crawl starts once the key has been delivered: a message box of the
     // start must not open a nested event loop in the middle of that delivery.
     QMetaObject::invokeMethod(

@@ -3,6 +3,7 @@
 #include "app/base/ctx.h"
 #include "app/layout.h"
 #include "app/startup.h"
+#include "app/wiring.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "platform/qttimer.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QMenu;
 class QProgressBar;
@@ -92,7 +94,7 @@ private:
     void splitterPressed();
     void splitterMoved(int x);
     void splitterReleased();
-    void showPopup();
+    void showPopup(PopupView view, PopupAt at);
     void noteLoaded(QWidget* w);
     void unloadOtherWindows();
     void silencePorts();
@@ -118,6 +120,8 @@ private:
     SplitterStrip* imgSplitter_ = nullptr;
     QWidget* picSplitter_ = nullptr;
     QMenu* popup_ = nullptr;
+    QAction* popupOpenFile_ = nullptr;
+    QAction* popupOpenFolder_ = nullptr;
     OptionsDialog* options_ = nullptr; // loaded, hidden, from the load step on
     // The program's other windows in the order they were loaded (first shown).
     std::vector<QPointer<QWidget>> loadedWindows_;

@@ -1,16 +1,21 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/base/progress.h"
 #include "app/toolbar.h"
 #include "app/ui/optionsdialog.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
 #include "collector/downloadqueue.h"
+#include "collector/localname.h"
 #include "collector/ui/storefolderdialog.h"
 #include "crawler/crawlcontrol.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/qtfilelist.h"
+#include "platform/ui/qttreeview.h"
 #include "tools/help.h"
 #include "tools/ui/helpwindow.h"
 #include "views/listinteractions.h"
+#include "views/storedfiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -157,12 +162,30 @@ void MainWindow::buildMenus()
     QAction* copy = popup_->addAction(QStringLiteral(u"URLｺﾋﾟｰ(&C)"));
     copy->setObjectName(QStringLiteral("mnuMenuURLCopy"));
     connect(copy, &QAction::triggered, this, [this] { views::copySelectedUrl(*ctx_); });
+    popup_->addSeparator();
+    popupOpenFile_ = popup_->addAction(QStringLiteral(u"ファイルを開く(&O)"));
+    popupOpenFile_->setObjectName(QStringLiteral("mnuMenuFileOpen"));
+    connect(popupOpenFile_, &QAction::triggered, this, [this] { views::openMenuFile(*ctx_); });
+    popupOpenFolder_ = popup_->addAction(QStringLiteral(u"フォルダを開く(&F)"));
+    popupOpenFolder_->setObjectName(QStringLiteral("mnuMenuFolderOpen"));
+    connect(popupOpenFolder_, &QAction::triggered, this, [this] { views::openMenuFolder(*ctx_); });
 }
 
-void MainWindow::showPopup()
+void MainWindow::showPopup(PopupView view, PopupAt at)
 {
-    if (popup_)
-        popup_->popup(QCursor::pos());
+    if (!popup_)
+        return;
+    const bool list = view == PopupView::List;
+    const bool mouse = at == PopupAt::Mouse;
+    const views::MenuTargets t = list
+        ? views::listMenuOpened(
+            *ctx_, mouse ? listPort_->pressedRow() : listPort_->currentRow(), collector::localPathOf)
+        : views::treeMenuOpened(
+            *ctx_, mouse ? treePort_->pressedNode() : treePort_->currentNode(), collector::localPathOf);
+    popupOpenFile_->setEnabled(!t.file.isEmpty());
+    popupOpenFolder_->setEnabled(!t.folder.isEmpty());
+    const QPoint where = mouse ? QCursor::pos() : list ? listPort_->menuPoint() : treePort_->menuPoint();
+    popup_->popup(where);
 }
 
 void MainWindow::runButton(const QString& key)
@@ -180,6 +203,7 @@ void MainWindow::runCommand(Command c)
         break;
     case Command::FileBegin:
         collector::beginStoring(ctx);
+        showStoringProgress(ctx);
         break;
     case Command::FileClose:
         closeCommand();

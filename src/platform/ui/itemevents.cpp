@@ -2,7 +2,9 @@
 
 #include "platform/ui/mousebutton.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -19,6 +21,7 @@ ItemEvents::ItemEvents(QTreeWidget* widget, IndexOf indexOf, QObject* owner)
     , indexOf_(std::move(indexOf))
 {
     w_->viewport()->installEventFilter(this);
+    w_->installEventFilter(this);
     connect(w_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int) { changed(it); });
     connect(w_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) { clicked(it); });
 }
@@ -67,9 +70,35 @@ bool ItemEvents::eventFilter(QObject* watched, QEvent* event)
 {
     if (w_ && watched == w_->viewport() && event->type() == QEvent::MouseButtonPress) {
         checkToggled_ = false;
-        const int button = mouseButtonCode(static_cast<QMouseEvent*>(event)->button());
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int button = mouseButtonCode(mouse->button());
+        QTreeWidgetItem* under = w_->itemAt(mouse->position().toPoint());
+        pressed = under ? indexOf_(under) : 0;
+        // The menu that a right press opens is about the item under the pointer.
+        if (button == mouse::Right && pressed != 0) {
+            ++quiet;
+            w_->setCurrentItem(under);
+            --quiet;
+        }
         if (button != 0 && onMouseDown)
             onMouseDown(button);
+    }
+    if (w_ && watched == w_.data()) {
+        bool menuKey = false;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            menuKey = key->key() == Qt::Key_Menu
+                || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        } else if (event->type() == QEvent::ContextMenu) {
+            // The platform's own context-menu request from the keyboard; the
+            // mouse's goes through the press above.
+            menuKey = static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Mouse;
+        }
+        if (menuKey) {
+            if (onMenuKey)
+                onMenuKey();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

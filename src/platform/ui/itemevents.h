@@ -12,7 +12,9 @@ namespace qb {
 
 // The events the tree and the list raise from their QTreeWidget: a toggle of
 // a check box is a check and never also a click; every press on the view
-// reports its button (1 left, 2 right, 4 middle).
+// reports its button (1 left, 2 right, 4 middle), a right press after making
+// the item under the pointer current; the context-menu key and Shift+F10
+// report a menu key.
 class ItemEvents : public QObject {
 public:
     using IndexOf = std::function<int(const QTreeWidgetItem*)>; // 0 = none of ours
@@ -25,7 +27,9 @@ public:
     std::function<void(int index)> onCheck;
     std::function<void(int index)> onClick;
     std::function<void(int button)> onMouseDown;
+    std::function<void()> onMenuKey;
 
+    int pressed = 0; // the index under the last press, 0 = none
     bool checks = false; // the view shows check boxes
     int quiet = 0; // above 0 while the view changes its own items
 

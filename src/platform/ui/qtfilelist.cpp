@@ -2,17 +2,32 @@
 
 #include "platform/ui/icons.h"
 #include "platform/ui/itemevents.h"
+#include "platform/ui/thumbnails.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <vector>
 
 namespace qb {
 
 namespace {
 constexpr int kKeyRole = Qt::UserRole;
+// Rows measured when the columns fit their contents: enough for a fair width,
+// few enough that a list of thousands fits at once.
+constexpr int kFitRows = 100;
+constexpr int kTipRefreshMs = 500;
+
+QString tipHtml(const QString& plain)
+{
+    return plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+}
 } // namespace
 
 QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
@@ -29,12 +44,26 @@ QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
     w_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     w_->setSortingEnabled(false);
     w_->setIconSize(QSize(16, 16));
-    w_->header()->setSectionsClickable(true);
-    w_->header()->setStretchLastSection(false);
-    w_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    connect(w_->header(), &QHeaderView::sectionClicked, this, [this](int logical) {
+    w_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView* header = w_->header();
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setResizeContentsPrecision(kFitRows);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         if (onHeaderClick)
             onHeaderClick(logical + 1);
+        // The header flips its arrow on every click; it shows what the list did.
+        showIndicator();
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
+        if (!fitting_ && QGuiApplication::mouseButtons() != Qt::NoButton)
+            userSized_ = true;
+    });
+    connect(w_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* it, int) {
+        const int row = rowOf(it);
+        if (row != 0 && onItemOpen)
+            onItemOpen(row);
     });
     events_ = new ItemEvents(
         w_, [this](const QTreeWidgetItem* it) { return rowOf(it); }, this);
@@ -50,13 +79,48 @@ QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
         if (onMouseDown)
             onMouseDown(button);
     };
+    events_->onMenuKey = [this] {
+        if (onMenuKey)
+            onMenuKey();
+    };
+    thumbs_ = new Thumbnails(this);
+    connect(thumbs_, &Thumbnails::ready, this, &QtFileList::tipImageReady);
+    tipRefresh_.setInterval(kTipRefreshMs);
+    connect(&tipRefresh_, &QTimer::timeout, this, [this] {
+        if (!QToolTip::isVisible() || tipRow_ == 0)
+            tipRefresh_.stop();
+        else
+            showTip(tipRow_, tipAt_, true);
+    });
+    w_->viewport()->installEventFilter(this);
+    showIndicator();
+}
+
+QtFileList::~QtFileList()
+{
+    qDeleteAll(pending_);
+}
+
+int QtFileList::widgetRows() const
+{
+    return w_ ? w_->topLevelItemCount() : 0;
 }
 
 QTreeWidgetItem* QtFileList::item(int row) const
 {
-    if (!w_ || row < 1 || row > w_->topLevelItemCount())
+    const_cast<QtFileList*>(this)->flush();
+    return at(row);
+}
+
+QTreeWidgetItem* QtFileList::at(int row) const
+{
+    if (!w_ || row < 1)
         return nullptr;
-    return w_->topLevelItem(row - 1);
+    const int inWidget = widgetRows();
+    if (row <= inWidget)
+        return w_->topLevelItem(row - 1);
+    const std::size_t waiting = static_cast<std::size_t>(row - inWidget - 1);
+    return waiting < pending_.size() ? pending_[waiting] : nullptr;
 }
 
 int QtFileList::rowOf(const QTreeWidgetItem* it) const
@@ -67,12 +131,30 @@ int QtFileList::rowOf(const QTreeWidgetItem* it) const
     return i < 0 ? 0 : i + 1;
 }
 
+void QtFileList::flush()
+{
+    flushQueued_ = false;
+    if (!w_ || pending_.empty())
+        return;
+    ++events_->quiet;
+    const QList<QTreeWidgetItem*> rows(pending_.begin(), pending_.end());
+    pending_.clear();
+    w_->addTopLevelItems(rows);
+    --events_->quiet;
+    fitColumns();
+}
+
 void QtFileList::clear()
 {
     ++events_->quiet;
-    if (w_)
+    qDeleteAll(pending_);
+    pending_.clear();
+    if (w_) {
         w_->clear();
+        w_->horizontalScrollBar()->setValue(0);
+    }
     --events_->quiet;
+    tipRow_ = 0;
 }
 
 bool QtFileList::before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
@@ -85,7 +167,6 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
 {
     if (!w_)
         return 0;
-    ++events_->quiet;
     auto* it = new QTreeWidgetItem;
     it->setText(0, text);
     it->setText(1, url);
@@ -94,19 +175,28 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
     it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     if (events_->checks)
         ItemEvents::showCheckBox(it, true);
-    int at = w_->topLevelItemCount();
-    if (sorted_) {
-        // After every row that does not sort after the new one: equal texts keep their arrival order.
-        int lo = 0, hi = at;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (before(it, w_->topLevelItem(mid)))
-                hi = mid;
-            else
-                lo = mid + 1;
+    if (!sorted_) {
+        // One insertion of many rows costs the widget about what one row does.
+        pending_.push_back(it);
+        if (!flushQueued_) {
+            flushQueued_ = true;
+            QMetaObject::invokeMethod(this, &QtFileList::flush, Qt::QueuedConnection);
         }
-        at = lo;
+        return rowCount();
     }
+    flush();
+    ++events_->quiet;
+    int at = w_->topLevelItemCount();
+    // After every row that does not sort after the new one: equal texts keep their arrival order.
+    int lo = 0, hi = at;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (before(it, w_->topLevelItem(mid)))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    at = lo;
     w_->insertTopLevelItem(at, it);
     --events_->quiet;
     return at + 1;
@@ -114,30 +204,30 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
 
 int QtFileList::rowCount() const
 {
-    return w_ ? w_->topLevelItemCount() : 0;
+    return widgetRows() + static_cast<int>(pending_.size());
 }
 
 QString QtFileList::rowText(int row) const
 {
-    const QTreeWidgetItem* it = item(row);
+    const QTreeWidgetItem* it = at(row);
     return it ? it->text(0) : QString();
 }
 
 QString QtFileList::rowUrl(int row) const
 {
-    const QTreeWidgetItem* it = item(row);
+    const QTreeWidgetItem* it = at(row);
     return it ? it->text(1) : QString();
 }
 
 QString QtFileList::rowIcon(int row) const
 {
-    const QTreeWidgetItem* it = item(row);
+    const QTreeWidgetItem* it = at(row);
     return it ? it->data(0, kKeyRole).toString() : QString();
 }
 
 void QtFileList::setRowIcon(int row, const QString& iconKey)
 {
-    if (QTreeWidgetItem* it = item(row)) {
+    if (QTreeWidgetItem* it = at(row)) {
         ++events_->quiet;
         it->setIcon(0, icons::image(iconKey));
         it->setData(0, kKeyRole, iconKey);
@@ -151,21 +241,43 @@ void QtFileList::setCheckBoxes(bool shown)
     if (!w_)
         return;
     ++events_->quiet;
-    for (int i = 0; i < w_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* it = w_->topLevelItem(i);
+    for (int i = 0; i < w_->topLevelItemCount(); ++i)
+        ItemEvents::showCheckBox(w_->topLevelItem(i), shown);
+    for (QTreeWidgetItem* it : pending_)
         ItemEvents::showCheckBox(it, shown);
-    }
     --events_->quiet;
 }
 
 bool QtFileList::isChecked(int row) const
 {
-    const QTreeWidgetItem* it = item(row);
+    const QTreeWidgetItem* it = at(row);
     return events_->checks && it && it->checkState(0) == Qt::Checked;
+}
+
+int QtFileList::currentRow() const
+{
+    return w_ ? rowOf(w_->currentItem()) : 0;
+}
+
+QPoint QtFileList::menuPoint() const
+{
+    if (!w_)
+        return QCursor::pos();
+    QWidget* vp = w_->viewport();
+    const QRect r = w_->visualItemRect(w_->currentItem());
+    if (r.isValid() && vp->rect().intersects(r))
+        return vp->mapToGlobal(QPoint(r.left() + r.height(), r.bottom()));
+    return vp->mapToGlobal(QPoint(0, 0));
+}
+
+bool QtFileList::takesEnter(const QObject* w) const
+{
+    return w_ && w == w_ && currentRow() != 0;
 }
 
 void QtFileList::sortNow()
 {
+    flush();
     if (!w_ || w_->topLevelItemCount() < 2)
         return;
     ++events_->quiet;
@@ -192,6 +304,7 @@ void QtFileList::sortBy(int column, bool ascending)
     ascending_ = ascending;
     sorted_ = true;
     sortNow();
+    showIndicator();
 }
 
 void QtFileList::setSorted(bool on)
@@ -200,6 +313,104 @@ void QtFileList::setSorted(bool on)
     sorted_ = on;
     if (on)
         sortNow();
+    showIndicator();
+}
+
+void QtFileList::showIndicator()
+{
+    if (!w_)
+        return;
+    QHeaderView* h = w_->header();
+    const QSignalBlocker quiet(h);
+    h->setSortIndicatorShown(sorted_);
+    h->setSortIndicator(sorted_ ? column_ : -1, ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+    h->viewport()->update();
+}
+
+void QtFileList::fitColumns()
+{
+    if (!w_ || userSized_)
+        return;
+    ++fitting_;
+    QHeaderView* h = w_->header();
+    const int room = w_->viewport()->width();
+    // "名前" as wide as its texts, but never so wide that no URL shows beside it.
+    int name
+        = std::max(static_cast<QAbstractItemView*>(w_.data())->sizeHintForColumn(0), h->sectionSizeHint(0));
+    name = std::min(name, std::max(room * 3 / 5, h->sectionSizeHint(0)));
+    // "URL" as wide as its texts, and at least up to the list's right edge.
+    const int url = std::max({ static_cast<QAbstractItemView*>(w_.data())->sizeHintForColumn(1),
+        h->sectionSizeHint(1), room - name });
+    h->resizeSection(0, name);
+    h->resizeSection(1, url);
+    --fitting_;
+}
+
+void QtFileList::showTip(int row, const QPoint& global, bool refresh)
+{
+    QTreeWidgetItem* it = w_ ? at(row) : nullptr;
+    const RowTip tip = it && tipOf ? tipOf(row) : RowTip {};
+    if (!it || tip.text.isEmpty() || rowOf(it) == 0) {
+        if (!refresh)
+            QToolTip::hideText();
+        tipRow_ = 0;
+        return;
+    }
+    if (refresh) {
+        // Only while the pointer still rests on that row.
+        const QPoint local = w_->viewport()->mapFromGlobal(QCursor::pos());
+        if (w_->itemAt(local) != it) {
+            tipRow_ = 0;
+            return;
+        }
+    }
+    QString html = tipHtml(tip.text);
+    if (!tip.imagePath.isEmpty()) {
+        if (const Thumbnails::Thumb* t = thumbs_->find(tip.imagePath)) {
+            const QString size = t->size.isValid()
+                ? QStringLiteral(u"%1 × %2 ピクセル").arg(t->size.width()).arg(t->size.height())
+                : QString();
+            html = t->html.isEmpty() ? html + QStringLiteral(u"<br>（画像を読めません）")
+                                     : QStringLiteral("<table><tr><td>") + t->html
+                    + QStringLiteral("</td><td style=\"padding-left:6px\">") + html + QStringLiteral("<br>")
+                    + size + QStringLiteral("</td></tr></table>");
+        } else {
+            html += QStringLiteral(u"<br>（縮小画像を用意しています…）");
+        }
+    }
+    const QRect rect = w_->visualItemRect(it);
+    QToolTip::showText(global,
+        QStringLiteral("<div style=\"white-space:pre\">") + html + QStringLiteral("</div>"), w_->viewport(),
+        QRect(0, rect.top(), w_->viewport()->width(), rect.height()));
+    tipRow_ = row;
+    tipAt_ = global;
+    tipImage_ = tip.imagePath;
+    if (!tipRefresh_.isActive())
+        tipRefresh_.start();
+}
+
+void QtFileList::tipImageReady(const QString& path)
+{
+    if (tipRow_ != 0 && path == tipImage_ && QToolTip::isVisible())
+        showTip(tipRow_, tipAt_, true);
+}
+
+bool QtFileList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (w_ && watched == w_->viewport()) {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            showTip(rowOf(w_->itemAt(help->pos())), help->globalPos(), false);
+            return true;
+        }
+        // A change of width only: a scroll bar coming or going changes the height.
+        if (event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() != resize->oldSize().width())
+                fitColumns();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace qb

@@ -5,22 +5,36 @@
 #include "platform/ui/itemevents.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QTimer>
+
+#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace qb {
 
+class Thumbnails;
+
 // The file list on a QTreeWidget in report style: column 0 "名前", column 1
 // "URL". Rows are numbered from 1 in display order. While sorted, the rows
 // stay in order as new ones arrive; sorting compares the column texts without
 // regard to letter case and keeps the order of equal texts. Header clicks are
-// only reported: the list sorts when told to.
+// only reported: the list sorts when told to, and the header's arrow shows
+// the sorted column.
+//
+// Rows added one after another in one go (a page's files) join the widget
+// together when control returns to the event loop, or as soon as something
+// needs the widget's own rows; every port call sees them at once. The columns
+// fit their contents when rows join and when the list is resized, until the
+// user sizes a column.
 class QtFileList : public QObject, public FileList {
     Q_OBJECT
 public:
     explicit QtFileList(QTreeWidget* widget, QObject* parent = nullptr);
+    ~QtFileList() override;
 
     void clear() override;
     int addRow(const QString& text, const QString& iconKey, const QString& url) override;
@@ -38,18 +52,46 @@ public:
     bool sortAscending() const { return ascending_; }
     bool checkBoxesShown() const { return events_->checks; }
     bool isChecked(int row) const;
-    QTreeWidgetItem* item(int row) const;
+    QTreeWidgetItem* item(int row) const; // in the widget: rows waiting go in first
+    // The row the keyboard stands on (0 = none), and where a menu for it opens.
+    int currentRow() const;
+    int pressedRow() const { return events_->pressed; } // under the last press, 0 = none
+    QPoint menuPoint() const; // global
+    // Enter pressed on the widget w belongs to the list: it opens the current row.
+    bool takesEnter(const QObject* w) const;
+    // Puts rows still waiting into the widget now.
+    void flush();
+    bool columnsSizedByUser() const { return userSized_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const;
     void sortNow();
+    QTreeWidgetItem* at(int row) const; // in the widget or still waiting
     int rowOf(const QTreeWidgetItem* item) const; // 0 when it is none
+    int widgetRows() const;
+    void fitColumns();
+    void showIndicator();
+    void showTip(int row, const QPoint& global, bool refresh);
+    void tipImageReady(const QString& path);
 
     QPointer<QTreeWidget> w_;
     ItemEvents* events_ = nullptr; // a child of this view
+    Thumbnails* thumbs_ = nullptr; // a child of this view
+    std::vector<QTreeWidgetItem*> pending_; // rows not yet in the widget, owned here
+    bool flushQueued_ = false;
     bool sorted_ = false;
     int column_ = 0;
     bool ascending_ = true;
+    bool userSized_ = false;
+    int fitting_ = 0;
+    // The row whose tip shows, refreshed while it travels.
+    int tipRow_ = 0;
+    QPoint tipAt_;
+    QString tipImage_;
+    QTimer tipRefresh_;
 };
 
 } // namespace qb

@@ -1,7 +1,9 @@
 #include "platform/ui/qtshell.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QProgressBar>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,8 +42,32 @@ void QtShell::setBusyPointer(bool busy)
 
 void QtShell::setProgress(int value)
 {
-    if (progress_)
-        progress_->setValue(std::clamp(value, progress_->minimum(), progress_->maximum()));
+    // Stage numbers say nothing a user can read; only the end of the work shows.
+    if (value == 0 && progress_) {
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
+    }
+}
+
+void QtShell::showProgress(qint64 done, qint64 total)
+{
+    if (!progress_)
+        return;
+    if (total <= 0) {
+        progress_->setRange(0, 0); // busy, end unknown
+        return;
+    }
+    // The bar counts in int: large byte counts go in kilobytes.
+    const int scale = total > 1 << 30 ? 1024 : 1;
+    const int max = static_cast<int>(total / scale);
+    if (progress_->maximum() != max || progress_->minimum() != 0)
+        progress_->setRange(0, max);
+    progress_->setValue(static_cast<int>(std::clamp<qint64>(done, 0, total) / scale));
+}
+
+bool QtShell::openPath(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void QtShell::processEvents()

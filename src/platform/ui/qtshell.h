@@ -11,7 +11,8 @@ class QWidget;
 namespace qb {
 
 // The main window's caption, the busy pointer (arrow with hourglass, for the
-// whole program), the progress bar (0..16) and the yield to pending events.
+// whole program), the progress bar, the yield to pending events and the
+// desktop's opener.
 class QtShell : public Shell {
 public:
     QtShell(QWidget* window, QProgressBar* progress);
@@ -20,6 +21,8 @@ public:
     void setCaption(const QString& text) override;
     void setBusyPointer(bool busy) override;
     void setProgress(int value) override;
+    void showProgress(qint64 done, qint64 total) override;
+    bool openPath(const QString& path) override;
     void processEvents() override;
 
     bool isBusy() const { return busy_; }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -10,6 +11,8 @@ namespace qb {
 
 namespace {
 
+// Panels 1 and 2 show as much of their text as fits, cut with "…", and the
+// whole text as their tooltip while it is cut.
 class PanelLabel : public QLabel {
 public:
     PanelLabel(int panel, QtStatusBar* port, QWidget* parent)
@@ -23,7 +26,28 @@ public:
         setObjectName(QStringLiteral("sbPanel%1").arg(panel));
     }
 
+    // The text shows at once; fitting it (which measures it) waits for fit().
+    void setFullText(const QString& text)
+    {
+        full_ = text;
+        setText(text);
+        setToolTip(QString());
+    }
+    const QString& fullText() const { return full_; }
+    // The width that shows the whole text.
+    int wholeWidth() const
+    {
+        return fontMetrics().horizontalAdvance(full_) + 2 * (indent() + frameWidth()) + 2;
+    }
+    bool isCut() const { return text() != full_; }
+
 protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        fit();
+    }
+
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         QLabel::mouseReleaseEvent(e);
@@ -31,15 +55,35 @@ protected:
             port_->onPanelClick(panel_);
     }
 
+public:
+    void fit()
+    {
+        // The switches' two characters are state, shown as they are.
+        if (panel_ > 2) {
+            if (text() != full_)
+                setText(full_);
+            return;
+        }
+        const int room = contentsRect().width() - 2 * indent();
+        const QString shown = fontMetrics().elidedText(
+            full_, panel_ == 2 ? Qt::ElideMiddle : Qt::ElideRight, std::max(room, 0));
+        if (shown != text())
+            setText(shown);
+        setToolTip(shown == full_ ? QString() : full_);
+    }
+
 private:
     int panel_;
     QtStatusBar* port_;
+    QString full_;
 };
 
 } // namespace
 
 // Lays the panels out by hand so that long texts and a narrow window never
-// push the window wider.
+// push the window wider. Panels 3 to 5 keep their widths; panel 1 takes what
+// its whole text needs of the rest, down to its own width, and panel 2 what is
+// left, down to its minimum.
 class StatusPanels : public QWidget {
 public:
     StatusPanels(QtStatusBar* port, QWidget* parent)
@@ -63,26 +107,60 @@ public:
     void arrange()
     {
         int fixed = 0;
-        for (std::size_t i = 0; i < labels.size(); ++i)
-            if (i != 1 && !labels[i]->isHidden())
+        for (std::size_t i = 2; i < labels.size(); ++i)
+            if (!labels[i]->isHidden())
                 fixed += widths[i];
+        const bool firstShown = !labels[0]->isHidden();
+        const bool secondShown = !labels[1]->isHidden();
+        const int room = width() - fixed;
+        int first = 0;
+        if (firstShown) {
+            // It grows at once and shrinks back only once its text fits its own
+            // width, so that panel 2 does not jump with every new message.
+            const int need = labels[0]->wholeWidth();
+            if (need > firstWidth || need <= widths[0])
+                firstWidth = std::max(need, widths[0]);
+            first = std::max(widths[0], std::min(firstWidth, room - (secondShown ? secondMinimum : 0)));
+        }
+        const int second = std::max(secondMinimum, room - first);
         int x = 0;
         const int h = height();
         for (std::size_t i = 0; i < labels.size(); ++i) {
             if (labels[i]->isHidden())
                 continue;
-            const int w = i == 1 ? std::max(secondMinimum, width() - fixed) : widths[i];
+            const int w = i == 0 ? first : i == 1 ? second : widths[i];
             labels[i]->setGeometry(x, 0, w, h);
             x += w;
         }
     }
 
-    std::array<QLabel*, 5> labels {};
+    std::array<PanelLabel*, 5> labels {};
     std::array<int, 5> widths { 265, 368, 33, 27, 28 };
     int secondMinimum = 220;
+    int firstWidth = 0; // what panel 1 last asked for
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(); }
+
+public:
+    // Texts may change thousands of times a second while a page is scanned;
+    // measuring and cutting them waits for the event loop, once.
+    void arrangeSoon()
+    {
+        if (arrangeQueued)
+            return;
+        arrangeQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                arrangeQueued = false;
+                arrange();
+                for (PanelLabel* l : labels)
+                    l->fit();
+            },
+            Qt::QueuedConnection);
+    }
+    bool arrangeQueued = false;
 };
 
 QtStatusBar::QtStatusBar(QStatusBar* bar, QObject* parent)
@@ -105,8 +183,11 @@ void QtStatusBar::setText(int panel, const QString& text)
     if (panel < 1 || panel > 5)
         return;
     texts_[static_cast<std::size_t>(panel - 1)] = text;
-    if (QLabel* l = label(panel))
-        l->setText(text);
+    if (!panels_)
+        return;
+    panels_->labels[static_cast<std::size_t>(panel - 1)]->setFullText(text);
+    if (panel <= 2)
+        panels_->arrangeSoon();
 }
 
 QString QtStatusBar::text(int panel) const

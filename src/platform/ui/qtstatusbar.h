@@ -15,10 +15,12 @@ namespace qb {
 
 class StatusPanels;
 
-// The five status panels as clickable labels in a QStatusBar. Panel 2 takes
-// the room the others leave, down to its minimum; panels that do not fit are
-// cut off at the right edge rather than widening the window. A left click on
-// a visible panel reports its 1-based number.
+// The five status panels as clickable labels in a QStatusBar. Panel 1 takes
+// the room its whole text needs of what panels 3 to 5 leave, panel 2 the rest
+// down to its minimum; panels that do not fit are cut off at the right edge
+// rather than widening the window. A text that does not fit its panel ends in
+// "…" and the panel's tooltip holds it whole. A left click on a visible panel
+// reports its 1-based number.
 class QtStatusBar : public QObject, public StatusBar {
     Q_OBJECT
 public:
@@ -29,7 +31,7 @@ public:
     void setPanelVisible(int panel, bool visible) override;
 
     bool isPanelVisible(int panel) const;
-    // Widths in pixels; panel 2 grows from its minimum.
+    // Widths in pixels: panel 1 grows from its width, panel 2 from its minimum.
     void setWidths(const std::array<int, 5>& widths, int secondMinimum);
     QLabel* label(int panel) const; // nullptr outside 1..5
 

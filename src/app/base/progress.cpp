@@ -1,0 +1,43 @@
+#include "app/base/progress.h"
+
+#include <algorithm>
+
+namespace qb {
+
+BatchProgress batchProgress(const AppState& s)
+{
+    const Downloads& d = s.dl;
+    BatchProgress b;
+    b.total = std::max(d.queueCount, 0);
+    int inFlight = 0;
+    for (int k = 0; k < kSocketCount; ++k)
+        if (s.has(flag::socketBusy(k)) || d.sock[static_cast<std::size_t>(k)].retry != 0)
+            ++inFlight;
+    const bool entriesLeft = d.queueNext >= 1 && d.queueNext <= d.queueCount;
+    b.running = b.total > 0 && (entriesLeft || inFlight > 0);
+    // Entries before queueNext were handed out or passed over; those still on
+    // a socket or waiting for a retry have not ended yet.
+    b.done = std::clamp(std::clamp(d.queueNext - 1, 0, b.total) - inFlight, 0, b.total);
+    return b;
+}
+
+void showStoringProgress(Ctx& ctx)
+{
+    const BatchProgress b = batchProgress(ctx.s);
+    if (b.running)
+        ctx.p.shell.showProgress(b.done, b.total);
+}
+
+void showFetchProgress(Ctx& ctx, qint64 received, qint64 expected)
+{
+    if (batchProgress(ctx.s).running)
+        return;
+    if (!ctx.s.has(flag::rootFetchBusy | flag::linkFetchBusy))
+        return;
+    if (expected > 0)
+        ctx.p.shell.showProgress(std::min(received, expected), expected);
+    else
+        ctx.p.shell.showProgress(0, 0);
+}
+
+} // namespace qb

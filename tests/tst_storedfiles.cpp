@@ -1,0 +1,196 @@
+#include "app/base/progress.h"
+#include "app/base/vocab.h"
+#include "collector/downloadqueue.h"
+#include "collector/localname.h"
+#include "views/storedfiles.h"
+
+#include "storingrun.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace qb;
+using test::fileUrls;
+using test::StoringRun;
+
+// Looking at what was stored, and the bar that shows where a batch stands.
+class TestStoredFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The open commands address exactly the files on disk, and hand the
+    // opener the path the file was stored under.
+    void openCommandsFollowTheDisk_data()
+    {
+        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("stored") << true << false;
+        QTest::newRow("stored, folder") << true << true;
+        QTest::newRow("not stored") << false << false;
+        QTest::newRow("not stored, folder") << false << true;
+    }
+    void openCommandsFollowTheDisk()
+    {
+        QFETCH(bool, onDisk);
+        QFETCH(bool, folder);
+        StoringRun run(fileUrls(2));
+        test::World& w = run.w;
+        const QString url = w.list.rowUrl(2);
+        if (onDisk)
+            run.putOnDisk(url);
+        const QString file = QDir::cleanPath(collector::localPathOf(w.s, url));
+
+        const views::MenuTargets t = views::listMenuOpened(w.ctx, 2, collector::localPathOf);
+        QCOMPARE(!t.file.isEmpty(), onDisk);
+        QCOMPARE(!t.folder.isEmpty(), onDisk);
+        if (folder)
+            views::openMenuFolder(w.ctx);
+        else
+            views::openMenuFile(w.ctx);
+        if (onDisk) {
+            const QString want = folder ? QFileInfo(file).absolutePath() : file;
+            QCOMPARE(w.shell.opened.size(), 1);
+            QCOMPARE(QDir::cleanPath(w.shell.opened[0]), want);
+            QCOMPARE(w.prompt.beeps, 0);
+        } else {
+            QVERIFY(w.shell.opened.isEmpty());
+            QCOMPARE(w.prompt.beeps, 1);
+        }
+
+        // A double-click or Enter on the row does what the menu's file command does.
+        w.shell.opened.clear();
+        views::openListRow(w.ctx, 2, collector::localPathOf);
+        QCOMPARE(w.shell.opened.size(), onDisk ? 1 : 0);
+        // A row that is none, or one whose file went since the menu opened.
+        QVERIFY(views::listMenuOpened(w.ctx, 3, collector::localPathOf).file.isEmpty());
+        if (onDisk) {
+            views::listMenuOpened(w.ctx, 2, collector::localPathOf);
+            QVERIFY(QFile::remove(file));
+            w.shell.opened.clear();
+            views::openMenuFile(w.ctx);
+            QVERIFY(w.shell.opened.isEmpty());
+        }
+    }
+
+    // A page node offers the folder of its first stored file; a page without
+    // stored files, the root of an empty table and a node that is none offer nothing.
+    void nodeFolder()
+    {
+        StoringRun run({});
+        test::World& w = run.w;
+        w.s.table.links.resize(5);
+        w.s.table.count = 4;
+        w.s.table.links[0].url = QStringLiteral("http://h.test/");
+        w.s.table.links[0].firstChild = 1;
+        w.s.table.links[0].lastChild = 3;
+        w.s.table.links[1].url = QStringLiteral("http://h.test/sub/");
+        w.s.table.links[2].url = QStringLiteral("http://h.test/a/x.jpg");
+        w.s.table.links[3].url = QStringLiteral("http://h.test/b/y.jpg");
+        w.s.table.nodeLink = { 0, 1 };
+        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
+        w.tree.addNode(1, QStringLiteral("sub"), img::CloseY);
+
+        QVERIFY(views::treeMenuOpened(w.ctx, 1, collector::localPathOf).folder.isEmpty());
+        run.putOnDisk(QStringLiteral("http://h.test/b/y.jpg"));
+        const views::MenuTargets t = views::treeMenuOpened(w.ctx, 1, collector::localPathOf);
+        QVERIFY(t.file.isEmpty()); // a page is not kept on disk
+        QCOMPARE(QDir::cleanPath(t.folder), QDir::cleanPath(run.dir.filePath(QStringLiteral("h.test/b"))));
+        views::openMenuFolder(w.ctx);
+        QCOMPARE(w.shell.opened.size(), 1);
+        QVERIFY(views::treeMenuOpened(w.ctx, 2, collector::localPathOf).folder.isEmpty());
+        QVERIFY(views::treeMenuOpened(w.ctx, 9, collector::localPathOf).folder.isEmpty());
+    }
+
+    // The desktop cannot open the file: a box says so, nothing else changes.
+    void openerFails()
+    {
+        StoringRun run(fileUrls(1));
+        run.putOnDisk(run.w.list.rowUrl(1));
+        run.w.shell.openWorks = false;
+        views::openListRow(run.w.ctx, 1, collector::localPathOf);
+        QCOMPARE(run.w.prompt.boxes.size(), std::size_t(1));
+        QCOMPARE(run.w.prompt.boxes[0].title, QStringLiteral(u"ファイルを開く"));
+    }
+
+    // A travelling row tells its bytes so far; a stored image names its file
+    // for the picture; another row tells its name and URL.
+    void rowTips()
+    {
+        StoringRun run({ QStringLiteral("http://h.test/a.jpg"), QStringLiteral("http://h.test/b.zip") }, 1);
+        test::World& w = run.w;
+        collector::beginStoring(w.ctx);
+        run.pump();
+        QVERIFY(run.busy(0));
+        w.sock(0).onConnected();
+        w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + QByteArray(500, 'x'));
+        const RowTip travelling = views::rowTip(w.ctx, 1, collector::localPathOf);
+        QVERIFY2(travelling.text.contains(QStringLiteral(u"500 バイト / 2,000 バイト")),
+            qPrintable(travelling.text));
+        QVERIFY(travelling.imagePath.isEmpty());
+        w.sock(0).deliver(QByteArray(1500, 'x'));
+        const RowTip stored = views::rowTip(w.ctx, 1, collector::localPathOf);
+        QCOMPARE(QDir::cleanPath(stored.imagePath),
+            QDir::cleanPath(collector::localPathOf(w.s, w.list.rowUrl(1))));
+        QVERIFY(stored.text.contains(QStringLiteral(u"2,000 バイト")));
+        const RowTip other = views::rowTip(w.ctx, 2, collector::localPathOf);
+        QVERIFY(other.imagePath.isEmpty());
+        QVERIFY(other.text.contains(QStringLiteral("http://h.test/b.zip")));
+        QVERIFY(views::rowTip(w.ctx, 3, collector::localPathOf).text.isEmpty());
+    }
+
+    // Over a batch the bar counts the files that ended, those passed over
+    // because they are on disk included, and empties when the batch ends.
+    void batchProgress()
+    {
+        StoringRun run(fileUrls(4), 2);
+        test::World& w = run.w;
+        run.putOnDisk(w.list.rowUrl(2));
+        collector::beginStoring(w.ctx);
+        showStoringProgress(w.ctx); // as the store command does
+        run.pump();
+        QCOMPARE(w.shell.bar, std::make_pair(qint64(1), qint64(4))); // 1 and 3 travel, 2 was there
+        run.serve(0);
+        run.pump();
+        QCOMPARE(w.shell.bar, std::make_pair(qint64(2), qint64(4)));
+        run.fail(1); // a retry waits: not ended
+        QCOMPARE(w.shell.bar, std::make_pair(qint64(2), qint64(4)));
+        run.pump();
+        run.serve(0);
+        run.serve(1);
+        run.pump();
+        QCOMPARE(w.s.dl.runDone, 3);
+        QCOMPARE(w.shell.bar, std::make_pair(qint64(0), qint64(0)));
+        // Never backwards, never past the end.
+        qint64 last = 0;
+        for (const auto& [done, total] : w.shell.barLog) {
+            QCOMPARE(total, qint64(4));
+            QVERIFY(done >= last && done <= total);
+            last = done;
+        }
+    }
+
+    // A page fetch shows its bytes when the server sent a length, a busy bar
+    // when not; a running batch keeps the bar.
+    void fetchProgress()
+    {
+        StoringRun run(fileUrls(2), 1);
+        test::World& w = run.w;
+        w.s.set(flag::linkFetchBusy);
+        FetchReport r { kLinkRead, {}, {}, 1000, 250, bind::Downloading };
+        w.fetcher.onProgress(r);
+        QCOMPARE(w.shell.bar, std::make_pair(qint64(250), qint64(1000)));
+        r.expected = 0;
+        w.fetcher.onProgress(r);
+        QCOMPARE(w.shell.bar, std::make_pair(qint64(0), qint64(0)));
+        QCOMPARE(w.shell.barLog.size(), std::size_t(2));
+
+        collector::beginStoring(w.ctx);
+        run.pump();
+        const auto during = w.shell.bar;
+        r.expected = 1000;
+        w.fetcher.onProgress(r);
+        QCOMPARE(w.shell.bar, during);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoredFiles)
+#include "tst_storedfiles.moc"

@@ -1,0 +1,228 @@
+#include "app/base/vocab.h"
+#include "collector/localname.h"
+#include "mainwindowfixture.h"
+#include "platform/ui/qtfilelist.h"
+#include "platform/ui/qttreeview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace qb;
+using test::defaultIni;
+using test::Fixture;
+
+// The list and the status panels stay readable, and the pop-up menu opens
+// from the keyboard with the open commands for what is on disk.
+class TstUiListView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void clickKeepsTheNameInView();
+    void columnsFitUntilTheUserSizesThem();
+    void sortedColumnShowsItsArrow();
+    void menuKeyOpensThePopupAtTheRow();
+    void enterOnARowIsTheRows();
+    void panelOneShowsItsWholeText();
+};
+
+namespace {
+
+QString longUrl(int i)
+{
+    return QStringLiteral("http://h.test/") + QString(300, u'd') + QStringLiteral("/f%1.jpg").arg(i);
+}
+
+} // namespace
+
+void TstUiListView::clickKeepsTheNameInView()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QtFileList& list = f.w->listPort();
+    for (int i = 1; i <= 3; ++i)
+        list.addRow(QStringLiteral("row %1").arg(i), img::ListY, longUrl(i));
+    auto* view = f.child<QTreeWidget>("lstView");
+    QScrollBar* h = view->horizontalScrollBar();
+    QTRY_VERIFY(h->maximum() > 0); // the URL is wider than the list
+    const int urlLeft = view->header()->sectionViewportPosition(1);
+    QVERIFY(urlLeft < view->viewport()->width());
+    const QPoint onUrl(view->viewport()->width() - 5, view->visualItemRect(list.item(2)).center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onUrl);
+    QCOMPARE(list.currentRow(), 2);
+    QCOMPARE(h->value(), 0);
+    // The user scrolls; going down a row brings "名前" back, and a new fill starts at the left.
+    h->setValue(h->maximum());
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(list.currentRow(), 3);
+    QCOMPARE(h->value(), 0);
+    h->setValue(h->maximum());
+    list.clear();
+    QCOMPARE(h->value(), 0);
+}
+
+void TstUiListView::columnsFitUntilTheUserSizesThem()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QtFileList& list = f.w->listPort();
+    auto* view = f.child<QTreeWidget>("lstView");
+    QHeaderView* header = view->header();
+    const QString name = QStringLiteral(u"とても長い名前のファイル");
+    list.addRow(name, img::ListY, QStringLiteral("http://h.test/a.jpg"));
+    QTRY_VERIFY(header->sectionSize(0) >= view->fontMetrics().horizontalAdvance(name));
+    // "URL" reaches the right edge of the list, before and after a resize.
+    QCOMPARE(header->sectionSize(0) + header->sectionSize(1), view->viewport()->width());
+    f.w->resize(f.w->width() + 200, f.w->height());
+    QTRY_COMPARE(header->sectionSize(0) + header->sectionSize(1), view->viewport()->width());
+
+    // A drag on the divider: the user's widths stay.
+    const int divider = header->sectionViewportPosition(1) - 1;
+    const QPoint from(divider, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(-30, 0)),
+        header->viewport()->mapToGlobal(QPointF(from + QPoint(-30, 0))), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from + QPoint(-30, 0));
+    QTRY_VERIFY(list.columnsSizedByUser());
+    const int dragged = header->sectionSize(0);
+    list.addRow(name + name + name, img::ListY, QStringLiteral("http://h.test/b.jpg"));
+    f.w->resize(f.w->width() - 100, f.w->height());
+    QApplication::processEvents();
+    QCOMPARE(header->sectionSize(0), dragged);
+}
+
+void TstUiListView::sortedColumnShowsItsArrow()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QtFileList& list = f.w->listPort();
+    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h.test/1.jpg"));
+    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/2.jpg"));
+    QHeaderView* header = f.child<QTreeWidget>("lstView")->header();
+    QVERIFY(!header->isSortIndicatorShown());
+    const auto clickHeader = [header](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + 10, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickHeader(1);
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickHeader(0);
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    // A click the list ignores (its check boxes shown) leaves the arrow as it was.
+    f.w->state().sw.listChecks = true;
+    clickHeader(1);
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    list.setSorted(false);
+    QVERIFY(!header->isSortIndicatorShown());
+}
+
+void TstUiListView::menuKeyOpensThePopupAtTheRow()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QTemporaryDir store;
+    f.w->state().str.storeFolder = store.path() + u'/';
+    QtFileList& list = f.w->listPort();
+    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h.test/b.jpg"));
+    const QString stored = collector::makeLocalPath(f.w->state(), QStringLiteral("http://h.test/b.jpg"));
+    QFile file(stored);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    auto* view = f.child<QTreeWidget>("lstView");
+    QMenu* menu = f.w->popupMenu();
+    auto* openFile = menu->findChild<QAction*>("mnuMenuFileOpen");
+    auto* openFolder = menu->findChild<QAction*>("mnuMenuFolderOpen");
+    QCOMPARE(openFile->text(), QStringLiteral(u"ファイルを開く(&O)"));
+    QCOMPARE(openFolder->text(), QStringLiteral(u"フォルダを開く(&F)"));
+    struct Case {
+        int row;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool onDisk;
+    };
+    for (const Case& c : { Case { 1, Qt::Key_F10, Qt::ShiftModifier, false },
+             Case { 2, Qt::Key_F10, Qt::ShiftModifier, true }, Case { 2, Qt::Key_Menu, {}, true } }) {
+        view->setFocus();
+        view->setCurrentItem(list.item(c.row));
+        QTest::keyClick(view, c.key, c.mods);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(openFile->isEnabled(), c.onDisk);
+        QCOMPARE(openFolder->isEnabled(), c.onDisk);
+        // At the row, not wherever the pointer is.
+        const QRect row = view->visualItemRect(list.item(c.row));
+        QVERIFY(menu->geometry().top() >= view->viewport()->mapToGlobal(row.topLeft()).y());
+        menu->hide();
+    }
+    // The tree's key opens the same menu, for the page's folder.
+    auto* tree = f.child<QTreeWidget>("treView");
+    f.w->treePort().addNode(0, QStringLiteral("root"), img::OpenG);
+    tree->setFocus();
+    tree->setCurrentItem(f.w->treePort().item(1));
+    QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(!openFile->isEnabled());
+    menu->hide();
+}
+
+// Enter on a row opens its file (here not stored: a beep) and starts no
+// crawl; the same key in the URL box still does.
+void TstUiListView::enterOnARowIsTheRows()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    auto* box = f.child<QComboBox>("cmbURL");
+    box->lineEdit()->setText(QStringLiteral("http://127.0.0.1:1/start.html"));
+    QtFileList& list = f.w->listPort();
+    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+    auto* view = f.child<QTreeWidget>("lstView");
+    view->setFocus();
+    view->setCurrentItem(list.item(1));
+    QTest::keyClick(view, Qt::Key_Return);
+    QApplication::processEvents();
+    QCOMPARE(f.w->treePort().nodeCount(), 0);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(f.w->treePort().nodeCount(), 1);
+}
+
+// Panel 1 takes the room its text needs from panel 2; a text that still
+// does not fit ends in "…" and shows whole in the tooltip.
+void TstUiListView::panelOneShowsItsWholeText()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.w->resize(900, f.w->height());
+    QLabel* one = f.w->statusPort().label(1);
+    QLabel* two = f.w->statusPort().label(2);
+    const QString text = QStringLiteral(u"リンク先を調べました。検出リンク数：　30000 と少し長めの説明");
+    f.w->statusPort().setText(1, text);
+    QTRY_VERIFY(one->width() >= one->fontMetrics().horizontalAdvance(text));
+    QCOMPARE(one->text(), text);
+    QVERIFY(one->toolTip().isEmpty());
+    QVERIFY(two->width() > 0);
+
+    const QString longer = text.repeated(6);
+    f.w->statusPort().setText(1, longer);
+    QTRY_COMPARE(one->toolTip(), longer);
+    QVERIFY(one->text().endsWith(QChar(0x2026)));
+    QCOMPARE(f.w->statusPort().text(1), longer); // the state keeps the whole text
+    f.w->statusPort().setText(1, QStringLiteral("ok"));
+    QTRY_VERIFY(one->toolTip().isEmpty());
+    QCOMPARE(one->text(), QStringLiteral("ok"));
+}
+
+QTEST_MAIN(TstUiListView)
+#include "tst_ui_listview.moc"
