@@ -175,7 +175,11 @@ private Q_SLOTS:
         StoringRun run(fileUrls(2), 1);
         test::World& w = run.w;
         w.s.set(flag::linkFetchBusy);
-        FetchReport r { kLinkRead, {}, {}, 1000, 250, bind::Downloading };
+        FetchReport r;
+        r.name = kLinkRead;
+        r.expected = 1000;
+        r.received = 250;
+        r.status = bind::Downloading;
         w.fetcher.onProgress(r);
         QCOMPARE(w.shell.bar, std::make_pair(qint64(250), qint64(1000)));
         r.expected = 0;
