@@ -1,0 +1,234 @@
+#include "tools/linkfile.h"
+
+#include "app/base/urlkind.h"
+#include "app/base/vocab.h"
+#include "tools/levelorder.h"
+#include "tools/linkcodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qb::tools {
+
+namespace {
+
+const QString kNotWritten = QStringLiteral(u"リンク情報を保存できませんでした。");
+const QString kOldFileKept = QStringLiteral(u"既存のファイルは元のままです。");
+const QString kNotRead = QStringLiteral(u"ファイルを読み込めませんでした。");
+const QString kNotLinkFile = QStringLiteral(u"リンク情報のファイルではないか、ファイルが壊れています。");
+
+void complain(Ctx& ctx, MsgIcon icon, const QString& title, const QString& text)
+{
+    ctx.p.prompt.beep();
+    ctx.p.prompt.message(icon, MsgButtons::Ok, title, text);
+}
+
+// Into a new file that replaces the old one only once it is complete.
+bool writeWhole(const QString& path, const QByteArray& bytes, QString& error)
+{
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+        return true;
+    error = f.errorString();
+    f.cancelWriting();
+    return false;
+}
+
+// Level order, then the bytes; false (with the box titled as the command)
+// when the file could not be written.
+bool writeLinkFile(Ctx& ctx, const QString& path, const QString& title)
+{
+    const AppState& s = ctx.s;
+    std::vector<int> positions;
+    LinkFile f;
+    f.links = levelOrderCopy(s.table, &positions);
+    const int cur = s.cur.curLink;
+    // The cursor in the order the file holds; 0 when its entry is not written.
+    f.curLink = cur >= 0 && static_cast<std::size_t>(cur) < positions.size()
+        ? std::max(positions[static_cast<std::size_t>(cur)], 0)
+        : 0;
+    f.nodeCount = ctx.p.tree.nodeCount();
+    f.crawlLevel = s.cur.crawlLevel;
+
+    const bool existed = QFileInfo::exists(path);
+    QString error;
+    if (writeWhole(path, encodeLinkFile(f), error))
+        return true;
+    QString text = kNotWritten + u'\n' + QDir::toNativeSeparators(path);
+    if (!error.isEmpty())
+        text += QStringLiteral("\n(") + error + u')';
+    if (existed)
+        text += u'\n' + kOldFileKept;
+    complain(ctx, MsgIcon::Exclamation, title, text);
+    return false;
+}
+
+// Reads no more than a file announcing its entry count can hold.
+std::optional<QByteArray> readLinkFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qsizetype headerSize = linkFileSignature().size() + 8;
+    QByteArray bytes = f.read(headerSize);
+    if (bytes.size() == headerSize && bytes.startsWith(linkFileSignature())) {
+        const int n = static_cast<qint16>(static_cast<unsigned char>(bytes[headerSize - 8])
+            | (static_cast<unsigned char>(bytes[headerSize - 7]) << 8));
+        bytes += f.read(maxLinkFileSize(n) - headerSize);
+    }
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+QStringList linkFileFilters()
+{
+    return { QStringLiteral(u"ノードファイル (*.nod)"), QStringLiteral(u"すべてのファイル (*.*)") };
+}
+
+QString captionFor(const QString& path)
+{
+    return msg::Caption + QStringLiteral(" - ") + QFileInfo(path).fileName();
+}
+
+bool saveLinkFile(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    if (s.table.count <= 0) {
+        complain(ctx, MsgIcon::Exclamation, kSaveTitle, kNothingToSave);
+        return false;
+    }
+    if (s.str.linkFilePath.isEmpty()) {
+        complain(ctx, MsgIcon::Information, kSaveTitle, kNeedName);
+        return false;
+    }
+    if (!writeLinkFile(ctx, s.str.linkFilePath, kSaveTitle))
+        return false;
+    ctx.p.status.setText(panel::Message, kSaved);
+    return true;
+}
+
+bool saveLinkFileAs(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    if (s.table.count <= 0) {
+        complain(ctx, MsgIcon::Exclamation, kSaveAsTitle, kNothingToSave);
+        return false;
+    }
+    const std::optional<QString> path
+        = ctx.p.prompt.saveFileName(s.str.treeFolder, linkFileFilters(), kLinkFileSuffix);
+    if (!path || path->isEmpty())
+        return false;
+    if (!writeLinkFile(ctx, *path, kSaveAsTitle))
+        return false;
+    s.str.linkFilePath = *path;
+    ctx.p.shell.setCaption(captionFor(*path));
+    ctx.p.status.setText(panel::Message, kSaved);
+    ctx.p.commands.setEnabled(Command::FileSave, true);
+    return true;
+}
+
+bool openLinkFile(Ctx& ctx)
+{
+    const std::optional<QString> path = ctx.p.prompt.openFileName(ctx.s.str.treeFolder, linkFileFilters());
+    if (!path || path->isEmpty())
+        return false;
+    return loadLinkFile(ctx, *path);
+}
+
+bool loadLinkFile(Ctx& ctx, const QString& path)
+{
+    const std::optional<QByteArray> bytes = readLinkFile(path);
+    if (!bytes) {
+        complain(ctx, MsgIcon::Exclamation, kOpenTitle, kNotRead + u'\n' + QDir::toNativeSeparators(path));
+        return false;
+    }
+    DecodedLinkFile d = decodeLinkFile(*bytes);
+    if (!d.ok()) {
+        complain(ctx, MsgIcon::Exclamation, kOpenTitle,
+            kNotLinkFile + u'\n' + QDir::toNativeSeparators(path) + u'\n' + describe(d.error));
+        return false;
+    }
+
+    AppState& s = ctx.s;
+    Ports& p = ctx.p;
+    p.shell.setBusyPointer(true);
+    p.shell.setCaption(captionFor(path));
+    s.str.linkFilePath = path;
+
+    s.table.count = static_cast<int>(d.file.links.size());
+    s.table.links = std::move(d.file.links);
+    growLinkTable(s.table); // the spare slot
+    s.views.savedNodeCount = d.file.nodeCount;
+    s.cur.crawlLevel = d.file.crawlLevel;
+    s.cur.curLink = 0;
+    s.cur.clickedNode = 0;
+    s.cur.openNode = 1;
+    s.set(flag::resultsReady);
+
+    // Nothing is listed or ticked until a page is clicked or the type changes.
+    p.list.clear();
+    for (LinkRecord& r : s.table.links)
+        r.ticked = 0;
+    s.dl.tickedFiles.assign(1, QString());
+    p.commands.setEnabled(Command::FileBegin, false);
+
+    rebuildTree(ctx);
+
+    p.commands.setEnabled(Command::FileSave, true);
+    p.commands.setEnabled(Command::FileAdd, true);
+    p.status.setText(panel::Message, kShown);
+    p.shell.setBusyPointer(false);
+    return true;
+}
+
+void rebuildTree(Ctx& ctx)
+{
+    AppState& s = ctx.s;
+    TreeView& tree = ctx.p.tree;
+    const std::vector<LinkRecord>& links = s.table.links;
+    const int n = std::min(s.table.count, static_cast<int>(links.size()));
+    std::vector<int>& nodeLink = s.table.nodeLink;
+
+    tree.clear();
+    nodeLink.clear();
+    if (n <= 0)
+        return;
+    const auto label = [](const LinkRecord& r) { return r.title.isEmpty() ? r.url : r.title; };
+    tree.addNode(0, label(links[0]), img::OpenG);
+    nodeLink.push_back(0);
+
+    // The node that shows each entry; 0 = none. The root shows entry 0 even
+    // when the start URL is no page.
+    std::vector<int> nodeOf(static_cast<std::size_t>(n), 0);
+    nodeOf[0] = 1;
+    int budget = s.views.savedNodeCount;
+    for (int i = 0; i < n && budget > 1; ++i) {
+        const LinkRecord& page = links[static_cast<std::size_t>(i)];
+        const int parent = nodeOf[static_cast<std::size_t>(i)];
+        if (parent == 0 || page.firstChild == 0)
+            continue;
+        bool added = false;
+        const int last = std::min(page.lastChild, n - 1);
+        for (int j = std::max(page.firstChild, 1); j <= last; ++j) {
+            const LinkRecord& child = links[static_cast<std::size_t>(j)];
+            if (!isPageUrl(child.url) || nodeOf[static_cast<std::size_t>(j)] != 0)
+                continue;
+            // The budget counts the root: the tree ends as large as it was saved.
+            if (--budget <= 0)
+                break;
+            const int node = tree.addNode(parent, label(child), child.firstChild != 0 ? img::CloseG : img::CloseY);
+            nodeLink.resize(static_cast<std::size_t>(node));
+            nodeLink.back() = j;
+            nodeOf[static_cast<std::size_t>(j)] = node;
+            added = true;
+        }
+        if (added)
+            tree.setExpanded(parent, true);
+    }
+}
+
+} // namespace qb::tools
