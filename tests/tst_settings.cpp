@@ -122,7 +122,8 @@ private Q_SLOTS:
     {
         const QStringList lines { "optLevel=1", "http://a/", "HTTP://b/", "Http://c/", " http://d/",
             "https://e/", "http:/f/", "http://g/?q=1", "", "http://a/" };
-        QCOMPARE(settings::historyOf(lines), (QStringList { "http://a/", "http://g/?q=1", "http://a/" }));
+        QCOMPARE(settings::historyOf(lines),
+            (QStringList { "http://a/", "https://e/", "http://g/?q=1", "http://a/" }));
     }
 
     void rewrite_data()

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/base/ctx.h"
+#include "app/base/vocab.h"
 
 namespace qb::crawler {
 
-inline const QString kCaption = QStringLiteral(u"クイルバロウ");
+inline const QString& kCaption = msg::Caption;
 
 // Starts a crawl from the text typed into the URL box (line breaks dropped).
 void startCrawl(Ctx& ctx, const QString& typedUrl);

@@ -5,6 +5,7 @@
 #include "tools/levelorder.h"
 #include "tools/linkcodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>

@@ -147,10 +147,29 @@ public:
         return answer;
     }
     void setClipboardText(const QString& text) override { clipboard = text; }
+    struct FileAsk {
+        bool save;
+        QString folder;
+        QStringList filters;
+        QString suffix;
+    };
+    std::optional<QString> openFileName(const QString& folder, const QStringList& filters) override
+    {
+        fileAsks.push_back({ false, folder, filters, {} });
+        return fileAnswer;
+    }
+    std::optional<QString> saveFileName(
+        const QString& folder, const QStringList& filters, const QString& defaultSuffix) override
+    {
+        fileAsks.push_back({ true, folder, filters, defaultSuffix });
+        return fileAnswer;
+    }
     int beeps = 0;
     std::vector<Box> boxes;
     QString clipboard;
     MsgResult answer = MsgResult::Ok;
+    std::vector<FileAsk> fileAsks;
+    std::optional<QString> fileAnswer; // what either file dialog returns
 };
 
 class FakeShell : public Shell {

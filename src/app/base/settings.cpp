@@ -47,6 +47,8 @@ QString normalisedKey(QStringView key)
     return k;
 }
 
+} // namespace
+
 // The file's lines as bytes: CR LF, a lone CR or a lone LF ends a line, and a
 // final line end adds no empty line. Code page 932 never uses CR or LF inside
 // a double-byte character, so splitting the bytes is splitting the text.
@@ -92,8 +94,6 @@ bool writeRawLines(const QString& path, const QList<QByteArray>& lines)
     }
     return f.commit();
 }
-
-} // namespace
 
 int clampOption(const OptionSpec& spec, int value)
 {
@@ -217,11 +217,16 @@ bool readSettings(AppState& s, const QString& path)
     return lines.has_value();
 }
 
+bool isHistoryEntry(QStringView line)
+{
+    return line.startsWith(u"http://", Qt::CaseSensitive) || line.startsWith(u"https://", Qt::CaseSensitive);
+}
+
 QStringList historyOf(const QStringList& lines)
 {
     QStringList out;
     for (const QString& line : lines)
-        if (line.startsWith(u"http://", Qt::CaseSensitive))
+        if (isHistoryEntry(line))
             out << line;
     return out;
 }

@@ -67,6 +67,10 @@ std::optional<QStringList> readLines(const QString& path);
 // Lines joined with CR LF, ending with a single CR LF; written to a new file
 // that then replaces the old one. False when anything failed (the old file stays).
 bool writeLines(const QString& path, const QStringList& lines);
+// The same as bytes, for writers that must keep the lines they do not touch
+// byte for byte; and the one atomic writer every rewrite goes through.
+std::optional<QList<QByteArray>> readRawLines(const QString& path);
+bool writeRawLines(const QString& path, const QList<QByteArray>& lines);
 // Replaces every line whose key is exactly key by key + value; returns how many.
 // key may be given with or without its "="; line breaks in value are dropped.
 int replaceKey(QStringList& lines, QStringView key, const QString& value);
@@ -82,7 +86,9 @@ void applyLines(AppState& s, const QStringList& lines);
 // Reads the file and applies it; an unreadable file leaves the defaults.
 // False when the file could not be read.
 bool readSettings(AppState& s, const QString& path);
-// The URL history: lines whose first seven characters are "http://".
+// A URL-history entry: a line that begins with "http://" or "https://" (case counts).
+bool isHistoryEntry(QStringView line);
+// The URL history: the entry lines in file order.
 QStringList historyOf(const QStringList& lines);
 
 // The desktop entry an installed program comes with, in PREFIX/share/applications.

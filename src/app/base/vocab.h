@@ -21,6 +21,7 @@ inline const QString CloseP = QStringLiteral("CloseP");
 
 // Texts more than one operation shows.
 namespace qb::msg {
+inline const QString Caption = QStringLiteral(u"クイルバロウ"); // the main window's caption
 inline const QString SiteNotFound = QStringLiteral(u"指定サイトが見つかりません");
 inline const QString LinksFound = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
 inline const QString FileNotFound = QStringLiteral(u"ファイルが見つかりません");

@@ -9,6 +9,7 @@
 #include "platform/qttimer.h"
 #include "platform/qtuserstore.h"
 #include "platform/ui/qtcommands.h"
+#include "tools/urlhistory.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -96,6 +97,7 @@ private:
     void splitterReleased();
     void showPopup(PopupView view, PopupAt at);
     void noteLoaded(QWidget* w);
+    void showHistory(const std::optional<tools::HistoryView>& h);
     void unloadOtherWindows();
     void silencePorts();
     bool handleEnter(QObject* watched, QEvent* event);

@@ -7,13 +7,17 @@
 #include "app/ui/urlbox.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
+#include "collector/storefolder.h"
 #include "collector/ui/storefolderdialog.h"
 #include "crawler/crawlcontrol.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qttreeview.h"
 #include "tools/help.h"
+#include "tools/linkfile.h"
 #include "tools/ui/helpwindow.h"
+#include "tools/ui/renbandialog.h"
+#include "tools/urlhistory.h"
 #include "views/listinteractions.h"
 #include "views/storedfiles.h"
 
@@ -194,6 +198,16 @@ void MainWindow::runButton(const QString& key)
         runCommand(*c);
 }
 
+void MainWindow::showHistory(const std::optional<tools::HistoryView>& h)
+{
+    if (!h)
+        return;
+    cmbURL_->clear();
+    cmbURL_->addItems(h->entries);
+    cmbURL_->setCurrentIndex(-1);
+    cmbURL_->setEditText(h->text);
+}
+
 void MainWindow::runCommand(Command c)
 {
     Ctx& ctx = *ctx_;
@@ -225,12 +239,24 @@ void MainWindow::runCommand(Command c)
         tools::showVersion(ctx);
         break;
     case Command::FileOpen:
+        if (tools::openLinkFile(ctx))
+            cmbURL_->setEditText(s_.table.links[0].url);
+        break;
     case Command::FileSave:
+        tools::saveLinkFile(ctx);
+        break;
     case Command::FileAdd:
+        if (tools::saveLinkFileAs(ctx))
+            collector::saveFolderSettings(ctx);
+        break;
     case Command::ViewAdd:
+        showHistory(tools::addHistoryUrl(ctx, cmbURL_->currentText()));
+        break;
     case Command::ViewDelete:
+        showHistory(tools::deleteHistoryUrl(ctx, cmbURL_->currentText()));
+        break;
     case Command::ToolRenban:
-        // These commands are present and do nothing yet.
+        tools::showRenbanDialog(ctx, this, [this] { cmbType_->setCurrentText(s_.views.fileType); });
         break;
     }
 }

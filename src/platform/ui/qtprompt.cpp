@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -24,6 +27,31 @@ QMessageBox::Icon boxIcon(MsgIcon icon)
         break;
     }
     return QMessageBox::NoIcon;
+}
+
+// A filter whose patterns are "*.*" means every file, as it does where such
+// filters come from; here it would hide names without a dot.
+void allFilesForStarDotStar(QFileDialog& d)
+{
+    QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& filter) {
+        if (!filter.endsWith(QStringLiteral("(*.*)")))
+            return;
+        if (auto* model = d.findChild<QFileSystemModel*>())
+            model->setNameFilters({ QStringLiteral("*") });
+    });
+}
+
+std::optional<QString> runFileDialog(QFileDialog& d, const QString& folder, const QStringList& filters)
+{
+    d.setDirectory(folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder);
+    d.setNameFilters(filters);
+    allFilesForStarDotStar(d);
+    if (d.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = d.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return std::nullopt;
+    return chosen.first();
 }
 
 } // namespace
@@ -81,6 +109,26 @@ MsgResult QtPrompt::message(MsgIcon icon, MsgButtons buttons, const QString& tit
         return MsgResult::Ok;
     // Closed without a choice: the box's way out.
     return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+}
+
+std::optional<QString> QtPrompt::openFileName(const QString& folder, const QStringList& filters)
+{
+    QFileDialog d(parent_);
+    d.setObjectName(QStringLiteral("dlgOpen"));
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(d, folder, filters);
+}
+
+std::optional<QString> QtPrompt::saveFileName(
+    const QString& folder, const QStringList& filters, const QString& defaultSuffix)
+{
+    QFileDialog d(parent_);
+    d.setObjectName(QStringLiteral("dlgAdd"));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setDefaultSuffix(defaultSuffix); // the dialog asks before it replaces a file
+    return runFileDialog(d, folder, filters);
 }
 
 void QtPrompt::setClipboardText(const QString& text)

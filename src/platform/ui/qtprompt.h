@@ -16,6 +16,9 @@ public:
     void beep() override;
     MsgResult message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text) override;
     void setClipboardText(const QString& text) override;
+    std::optional<QString> openFileName(const QString& folder, const QStringList& filters) override;
+    std::optional<QString> saveFileName(
+        const QString& folder, const QStringList& filters, const QString& defaultSuffix) override;
 
 private:
     QPointer<QWidget> parent_;
