@@ -2,6 +2,9 @@
 
 #include "platform/qttimer.h"
 #include "platform/qtuserstore.h"
+#include "platform/wholefile.h"
+
+#include "filesizelimit.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -129,6 +132,34 @@ private Q_SLOTS:
         QCOMPARE(store.value("MainHeight", "6945"), QStringLiteral("6945"));
         store.setValue("MainHeight", "7000");
         QCOMPARE(QtUserStore(path).value("MainHeight", {}), QStringLiteral("7000"));
+    }
+
+    // A disk that fills up in the middle of a write: a short write is caught
+    // whether the bytes fit the write buffer or not, and the old file stays.
+    void wholeFileOnFullDisk_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("within the buffer") << 1000;
+        QTest::newRow("beyond the buffer") << 100000;
+    }
+    void wholeFileOnFullDisk()
+    {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f");
+        QVERIFY(writeWholeFile(path, "old"));
+        QString error;
+        {
+            const test::FileSizeLimit full(200);
+            QVERIFY(!writeWholeFile(path, QByteArray(size, 'n'), &error));
+            QVERIFY(writeWholeFile(path, QByteArray(150, 's'))); // what fits still goes
+            QVERIFY(!writeWholeFile(path, QByteArray(size, 'n')));
+        }
+        QVERIFY(!error.isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(150, 's'));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "f" });
     }
 };
 

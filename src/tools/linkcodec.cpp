@@ -18,7 +18,8 @@ bool isAscii(QStringView text)
 
 bool isAscii(const QByteArray& bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // A byte that opens a double-byte character of the code page.
@@ -234,7 +235,8 @@ DecodedLinkFile decodeLinkFile(const QByteArray& bytes)
 qint64 maxLinkFileSize(int n)
 {
     const qint64 entries = std::max(n, 0);
-    return linkFileSignature().size() + 2 * kHeaderValues + 4 * entries + 2 * entries * (2 + kMaxStoredString);
+    return linkFileSignature().size() + 2 * kHeaderValues + 4 * entries
+        + 2 * entries * (2 + kMaxStoredString);
 }
 
 QString describe(LinkFileError e)

@@ -2,13 +2,13 @@
 
 #include "app/base/urlkind.h"
 #include "app/base/vocab.h"
+#include "platform/wholefile.h"
 #include "tools/levelorder.h"
 #include "tools/linkcodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qb::tools {
 
@@ -23,17 +23,6 @@ void complain(Ctx& ctx, MsgIcon icon, const QString& title, const QString& text)
 {
     ctx.p.prompt.beep();
     ctx.p.prompt.message(icon, MsgButtons::Ok, title, text);
-}
-
-// Into a new file that replaces the old one only once it is complete.
-bool writeWhole(const QString& path, const QByteArray& bytes, QString& error)
-{
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
-        return true;
-    error = f.errorString();
-    f.cancelWriting();
-    return false;
 }
 
 // Level order, then the bytes; false (with the box titled as the command)
@@ -54,7 +43,7 @@ bool writeLinkFile(Ctx& ctx, const QString& path, const QString& title)
 
     const bool existed = QFileInfo::exists(path);
     QString error;
-    if (writeWhole(path, encodeLinkFile(f), error))
+    if (writeWholeFile(path, encodeLinkFile(f), &error))
         return true;
     QString text = kNotWritten + u'\n' + QDir::toNativeSeparators(path);
     if (!error.isEmpty())
@@ -221,7 +210,8 @@ void rebuildTree(Ctx& ctx)
             // The budget counts the root: the tree ends as large as it was saved.
             if (--budget <= 0)
                 break;
-            const int node = tree.addNode(parent, label(child), child.firstChild != 0 ? img::CloseG : img::CloseY);
+            const int node
+                = tree.addNode(parent, label(child), child.firstChild != 0 ? img::CloseG : img::CloseY);
             nodeLink.resize(static_cast<std::size_t>(node));
             nodeLink.back() = j;
             nodeOf[static_cast<std::size_t>(j)] = node;

@@ -37,7 +37,8 @@ Number readNumber(const QString& text, int& value)
 }
 
 // The complaint about a number, or nothing when it is fine.
-std::optional<QString> numberError(Number n, const QString& empty, const QString& notDigits, const QString& tooLarge)
+std::optional<QString> numberError(
+    Number n, const QString& empty, const QString& notDigits, const QString& tooLarge)
 {
     switch (n) {
     case Number::Fine:
@@ -88,10 +89,12 @@ NumberedUrls numberedUrls(const QString& sample, const QString& minText, const Q
     int lo = 0;
     int hi = 0;
     if (const auto e = numberError(readNumber(minText, lo), QStringLiteral(u"最小値を指定してください。"),
-            QStringLiteral(u"最小値は半角数字のみ有効です。"), QStringLiteral(u"最小値は32767以下で指定してください。")))
+            QStringLiteral(u"最小値は半角数字のみ有効です。"),
+            QStringLiteral(u"最小値は32767以下で指定してください。")))
         return refused(*e);
     if (const auto e = numberError(readNumber(maxText, hi), QStringLiteral(u"最大値を指定してください。"),
-            QStringLiteral(u"最大値は半角数字のみ有効です。"), QStringLiteral(u"最大値は32767以下で指定してください。")))
+            QStringLiteral(u"最大値は半角数字のみ有効です。"),
+            QStringLiteral(u"最大値は32767以下で指定してください。")))
         return refused(*e);
     if (hi < lo)
         return refused(QStringLiteral(u"最大値は最小値より大きい値を指定してください。"));

@@ -2,11 +2,11 @@
 
 #include "app/base/urlkind.h"
 #include "platform/codepage.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -85,14 +85,7 @@ bool writeRawLines(const QString& path, const QList<QByteArray>& lines)
         bytes += line;
         bytes += "\r\n";
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return writeWholeFile(path, bytes);
 }
 
 int clampOption(const OptionSpec& spec, int value)

@@ -110,7 +110,8 @@ public:
     }
 
 private:
-    QLineEdit* numberRow(QWidget* frame, QGridLayout* grid, int row, const QString& caption, const QString& role)
+    QLineEdit* numberRow(
+        QWidget* frame, QGridLayout* grid, int row, const QString& caption, const QString& role)
     {
         auto* label = new QLabel(caption, frame);
         label->setObjectName(QStringLiteral("Label%1").arg(row + 2));

@@ -1,0 +1,343 @@
+// Save, Save As and Open of link files, and the tree an opened file shows.
+
+#include "app/base/vocab.h"
+#include "fakes.h"
+#include "filesizelimit.h"
+#include "tools/linkcodec.h"
+#include "tools/linkfile.h"
+
+#include <QtTest>
+
+using namespace qb;
+using namespace qb::tools;
+
+namespace {
+
+LinkRecord rec(const QString& url, const QString& title, int first = 0, int last = 0)
+{
+    return { url, title, first, last, 0 };
+}
+
+void setTable(AppState& s, std::vector<LinkRecord> links)
+{
+    s.table.count = static_cast<int>(links.size());
+    s.table.links = std::move(links);
+    growLinkTable(s.table);
+}
+
+// A site browsed by hand: page B was scanned before page A, so B's file
+// stands before A's children. The tree shows the root, A, B and A1.
+void browsedByHand(test::World& w)
+{
+    setTable(w.s,
+        { rec("http://h/", "S", 1, 2), rec("http://h/a/", "A", 4, 5), rec("http://h/b/", "B", 3, 3),
+            rec("http://h/b.jpg", ""), rec("http://h/a/1.html", "", 0, 0), rec("http://h/a.jpg", "") });
+    w.s.cur.crawlLevel = 2;
+    w.s.cur.curLink = 1;
+    w.tree.addNode(0, "S", img::OpenG);
+    w.tree.addNode(1, "A", img::CloseG);
+    w.tree.addNode(1, "B", img::CloseG);
+    w.tree.addNode(2, "http://h/a/1.html", img::CloseY);
+    w.s.table.nodeLink = { 0, 1, 2, 4 };
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// "parent:text:image" of every node, in node order.
+QString dump(const test::FakeTree& t)
+{
+    QStringList out;
+    for (const auto& n : t.nodes)
+        out << QStringLiteral("%1:%2:%3").arg(n.parent).arg(n.text, n.image);
+    return out.join(u' ');
+}
+
+// What a refused Open must leave as it was.
+struct Snapshot {
+    std::vector<QString> urls;
+    int count;
+    std::vector<int> nodeLink;
+    QString path, caption;
+    int nodes, rows;
+    std::uint16_t flags;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const test::World& w)
+{
+    std::vector<QString> urls;
+    for (const LinkRecord& r : w.s.table.links)
+        urls.push_back(r.url + u'|' + r.title + u'|' + QString::number(r.firstChild));
+    return { urls, w.s.table.count, w.s.table.nodeLink, w.s.str.linkFilePath, w.shell.caption,
+        w.tree.nodeCount(), w.list.rowCount(), w.s.stateFlags };
+}
+
+} // namespace
+
+class TestLinkFile : public QObject {
+    Q_OBJECT
+private slots:
+    void nothingToSave_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("save, empty table")
+            << false << 0 << int(MsgIcon::Exclamation) << kSaveTitle << kNothingToSave;
+        QTest::newRow("save, no name yet")
+            << false << 1 << int(MsgIcon::Information) << kSaveTitle << kNeedName;
+        QTest::newRow("save as, empty table")
+            << true << 0 << int(MsgIcon::Exclamation) << kSaveAsTitle << kNothingToSave;
+    }
+    void nothingToSave()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(int, count);
+        test::World w;
+        w.s.table.count = count;
+        growLinkTable(w.s.table);
+        QVERIFY(!(saveAs ? saveLinkFileAs(w.ctx) : saveLinkFile(w.ctx)));
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), 1u);
+        QTEST(int(w.prompt.boxes[0].icon), "icon");
+        QTEST(w.prompt.boxes[0].title, "title");
+        QTEST(w.prompt.boxes[0].text, "text");
+        QVERIFY(w.prompt.fileAsks.empty());
+        QVERIFY(w.status.messages().isEmpty());
+    }
+
+    // Save As, a restart, Open: the tree comes back with every page under
+    // the page that linked it, and Save writes the same bytes again.
+    void saveAsThenOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.nod");
+        {
+            test::World w;
+            browsedByHand(w);
+            w.s.str.treeFolder = dir.path() + u'/';
+            w.commands.setEnabled(Command::FileSave, false);
+            w.prompt.fileAnswer = path;
+            QVERIFY(saveLinkFileAs(w.ctx));
+            QCOMPARE(w.prompt.fileAsks.size(), 1u);
+            const auto& ask = w.prompt.fileAsks[0];
+            QVERIFY(ask.save);
+            QCOMPARE(ask.folder, dir.path() + u'/');
+            QCOMPARE(
+                ask.filters, (QStringList { u"ノードファイル (*.nod)"_qs, u"すべてのファイル (*.*)"_qs }));
+            QCOMPARE(ask.suffix, QStringLiteral("nod"));
+            QCOMPARE(w.s.str.linkFilePath, path);
+            QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ - site.nod"));
+            QCOMPARE(w.status.messages(), QStringList { kSaved });
+            QVERIFY(w.commands.isEnabled(Command::FileSave));
+            // The live table keeps its order; only the file is in level order.
+            QCOMPARE(w.s.table.links[3].url, QStringLiteral("http://h/b.jpg"));
+        }
+
+        test::World w;
+        setTable(w.s, { rec("http://old/", "old") });
+        w.list.addRow("x", img::ListY, "http://old/x.jpg");
+        w.s.table.links[0].ticked = 1;
+        w.commands.setEnabled(Command::FileBegin, true);
+        w.commands.setEnabled(Command::FileSave, false);
+        w.commands.setEnabled(Command::FileAdd, false);
+        w.s.cur.curLink = 5;
+        w.s.views.fileType = QStringLiteral("gif");
+        w.prompt.fileAnswer = path;
+        QVERIFY(openLinkFile(w.ctx));
+        QVERIFY(!w.prompt.fileAsks[0].save);
+
+        QCOMPARE(w.s.table.count, 6);
+        QCOMPARE(w.s.table.links.size(), 7u); // and the spare slot
+        QCOMPARE(w.s.table.links[3].url, QStringLiteral("http://h/a/1.html"));
+        QCOMPARE(w.s.table.links[5].url, QStringLiteral("http://h/b.jpg"));
+        QCOMPARE(dump(w.tree), QStringLiteral("0:S:OpenG 1:A:CloseG 1:B:CloseG 2:http://h/a/1.html:CloseY"));
+        QCOMPARE(w.s.table.nodeLink, (std::vector<int> { 0, 1, 2, 3 }));
+        QVERIFY(w.tree.node(1).expanded && w.tree.node(2).expanded && !w.tree.node(3).expanded);
+        QCOMPARE(w.s.cur.curLink, 0);
+        QCOMPARE(w.s.cur.clickedNode, 0);
+        QCOMPARE(w.s.cur.openNode, 1);
+        QCOMPARE(w.s.cur.crawlLevel, 2);
+        QCOMPARE(w.s.views.savedNodeCount, 4);
+        QVERIFY(w.s.has(flag::resultsReady));
+        QCOMPARE(w.list.rowCount(), 0);
+        QCOMPARE(w.s.table.links[0].ticked, 0);
+        QVERIFY(!w.commands.isEnabled(Command::FileBegin));
+        QVERIFY(w.commands.isEnabled(Command::FileSave));
+        QVERIFY(w.commands.isEnabled(Command::FileAdd));
+        QCOMPARE(w.s.str.linkFilePath, path);
+        QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ - site.nod"));
+        QCOMPARE(w.status.messages(), QStringList { kShown });
+        QCOMPARE(w.s.views.fileType, QStringLiteral("gif"));
+        QVERIFY(!w.shell.busy);
+    }
+
+    // Opening and saving at once writes the same bytes but for the cursor,
+    // and replaces a longer file completely.
+    void openThenSaveWritesSameBytes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.nod");
+        LinkFile f;
+        f.curLink = 3;
+        f.nodeCount = 3;
+        f.crawlLevel = 1;
+        f.links = { rec("http://h/", u"写真"_qs, 1, 3), rec("http://h/1/", "", 4, 4),
+            rec("http://h/2/", "two"), rec("http://h/x.jpg", ""), rec("http://h/1/y.jpg", u"ｲ"_qs) };
+        const QByteArray bytes = encodeLinkFile(f);
+        QVERIFY(writeAll(path, bytes));
+        test::World w;
+        QVERIFY(loadLinkFile(w.ctx, path));
+        QVERIFY(writeAll(path, bytes + QByteArray(500, 'x')));
+        QVERIFY(saveLinkFile(w.ctx));
+        QByteArray expected = bytes;
+        expected[21] = 0; // curLink
+        QCOMPARE(readAll(path).toHex(' '), expected.toHex(' '));
+    }
+
+    void failedSaveKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("keep.nod");
+        const QByteArray old("the old link file");
+        QVERIFY(writeAll(path, old));
+        test::World w;
+        browsedByHand(w);
+        w.s.table.links[0].title = QString(400, u'x');
+        w.s.str.linkFilePath = path;
+        {
+            const test::FileSizeLimit full(200);
+            QVERIFY(!saveLinkFile(w.ctx));
+        }
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "keep.nod" });
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), 1u);
+        QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(w.prompt.boxes[0].title, kSaveTitle);
+        QVERIFY(w.prompt.boxes[0].text.contains(u"元のまま"));
+        QVERIFY(w.status.messages().isEmpty());
+        // With room again the same command succeeds.
+        QVERIFY(saveLinkFile(w.ctx));
+        QVERIFY(decodeLinkFile(readAll(path)).ok());
+    }
+
+    // Save As to a place that cannot hold a file: the current link file stays
+    // the current one.
+    void failedSaveAsChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath("plain");
+        QVERIFY(writeAll(plain, "a file where a folder must be"));
+        test::World w;
+        browsedByHand(w);
+        w.s.str.linkFilePath = dir.filePath("current.nod");
+        w.shell.caption = captionFor(w.s.str.linkFilePath);
+        w.commands.setEnabled(Command::FileSave, false);
+        w.prompt.fileAnswer = plain + QStringLiteral("/new.nod");
+        QVERIFY(!saveLinkFileAs(w.ctx));
+        QCOMPARE(w.prompt.boxes.size(), 1u);
+        QCOMPARE(w.prompt.boxes[0].title, kSaveAsTitle);
+        QCOMPARE(w.s.str.linkFilePath, dir.filePath("current.nod"));
+        QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ - current.nod"));
+        QVERIFY(!w.commands.isEnabled(Command::FileSave));
+        QVERIFY(w.status.messages().isEmpty());
+        QCOMPARE(readAll(plain), QByteArray("a file where a folder must be"));
+
+        // Cancel: nothing at all.
+        w.prompt.boxes.clear();
+        w.prompt.fileAnswer.reset();
+        QVERIFY(!saveLinkFileAs(w.ctx));
+        QVERIFY(w.prompt.boxes.empty());
+    }
+
+    void refusedFileChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("asFolder");
+        const QByteArray good
+            = encodeLinkFile(LinkFile { 0, 2, 1, { rec("http://n/", "N", 1, 1), rec("http://n/a/", "") } });
+        QTest::newRow("another program's file") << QByteArray("PK\x03\x04 some archive") << false;
+        QTest::newRow("truncated") << good.left(good.size() - 1) << false;
+        QByteArray backwards = good;
+        backwards[27] = 0;
+        backwards[29] = 1; // entry 1 names itself as its child
+        backwards[33] = 1;
+        QTest::newRow("child range") << backwards << false;
+        QTest::newRow("unreadable") << QByteArray() << true;
+    }
+    void refusedFileChangesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, asFolder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bad.nod");
+        QVERIFY(asFolder ? QDir().mkdir(path) : writeAll(path, bytes));
+        test::World w;
+        browsedByHand(w);
+        w.s.str.linkFilePath = dir.filePath("old.nod");
+        w.shell.caption = captionFor(w.s.str.linkFilePath);
+        w.list.addRow("r", img::ListY, "http://h/b.jpg");
+        const Snapshot before = snapshot(w);
+        QVERIFY(!loadLinkFile(w.ctx, path));
+        QVERIFY(snapshot(w) == before);
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), 1u);
+        QCOMPARE(w.prompt.boxes[0].title, kOpenTitle);
+        QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
+        QVERIFY(w.status.messages().isEmpty());
+    }
+
+    void rebuiltTree_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QString>("nodeLink");
+        // 0 start: 1 page p (scanned: 4..5), 2 file, 3 page q; p's: 4 page r, 5 file.
+        QTest::newRow("page start") << "http://h/" << 10
+                                    << "0:S:OpenG 1:p:CloseG 1:q:CloseY 2:http://h/p/r.html:CloseY"
+                                    << "0 1 3 4";
+        QTest::newRow("start that is no page")
+            << "http://h/list.cgi" << 10 << "0:S:OpenG 1:p:CloseG 1:q:CloseY 2:http://h/p/r.html:CloseY"
+            << "0 1 3 4";
+        QTest::newRow("budget of the saved tree") << "http://h/" << 3 << "0:S:OpenG 1:p:CloseG 1:q:CloseY"
+                                                  << "0 1 3";
+        QTest::newRow("saved with the root alone") << "http://h/" << 1 << "0:S:OpenG"
+                                                   << "0";
+        QTest::newRow("no budget") << "http://h/" << -7 << "0:S:OpenG"
+                                   << "0";
+    }
+    void rebuiltTree()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, budget);
+        test::World w;
+        setTable(w.s,
+            { rec(start, "S", 1, 3), rec("http://h/p/", "p", 4, 5), rec("http://h/f.jpg", "f"),
+                rec("http://h/q.htm", "q"), rec("http://h/p/r.html", ""), rec("http://h/p/g.gif", "") });
+        w.s.views.savedNodeCount = budget;
+        w.tree.addNode(0, "stale", img::CloseP);
+        rebuildTree(w.ctx);
+        QTEST(dump(w.tree), "tree");
+        QStringList links;
+        for (int l : w.s.table.nodeLink)
+            links << QString::number(l);
+        QTEST(links.join(u' '), "nodeLink");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkFile)
+#include "tst_linkfile.moc"
