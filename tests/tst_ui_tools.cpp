@@ -1,0 +1,203 @@
+// The tools through the real main window: the link-file dialogs, the history
+// commands and the numbered-URL dialog.
+
+#include "app/base/vocab.h"
+#include "mainwindowfixture.h"
+#include "platform/ui/qttreeview.h"
+#include "tools/linkfile.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace qb;
+using test::defaultIni;
+using test::Fixture;
+
+namespace {
+
+// Runs act on the next modal window once it is up (message boxes and file
+// dialogs run their own event loop).
+void onNextModal(std::function<void(QWidget*)> act)
+{
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m)
+            return;
+        t->stop();
+        t->deleteLater();
+        act(m);
+    });
+    t->start();
+}
+
+void pressOk(QWidget* w)
+{
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box);
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == u"OK")
+            b->click();
+}
+
+QString iniText(const Fixture& f)
+{
+    QFile ini(f.dir.filePath(settings::kFileName));
+    return ini.open(QIODevice::ReadOnly) ? QString::fromLatin1(ini.readAll()) : QString();
+}
+
+} // namespace
+
+class TstUiTools : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void saveAsAndOpenThroughTheDialogs()
+    {
+        Fixture f(defaultIni());
+        AppState& s = f.w->state();
+        s.table.count = 3;
+        s.table.links = { { "http://h/", u"表紙"_qs, 1, 2, 0 }, { "http://h/a/", "A", 0, 0, 0 },
+            { "http://h/x.jpg", "", 0, 0, 0 }, {} };
+        f.w->treePort().addNode(0, u"表紙"_qs, img::OpenG);
+        f.w->treePort().addNode(1, "A", img::CloseY);
+        s.str.treeFolder = f.dir.path() + u'/';
+
+        QString shownFolder;
+        QStringList shownFilters;
+        QString suffix;
+        onNextModal([&](QWidget* m) {
+            auto* d = qobject_cast<QFileDialog*>(m);
+            QVERIFY(d);
+            shownFolder = d->directory().absolutePath();
+            shownFilters = d->nameFilters();
+            suffix = d->defaultSuffix();
+            d->selectFile(QStringLiteral("site"));
+            static_cast<QDialog*>(d)->accept(); // as the dialog's own button does
+        });
+        f.w->runCommand(Command::FileAdd);
+        QCOMPARE(shownFolder, QDir(f.dir.path()).absolutePath());
+        QCOMPARE(shownFilters, tools::linkFileFilters());
+        QCOMPARE(suffix, QStringLiteral("nod"));
+        const QString path = f.dir.filePath("site.nod");
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(f.w->windowTitle(), QStringLiteral(u"クイルバロウ - site.nod"));
+        QCOMPARE(f.panel(panel::Message), tools::kSaved);
+        // The folder is remembered for the dialogs and in the settings file.
+        QCOMPARE(s.str.treeFolder, f.dir.path() + u'/');
+        QVERIFY(iniText(f).contains(QStringLiteral("savTree=") + f.dir.path() + u'/'));
+
+        // Open it again, choosing "すべてのファイル (*.*)" on the way, which
+        // here must show names without a dot too.
+        f.w->treePort().clear();
+        s.table.count = 0;
+        QStringList allFilter;
+        onNextModal([&](QWidget* m) {
+            auto* d = qobject_cast<QFileDialog*>(m);
+            QVERIFY(d);
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            types->setCurrentIndex(1);
+            emit types->activated(1);
+            emit types->textActivated(types->itemText(1));
+            allFilter = d->findChild<QFileSystemModel*>()->nameFilters();
+            d->selectFile(path);
+            static_cast<QDialog*>(d)->accept(); // as the dialog's own button does
+        });
+        f.w->runCommand(Command::FileOpen);
+        QCOMPARE(allFilter, QStringList { "*" });
+        QCOMPARE(f.panel(panel::Message), tools::kShown);
+        QCOMPARE(f.child<QComboBox>("cmbURL")->currentText(), QStringLiteral("http://h/"));
+        auto* tree = f.child<QTreeWidget>("treView");
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral(u"表紙"));
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("A"));
+        QVERIFY(f.w->commands().isEnabled(Command::FileSave));
+    }
+
+    void historyShowsAtOnce()
+    {
+        Fixture f(defaultIni({ "http://a/" }));
+        auto* box = f.child<QComboBox>("cmbURL");
+        QCOMPARE(box->count(), 1);
+        box->setEditText(QStringLiteral("https://b/"));
+        onNextModal(pressOk);
+        f.w->runCommand(Command::ViewAdd);
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(1), QStringLiteral("https://b/"));
+        QCOMPARE(box->currentText(), QStringLiteral("https://b/"));
+        QVERIFY(iniText(f).endsWith(QStringLiteral("http://a/\r\nhttps://b/\r\n")));
+
+        box->setEditText(QStringLiteral("http://a/"));
+        onNextModal(pressOk);
+        f.w->runCommand(Command::ViewDelete);
+        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->itemText(0), QStringLiteral("https://b/"));
+        QCOMPARE(box->currentText(), QString());
+    }
+
+    void numberedUrlDialog()
+    {
+        Fixture f(defaultIni());
+        f.w->runCommand(Command::ToolRenban);
+        QPointer<QDialog> d = f.w->findChild<QDialog*>(QStringLiteral("frmRenban"));
+        QVERIFY(d);
+        QVERIFY(d->isVisible());
+        QVERIFY(!d->isModal());
+        QCOMPARE(d->windowTitle(), QStringLiteral(u"連番指定"));
+        f.w->runCommand(Command::ToolRenban); // raises the open one
+        QCOMPARE(f.w->findChildren<QDialog*>(QStringLiteral("frmRenban")).size(), 1);
+
+        auto* txtMin = d->findChild<QLineEdit*>(QStringLiteral("txtMin"));
+        auto* txtMax = d->findChild<QLineEdit*>(QStringLiteral("txtMax"));
+        auto* minUp
+            = d->findChild<QWidget*>(QStringLiteral("updMin"))->findChild<QToolButton*>(QStringLiteral("up"));
+        auto* minDown = d->findChild<QWidget*>(QStringLiteral("updMin"))
+                            ->findChild<QToolButton*>(QStringLiteral("down"));
+        QVERIFY(txtMin && txtMax && minUp && minDown);
+        QCOMPARE(txtMin->text(), QString());
+        minDown->click(); // already at 0
+        QCOMPARE(txtMin->text(), QString());
+        for (int i = 0; i < 3; ++i)
+            minUp->click();
+        minDown->click();
+        QCOMPARE(txtMin->text(), QStringLiteral("2"));
+        txtMax->setText(QStringLiteral("4"));
+
+        // A refused sample keeps the dialog open.
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("btnOK"));
+        QVERIFY(ok->isDefault());
+        QString said;
+        onNextModal([&said](QWidget* m) {
+            said = qobject_cast<QMessageBox*>(m)->text();
+            pressOk(m);
+        });
+        ok->click();
+        QCOMPARE(said, QStringLiteral(u"URLを入力してください。"));
+        QVERIFY(d && d->isVisible());
+
+        d->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(QStringLiteral("http://h/p/a01.GIF"));
+        ok->click();
+        QTRY_VERIFY(!d);
+        auto* list = f.child<QTreeWidget>("lstView");
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("02"));
+        QCOMPARE(list->topLevelItem(2)->text(1), QStringLiteral("http://h/p/a04.GIF"));
+        QCOMPARE(f.child<QComboBox>("cmbType")->currentText(), QStringLiteral("gif"));
+        QVERIFY(f.w->commands().isEnabled(Command::FileBegin));
+    }
+};
+
+QTEST_MAIN(TstUiTools)
+#include "tst_ui_tools.moc"
