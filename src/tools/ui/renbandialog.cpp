@@ -107,6 +107,7 @@ public:
         all->addWidget(txtURL_);
         all->addLayout(lower);
         all->setSizeConstraint(QLayout::SetFixedSize);
+        txtURL_->setFocus();
     }
 
 private:
@@ -154,6 +155,7 @@ void showRenbanDialog(Ctx& ctx, QWidget* parent, std::function<void()> applied)
     }
     auto* d = new RenbanDialog(ctx, parent, std::move(applied));
     d->show();
+    d->activateWindow(); // ready for the sample URL to be typed
 }
 
 } // namespace qb::tools
