@@ -17,7 +17,8 @@ inline const QString kNothingToSave = QStringLiteral(u"保存の対象があり�
 inline const QString kNeedName = QStringLiteral(u"名前をつけて保存して下さい。");
 inline const QString kLinkFileSuffix = QStringLiteral("nod");
 
-// The two entries of both file dialogs.
+// The two entries of both file dialogs. Both dialogs start in treeFolder,
+// which start-up reads and saveFolderSettings sets after every Save As.
 QStringList linkFileFilters();
 // "クイルバロウ - " and the file's name.
 QString captionFor(const QString& path);
