@@ -65,7 +65,14 @@ std::optional<QByteArray> readLinkFile(const QString& path)
     if (bytes.size() == headerSize && bytes.startsWith(linkFileSignature())) {
         const int n = static_cast<qint16>(static_cast<unsigned char>(bytes[headerSize - 8])
             | (static_cast<unsigned char>(bytes[headerSize - 7]) << 8));
-        bytes += f.read(maxLinkFileSize(n) - headerSize);
+        // In pieces: one read of the most a file may hold would reserve gigabytes.
+        const qint64 limit = maxLinkFileSize(n);
+        while (bytes.size() < limit) {
+            const QByteArray more = f.read(std::min<qint64>(limit - bytes.size(), qint64(1) << 20));
+            if (more.isEmpty())
+                break;
+            bytes += more;
+        }
     }
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
