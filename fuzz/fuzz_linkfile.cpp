@@ -41,7 +41,8 @@ void checkRules(const LinkFile& f)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const DecodedLinkFile first = decodeLinkFile(bytes);
     if (!first.ok()) {
         check(first.file.links.empty());
