@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(f.panel(panel::Message), tools::kShown);
         QCOMPARE(f.child<QComboBox>("cmbURL")->currentText(), QStringLiteral("http://h/"));
         auto* tree = f.child<QTreeWidget>("treView");
-        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTRY_COMPARE(tree->topLevelItemCount(), 1); // the view adds its rows in batches
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral(u"表紙"));
         QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
         QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("A"));
@@ -191,7 +191,7 @@ private slots:
         ok->click();
         QTRY_VERIFY(!d);
         auto* list = f.child<QTreeWidget>("lstView");
-        QCOMPARE(list->topLevelItemCount(), 3);
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
         QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("02"));
         QCOMPARE(list->topLevelItem(2)->text(1), QStringLiteral("http://h/p/a04.GIF"));
         QCOMPARE(f.child<QComboBox>("cmbType")->currentText(), QStringLiteral("gif"));
