@@ -11,8 +11,8 @@ namespace {
 QList<std::pair<QString, QString>> linesOf(const Choice& c)
 {
     QList<std::pair<QString, QString>> out;
-    for (const settings::OptionSpec& spec : settings::kOptionSpecs)
-        out.append({ spec.key.toString(), QString::number(c.opt.*spec.field) });
+    for (const settings::OptionSpec& option : settings::kOptionSpecs)
+        out.append({ option.key.toString(), QString::number(c.opt.*option.field) });
     out.append({ settings::kIgnore, c.ignoreOtherSites ? QStringLiteral("True") : QStringLiteral("False") });
     return out;
 }

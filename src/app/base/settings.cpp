@@ -17,17 +17,17 @@ namespace {
 
 // A decimal option value clamped into its range; nullopt when it is no
 // number, so that the option keeps what it had.
-std::optional<int> numberIn(QStringView text, const OptionSpec& spec)
+std::optional<int> numberIn(QStringView text, const OptionSpec& option)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     const double r = std::round(v);
-    if (r < spec.lowest)
-        return spec.lowest;
-    if (r > spec.highest)
-        return spec.highest;
+    if (r < option.lowest)
+        return option.lowest;
+    if (r > option.highest)
+        return option.highest;
     return static_cast<int>(r);
 }
 
@@ -88,24 +88,24 @@ bool writeRawLines(const QString& path, const QList<QByteArray>& lines)
     return writeWholeFile(path, bytes);
 }
 
-int clampOption(const OptionSpec& spec, int value)
+int clampOption(const OptionSpec& option, int value)
 {
-    return std::clamp(value, spec.lowest, spec.highest);
+    return std::clamp(value, option.lowest, option.highest);
 }
 
 Options clampOptions(const Options& o)
 {
     Options out = o;
-    for (const OptionSpec& spec : kOptionSpecs)
-        out.*spec.field = clampOption(spec, o.*spec.field);
+    for (const OptionSpec& option : kOptionSpecs)
+        out.*option.field = clampOption(option, o.*option.field);
     return out;
 }
 
 QStringList defaultLines()
 {
     QStringList lines;
-    for (const OptionSpec& spec : kOptionSpecs)
-        lines << spec.key.toString() + QString::number(spec.fallback);
+    for (const OptionSpec& option : kOptionSpecs)
+        lines << option.key.toString() + QString::number(option.fallback);
     return lines << kIgnore + QStringLiteral("True") << kSavFile << kSavTree;
 }
 
@@ -181,9 +181,9 @@ void applyLines(AppState& s, const QStringList& lines)
         if (key.isEmpty())
             continue;
         const QStringView value = QStringView(line).mid(key.size());
-        if (const OptionSpec* spec = specForKey(key)) {
-            if (const auto n = numberIn(value, *spec))
-                s.opt.*spec->field = *n;
+        if (const OptionSpec* option = specForKey(key)) {
+            if (const auto n = numberIn(value, *option))
+                s.opt.*option->field = *n;
         } else if (key == kIgnore) {
             const QStringView b = value.trimmed();
             if (b.compare(u"True", Qt::CaseInsensitive) == 0)
@@ -196,10 +196,10 @@ void applyLines(AppState& s, const QStringList& lines)
             s.str.treeFolder = value.toString();
         }
     }
-    for (const OptionSpec& spec : kOptionSpecs) {
-        int& option = s.opt.*spec.field;
-        if (option < spec.lowest || option > spec.highest)
-            option = spec.fallback;
+    for (const OptionSpec& option : kOptionSpecs) {
+        int& value = s.opt.*option.field;
+        if (value < option.lowest || value > option.highest)
+            value = option.fallback;
     }
 }
 

@@ -37,7 +37,7 @@ inline constexpr OptionSpec kOptionSpecs[] = {
     { u"optMulti=", &Options::multi, 1, 4, 4 },
 };
 
-// The spec of one option field; every field of Options has one.
+// The key, range and default of one option field; every field of Options has one.
 constexpr const OptionSpec& specOf(int Options::*field)
 {
     for (const OptionSpec& o : kOptionSpecs)
@@ -51,7 +51,7 @@ inline constexpr Options kDefaultOptions { specOf(&Options::level).fallback, spe
     specOf(&Options::multi).fallback };
 
 // value brought into the option's range.
-int clampOption(const OptionSpec& spec, int value);
+int clampOption(const OptionSpec& option, int value);
 // Every option brought into its range.
 Options clampOptions(const Options& o);
 

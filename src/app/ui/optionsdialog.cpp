@@ -23,11 +23,11 @@ namespace {
 class StepOnlySpin : public QSpinBox {
 public:
     StepOnlySpin(
-        const settings::OptionSpec& spec, const QString& name, const QString& textName, QWidget* parent)
+        const settings::OptionSpec& option, const QString& name, const QString& textName, QWidget* parent)
         : QSpinBox(parent)
     {
         setObjectName(name);
-        setRange(spec.lowest, spec.highest);
+        setRange(option.lowest, option.highest);
         setSingleStep(1);
         setWrapping(false);
         setAlignment(Qt::AlignRight);
