@@ -3,6 +3,7 @@
 #include "platform/ui/mousebutton.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -101,6 +102,17 @@ bool ItemEvents::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+QPoint ItemEvents::menuPoint(const QTreeWidget* widget)
+{
+    if (!widget)
+        return QCursor::pos();
+    QWidget* vp = widget->viewport();
+    const QRect r = widget->visualItemRect(widget->currentItem());
+    if (r.isValid() && vp->rect().intersects(r))
+        return vp->mapToGlobal(QPoint(r.left() + r.height(), r.bottom()));
+    return vp->mapToGlobal(QPoint(0, 0));
 }
 
 } // namespace qb

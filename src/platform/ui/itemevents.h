@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -23,6 +24,9 @@ public:
 
     // Gives an item an unticked check box, or takes its box away.
     static void showCheckBox(QTreeWidgetItem* item, bool shown);
+    // Where a pop-up menu opened from the keyboard goes: under the current item
+    // when it is in view, else the view's corner; the pointer without a view.
+    static QPoint menuPoint(const QTreeWidget* widget);
 
     std::function<void(int index)> onCheck;
     std::function<void(int index)> onClick;

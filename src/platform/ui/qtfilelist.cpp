@@ -261,13 +261,7 @@ int QtFileList::currentRow() const
 
 QPoint QtFileList::menuPoint() const
 {
-    if (!w_)
-        return QCursor::pos();
-    QWidget* vp = w_->viewport();
-    const QRect r = w_->visualItemRect(w_->currentItem());
-    if (r.isValid() && vp->rect().intersects(r))
-        return vp->mapToGlobal(QPoint(r.left() + r.height(), r.bottom()));
-    return vp->mapToGlobal(QPoint(0, 0));
+    return ItemEvents::menuPoint(w_);
 }
 
 bool QtFileList::takesEnter(const QObject* w) const

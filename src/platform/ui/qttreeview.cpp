@@ -120,13 +120,7 @@ int QtTreeView::currentNode() const
 
 QPoint QtTreeView::menuPoint() const
 {
-    if (!w_)
-        return QCursor::pos();
-    QWidget* vp = w_->viewport();
-    const QRect r = w_->visualItemRect(w_->currentItem());
-    if (r.isValid() && vp->rect().intersects(r))
-        return vp->mapToGlobal(QPoint(r.left() + r.height(), r.bottom()));
-    return vp->mapToGlobal(QPoint(0, 0));
+    return ItemEvents::menuPoint(w_);
 }
 
 bool QtTreeView::eventFilter(QObject* watched, QEvent* event)
