@@ -53,6 +53,8 @@ public:
     void setCaption(const QString&) override { }
     void setBusyPointer(bool) override { }
     void setProgress(int) override { }
+    void showProgress(qint64, qint64) override { }
+    bool openPath(const QString&) override { return false; }
     void processEvents() override
     {
         ++yields;

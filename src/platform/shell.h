@@ -15,10 +15,10 @@ public:
     // empties the bar. The bar itself shows only what showProgress says.
     virtual void setProgress(int value) = 0;
     // done of total; a total of 0 or less shows a busy bar without an end.
-    virtual void showProgress(qint64 /*done*/, qint64 /*total*/) { }
+    virtual void showProgress(qint64 done, qint64 total) = 0;
     // Opens a file or folder with the desktop's default application; false
     // when the desktop could not.
-    virtual bool openPath(const QString& /*path*/) { return false; }
+    virtual bool openPath(const QString& path) = 0;
     virtual void processEvents() = 0;
 };
 
