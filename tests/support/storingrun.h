@@ -20,7 +20,9 @@ struct StoringRun {
     {
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt.multi = multi;
-        w.ctx.timing.retryPauseMs = 1; // a retry goes at the next tick
+        // A retry waits for the dispatch timer's tick, never for the real clock.
+        w.ctx.timing.retryPauseMs = 600000;
+        w.ctx.timing.retryPauseCapMs = 600000;
         add(urls);
     }
     void add(const QStringList& urls)
