@@ -26,12 +26,13 @@ public:
         setObjectName(QStringLiteral("sbPanel%1").arg(panel));
     }
 
-    // The text shows at once; fitting it (which measures it) waits for fit().
+    // Panels 1 and 2 show a new text when fit() cuts it, once per turn of the
+    // event loop: a scan changes them thousands of times between two paints.
     void setFullText(const QString& text)
     {
         full_ = text;
-        setText(text);
-        setToolTip(QString());
+        if (panel_ > 2)
+            fit();
     }
     const QString& fullText() const { return full_; }
     // The width that shows the whole text.
@@ -39,7 +40,6 @@ public:
     {
         return fontMetrics().horizontalAdvance(full_) + 2 * (indent() + frameWidth()) + 2;
     }
-    bool isCut() const { return text() != full_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override
