@@ -261,6 +261,22 @@ private Q_SLOTS:
         QCOMPARE(decodePage(file), text);
     }
 
+    // An undeclared 7-bit page reads as EUC-JP: the same text as the full
+    // converter gives when the page declares it, up to a 0 byte.
+    void sevenBitPageAsEuc()
+    {
+        QByteArray body;
+        for (int b = 1; b < 0x80; ++b)
+            if (b != 0x1B)
+                body += char(b);
+        body += QByteArray("\n\r\n", 3) + '\0' + "after";
+        const QByteArray declared = "<meta charset=euc-jp>";
+        QCOMPARE(detectEncoding(body), PageEncoding::EucJp);
+        const QString text = decodePage(body);
+        QCOMPARE(QString::fromLatin1(declared) + text, decodePage(declared + body));
+        QVERIFY(text.endsWith(QStringLiteral("\r\n\r\r\n")));
+    }
+
     // Random bytes through every path: no read or write outside the buffers
     // (the sanitizer build checks), and the converters stay within two output
     // bytes per input byte.

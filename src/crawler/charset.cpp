@@ -156,6 +156,7 @@ struct Detection {
     PageEncoding encoding;
     bool fullScan; // the byte scan ran to the end without a decision
     bool guessed = false; // Shift_JIS or EUC-JP by the byte scan alone
+    bool sevenBit = false; // undeclared, and no byte above 0x7F
 };
 
 Detection detect(const QByteArray& file)
@@ -177,15 +178,19 @@ Detection detect(const QByteArray& file)
     const auto* p = reinterpret_cast<const unsigned char*>(file.constData());
     const qsizetype n = file.size();
     int decisive = 0;
+    unsigned char high = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] == 0x1B || (p[i] >= 0x81 && p[i] <= 0x9F)) {
             decisive = p[i];
             break;
         }
+        high |= p[i] & 0x80;
     }
     if (decisive == 0x1B)
         return { PageEncoding::Iso2022Jp, false };
     const bool fullScan = decisive == 0;
+    if (fullScan && high == 0)
+        return { PageEncoding::EucJp, true, true, true };
     if (isMultiByteUtf8(file))
         return { PageEncoding::Utf8, fullScan };
     return { fullScan ? PageEncoding::EucJp : PageEncoding::ShiftJis, fullScan, true };
@@ -341,6 +346,22 @@ QString decodeEuc(const QByteArray& file, const std::function<void()>& pass)
     return cp932::decode(sjis);
 }
 
+// What decodeEuc makes of a page without a byte above 0x7F: the same
+// characters, each LF as CR LF, up to a 0 byte; in one pass.
+QString decodeSevenBit(const QByteArray& file)
+{
+    const qsizetype nul = file.indexOf('\0');
+    const QByteArrayView bytes(file.constData(), nul < 0 ? file.size() : nul);
+    QString out(bytes.size() + bytes.count('\n'), Qt::Uninitialized);
+    auto* o = reinterpret_cast<char16_t*>(out.data());
+    for (const char b : bytes) {
+        if (b == '\n')
+            *o++ = u'\r';
+        *o++ = static_cast<char16_t>(b);
+    }
+    return out;
+}
+
 bool hasBadChar(const QString& text)
 {
     return text.contains(QChar(QChar::ReplacementCharacter));
@@ -384,6 +405,11 @@ Decoded decodeDetected(const QByteArray& file, const std::function<void()>& onPa
         return { PageEncoding::Iso2022Jp, cp932::decode(sjis) };
     }
     case PageEncoding::EucJp: {
+        if (d.sevenBit) {
+            QString text = decodeSevenBit(file);
+            pass(); // where the converter would yield between its two steps
+            return { PageEncoding::EucJp, std::move(text) };
+        }
         QString text = decodeEuc(file, pass);
         if (d.guessed && hasBadChar(text)) {
             QString other = cp932::decode(file);
