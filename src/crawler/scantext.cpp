@@ -1,6 +1,7 @@
 #include "crawler/scantext.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace qb::crawler {
 
@@ -101,10 +102,25 @@ void ScanText::buildIndex() const
         if (i + pat.size() <= n && matchAt(t + i, pat))
             mark(i, p);
     };
+    // Most characters start no pattern: one table look-up passes them by.
+    static constexpr std::array<bool, 128> kNotable = [] {
+        std::array<bool, 128> a {};
+        for (const char16_t c : std::u16string_view(u" \t\r\n<>\"')hHsSwWaAfFuU"))
+            a[c] = true;
+        return a;
+    }();
+    bool afterDelim = false;
     for (qsizetype i = 0; i < n; ++i) {
-        if (isDelim(t[i]) && (i == 0 || !isDelim(t[i - 1])))
+        const char16_t c = t[i];
+        if (c >= kNotable.size() || !kNotable[c]) {
+            afterDelim = false;
+            continue;
+        }
+        const bool delim = isDelim(c);
+        if (delim && !afterDelim)
             mark(i, Pat::Delim);
-        switch (fold(t[i])) {
+        afterDelim = delim;
+        switch (fold(c)) {
         case u'<':
             mark(i, Pat::Lt);
             at(i, Pat::CloseA);
