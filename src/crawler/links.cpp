@@ -137,29 +137,29 @@ std::optional<QString> resolveLinkUrl(QStringView page, QStringView value)
         return std::nullopt;
 
     // The host's root: nothing relative may climb above it.
-    QString root;
+    QStringView root;
+    QString rootWithSlash;
     if (host > 0) {
         const qsizetype slash = page.indexOf(u'/', host);
-        root = slash >= 0 ? page.first(slash + 1).toString() : concat(page, u"/");
-    }
-    std::vector<qsizetype> slashes;
-    for (qsizetype i = page.indexOf(u'/'); i >= 0; i = page.indexOf(u'/', i + 1))
-        slashes.push_back(i);
-    auto upToSlash = [&](qsizetype k) {
-        return k >= 1 ? page.first(slashes[static_cast<std::size_t>(k - 1)] + 1) : QStringView();
-    };
-    auto k = static_cast<qsizetype>(slashes.size());
-    QStringView base = upToSlash(k);
-    if (value.startsWith(u"./")) {
-        value = value.sliced(2);
-    } else {
-        while (value.startsWith(u"../")) {
-            k = std::max<qsizetype>(k - 1, 0);
-            base = upToSlash(k);
-            value = value.sliced(3);
+        if (slash >= 0) {
+            root = page.first(slash + 1);
+        } else {
+            rootWithSlash = concat(page, u"/");
+            root = rootWithSlash;
         }
     }
-    return concat(base.size() < root.size() ? QStringView(root) : base, value);
+    // The base runs to the page's last "/"; each "../" moves it back to the one before.
+    qsizetype slash = page.lastIndexOf(u'/');
+    if (!value.startsWith(u"./")) {
+        while (value.startsWith(u"../")) {
+            slash = slash > 0 ? page.lastIndexOf(u'/', slash - 1) : -1;
+            value = value.sliced(3);
+        }
+    } else {
+        value = value.sliced(2);
+    }
+    const QStringView base = slash >= 0 ? page.first(slash + 1) : QStringView();
+    return concat(base.size() < root.size() ? root : base, value);
 }
 
 QString tidyLabel(QString label)
@@ -205,9 +205,8 @@ bool acceptCandidate(Ctx& ctx)
     const LinkRecord* r = spare(s);
     if (!r)
         return false;
-    const QString u = r->url.toLower();
-    const bool page = isPageUrl(u);
-    if (!page && !matchesFileType(u, s.views.fileType))
+    const bool page = isPageUrl(r->url);
+    if (!page && !matchesFileType(r->url, s.views.fileType))
         return true; // dropped
     if (!int16::tryAdd(s.table.count, 1))
         return false;

@@ -12,20 +12,62 @@ QStringList fileTypeNames()
     return names;
 }
 
+namespace {
+
+// The URL's last n characters, ASCII letters lowered, when they are all ASCII:
+// then lowering the whole URL would give the same tail. Not ok otherwise.
+struct AsciiTail {
+    std::array<char16_t, 6> c {};
+    qsizetype n = 0;
+    bool ok = false;
+};
+
+AsciiTail asciiTail(QStringView url, qsizetype n)
+{
+    AsciiTail t;
+    t.n = std::min<qsizetype>(n, url.size());
+    t.ok = true;
+    for (qsizetype i = 0; i < t.n; ++i) {
+        char16_t ch = url[url.size() - t.n + i].unicode();
+        if (ch >= 0x80) {
+            t.ok = false;
+            break;
+        }
+        if (ch >= u'A' && ch <= u'Z')
+            ch = char16_t(ch + 32);
+        t.c[static_cast<std::size_t>(i)] = ch;
+    }
+    return t;
+}
+
+bool tailIs(const AsciiTail& t, QStringView suffix)
+{
+    return suffix.size() <= t.n && QStringView(t.c.data() + t.n - suffix.size(), suffix.size()) == suffix;
+}
+
+} // namespace
+
+// Both run for every link of a page: the common, ASCII case allocates nothing.
 bool isPageUrl(QStringView url)
 {
+    const AsciiTail t = asciiTail(url, 6);
+    if (t.ok)
+        return tailIs(t, u"/") || tailIs(t, u".htm") || tailIs(t, u".html") || tailIs(t, u".shtml");
     const QString u = url.toString().toLower();
     return u.endsWith(u'/') || u.endsWith(u".htm") || u.endsWith(u".html") || u.endsWith(u".shtml");
 }
 
 bool matchesFileType(QStringView url, QStringView fileType)
 {
-    const QString tail = url.right(3).toString().toLower();
+    const AsciiTail t = asciiTail(url, 3);
+    const QString lowered = t.ok ? QString() : url.right(3).toString().toLower();
+    const QStringView tail = t.ok ? QStringView(t.c.data(), t.n) : QStringView(lowered);
     if (tail == fileType)
         return true;
     if (fileType != kOtherType)
         return false;
-    return std::none_of(kFileTypes.begin(), kFileTypes.end() - 1, [&](QStringView t) { return tail == t; });
+    return std::none_of(
+        kFileTypes.begin(), kFileTypes.end() - 1, [&](QStringView type) { return tail == type; });
 }
 
 bool isListFile(QStringView url, QStringView fileType)
