@@ -167,14 +167,9 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
 {
     if (!w_)
         return 0;
-    auto* it = new QTreeWidgetItem;
+    QTreeWidgetItem* it = newRow(iconKey);
     it->setText(0, text);
     it->setText(1, url);
-    it->setIcon(0, icons::image(iconKey));
-    it->setData(0, kKeyRole, iconKey);
-    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    if (events_->checks)
-        ItemEvents::showCheckBox(it, true);
     if (!sorted_) {
         // One insertion of many rows costs the widget about what one row does.
         pending_.push_back(it);
@@ -200,6 +195,22 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
     w_->insertTopLevelItem(at, it);
     --events_->quiet;
     return at + 1;
+}
+
+// Ten thousand rows are made in one go; a copy of a blank row shares the
+// icon, key, flags and check box instead of setting each on every row.
+QTreeWidgetItem* QtFileList::newRow(const QString& iconKey)
+{
+    std::unique_ptr<QTreeWidgetItem>& blank = blankRows_[{ iconKey, events_->checks }];
+    if (!blank) {
+        blank = std::make_unique<QTreeWidgetItem>();
+        blank->setIcon(0, icons::image(iconKey));
+        blank->setData(0, kKeyRole, iconKey);
+        blank->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        if (events_->checks)
+            ItemEvents::showCheckBox(blank.get(), true);
+    }
+    return blank->clone();
 }
 
 int QtFileList::rowCount() const

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 class QTreeWidget;
@@ -76,11 +78,14 @@ private:
     void showIndicator();
     void showTip(int row, const QPoint& global, bool refresh);
     void tipImageReady(const QString& path);
+    QTreeWidgetItem* newRow(const QString& iconKey);
 
     QPointer<QTreeWidget> w_;
     ItemEvents* events_ = nullptr; // a child of this view
     Thumbnails* thumbs_ = nullptr; // a child of this view
     std::vector<QTreeWidgetItem*> pending_; // rows not yet in the widget, owned here
+    // A blank row per icon and check box state: new rows are copies that share its data.
+    std::map<std::pair<QString, bool>, std::unique_ptr<QTreeWidgetItem>> blankRows_;
     bool flushQueued_ = false;
     bool sorted_ = false;
     int column_ = 0;
