@@ -89,8 +89,12 @@ void QtSocket::handleClose(quint64 gen)
 
 void QtSocket::send(const QByteArray& bytes)
 {
-    if (sock_ && !done_)
+    if (sock_ && !done_) {
         sock_->write(bytes);
+        // Out now, not at the next turn of the event loop: the request is
+        // what the next file waits for.
+        sock_->flush();
+    }
 }
 
 QByteArray QtSocket::readAll()
