@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -151,10 +152,14 @@ bool waitForBatch(test::RealStore& rig, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
+    // Sleeps between events as the program's own loop does; the timer only
+    // bounds the wait. (processEvents with a time limit would poll instead.)
+    QTimer wake;
+    wake.start(20);
     while (!rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました")) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
