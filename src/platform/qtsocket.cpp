@@ -2,6 +2,8 @@
 
 #include <QSslSocket>
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
@@ -99,7 +101,14 @@ void QtSocket::send(const QByteArray& bytes)
 
 QByteArray QtSocket::readAll()
 {
-    return sock_ ? sock_->readAll() : QByteArray();
+    if (!sock_)
+        return {};
+    // One read into a buffer of the right size: QIODevice::readAll grows its
+    // result after the buffered bytes, copying a whole block once more.
+    QByteArray out(sock_->bytesAvailable(), Qt::Uninitialized);
+    const qint64 n = out.isEmpty() ? 0 : sock_->read(out.data(), out.size());
+    out.truncate(std::max<qint64>(n, 0));
+    return out;
 }
 
 void QtSocket::close()
