@@ -4,8 +4,9 @@
 //
 //   bench_ui_crawlfill [rounds]   (default 5; prints every round and the best)
 //
-// The time printed is the program's own: the fetch over loopback takes a few
-// milliseconds of it, printed apart as the fetch time.
+// The time printed is the program's own, the loopback fetch (a few ms, the
+// server runs in this process) included; the same start on a tiny page,
+// printed beside it, shows the fixed cost of a crawl and of clearing the views.
 
 #include "app/base/vocab.h"
 #include "mainwindowfixture.h"
