@@ -150,13 +150,13 @@ std::optional<QString> resolveLinkUrl(QStringView page, QStringView value)
     }
     // The base runs to the page's last "/"; each "../" moves it back to the one before.
     qsizetype slash = page.lastIndexOf(u'/');
-    if (!value.startsWith(u"./")) {
+    if (value.startsWith(u"./")) {
+        value = value.sliced(2);
+    } else {
         while (value.startsWith(u"../")) {
             slash = slash > 0 ? page.lastIndexOf(u'/', slash - 1) : -1;
             value = value.sliced(3);
         }
-    } else {
-        value = value.sliced(2);
     }
     const QStringView base = slash >= 0 ? page.first(slash + 1) : QStringView();
     return concat(base.size() < root.size() ? root : base, value);
