@@ -11,7 +11,7 @@
 // "bench_crawl site" runs only 1, "bench_crawl table" only the largest table
 // (its own peak memory, in a fresh process).
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/charset.h"
 #include "crawler/pagescan.h"
 #include "crawlrig.h"

@@ -53,7 +53,8 @@ int main(int argc, char** argv)
 
     std::printf("%lld bytes in %lld ms (%.0f MB/s), %d blocks, peak RSS %ld MB (before %ld MB)\n",
         static_cast<long long>(done.received), static_cast<long long>(ms),
-        ms > 0 ? done.received / 1e3 / ms : 0.0, blocks, peakRssKb() / 1024, before / 1024);
+        ms > 0 ? static_cast<double>(done.received) / 1e3 / static_cast<double>(ms) : 0.0, blocks,
+        peakRssKb() / 1024, before / 1024);
     const bool ok = done.received == n && !done.errorCode;
     QFile::remove(done.filePath);
     return ok ? 0 : 1;

@@ -4,7 +4,7 @@
 // The first byte chooses the scan's circumstances; the rest is the page, one
 // character per byte.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/links.h"
 #include "crawler/pagescan.h"
 #include "fakes.h"

@@ -2,7 +2,7 @@
 // holds only "http://" lines, and a file of readable lines reads back the same
 // after the writer has written it.
 
-#include "app/base/settings.h"
+#include "base/settings.h"
 #include "fuzzcheck.h"
 
 #include <QFile>

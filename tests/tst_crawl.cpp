@@ -2,7 +2,7 @@
 // storing batches and the hand-back between them, against a generated site
 // on the loopback server with the real fetcher, timers and sockets.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "crawler/crawlcontrol.h"
 #include "crawlrig.h"

@@ -1,4 +1,4 @@
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/crawlcontrol.h"
 #include "fakes.h"
 

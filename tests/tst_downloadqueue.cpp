@@ -1,4 +1,4 @@
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
 #include "collector/transfer.h"

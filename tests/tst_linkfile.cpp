@@ -1,6 +1,6 @@
 // Save, Save As and Open of link files, and the tree an opened file shows.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "fakes.h"
 #include "filesizelimit.h"
 #include "tools/linkcodec.h"

@@ -1,6 +1,6 @@
-#include "app/base/int16.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 #include "crawler/links.h"
 #include "fakes.h"
 

@@ -1,5 +1,5 @@
-#include "app/base/settings.h"
 #include "app/options.h"
+#include "base/settings.h"
 
 #include "fakes.h"
 

@@ -1,6 +1,6 @@
 // The completion handler's decisions, driven by hand-made fetcher reports.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/pagefetch.h"
 #include "fakes.h"
 

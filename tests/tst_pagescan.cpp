@@ -1,4 +1,4 @@
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "craftedpages.h"
 #include "crawler/pagescan.h"
 #include "fakes.h"

@@ -1,9 +1,9 @@
 // From a downloaded page to the tree and the list, end to end: the real page
 // fetcher against the loopback server, the recording fakes for the views.
 
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
 #include "app/wiring.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/links.h"
 #include "fakes.h"

@@ -1,6 +1,6 @@
 // The tree and the list grown from a scanned page, and the list rebuilt by type.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/populate.h"
 #include "fakes.h"
 #include "views/filelist.h"

@@ -1,7 +1,7 @@
 // Numbered URLs from one sample: the rows, every complaint in its order, and
 // what OK leaves in the main window.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "fakes.h"
 #include "tools/renban.h"
 

@@ -1,6 +1,6 @@
-#include "app/base/settings.h"
-#include "app/base/vocab.h"
 #include "app/startup.h"
+#include "base/settings.h"
+#include "base/vocab.h"
 #include "fakes.h"
 #include "platform/codepage.h"
 

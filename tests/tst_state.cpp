@@ -1,6 +1,6 @@
-#include "app/base/int16.h"
-#include "app/base/state.h"
-#include "app/base/urlkind.h"
+#include "base/int16.h"
+#include "base/state.h"
+#include "base/urlkind.h"
 
 #include <QtTest>
 

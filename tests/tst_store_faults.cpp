@@ -3,7 +3,7 @@
 // that nothing else is: no temporary file, nothing outside the folder) and how
 // many requests the server saw.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "realstore.h"
 #include "testserver.h"
@@ -154,7 +154,7 @@ void TestStoreFaults::run_data()
         Case c;
         for (int at = 1; at < headLen + 2; ++at) {
             const QByteArray path = "/split/" + QByteArray::number(at) + ".bin";
-            const QByteArray b = test::bytesOf(2000, 100 + at);
+            const QByteArray b = test::bytesOf(2000, static_cast<quint32>(100 + at));
             c.served << Served { path, { splitAt(TestServer::ok(b, "application/octet-stream"), { at }) } };
             c.listed << stored(path, b);
             c.hits[path] = 1;

@@ -1,5 +1,5 @@
-#include "app/base/progress.h"
-#include "app/base/vocab.h"
+#include "base/progress.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
 #include "views/storedfiles.h"

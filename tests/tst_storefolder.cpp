@@ -1,5 +1,5 @@
-#include "app/base/settings.h"
-#include "app/base/vocab.h"
+#include "base/settings.h"
+#include "base/vocab.h"
 #include "collector/storefolder.h"
 
 #include "fakes.h"

@@ -1,5 +1,5 @@
-#include "app/base/switches.h"
-#include "app/base/vocab.h"
+#include "base/switches.h"
+#include "base/vocab.h"
 #include "browsed.h"
 #include "fakes.h"
 

@@ -1,4 +1,4 @@
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "views/treeinteractions.h"
 
 #include "browsed.h"

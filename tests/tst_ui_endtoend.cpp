@@ -3,7 +3,7 @@
 // "格納開始" on the toolbar, and the files on disk byte for byte, the rows'
 // icons following.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "mainwindowfixture.h"
 #include "testserver.h"
 

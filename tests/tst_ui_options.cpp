@@ -1,6 +1,6 @@
-#include "app/base/settings.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/optionsdialog.h"
+#include "base/settings.h"
 #include "mainwindowfixture.h"
 
 #include <QApplication>

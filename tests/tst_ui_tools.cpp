@@ -1,7 +1,7 @@
 // The tools through the real main window: the link-file dialogs, the history
 // commands and the numbered-URL dialog.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qttreeview.h"
 #include "tools/linkfile.h"

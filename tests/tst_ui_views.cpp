@@ -1,5 +1,5 @@
 #include "app/ui/twips.h"
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qttreeview.h"

@@ -1,6 +1,6 @@
 // Adding to and deleting from the start-URL history in the settings file.
 
-#include "app/base/settings.h"
+#include "base/settings.h"
 #include "fakes.h"
 #include "tools/urlhistory.h"
 

@@ -1,6 +1,6 @@
-#include "app/base/vocab.h"
-#include "app/base/watchdogarm.h"
 #include "app/wiring.h"
+#include "base/vocab.h"
+#include "base/watchdogarm.h"
 #include "collector/downloadqueue.h"
 #include "collector/storefolder.h"
 #include "crawler/watchdog.h"

@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "app/base/settings.h"
+#include "base/settings.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "base/ctx.h"
 
 // What the options dialog shows and hands back: the three numbers and the
 // other-site choice.

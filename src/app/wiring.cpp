@@ -1,6 +1,6 @@
 #include "app/wiring.h"
 
-#include "app/base/progress.h"
+#include "base/progress.h"
 #include "collector/localname.h"
 
 #include "collector/downloadqueue.h"

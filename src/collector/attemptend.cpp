@@ -1,8 +1,8 @@
 // How a file's attempt ends when it does not store the file: the retry rule
 // that the transfer and the watchdog share, and giving a file up.
 
-#include "app/base/int16.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/vocab.h"
 #include "collector/clock.h"
 #include "collector/rowicon.h"
 #include "collector/transfer.h"

@@ -1,6 +1,6 @@
 #include "collector/attemptfile.h"
 
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 #include "collector/localname.h"
 
 #include <QFile>

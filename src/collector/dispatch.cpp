@@ -2,10 +2,10 @@
 // whenever something ends (and when a batch is queued), and fills every idle
 // socket below optMulti; the dispatch timer only ends a retry's pause.
 
-#include "app/base/commandsets.h"
-#include "app/base/int16.h"
-#include "app/base/vocab.h"
-#include "app/base/watchdogarm.h"
+#include "base/commandsets.h"
+#include "base/int16.h"
+#include "base/vocab.h"
+#include "base/watchdogarm.h"
 #include "collector/batchtexts.h"
 #include "collector/clock.h"
 #include "collector/downloadqueue.h"

@@ -1,6 +1,6 @@
 #include "collector/downloadqueue.h"
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "collector/batchtexts.h"
 #include "collector/localname.h"
 #include "collector/rowicon.h"

@@ -1,6 +1,6 @@
 #include "collector/httprequest.h"
 
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 
 #include <QStringDecoder>
 #include <QStringList>

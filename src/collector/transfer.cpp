@@ -1,8 +1,8 @@
 #include "collector/transfer.h"
 
-#include "app/base/int16.h"
-#include "app/base/vocab.h"
-#include "app/base/watchdogarm.h"
+#include "base/int16.h"
+#include "base/vocab.h"
+#include "base/watchdogarm.h"
 #include "collector/attemptfile.h"
 #include "collector/downloadqueue.h"
 #include "collector/httprequest.h"

@@ -1,8 +1,8 @@
 #include "crawler/crawlcontrol.h"
 
-#include "app/base/commandsets.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/commandsets.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 #include "collector/storefolder.h"
 #include "collector/transfer.h"
 #include "crawler/pagefail.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/base/ctx.h"
-#include "app/base/vocab.h"
+#include "base/ctx.h"
+#include "base/vocab.h"
 
 namespace qb::crawler {
 

@@ -1,7 +1,7 @@
 #include "crawler/pagefail.h"
 
-#include "app/base/commandsets.h"
-#include "app/base/vocab.h"
+#include "base/commandsets.h"
+#include "base/vocab.h"
 #include "crawler/scheduler.h"
 
 namespace qb::crawler {

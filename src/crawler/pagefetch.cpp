@@ -1,8 +1,8 @@
 #include "crawler/pagefetch.h"
 
-#include "app/base/commandsets.h"
-#include "app/base/progress.h"
-#include "app/base/vocab.h"
+#include "base/commandsets.h"
+#include "base/progress.h"
+#include "base/vocab.h"
 #include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/pagefail.h"

@@ -1,7 +1,7 @@
 #include "crawler/pagescan.h"
 
-#include "app/base/int16.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/vocab.h"
 #include "crawler/links.h"
 
 #include <new>

@@ -1,9 +1,9 @@
 #include "crawler/scheduler.h"
 
-#include "app/base/commandsets.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
-#include "app/base/watchdogarm.h"
+#include "base/commandsets.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
+#include "base/watchdogarm.h"
 #include "collector/downloadqueue.h"
 #include "crawler/pagefail.h"
 #include "views/filelist.h"

@@ -1,7 +1,7 @@
 #include "crawler/watchdog.h"
 
-#include "app/base/int16.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/transfer.h"
 #include "crawler/pagefail.h"

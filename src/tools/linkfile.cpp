@@ -1,7 +1,7 @@
 #include "tools/linkfile.h"
 
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 #include "platform/wholefile.h"
 #include "tools/levelorder.h"
 #include "tools/linkcodec.h"

@@ -1,9 +1,9 @@
 #include "tools/renban.h"
 
-#include "app/base/int16.h"
-#include "app/base/switches.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/switches.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "tools/urlhistory.h"
 
-#include "app/base/settings.h"
-#include "app/base/urlkind.h"
+#include "base/settings.h"
+#include "base/urlkind.h"
 #include "platform/codepage.h"
 #include "tools/linkcodec.h"
 

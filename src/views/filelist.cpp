@@ -1,7 +1,7 @@
 #include "views/filelist.h"
 
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 
 namespace qb::views {
 

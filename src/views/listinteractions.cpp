@@ -1,6 +1,6 @@
 #include "views/listinteractions.h"
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "views/statusswitches.h"
 
-#include "app/base/switches.h"
-#include "app/base/vocab.h"
+#include "base/switches.h"
+#include "base/vocab.h"
 #include "views/filelist.h"
 
 namespace qb::views {

@@ -1,6 +1,6 @@
 #include "views/storedfiles.h"
 
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 
 #include <QDir>
 #include <QFileInfo>

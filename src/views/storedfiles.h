@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "base/ctx.h"
 #include "platform/filelist.h"
 
 // Looking at what was stored: opening a row's file or its folder, a page

@@ -1,6 +1,6 @@
 #include "views/treeinteractions.h"
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "platform/mouse.h"
 #include "views/filelist.h"
 

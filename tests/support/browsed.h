@@ -6,7 +6,7 @@
 //   node 3  link 4  http://h.test/top/p2/     scanned, children 7..8
 // Files: 1 a.jpg "A", 3 b.jpeg, 5 q.jpg?x=1, 6 c.gif, 7 p2/d.jpg "D", 8 p2/e.jpg (no label).
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "fakes.h"
 
 namespace qb::test {

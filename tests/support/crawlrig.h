@@ -5,9 +5,9 @@
 // temporary storage folder. Sites are maps of path -> page; every path not a
 // page is served as a small file.
 
-#include "app/base/switches.h"
-#include "app/base/vocab.h"
 #include "app/wiring.h"
+#include "base/switches.h"
+#include "base/vocab.h"
 #include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
 #include "fakes.h"

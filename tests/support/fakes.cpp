@@ -1,7 +1,7 @@
 #include "fakes.h"
 
-#include "app/base/vocab.h"
 #include "app/wiring.h"
+#include "base/vocab.h"
 
 namespace qb::test {
 

@@ -4,7 +4,7 @@
 // Tests may swap a fake for a real piece (the Qt fetcher or sockets) by
 // building their own Ports.
 
-#include "app/base/ctx.h"
+#include "base/ctx.h"
 
 #include <QMap>
 #include <QStringList>

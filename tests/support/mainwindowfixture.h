@@ -3,8 +3,8 @@
 // A main window over files of its own, for the tests that drive the real
 // widgets offscreen.
 
-#include "app/base/settings.h"
 #include "app/ui/mainwindow.h"
+#include "base/settings.h"
 #include "platform/ui/qtstatusbar.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // A storing run on the fakes, its files landing in a temporary folder. The
 // transfers go through the real socket handlers; the test plays the server.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "collector/localname.h"
 #include "collector/storefolder.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/base/ctx.h"
 #include "app/layout.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "base/ctx.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "platform/qttimer.h"

@@ -1,10 +1,10 @@
 #include "app/ui/mainwindow.h"
 
-#include "app/base/progress.h"
 #include "app/toolbar.h"
 #include "app/ui/optionsdialog.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
+#include "base/progress.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
 #include "collector/storefolder.h"

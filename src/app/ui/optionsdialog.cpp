@@ -1,7 +1,7 @@
 #include "app/ui/optionsdialog.h"
 
-#include "app/base/settings.h"
 #include "app/options.h"
+#include "base/settings.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "app/ui/twips.h"
+#include "base/version.h"
 #include "crawler/charset.h"
 
 #include <QGuiApplication>

@@ -255,9 +255,6 @@ inline void autoModeFromSwitch(AppState& s)
         s.clear(flag::autoMode);
 }
 
-// The version shown on the splash, in the version box and in link files.
-inline constexpr const char* kVersion = "2.00";
-
 // Resizes the link table so that it holds entries 0..count (the spare slot
 // included), keeping every existing entry.
 void growLinkTable(LinkTable& t);

@@ -1,4 +1,4 @@
-#include "app/base/watchdogarm.h"
+#include "base/watchdogarm.h"
 
 namespace qb {
 

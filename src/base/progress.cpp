@@ -1,4 +1,4 @@
-#include "app/base/progress.h"
+#include "base/progress.h"
 
 #include <algorithm>
 

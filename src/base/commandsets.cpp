@@ -1,4 +1,4 @@
-#include "app/base/commandsets.h"
+#include "base/commandsets.h"
 
 namespace qb {
 

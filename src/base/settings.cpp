@@ -1,6 +1,6 @@
-#include "app/base/settings.h"
+#include "base/settings.h"
 
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 #include "platform/codepage.h"
 #include "platform/wholefile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/state.h"
+#include "base/state.h"
 #include "platform/commands.h"
 #include "platform/filelist.h"
 #include "platform/pagefetcher.h"

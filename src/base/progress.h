@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "base/ctx.h"
 #include "platform/pagefetcher.h"
 
 // The steps the page fetcher reports (its binding statuses, bind::, 0..16); a

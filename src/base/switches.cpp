@@ -1,6 +1,6 @@
-#include "app/base/switches.h"
+#include "base/switches.h"
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "app/base/state.h"
+#include "base/state.h"
 
 namespace qb {
 

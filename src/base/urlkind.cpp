@@ -1,4 +1,4 @@
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 
 #include <algorithm>
 
