@@ -70,8 +70,9 @@ int main(int argc, char** argv)
     widget.show();
     QtTreeView tree(&widget);
     Ports ports = w.ports;
-    Ports withTree { ports.urlTimer, ports.fileTimer, ports.watchdog, ports.fetcher, ports.sockets,
-        ports.store, ports.prompt, ports.shell, tree, ports.list, ports.status, ports.commands };
+    Ports withTree { ports.urlTimer, ports.fileTimer, ports.watchdog, ports.clock, ports.fetcher,
+        ports.sockets, ports.store, ports.prompt, ports.shell, tree, ports.list, ports.status,
+        ports.commands };
     Ctx ctx { w.s, withTree };
     clock.restart();
     const bool opened = tools::loadLinkFile(ctx, path);

@@ -312,28 +312,55 @@ private Q_SLOTS:
         QCOMPARE(run.lastMessage(), batchDoneText(10, 10));
     }
 
-    // A failed attempt waits a pause that grows with each retry; the other
-    // sockets go on meanwhile, and Stop ends the wait.
+    // A failed attempt waits a pause that grows with each retry, to the
+    // millisecond on the clock; the other sockets go on meanwhile, and Stop
+    // ends the wait.
     void retryWaitsAGrowingPause()
     {
         StoringRun run(fileUrls(3), 2);
         run.w.ctx.timing.retryPauseMs = 1000;
+        run.w.ctx.timing.retryPauseCapMs = 8000;
         collector::beginStoring(run.w.ctx);
         run.fail(0);
         QVERIFY(!run.busy(0));
-        QVERIFY(run.w.fileTimer.armed());
-        QVERIFY(run.w.fileTimer.interval() > 900 && run.w.fileTimer.interval() <= 1000);
         run.serve(1); // socket 1 is free at once and takes the next file
         QCOMPARE(run.row(1), 3);
+        run.w.clock.advance(999);
         QCOMPARE(run.w.sock(0).connects, 1);
-        run.w.fileTimer.fire(); // the pause is over
+        run.w.clock.advance(1); // the pause is over
         QVERIFY(run.busy(0));
         QCOMPARE(run.w.sock(0).connects, 2);
         run.fail(0);
-        QVERIFY(run.w.fileTimer.interval() > 1900 && run.w.fileTimer.interval() <= 2000);
-        crawler::stopCrawl(run.w.ctx);
-        QVERIFY(!run.w.fileTimer.isEnabled());
+        run.w.clock.advance(1999);
         QCOMPARE(run.w.sock(0).connects, 2);
+        run.w.clock.advance(1);
+        QCOMPARE(run.w.sock(0).connects, 3);
+        run.fail(0);
+        run.w.clock.advance(3000);
+        crawler::stopCrawl(run.w.ctx);
+        run.w.clock.advance(60000);
+        QCOMPARE(run.w.sock(0).connects, 3);
+    }
+
+    // A server's Retry-After stretches the pause; a transfer that ends in the
+    // meantime does not shorten it.
+    void retryAfterOnTheClock()
+    {
+        StoringRun run(fileUrls(2), 2);
+        run.w.ctx.timing.retryPauseMs = 1000;
+        run.w.ctx.timing.retryPauseCapMs = 8000;
+        collector::beginStoring(run.w.ctx);
+        run.w.sock(0).onConnected();
+        run.w.sock(0).deliver("HTTP/1.1 503 Busy\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n");
+        QVERIFY(!run.busy(0));
+        run.w.clock.advance(2000);
+        run.serve(1);
+        run.w.clock.advance(2999);
+        QCOMPARE(run.w.sock(0).connects, 1);
+        run.w.clock.advance(1);
+        QCOMPARE(run.w.sock(0).connects, 2);
+        run.serve(0);
+        QCOMPARE(run.lastMessage(), batchDoneText(2, 2));
     }
 
     void retryPause_data()

@@ -63,7 +63,7 @@ const QString kUtf8
 struct Pipeline {
     test::World w;
     QtPageFetcher fetcher;
-    Ports ports { w.urlTimer, w.fileTimer, w.watchdog, fetcher,
+    Ports ports { w.urlTimer, w.fileTimer, w.watchdog, w.clock, fetcher,
         { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell, w.tree,
         w.list, w.status, w.commands };
     Ctx ctx { w.s, ports };

@@ -192,13 +192,40 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir.path()), QStringList()); // no partial file left behind
     }
 
+    // The 64 s wait runs on the clock: each block starts it again, and the
+    // silence after the last one fails the attempt, whose retry comes after its pause.
+    void transferSilenceOnTheClock()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.ctx.timing = Timing {};
+        w.s.opt.multi = 1;
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+        collector::beginStoring(w.ctx);
+        w.sock(0).onConnected();
+        w.clock.advance(30000);
+        w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+        w.clock.advance(63999);
+        QVERIFY(w.s.has(flag::socketBusy(0)));
+        w.clock.advance(1);
+        QVERIFY(!w.s.has(flag::socketBusy(0)));
+        QCOMPARE(w.s.dl.sock[0].retry, 1);
+        QCOMPARE(filesIn(dir.path()), QStringList()); // the attempt's part file went with it
+        w.clock.advance(999);
+        QCOMPARE(w.sock(0).connects, 1);
+        w.clock.advance(1);
+        QCOMPARE(w.sock(0).connects, 2);
+        QCOMPARE(w.watchdog.dueMs(), w.clock.nowMs() + 64000);
+    }
+
     // On a real timer with a short interval: a server that accepts and never
     // answers is timed out on the first attempt and on its retry as well.
     void realTimerEndsSilentRetry()
     {
         test::World w;
         QtTimer watchdog;
-        Ports ports { w.urlTimer, w.fileTimer, watchdog, w.fetcher,
+        Ports ports { w.urlTimer, w.fileTimer, watchdog, w.clock, w.fetcher,
             { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell,
             w.tree, w.list, w.status, w.commands };
         Ctx ctx { w.s, ports, Timing { 10, 30 } };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/state.h"
+#include "platform/clock.h"
 #include "platform/commands.h"
 #include "platform/filelist.h"
 #include "platform/pagefetcher.h"
@@ -22,6 +23,7 @@ struct Ports {
     Timer& urlTimer; // intTimerURL: the crawl scheduler
     Timer& fileTimer; // intTimerFile: the download dispatch
     Timer& watchdog; // wdgTimer
+    Clock& clock; // what the timers' waits are measured on
     PageFetcher& fetcher;
     std::array<Socket*, kSocketCount> sockets;
     UserStore& store;

@@ -3,7 +3,6 @@
 
 #include "base/int16.h"
 #include "base/vocab.h"
-#include "collector/clock.h"
 #include "collector/rowicon.h"
 #include "collector/transfer.h"
 
@@ -34,7 +33,7 @@ void failAttempt(Ctx& ctx, int k, bool pause)
     }
     ctx.s.clear(flag::socketBusy(k));
     slot.retry += 1;
-    slot.retryDueMs = monotonicMs() + (pause ? retryPauseMs(ctx.timing, slot.retry, retryAfter) : 0);
+    slot.retryDueMs = ctx.p.clock.nowMs() + (pause ? retryPauseMs(ctx.timing, slot.retry, retryAfter) : 0);
 }
 
 void giveUpFile(Ctx& ctx, int k)

@@ -7,7 +7,6 @@
 #include "base/vocab.h"
 #include "base/watchdogarm.h"
 #include "collector/batchtexts.h"
-#include "collector/clock.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
 #include "collector/rowicon.h"
@@ -143,7 +142,7 @@ void armRetryTimer(Ctx& ctx)
         disarm(ctx.p.fileTimer);
         return;
     }
-    const qint64 wait = std::clamp<qint64>(due - monotonicMs(), 1, std::numeric_limits<int>::max());
+    const qint64 wait = std::clamp<qint64>(due - ctx.p.clock.nowMs(), 1, std::numeric_limits<int>::max());
     ctx.s.dl.retryTimerDue = due;
     arm(ctx.p.fileTimer, static_cast<int>(wait));
 }
@@ -177,7 +176,7 @@ void dispatchPass(Ctx& ctx, qint64 now)
 
 void transferEnded(Ctx& ctx)
 {
-    dispatchPass(ctx, monotonicMs());
+    dispatchPass(ctx, ctx.p.clock.nowMs());
 }
 
 void dispatchTick(Ctx& ctx)
@@ -185,7 +184,7 @@ void dispatchTick(Ctx& ctx)
     disarm(ctx.p.fileTimer);
     // The tick means the pause it was armed for is over, even when the clock
     // reads a little short of it.
-    dispatchPass(ctx, std::max(monotonicMs(), ctx.s.dl.retryTimerDue));
+    dispatchPass(ctx, std::max(ctx.p.clock.nowMs(), ctx.s.dl.retryTimerDue));
 }
 
 void startTransfer(Ctx& ctx, int k)

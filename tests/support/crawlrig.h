@@ -11,6 +11,7 @@
 #include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
 #include "fakes.h"
+#include "platform/qtclock.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "platform/qttimer.h"
@@ -82,10 +83,10 @@ struct CrawlRig {
     {
         QEventLoop loop;
         QTimer poll;
-        QElapsedTimer clock;
-        clock.start();
+        QElapsedTimer waited;
+        waited.start();
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (runOver() || clock.elapsed() > timeoutMs)
+            if (runOver() || waited.elapsed() > timeoutMs)
                 loop.quit();
         });
         poll.start(2);
@@ -122,10 +123,12 @@ struct CrawlRig {
     QTemporaryDir dir;
     World w;
     QtTimer urlTimer, fileTimer, watchdog;
+    QtClock clock;
     QtPageFetcher fetcher;
     std::array<QtSocket, kSocketCount> socks;
-    Ports ports { urlTimer, fileTimer, watchdog, fetcher, { &socks[0], &socks[1], &socks[2], &socks[3] },
-        w.store, w.prompt, w.shell, w.tree, w.list, w.status, w.commands };
+    Ports ports { urlTimer, fileTimer, watchdog, clock, fetcher,
+        { &socks[0], &socks[1], &socks[2], &socks[3] }, w.store, w.prompt, w.shell, w.tree, w.list, w.status,
+        w.commands };
     Ctx ctx { w.s, ports };
     TestServer server;
 };

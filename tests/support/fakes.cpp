@@ -21,11 +21,37 @@ QStringList FakeStatus::messages() const
     return out;
 }
 
+void FakeClock::drive(std::initializer_list<FakeTimer*> timers)
+{
+    for (FakeTimer* t : timers) {
+        t->clock = this;
+        timers_.push_back(t);
+    }
+}
+
+void FakeClock::advance(qint64 ms)
+{
+    const qint64 end = now_ + ms;
+    for (;;) {
+        FakeTimer* next = nullptr;
+        for (FakeTimer* t : timers_)
+            if (t->armed() && t->dueMs() <= end && (!next || t->dueMs() < next->dueMs()))
+                next = t;
+        if (!next)
+            break;
+        now_ = std::max(now_, next->dueMs());
+        next->tickDue();
+    }
+    now_ = end;
+}
+
 World::World()
-    : ports { urlTimer, fileTimer, watchdog, fetcher, { &sockets[0], &sockets[1], &sockets[2], &sockets[3] },
-        store, prompt, shell, tree, list, status, commands }
+    : ports { urlTimer, fileTimer, watchdog, clock, fetcher,
+        { &sockets[0], &sockets[1], &sockets[2], &sockets[3] }, store, prompt, shell, tree, list, status,
+        commands }
     , ctx { s, ports }
 {
+    clock.drive({ &urlTimer, &fileTimer, &watchdog });
     s.opt = { 1, 3, 4 };
     connectPorts(ctx);
 }

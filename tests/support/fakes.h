@@ -16,12 +16,15 @@
 
 namespace qb::test {
 
+// A timer whose wait runs on a FakeClock: it ticks when the clock is moved
+// past the end of its wait (FakeClock::advance), or when a test fires it.
 class FakeTimer : public Timer {
 public:
     void setInterval(int ms) override
     {
         ms_ = ms;
         atOnce = false;
+        restart();
     }
     int interval() const override { return ms_; }
     void setEnabled(bool on) override
@@ -30,6 +33,7 @@ public:
         atOnce = false;
         if (on)
             ++armings;
+        restart();
     }
     bool isEnabled() const override { return on_; }
     void armAtOnce() override
@@ -38,21 +42,47 @@ public:
         on_ = true;
         atOnce = true;
         ++armings;
+        restart();
     }
     // Armed with a non-zero interval, or at once: the next tick would come.
     bool armed() const { return on_ && (ms_ > 0 || atOnce); }
     bool atOnce = false; // armed by armAtOnce
-    // Runs one tick the way the event loop would.
+    // Runs one tick the way the event loop would, whenever the test says.
     void fire()
     {
         if (onTick)
             onTick();
     }
+    // The single-shot tick at the end of the wait: the timer is disabled first.
+    void tickDue()
+    {
+        on_ = false;
+        fire();
+    }
+    qint64 dueMs() const { return due_; } // on the clock, while armed
     int armings = 0;
+    const Clock* clock = nullptr;
 
 private:
+    void restart() { due_ = (clock ? clock->nowMs() : 0) + ms_; }
     int ms_ = 0;
     bool on_ = false;
+    qint64 due_ = 0;
+};
+
+// Time that moves only when the test moves it.
+class FakeClock : public Clock {
+public:
+    qint64 nowMs() const override { return now_; }
+    // Runs its timers on this clock.
+    void drive(std::initializer_list<FakeTimer*> timers);
+    // Moves the clock on by ms; every timer whose wait ends on the way ticks
+    // at its time, earliest first, as the event loop would run them.
+    void advance(qint64 ms);
+
+private:
+    qint64 now_ = 0;
+    std::vector<FakeTimer*> timers_;
 };
 
 class FakeFetcher : public PageFetcher {
@@ -326,6 +356,7 @@ struct World {
     World();
     AppState s;
     FakeTimer urlTimer, fileTimer, watchdog;
+    FakeClock clock;
     FakeFetcher fetcher;
     std::array<FakeSocket, kSocketCount> sockets;
     FakeStore store;

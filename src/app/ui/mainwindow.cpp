@@ -57,7 +57,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     prompt_ = std::make_unique<QtPrompt>(this);
     shell_ = std::make_unique<QtShell>(this, prgBar_);
-    ports_ = std::make_unique<Ports>(Ports { urlTimer_, fileTimer_, watchdog_, fetcher_,
+    ports_ = std::make_unique<Ports>(Ports { urlTimer_, fileTimer_, watchdog_, clock_, fetcher_,
         { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_, *shell_, *treePort_,
         *listPort_, *statusPort_, commands_ });
     ctx_ = std::make_unique<Ctx>(Ctx { s_, *ports_ });

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "base/ctx.h"
+#include "platform/qtclock.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "platform/qttimer.h"
@@ -107,6 +108,7 @@ private:
 
     // Qt ports of the platform.
     QtTimer urlTimer_, fileTimer_, watchdog_;
+    QtClock clock_;
     QtPageFetcher fetcher_;
     std::array<QtSocket, kSocketCount> sockets_;
     std::unique_ptr<QtUserStore> store_;
