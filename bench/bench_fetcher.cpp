@@ -40,14 +40,14 @@ int main(int argc, char** argv)
     qb::QtPageFetcher f;
     qb::FetchReport done;
     int blocks = 0;
-    f.onProgress = [&](const qb::FetchReport& p) { blocks += p.status == qb::bind::Downloading; };
+    f.onProgress = [&](const qb::FetchReport& p) { blocks += p.step == qb::FetchStep::Downloading; };
     f.onComplete = [&](const qb::FetchReport& rep) {
         done = rep;
         app.quit();
     };
     QElapsedTimer t;
     t.start();
-    f.asyncRead(srv.url("/big.html"), 1, qb::kRootRead, 512);
+    f.asyncRead(srv.url("/big.html"), qb::PageRead::Start);
     app.exec();
     const qint64 ms = t.elapsed();
 

@@ -52,7 +52,7 @@ public:
     }
     void setCaption(const QString&) override { }
     void setBusyPointer(bool) override { }
-    void setProgress(int) override { }
+    void setProgress(Stage) override { }
     void showProgress(qint64, qint64) override { }
     bool openPath(const QString&) override { return false; }
     void processEvents() override

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
 
     w.s.str.linkFilePath = path;
     for (int i = 0; i < 32767; ++i)
-        w.tree.addNode(i == 0 ? 0 : 1, QStringLiteral("n"), QStringLiteral("CloseY"));
+        w.tree.addNode(i == 0 ? 0 : 1, QStringLiteral("n"), NodeIcon::Found);
     clock.restart();
     tools::saveLinkFile(w.ctx);
     const qint64 saveMs = clock.restart();

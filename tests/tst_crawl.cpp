@@ -88,7 +88,7 @@ void midWalk(test::World& w, const QStringList& urls, int cur)
     s.table.count = static_cast<int>(s.table.links.size());
     growLinkTable(s.table);
     s.table.nodeLink = { 0 };
-    w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
+    w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
     s.str.siteBase = QStringLiteral("http://h/s/");
     s.walk.visited = { s.table.links[0].url };
     s.walk.rowsBatched = 0;
@@ -207,7 +207,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(w.fetcher.reads[0].url, fetched);
-        QCOMPARE(w.fetcher.reads[0].name, kLinkRead);
+        QCOMPARE(w.fetcher.reads[0].read, PageRead::Link);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先に接続しています"));
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + fetched);
         QVERIFY(w.watchdog.armed());
@@ -221,7 +221,7 @@ private Q_SLOTS:
     {
         test::World w;
         midWalk(w, { QStringLiteral("http://h/s/a.html"), QStringLiteral("http://h/s/b.jpg") }, 1);
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h/s/b.jpg"));
+        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h/s/b.jpg"));
         w.fetcher.refuse = true;
         int ticks = 0;
         do {
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(r.w.s.has(flag::linkFetchBusy));
         crawler::stopCrawl(r.ctx);
         QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
-        QVERIFY(!r.fetcher.isReading(kLinkRead));
+        QVERIFY(!r.fetcher.isReading(PageRead::Link));
         QVERIFY(!r.w.s.has(flag::linkFetchBusy | flag::retryPending));
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
         QVERIFY(r.w.commands.isEnabled(Command::ViewNew));
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(r.w.tree.nodeCount(), 3);
 
         clickToFetch(r, 3);
-        QTRY_COMPARE(r.w.tree.image(3), img::OpenG);
+        QTRY_COMPARE(r.w.tree.image(3), NodeIcon::OpenScanned);
         QCOMPARE(r.requested().last(), QStringLiteral("/s/q.html"));
         QCOMPARE(r.w.tree.nodeCount(), 4);
         QCOMPARE(r.w.tree.node(4).parent, 3);
@@ -407,7 +407,7 @@ private Q_SLOTS:
         QCOMPARE(r.w.s.table.links[0].url, r.url(typed)); // the table keeps what was typed
 
         collector::beginStoring(r.ctx);
-        QTRY_COMPARE(r.w.list.rowIcon(1), img::ListG);
+        QTRY_COMPARE(r.w.list.rowIcon(1), RowIcon::Stored);
         QCOMPARE(r.server.hits("/g/a.jpg"), 1);
     }
 };

@@ -29,11 +29,11 @@ void dirty(test::World& w)
     s.str.linkFilePath = QStringLiteral("/tmp/old.nod");
     s.str.pageText = QStringLiteral("left over");
     s.views.listSortToggle = 1;
-    w.tree.addNode(0, QStringLiteral("http://old/"), img::OpenG);
-    w.tree.addNode(1, QStringLiteral("http://old/a/"), img::CloseG);
-    w.tree.addNode(1, QStringLiteral("http://old/b/"), img::CloseY);
-    w.list.addRow(QStringLiteral("a.jpg"), img::ListG, QStringLiteral("http://old/a.jpg"));
-    w.list.addRow(QStringLiteral("b.jpg"), img::ListY, QStringLiteral("http://old/b.jpg"));
+    w.tree.addNode(0, QStringLiteral("http://old/"), NodeIcon::OpenScanned);
+    w.tree.addNode(1, QStringLiteral("http://old/a/"), NodeIcon::Scanned);
+    w.tree.addNode(1, QStringLiteral("http://old/b/"), NodeIcon::Found);
+    w.list.addRow(QStringLiteral("a.jpg"), RowIcon::Stored, QStringLiteral("http://old/a.jpg"));
+    w.list.addRow(QStringLiteral("b.jpg"), RowIcon::Waiting, QStringLiteral("http://old/b.jpg"));
     w.list.sorted = true;
     w.urlTimer.setInterval(10);
     w.urlTimer.setEnabled(true);
@@ -122,13 +122,11 @@ private Q_SLOTS:
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         const auto& r = w.fetcher.reads.front();
         QCOMPARE(r.url, kUrl);
-        QCOMPARE(r.readType, 1);
-        QCOMPARE(r.name, QStringLiteral("RootURL"));
-        QCOMPARE(r.options, 512);
+        QCOMPARE(r.read, PageRead::Start);
 
         QCOMPARE(w.tree.nodeCount(), 1);
         QCOMPARE(w.tree.node(1).text, kUrl);
-        QCOMPARE(w.tree.node(1).image, img::OpenR);
+        QCOMPARE(w.tree.node(1).image, NodeIcon::OpenFetching);
         QVERIFY(w.tree.node(1).expanded);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"指定サイトに接続しています"));
         QCOMPARE(w.status.text(panel::Folder), QStringLiteral(u"格納フォルダ： /store"));
@@ -205,7 +203,7 @@ private Q_SLOTS:
             QVERIFY(w.commands.isEnabled(c));
         // The views match the reset table: one root, drawn as not found.
         QCOMPARE(w.tree.nodeCount(), 1);
-        QCOMPARE(w.tree.image(1), img::CloseP);
+        QCOMPARE(w.tree.image(1), NodeIcon::Failed);
         QCOMPARE(w.list.rowCount(), 0);
         QCOMPARE(w.s.table.count, 1);
 
@@ -237,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(!w.urlTimer.isEnabled() && !w.fileTimer.isEnabled());
         QVERIFY(!w.shell.busy);
         QCOMPARE(w.tree.nodeCount(), 3);
-        QCOMPARE(w.tree.image(1), img::OpenG);
+        QCOMPARE(w.tree.image(1), NodeIcon::OpenScanned);
         QCOMPARE(w.list.rowCount(), 2);
         QCOMPARE(w.s.table.count, 4);
         QCOMPARE(w.s.str.linkFilePath, QStringLiteral("/tmp/old.nod"));
@@ -270,7 +268,7 @@ private Q_SLOTS:
             w.commands.setEnabled(c, false);
         w.tree.enabled = false;
         w.shell.busy = true;
-        w.shell.progress = 9;
+        w.shell.progress = Stage::Downloading;
         w.watchdog.setInterval(64000);
         w.watchdog.setEnabled(true);
 
@@ -282,11 +280,11 @@ private Q_SLOTS:
             QVERIFY(w.commands.isEnabled(c));
         QVERIFY(w.s.has(flag::stopRequested));
         QCOMPARE(int(w.s.stateFlags), int(flag::stopRequested));
-        QVERIFY(w.fetcher.cancels.isEmpty());
+        QVERIFY(w.fetcher.cancels.empty());
         QVERIFY(!w.watchdog.isEnabled());
         QVERIFY(w.tree.enabled);
         QVERIFY(!w.shell.busy);
-        QCOMPARE(w.shell.progress, 0);
+        QCOMPARE(w.shell.progress, Stage::None);
     }
 
     void stopCancelsReads()
@@ -297,8 +295,8 @@ private Q_SLOTS:
         w.s.cur.curLink = 0;
         stopCrawl(w.ctx);
 
-        QCOMPARE(w.fetcher.cancels, (QStringList { "RootURL", "LinkURL" }));
-        QCOMPARE(w.tree.image(1), img::CloseP);
+        QCOMPARE(w.fetcher.cancels, (std::vector<PageRead> { PageRead::Start, PageRead::Link }));
+        QCOMPARE(w.tree.image(1), NodeIcon::Failed);
         QVERIFY(!w.s.has(flag::rootFetchBusy | flag::linkFetchBusy | flag::retryPending));
         // Stop leaves the mode and the cursor alone.
         QVERIFY(w.s.has(flag::autoMode | flag::rangeOpen));
@@ -309,7 +307,7 @@ private Q_SLOTS:
     {
         test::World w;
         for (int i = 1; i <= 5; ++i)
-            w.list.addRow(QStringLiteral("f%1.jpg").arg(i), i % 2 ? img::ListR : img::ListY,
+            w.list.addRow(QStringLiteral("f%1.jpg").arg(i), i % 2 ? RowIcon::Travelling : RowIcon::Waiting,
                 QStringLiteral("http://h/f%1.jpg").arg(i));
         // Sockets 0 and 2 carry rows 1 and 3, socket 3 row 5; socket 1 waits to retry.
         w.s.set(flag::socket0Busy | flag::socket2Busy | flag::socket3Busy);
@@ -325,9 +323,11 @@ private Q_SLOTS:
 
         stopCrawl(w.ctx);
 
-        const QStringList icons { w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3), w.list.rowIcon(4),
-            w.list.rowIcon(5) };
-        QCOMPARE(icons, (QStringList { img::ListP, img::ListY, img::ListP, img::ListY, img::ListP }));
+        const std::vector<RowIcon> icons { w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3),
+            w.list.rowIcon(4), w.list.rowIcon(5) };
+        QCOMPARE(icons,
+            (std::vector<RowIcon> {
+                RowIcon::Failed, RowIcon::Waiting, RowIcon::Failed, RowIcon::Waiting, RowIcon::Failed }));
         QVERIFY(!w.s.anySocketBusy());
         QCOMPARE(w.s.dl.sock[0].retry, 0);
         QCOMPARE(w.s.dl.sock[2].retry, 0);
@@ -354,7 +354,7 @@ private Q_SLOTS:
         startCrawl(w.ctx, kUrl);
 
         // Nothing of the old crawl may report into the new table.
-        QVERIFY(w.fetcher.cancels.contains(QStringLiteral("LinkURL")));
+        QVERIFY(std::count(w.fetcher.cancels.begin(), w.fetcher.cancels.end(), PageRead::Link) > 0);
         QCOMPARE(w.sock(1).closes, 1);
         QVERIFY(!w.watchdog.isEnabled());
         for (const SocketSlot& slot : w.s.dl.sock)

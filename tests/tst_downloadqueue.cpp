@@ -112,11 +112,11 @@ private Q_SLOTS:
     {
         StoringRun run(fileUrls(2));
         run.w.s.set(flag::autoMode);
-        run.w.tree.addNode(0, QStringLiteral("root"), img::OpenR);
+        run.w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenFetching);
         run.w.s.dl.batchStartRow = 3;
         run.w.s.dl.batchLastUrl = run.w.list.rowUrl(2);
         collector::buildFileQueue(run.w.ctx);
-        QCOMPARE(run.w.tree.image(1), img::OpenG);
+        QCOMPARE(run.w.tree.image(1), NodeIcon::OpenScanned);
     }
 
     // An automatic batch over an empty list hands straight back to the crawl.
@@ -141,7 +141,7 @@ private Q_SLOTS:
         run.pump();
         QCOMPARE(run.connects(), 0);
         for (int r = 1; r <= 3; ++r)
-            QCOMPARE(run.w.list.rowIcon(r), img::ListG);
+            QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
         QCOMPARE(run.lastMessage(), batchDoneText(0, 3));
         QCOMPARE(run.w.prompt.beeps, 1);
         QVERIFY(!run.w.shell.busy);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         collector::beginStoring(run.w.ctx);
         run.pump();
         QCOMPARE(run.connects(), 1);
-        QCOMPARE(run.w.list.rowIcon(1), img::ListR);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
     }
 
     void duplicateSkipped()
@@ -171,9 +171,9 @@ private Q_SLOTS:
         for (int k = 0; k < 3; ++k)
             run.serve(k);
         run.pump();
-        QCOMPARE(run.w.list.rowIcon(3), img::ListY);
+        QCOMPARE(run.w.list.rowIcon(3), RowIcon::Waiting);
         for (const auto& [r, key] : run.w.list.iconLog)
-            QVERIFY2(r != 3, qPrintable(key));
+            QVERIFY2(r != 3, qPrintable(test::keyOf(key)));
         QCOMPARE(run.lastMessage(), batchDoneText(3, 4));
     }
 
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(run.row(0), 2);
         collector::beginStoring(run.w.ctx);
         run.pump();
-        QCOMPARE(run.w.list.rowIcon(1), img::ListG);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
         QCOMPARE(run.w.sock(0).connects, 2);
         run.serve(0); // row 2, started before the restart
         run.pump();
@@ -256,7 +256,7 @@ private Q_SLOTS:
         run.pump();
         run.fail(0); // pending retry on socket 0
         crawler::stopCrawl(run.w.ctx);
-        QCOMPARE(run.w.list.rowIcon(2), img::ListP);
+        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Failed);
         QVERIFY(!run.w.fileTimer.armed());
 
         collector::beginStoring(run.w.ctx);
@@ -268,7 +268,7 @@ private Q_SLOTS:
         }
         run.pump();
         for (int r = 1; r <= 3; ++r)
-            QCOMPARE(run.w.list.rowIcon(r), img::ListG);
+            QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
         QCOMPARE(run.lastMessage(), batchDoneText(3, 3));
     }
 
@@ -406,7 +406,7 @@ private Q_SLOTS:
         so.onConnected();
         so.inbox = answer; // no data event before the close
         so.onRemoteClose();
-        QCOMPARE(run.w.list.rowIcon(1), img::ListG);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
         QFile f(collector::localPathOf(run.w.s, fileUrls(1).front()));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), body);
@@ -420,8 +420,8 @@ private Q_SLOTS:
         StoringRun run(fileUrls(3), 1);
         collector::beginStoring(run.w.ctx);
         run.w.list.clear();
-        run.w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/x.gif"));
-        run.w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/y.gif"));
+        run.w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/x.gif"));
+        run.w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/y.gif"));
         run.w.list.iconLog.clear();
         for (int i = 0; i < 3; ++i)
             run.serve(0);
@@ -436,13 +436,13 @@ private Q_SLOTS:
     void rowStatesAtBatchStart()
     {
         StoringRun run(fileUrls(3), 1);
-        run.w.list.rows[0].icon = img::ListG; // stored once, deleted since
+        run.w.list.rows[0].icon = RowIcon::Stored; // stored once, deleted since
         run.putOnDisk(fileUrls(3)[1]);
-        run.w.list.rows[2].icon = img::ListP; // failed in an earlier run
+        run.w.list.rows[2].icon = RowIcon::Failed; // failed in an earlier run
         collector::beginStoring(run.w.ctx);
-        QCOMPARE(run.w.list.rowIcon(1), img::ListR);
-        QCOMPARE(run.w.list.rowIcon(2), img::ListG);
-        QCOMPARE(run.w.list.rowIcon(3), img::ListY);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
+        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stored);
+        QCOMPARE(run.w.list.rowIcon(3), RowIcon::Waiting);
     }
 
     // A URL no request can be made for is given up at once, without retries.
@@ -450,7 +450,7 @@ private Q_SLOTS:
     {
         StoringRun run({ QStringLiteral("ftp://h.test/a.jpg"), QStringLiteral("http://h.test/b.jpg") }, 1);
         collector::beginStoring(run.w.ctx);
-        QCOMPARE(run.w.list.rowIcon(1), img::ListP);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Failed);
         QCOMPARE(run.w.s.dl.failedCount, 1);
         QCOMPARE(run.row(0), 2);
         QCOMPARE(run.connects(), 1);

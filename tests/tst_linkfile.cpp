@@ -34,10 +34,10 @@ void browsedByHand(test::World& w)
             rec("http://h/b.jpg", ""), rec("http://h/a/1.html", "", 0, 0), rec("http://h/a.jpg", "") });
     w.s.cur.crawlLevel = 2;
     w.s.cur.curLink = 1;
-    w.tree.addNode(0, "S", img::OpenG);
-    w.tree.addNode(1, "A", img::CloseG);
-    w.tree.addNode(1, "B", img::CloseG);
-    w.tree.addNode(2, "http://h/a/1.html", img::CloseY);
+    w.tree.addNode(0, "S", NodeIcon::OpenScanned);
+    w.tree.addNode(1, "A", NodeIcon::Scanned);
+    w.tree.addNode(1, "B", NodeIcon::Scanned);
+    w.tree.addNode(2, "http://h/a/1.html", NodeIcon::Found);
     w.s.table.nodeLink = { 0, 1, 2, 4 };
 }
 
@@ -58,7 +58,7 @@ QString dump(const test::FakeTree& t)
 {
     QStringList out;
     for (const auto& n : t.nodes)
-        out << QStringLiteral("%1:%2:%3").arg(n.parent).arg(n.text, n.image);
+        out << QStringLiteral("%1:%2:%3").arg(n.parent).arg(n.text, test::keyOf(n.image));
     return out.join(u' ');
 }
 
@@ -148,7 +148,7 @@ private slots:
 
         test::World w;
         setTable(w.s, { rec("http://old/", "old") });
-        w.list.addRow("x", img::ListY, "http://old/x.jpg");
+        w.list.addRow("x", RowIcon::Waiting, "http://old/x.jpg");
         w.s.table.links[0].ticked = 1;
         w.commands.setEnabled(Command::FileBegin, true);
         w.commands.setEnabled(Command::FileSave, false);
@@ -289,7 +289,7 @@ private slots:
         browsedByHand(w);
         w.s.str.linkFilePath = dir.filePath("old.nod");
         w.shell.caption = captionFor(w.s.str.linkFilePath);
-        w.list.addRow("r", img::ListY, "http://h/b.jpg");
+        w.list.addRow("r", RowIcon::Waiting, "http://h/b.jpg");
         const Snapshot before = snapshot(w);
         QVERIFY(!loadLinkFile(w.ctx, path));
         QVERIFY(snapshot(w) == before);
@@ -329,7 +329,7 @@ private slots:
             { rec(start, "S", 1, 3), rec("http://h/p/", "p", 4, 5), rec("http://h/f.jpg", "f"),
                 rec("http://h/q.htm", "q"), rec("http://h/p/r.html", ""), rec("http://h/p/g.gif", "") });
         w.s.views.savedNodeCount = budget;
-        w.tree.addNode(0, "stale", img::CloseP);
+        w.tree.addNode(0, "stale", NodeIcon::Failed);
         rebuildTree(w.ctx);
         QTEST(dump(w.tree), "tree");
         QStringList links;

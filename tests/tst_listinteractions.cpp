@@ -16,7 +16,7 @@ void fillList(test::World& w, int rows)
     const int first = w.list.rowCount() + 1;
     for (int r = first; r < first + rows; ++r)
         w.list.addRow(
-            QStringLiteral("f%1").arg(r), img::ListY, QStringLiteral("http://h.test/f%1.jpg").arg(r));
+            QStringLiteral("f%1").arg(r), RowIcon::Waiting, QStringLiteral("http://h.test/f%1.jpg").arg(r));
 }
 
 } // namespace

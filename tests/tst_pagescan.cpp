@@ -23,7 +23,7 @@ void prepare(test::World& w, const QString& text)
     w.s.str.pageUrl = kPage;
     w.s.str.pageText = text;
     w.s.views.fileType = QStringLiteral("jpg");
-    w.tree.addNode(0, kPage, img::OpenR);
+    w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
 }
 
 QStringList urls(const test::World& w)
@@ -186,24 +186,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("root");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("image");
+        QTest::addColumn<NodeIcon>("image");
         QTest::newRow("title") << "<HEAD><Title>T 1</TITLE></head><a href=b.html>B</a>" << true << "T 1"
-                               << img::OpenG;
+                               << NodeIcon::OpenScanned;
         QTest::newRow("line breaks kept")
-            << "<head><title>a\r\nb</title></head>" << true << "a\r\nb" << img::OpenG;
-        QTest::newRow("empty title") << "<head><title></title></head>" << true << "" << img::OpenG;
-        QTest::newRow("no head end") << "<head><title>T</title>" << true << kPage << img::OpenR;
-        QTest::newRow("title after head") << "<head></head><title>T</title>" << true << kPage << img::OpenR;
-        QTest::newRow("closing tag first") << "<head></title><title>T</head>" << true << kPage << img::OpenR;
+            << "<head><title>a\r\nb</title></head>" << true << "a\r\nb" << NodeIcon::OpenScanned;
+        QTest::newRow("empty title") << "<head><title></title></head>" << true << "" << NodeIcon::OpenScanned;
+        QTest::newRow("no head end") << "<head><title>T</title>" << true << kPage << NodeIcon::OpenFetching;
+        QTest::newRow("title after head")
+            << "<head></head><title>T</title>" << true << kPage << NodeIcon::OpenFetching;
+        QTest::newRow("closing tag first")
+            << "<head></title><title>T</head>" << true << kPage << NodeIcon::OpenFetching;
         QTest::newRow("not the start page")
-            << "<head><title>T</title></head>" << false << kPage << img::OpenR;
+            << "<head><title>T</title></head>" << false << kPage << NodeIcon::OpenFetching;
     }
     void title()
     {
         QFETCH(QString, text);
         QFETCH(bool, root);
         QFETCH(QString, title);
-        QFETCH(QString, image);
+        QFETCH(NodeIcon, image);
         test::World w;
         prepare(w, text);
         if (root)

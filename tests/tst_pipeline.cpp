@@ -98,11 +98,11 @@ struct Pipeline {
         s.cur.pageTicked = s.table.links[static_cast<std::size_t>(link)].ticked;
         s.str.pageText.clear();
         s.str.pageUrl = stripLineBreaks(s.table.links[static_cast<std::size_t>(link)].url);
-        if (!fetcher.asyncRead(s.str.pageUrl, 1, kLinkRead, 512))
+        if (!fetcher.asyncRead(s.str.pageUrl, PageRead::Link))
             return false;
         s.set(flag::linkFetchBusy);
         arm(w.watchdog, ctx.timing.watchdogMs);
-        w.tree.setImage(node, img::OpenR);
+        w.tree.setImage(node, NodeIcon::OpenFetching);
         return QTest::qWaitFor([this] { return !w.s.has(flag::linkFetchBusy); }, 5000);
     }
 
@@ -111,14 +111,14 @@ struct Pipeline {
     {
         QStringList out;
         for (const auto& n : w.tree.nodes)
-            out << QString::number(n.parent) + u'|' + n.text + u'|' + n.image;
+            out << QString::number(n.parent) + u'|' + n.text + u'|' + test::keyOf(n.image);
         return out;
     }
     QStringList rows() const
     {
         QStringList out;
         for (const auto& r : w.list.rows)
-            out << r.text + u'|' + r.url + u'|' + r.icon;
+            out << r.text + u'|' + r.url + u'|' + test::keyOf(r.icon);
         return out;
     }
     int nodeOf(const QString& text) const
@@ -184,7 +184,7 @@ private Q_SLOTS:
         pl.w.list.clear();
         QVERIFY(pl.fetchLink(link, node));
 
-        QCOMPARE(pl.w.tree.image(node), img::OpenG);
+        QCOMPARE(pl.w.tree.image(node), NodeIcon::OpenScanned);
         QStringList kids;
         for (const auto& n : pl.w.tree.nodes)
             if (n.parent == node)
@@ -210,7 +210,7 @@ private Q_SLOTS:
         const int node = pl.nodeOf(QStringLiteral(u"無い頁"));
         QVERIFY(pl.fetchLink(pl.w.s.table.nodeLink[static_cast<std::size_t>(node - 1)], node));
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
-        QCOMPARE(pl.w.tree.image(node), img::CloseP);
+        QCOMPARE(pl.w.tree.image(node), NodeIcon::Failed);
         QCOMPARE(pl.server.hits("/site/missing.html"), 1);
 
         QVERIFY(pl.start(QStringLiteral("/site/gone.html")));
@@ -226,7 +226,7 @@ private Q_SLOTS:
         crawler::startCrawl(pl.ctx, QStringLiteral("http://no-such-host.invalid/index.html"));
         QVERIFY(QTest::qWaitFor([&] { return !pl.w.s.has(flag::rootFetchBusy); }, 10000));
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
-        QCOMPARE(pl.w.tree.image(1), img::CloseP);
+        QCOMPARE(pl.w.tree.image(1), NodeIcon::Failed);
         QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
         QVERIFY(pl.w.commands.isEnabled(Command::FileAdd));
         QVERIFY(!pl.w.urlTimer.isEnabled());
@@ -251,7 +251,7 @@ private Q_SLOTS:
         }
         QVERIFY(pl.fetchLink(1, 2));
         QVERIFY(!pl.w.urlTimer.isEnabled());
-        QCOMPARE(pl.w.tree.image(2), img::CloseP);
+        QCOMPARE(pl.w.tree.image(2), NodeIcon::Failed);
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
     }
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(scanYields, 4001 + 2 * 100);
         QCOMPARE(pl.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QCOMPARE(pl.w.tree.nodeCount(), 1);
-        QCOMPARE(pl.w.tree.image(1), img::CloseP);
+        QCOMPARE(pl.w.tree.image(1), NodeIcon::Failed);
         QCOMPARE(pl.w.s.table.links[0].firstChild, 0);
         QVERIFY(!pl.w.s.run.scanning);
         QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));

@@ -29,9 +29,9 @@ void scanned(test::World& w, const QString& type)
     w.s.table.count = static_cast<int>(urls.size());
     growLinkTable(w.s.table);
     w.s.table.nodeLink = { 0, 1, 1 };
-    w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-    w.tree.addNode(1, QStringLiteral("A"), img::CloseY);
-    w.tree.addNode(1, QStringLiteral("A again"), img::CloseY);
+    w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+    w.tree.addNode(1, QStringLiteral("A"), NodeIcon::Found);
+    w.tree.addNode(1, QStringLiteral("A again"), NodeIcon::Found);
     w.s.cur.curLink = 1;
     w.s.views.fileType = type;
     w.commands.setEnabled(Command::FileBegin, false);
@@ -41,7 +41,7 @@ QStringList rows(const test::World& w)
 {
     QStringList out;
     for (const auto& r : w.list.rows)
-        out << r.text + u'|' + r.url + u'|' + r.icon;
+        out << r.text + u'|' + r.url + u'|' + test::keyOf(r.icon);
     return out;
 }
 
@@ -51,7 +51,7 @@ QStringList newNodes(const test::World& w)
     QStringList out;
     for (int i = 4; i <= w.tree.nodeCount(); ++i)
         out << QString::number(w.tree.node(i).parent) + u'|' + w.tree.node(i).text + u'|'
-                + w.tree.node(i).image;
+                + test::keyOf(w.tree.node(i).image);
     return out;
 }
 
@@ -140,7 +140,7 @@ private Q_SLOTS:
         scanned(w, QStringLiteral("gif"));
         w.s.sw.automatic = true;
         w.s.sw.treeChecks = true;
-        w.list.addRow(QStringLiteral("old"), img::ListG, QStringLiteral("http://h/old.gif"));
+        w.list.addRow(QStringLiteral("old"), RowIcon::Stored, QStringLiteral("http://h/old.gif"));
         w.commands.setEnabled(Command::FileBegin, true);
         for (LinkRecord& r : w.s.table.links)
             r.ticked = 1;

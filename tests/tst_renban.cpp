@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(numberedUrls(sample, min, max).error, message);
 
         test::World w;
-        w.list.addRow("old", img::ListG, "http://old/a.jpg");
+        w.list.addRow("old", RowIcon::Stored, "http://old/a.jpg");
         QVERIFY(!renbanOk(w.ctx, sample, min, max));
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
@@ -178,10 +178,10 @@ private slots:
         w.s.table.count = 2;
         w.s.table.links = { { "http://h/", "h", 1, 1, 1 }, { "http://h/a/", "a", 0, 0, 1 }, {} };
         w.s.table.nodeLink = { 0, 1 };
-        w.tree.addNode(0, "h", img::OpenG);
-        w.tree.addNode(1, "a", img::CloseY);
+        w.tree.addNode(0, "h", NodeIcon::OpenScanned);
+        w.tree.addNode(1, "a", NodeIcon::Found);
         w.tree.checkBoxes = w.list.checkBoxes = true;
-        w.list.addRow("old", img::ListY, "http://old/a.jpg");
+        w.list.addRow("old", RowIcon::Waiting, "http://old/a.jpg");
         w.s.dl.tickedFiles = { "http://old/a.jpg" };
         w.s.sw = { false, true, true };
         w.s.set(flag::autoMode | flag::ignoreOtherSites);
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(renbanOk(w.ctx, "http://host/pics/IMG01.JPG", "9", "10"));
         QCOMPARE(w.list.rowCount(), 2);
         QCOMPARE(w.list.row(1).text, QStringLiteral("09"));
-        QCOMPARE(w.list.row(1).icon, img::ListY);
+        QCOMPARE(w.list.row(1).icon, RowIcon::Waiting);
         QCOMPARE(w.list.row(1).url, QStringLiteral("http://host/pics/IMG09.JPG"));
         QCOMPARE(w.list.row(2).url, QStringLiteral("http://host/pics/IMG10.JPG"));
         QVERIFY(w.commands.isEnabled(Command::FileBegin));

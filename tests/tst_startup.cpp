@@ -77,7 +77,7 @@ private Q_SLOTS:
         growLinkTable(w.s.table);
         w.s.table.links[1].ticked = 1;
         w.s.str.linkFilePath = QStringLiteral("/x.nod");
-        w.list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://a/"));
+        w.list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://a/"));
         w.urlTimer.setInterval(10);
         w.urlTimer.setEnabled(true);
 
@@ -107,11 +107,11 @@ private Q_SLOTS:
     void closeCancelsReads_data()
     {
         QTest::addColumn<int>("flags");
-        QTest::addColumn<QStringList>("cancels");
-        QTest::newRow("idle") << 0 << QStringList {};
-        QTest::newRow("start page") << int(flag::rootFetchBusy) << QStringList { "RootURL" };
+        QTest::addColumn<std::vector<PageRead>>("cancels");
+        QTest::newRow("idle") << 0 << std::vector<PageRead> {};
+        QTest::newRow("start page") << int(flag::rootFetchBusy) << std::vector<PageRead> { PageRead::Start };
         QTest::newRow("both") << int(flag::rootFetchBusy | flag::linkFetchBusy)
-                              << QStringList { "RootURL", "LinkURL" };
+                              << std::vector<PageRead> { PageRead::Start, PageRead::Link };
     }
     void closeCancelsReads()
     {

@@ -28,7 +28,7 @@ struct Served {
 // A row of the file list and how it must end.
 struct Listed {
     QByteArray path; // the row's URL is the server's origin + path
-    QString icon; // at the end of the run
+    RowIcon icon; // at the end of the run
     QByteArray stored; // the bytes that must be on disk for it; null = no file
     QString storedAt; // below the storage folder; empty = the path without its "/"
 };
@@ -70,12 +70,12 @@ Reply stall()
 
 Listed stored(const QByteArray& path, const QByteArray& body, const QString& at = {})
 {
-    return { path, img::ListG, body, at };
+    return { path, RowIcon::Stored, body, at };
 }
 
 Listed givenUp(const QByteArray& path)
 {
-    return { path, img::ListP, QByteArray(), QString() };
+    return { path, RowIcon::Failed, QByteArray(), QString() };
 }
 
 // A 200 that leaves the connection open for the next request.
@@ -476,7 +476,7 @@ void TestStoreFaults::run()
     s.str.siteBase = QString::fromLatin1(origin) + '/';
     s.str.pageUrl = QString::fromLatin1(origin) + "/index.html";
     for (const Listed& l : c.listed)
-        rig.w.list.addRow(QString::fromUtf8(l.path), img::ListY, QString::fromUtf8(origin + l.path));
+        rig.w.list.addRow(QString::fromUtf8(l.path), RowIcon::Waiting, QString::fromUtf8(origin + l.path));
 
     collector::beginStoring(rig.ctx);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);
@@ -490,7 +490,7 @@ void TestStoreFaults::run()
     for (int r = 1; r <= rig.w.list.rowCount(); ++r) {
         const Listed& l = c.listed[r - 1];
         QCOMPARE(rig.w.list.rowIcon(r), l.icon);
-        givenUpRows += l.icon == img::ListP;
+        givenUpRows += l.icon == RowIcon::Failed;
         if (!l.stored.isNull())
             expected["store/" + (l.storedAt.isEmpty() ? QString::fromUtf8(l.path.mid(1)) : l.storedAt)]
                 = l.stored;

@@ -86,8 +86,8 @@ private Q_SLOTS:
         w.s.table.links[2].url = QStringLiteral("http://h.test/a/x.jpg");
         w.s.table.links[3].url = QStringLiteral("http://h.test/b/y.jpg");
         w.s.table.nodeLink = { 0, 1 };
-        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-        w.tree.addNode(1, QStringLiteral("sub"), img::CloseY);
+        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+        w.tree.addNode(1, QStringLiteral("sub"), NodeIcon::Found);
 
         QVERIFY(views::treeMenuOpened(w.ctx, 1, collector::localPathOf).folder.isEmpty());
         run.putOnDisk(QStringLiteral("http://h.test/b/y.jpg"));
@@ -176,10 +176,10 @@ private Q_SLOTS:
         test::World& w = run.w;
         w.s.set(flag::linkFetchBusy);
         FetchReport r;
-        r.name = kLinkRead;
+        r.read = PageRead::Link;
         r.expected = 1000;
         r.received = 250;
-        r.status = bind::Downloading;
+        r.step = FetchStep::Downloading;
         w.fetcher.onProgress(r);
         QCOMPARE(w.shell.bar, std::make_pair(qint64(250), qint64(1000)));
         r.expected = 0;

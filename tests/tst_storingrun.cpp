@@ -54,7 +54,7 @@ private Q_SLOTS:
         run.fail(1);
         run.pump();
         run.fail(1); // the last attempt
-        QCOMPARE(w.list.rowIcon(2), img::ListP);
+        QCOMPARE(w.list.rowIcon(2), RowIcon::Failed);
         run.serve(0);
         run.pump();
         QCOMPARE(w.s.dl.failedCount, 1);
@@ -117,11 +117,11 @@ private Q_SLOTS:
         w.s.dl.storedTotal = 5;
         w.s.dl.batchTotal = 6;
         w.shell.busy = true;
-        w.shell.progress = 5;
+        w.shell.progress = Stage::Downloading;
         arm(w.watchdog, 64000);
         collector::finishStoringRun(w.ctx);
         QVERIFY(!w.watchdog.isEnabled());
-        QCOMPARE(w.shell.progress, 0);
+        QCOMPARE(w.shell.progress, Stage::None);
         QCOMPARE(w.urlTimer.armed(), armed);
         QCOMPARE(w.s.cur.curLink, curLinkAfter);
         QCOMPARE(w.s.cur.crawlLevel, levelAfter);

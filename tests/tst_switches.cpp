@@ -136,14 +136,14 @@ private Q_SLOTS:
         test::World w;
         test::browse(w);
         w.s.cur.curLink = curLink;
-        w.list.setRowIcon(1, img::ListG);
+        w.list.setRowIcon(1, RowIcon::Stored);
         w.s.dl.tickedFiles = { test::kTop + "a.jpg" };
         w.s.table.links[2].ticked = 1;
         w.s.views.listSortToggle = 1;
         w.status.onPanelClick(panel::ListChecks);
         QTEST(test::listRows(w.list), "rows");
         for (const auto& r : w.list.rows)
-            QCOMPARE(r.icon, img::ListY);
+            QCOMPARE(r.icon, RowIcon::Waiting);
         QTEST(w.commands.isEnabled(Command::FileBegin), "store");
         QVERIFY(w.s.dl.tickedFiles.empty());
         QCOMPARE(w.s.table.links[2].ticked, 0);

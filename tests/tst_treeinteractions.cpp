@@ -50,7 +50,7 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + url);
         QCOMPARE(listRows(w.list), rows);
         for (const auto& r : w.list.rows)
-            QCOMPARE(r.icon, img::ListY);
+            QCOMPARE(r.icon, RowIcon::Waiting);
         // The store command is enabled by each row and never disabled by a click.
         QVERIFY(w.commands.isEnabled(Command::FileBegin));
         QVERIFY(!w.list.sorted);
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(w.s.dl.tickedFiles.empty());
         QVERIFY(!w.urlTimer.armed());
         QVERIFY(w.tree.enabled);
-        QCOMPARE(w.tree.image(node), img::OpenG);
+        QCOMPARE(w.tree.image(node), NodeIcon::OpenScanned);
         QCOMPARE(w.s.cur.openNode, node);
     }
 
@@ -78,8 +78,8 @@ private Q_SLOTS:
         QVERIFY(!w.tree.enabled);
         QVERIFY(w.shell.busy);
         QCOMPARE(w.list.rowCount(), 0);
-        QCOMPARE(w.tree.image(1), img::CloseG);
-        QCOMPARE(w.tree.image(2), img::CloseY); // the fetch gives it its image
+        QCOMPARE(w.tree.image(1), NodeIcon::Scanned);
+        QCOMPARE(w.tree.image(2), NodeIcon::Found); // the fetch gives it its image
 
         const int armings = w.urlTimer.armings;
         w.tree.onNodeClick(3);
@@ -89,29 +89,29 @@ private Q_SLOTS:
         QCOMPARE(w.s.str.selectedUrl, kTop + "p2/");
         QCOMPARE(w.urlTimer.armings, armings);
         QCOMPARE(w.list.rowCount(), 0);
-        QCOMPARE(w.tree.image(3), img::CloseG);
+        QCOMPARE(w.tree.image(3), NodeIcon::Scanned);
     }
 
     // What the node that was open shows after a click on another node.
     void openNodeCloses_data()
     {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("being fetched") << img::OpenR << img::CloseR;
-        QTest::newRow("open") << img::OpenG << img::CloseG;
-        QTest::newRow("failed") << img::CloseP << img::CloseP;
+        QTest::addColumn<NodeIcon>("before");
+        QTest::addColumn<NodeIcon>("after");
+        QTest::newRow("being fetched") << NodeIcon::OpenFetching << NodeIcon::Fetching;
+        QTest::newRow("open") << NodeIcon::OpenScanned << NodeIcon::Scanned;
+        QTest::newRow("failed") << NodeIcon::Failed << NodeIcon::Failed;
         // A page never scanned (its fetch stopped before it began) is not shown as scanned.
-        QTest::newRow("never scanned") << img::CloseY << img::CloseY;
+        QTest::newRow("never scanned") << NodeIcon::Found << NodeIcon::Found;
     }
     void openNodeCloses()
     {
-        QFETCH(QString, before);
+        QFETCH(NodeIcon, before);
         test::World w;
         test::browse(w);
         w.tree.setImage(1, before);
         w.tree.onNodeClick(3);
         QTEST(w.tree.image(1), "after");
-        QCOMPARE(w.tree.image(3), img::OpenG);
+        QCOMPARE(w.tree.image(3), NodeIcon::OpenScanned);
     }
 
     void sameNodeTwiceStaysOpen()
@@ -119,9 +119,9 @@ private Q_SLOTS:
         test::World w;
         test::browse(w);
         w.tree.onNodeClick(3);
-        w.list.addRow("x", img::ListG, "http://h.test/x.jpg");
+        w.list.addRow("x", RowIcon::Stored, "http://h.test/x.jpg");
         w.tree.onNodeClick(3);
-        QCOMPARE(w.tree.image(3), img::OpenG);
+        QCOMPARE(w.tree.image(3), NodeIcon::OpenScanned);
         QCOMPARE(w.list.rowCount(), 2); // rebuilt, not added to
     }
 
@@ -148,8 +148,8 @@ private Q_SLOTS:
             QCOMPARE(w.s.str.selectedUrl, w.s.table.links[static_cast<std::size_t>(link)].url);
         }
         QCOMPARE(listRows(w.list), QStringList { "A|" + kTop + "a.jpg" });
-        QCOMPARE(w.tree.image(1), img::OpenG);
-        QCOMPARE(w.tree.image(3), img::CloseG);
+        QCOMPARE(w.tree.image(1), NodeIcon::OpenScanned);
+        QCOMPARE(w.tree.image(3), NodeIcon::Scanned);
         QCOMPARE(w.s.cur.openNode, 1);
         QVERIFY(!w.urlTimer.armed());
         QVERIFY(w.tree.enabled);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + kTop + "p1.html");
         QCOMPARE(w.list.rowCount(), 1);
         QCOMPARE(w.urlTimer.armings, armings);
-        QCOMPARE(w.tree.image(2), img::CloseY);
+        QCOMPARE(w.tree.image(2), NodeIcon::Found);
     }
 
     // A finished automatic run: the click selects and moves the cursor again.
@@ -233,9 +233,9 @@ private Q_SLOTS:
             { "http://h.test/f.jpg", "F", 0, 0, 0 }, { "http://h.test/b/", "B", 0, 0, 0 } };
         s.table.count = 4;
         growLinkTable(s.table);
-        w.tree.addNode(0, start, img::OpenG);
-        w.tree.addNode(1, "A", img::CloseY);
-        w.tree.addNode(1, "B", img::CloseY);
+        w.tree.addNode(0, start, NodeIcon::OpenScanned);
+        w.tree.addNode(1, "A", NodeIcon::Found);
+        w.tree.addNode(1, "B", NodeIcon::Found);
         s.table.nodeLink = { 0, 1, 3 };
 
         w.tree.onNodeClick(1);
@@ -249,7 +249,7 @@ private Q_SLOTS:
 
         // A node the map does not know shows no link: nothing changes.
         disarm(w.urlTimer);
-        w.tree.addNode(1, "stray", img::CloseY);
+        w.tree.addNode(1, "stray", NodeIcon::Found);
         w.tree.onNodeClick(4);
         w.tree.onNodeClick(0);
         QCOMPARE(s.cur.curLink, 3);

@@ -47,7 +47,7 @@ void TstUiListView::clickKeepsTheNameInView()
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
     for (int i = 1; i <= 3; ++i)
-        list.addRow(QStringLiteral("row %1").arg(i), img::ListY, longUrl(i));
+        list.addRow(QStringLiteral("row %1").arg(i), RowIcon::Waiting, longUrl(i));
     auto* view = f.child<QTreeWidget>("lstView");
     QScrollBar* h = view->horizontalScrollBar();
     QTRY_VERIFY(h->maximum() > 0); // the URL is wider than the list
@@ -75,7 +75,7 @@ void TstUiListView::columnsFitUntilTheUserSizesThem()
     auto* view = f.child<QTreeWidget>("lstView");
     QHeaderView* header = view->header();
     const QString name = QStringLiteral(u"とても長い名前のファイル");
-    list.addRow(name, img::ListY, QStringLiteral("http://h.test/a.jpg"));
+    list.addRow(name, RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
     QTRY_VERIFY(header->sectionSize(0) >= view->fontMetrics().horizontalAdvance(name));
     // "URL" reaches the right edge of the list, before and after a resize.
     QCOMPARE(header->sectionSize(0) + header->sectionSize(1), view->viewport()->width());
@@ -93,7 +93,7 @@ void TstUiListView::columnsFitUntilTheUserSizesThem()
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from + QPoint(-30, 0));
     QTRY_VERIFY(list.columnsSizedByUser());
     const int dragged = header->sectionSize(0);
-    list.addRow(name + name + name, img::ListY, QStringLiteral("http://h.test/b.jpg"));
+    list.addRow(name + name + name, RowIcon::Waiting, QStringLiteral("http://h.test/b.jpg"));
     f.w->resize(f.w->width() - 100, f.w->height());
     QApplication::processEvents();
     QCOMPARE(header->sectionSize(0), dragged);
@@ -104,8 +104,8 @@ void TstUiListView::sortedColumnShowsItsArrow()
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h.test/1.jpg"));
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/2.jpg"));
+    list.addRow(QStringLiteral("b"), RowIcon::Waiting, QStringLiteral("http://h.test/1.jpg"));
+    list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://h.test/2.jpg"));
     QHeaderView* header = f.child<QTreeWidget>("lstView")->header();
     QVERIFY(!header->isSortIndicatorShown());
     const auto clickHeader = [header](int section) {
@@ -135,8 +135,8 @@ void TstUiListView::menuKeyOpensThePopupAtTheRow()
     QTemporaryDir store;
     f.w->state().str.storeFolder = store.path() + u'/';
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
-    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h.test/b.jpg"));
+    list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
+    list.addRow(QStringLiteral("b"), RowIcon::Waiting, QStringLiteral("http://h.test/b.jpg"));
     const QString stored = collector::makeLocalPath(f.w->state(), QStringLiteral("http://h.test/b.jpg"));
     QFile file(stored);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -169,7 +169,7 @@ void TstUiListView::menuKeyOpensThePopupAtTheRow()
     }
     // The tree's key opens the same menu, for the page's folder.
     auto* tree = f.child<QTreeWidget>("treView");
-    f.w->treePort().addNode(0, QStringLiteral("root"), img::OpenG);
+    f.w->treePort().addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
     tree->setFocus();
     tree->setCurrentItem(f.w->treePort().item(1));
     QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
@@ -187,7 +187,7 @@ void TstUiListView::enterOnARowIsTheRows()
     auto* box = f.child<QComboBox>("cmbURL");
     box->lineEdit()->setText(QStringLiteral("http://127.0.0.1:1/start.html"));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+    list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
     auto* view = f.child<QTreeWidget>("lstView");
     view->setFocus();
     view->setCurrentItem(list.item(1));

@@ -214,7 +214,7 @@ void TstUiMainWindow::enterStartsOneCrawl()
         QTest::keyClick(target, Qt::Key_Return);
 
     QTRY_COMPARE(f.w->treePort().nodeCount(), 1);
-    QCOMPARE(f.w->treePort().image(1), QStringLiteral("OpenR"));
+    QCOMPARE(f.w->treePort().image(1), NodeIcon::OpenFetching);
     QCOMPARE(f.w->treePort().nodeText(1), url);
     QCOMPARE(f.panel(panel::Message), QStringLiteral(u"指定サイトに接続しています"));
     QVERIFY(f.w->state().has(flag::rootFetchBusy));
@@ -231,7 +231,7 @@ void TstUiMainWindow::enterStartsOneCrawl()
 
     f.w->runButton(QStringLiteral("btnStop"));
     QCOMPARE(f.panel(panel::Message), QStringLiteral(u"停止しました"));
-    QCOMPARE(f.w->treePort().image(1), QStringLiteral("CloseP"));
+    QCOMPARE(f.w->treePort().image(1), NodeIcon::Failed);
     QVERIFY(!f.w->state().has(flag::rootFetchBusy));
 }
 

@@ -69,8 +69,8 @@ private slots:
         s.table.count = 3;
         s.table.links = { { "http://h/", u"表紙"_qs, 1, 2, 0 }, { "http://h/a/", "A", 0, 0, 0 },
             { "http://h/x.jpg", "", 0, 0, 0 }, {} };
-        f.w->treePort().addNode(0, u"表紙"_qs, img::OpenG);
-        f.w->treePort().addNode(1, "A", img::CloseY);
+        f.w->treePort().addNode(0, u"表紙"_qs, NodeIcon::OpenScanned);
+        f.w->treePort().addNode(1, "A", NodeIcon::Found);
         s.str.treeFolder = f.dir.path() + u'/';
 
         QString shownFolder;

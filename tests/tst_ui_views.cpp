@@ -82,8 +82,8 @@ void TstUiViews::popupCopiesTheSelectedUrl()
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h/a.jpg"));
-    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h/b.jpg"));
+    list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://h/a.jpg"));
+    list.addRow(QStringLiteral("b"), RowIcon::Waiting, QStringLiteral("http://h/b.jpg"));
     auto* view = f.child<QTreeWidget>("lstView");
     const QPoint rowA = view->visualItemRect(list.item(1)).center();
     const QPoint rowB = view->visualItemRect(list.item(2)).center();
@@ -113,19 +113,19 @@ void TstUiViews::listPortSortsInDisplayOrder()
             t << list.rowText(r) + u'|' + list.rowUrl(r);
         return t;
     };
-    list.addRow("b", img::ListY, "u1");
-    list.addRow("C", img::ListY, "u2");
-    list.addRow("a", img::ListY, "u3");
+    list.addRow("b", RowIcon::Waiting, "u1");
+    list.addRow("C", RowIcon::Waiting, "u2");
+    list.addRow("a", RowIcon::Waiting, "u3");
     list.sortBy(0, true);
     QCOMPARE(texts(), (QStringList { "a|u3", "b|u1", "C|u2" }));
-    QCOMPARE(list.addRow("B", img::ListG, "u4"), 3);
+    QCOMPARE(list.addRow("B", RowIcon::Stored, "u4"), 3);
     QCOMPARE(texts(), (QStringList { "a|u3", "b|u1", "B|u4", "C|u2" }));
-    QCOMPARE(list.rowIcon(3), img::ListG);
+    QCOMPARE(list.rowIcon(3), RowIcon::Stored);
     list.sortBy(1, false);
     QCOMPARE(texts(), (QStringList { "B|u4", "a|u3", "C|u2", "b|u1" }));
     list.setSorted(false);
-    QCOMPARE(list.addRow("0", img::ListY, "u0"), 5);
-    list.setRowIcon(9, img::ListP); // no such row: nothing happens
+    QCOMPARE(list.addRow("0", RowIcon::Waiting, "u0"), 5);
+    list.setRowIcon(9, RowIcon::Failed); // no such row: nothing happens
     QCOMPARE(list.rowUrl(0), QString());
 
     // A header click is only reported, 1-based; the port does not sort by itself.
@@ -145,16 +145,16 @@ void TstUiViews::treePortChecksAreNotClicks()
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtTreeView& tree = f.w->treePort();
     tree.clear();
-    QCOMPARE(tree.addNode(0, "root", img::OpenR), 1);
-    QCOMPARE(tree.addNode(1, "a", img::CloseY), 2);
-    QCOMPARE(tree.addNode(1, "b", img::CloseY), 3);
-    QCOMPARE(tree.addNode(2, "a1", img::CloseY), 4);
-    QCOMPARE(tree.addNode(77, "stray", img::CloseY), 5);
+    QCOMPARE(tree.addNode(0, "root", NodeIcon::OpenFetching), 1);
+    QCOMPARE(tree.addNode(1, "a", NodeIcon::Found), 2);
+    QCOMPARE(tree.addNode(1, "b", NodeIcon::Found), 3);
+    QCOMPARE(tree.addNode(2, "a1", NodeIcon::Found), 4);
+    QCOMPARE(tree.addNode(77, "stray", NodeIcon::Found), 5);
     QCOMPARE(tree.parentOf(4), 2);
     QCOMPARE(tree.parentOf(5), 0);
-    tree.setImage(3, img::CloseP);
-    tree.setImage(0, img::CloseG);
-    QCOMPARE(tree.image(3), img::CloseP);
+    tree.setImage(3, NodeIcon::Failed);
+    tree.setImage(0, NodeIcon::Scanned);
+    QCOMPARE(tree.image(3), NodeIcon::Failed);
     tree.setExpanded(1, true);
 
     QList<int> clicks, checks;

@@ -21,7 +21,7 @@ const QString kNotFound = QStringLiteral(u"ファイルが見つかりません"
 void pageInFlight(test::World& w)
 {
     w.s.set(flag::linkFetchBusy);
-    w.fetcher.outstanding.insert(kLinkRead);
+    w.fetcher.outstanding.insert(PageRead::Link);
     restartWatchdog(w.ctx);
 }
 
@@ -52,15 +52,15 @@ private Q_SLOTS:
         QFETCH(int, retry);
         test::World w;
         w.s.opt.retry = retry;
-        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-        w.tree.addNode(1, QStringLiteral("page"), img::OpenR);
+        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+        w.tree.addNode(1, QStringLiteral("page"), NodeIcon::OpenFetching);
         w.s.cur.clickedNode = 2;
         w.commands.setEnabled(Command::FileAdd, false);
         w.commands.setEnabled(Command::ViewNew, false);
         w.tree.setEnabled(false);
 
         int fires = 0;
-        while (w.tree.image(2) != img::CloseP && fires < 20) {
+        while (w.tree.image(2) != NodeIcon::Failed && fires < 20) {
             pageInFlight(w); // the crawl tick fetches the page (again)
             w.urlTimer.setEnabled(false);
             w.watchdog.fire();
@@ -70,7 +70,7 @@ private Q_SLOTS:
             QVERIFY(w.tree.enabled);
             QVERIFY(w.commands.isEnabled(Command::FileAdd));
             QVERIFY(w.commands.isEnabled(Command::ViewNew));
-            if (w.tree.image(2) != img::CloseP) {
+            if (w.tree.image(2) != NodeIcon::Failed) {
                 QVERIFY(w.s.has(flag::retryPending));
                 QVERIFY(w.urlTimer.armed()); // retried
                 QCOMPARE(w.urlTimer.interval(), 10);
@@ -78,7 +78,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(fires, retry + 1);
-        QCOMPARE(w.fetcher.cancels, QStringList(QList<QString>(fires, kLinkRead)));
+        QCOMPARE(w.fetcher.cancels, std::vector<PageRead>(static_cast<std::size_t>(fires), PageRead::Link));
         QVERIFY(!w.urlTimer.armed());
     }
 
@@ -88,22 +88,22 @@ private Q_SLOTS:
     {
         test::World w;
         w.s.opt.retry = 1;
-        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-        w.tree.addNode(1, QStringLiteral("a"), img::OpenR);
-        w.tree.addNode(1, QStringLiteral("b"), img::CloseY);
+        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+        w.tree.addNode(1, QStringLiteral("a"), NodeIcon::OpenFetching);
+        w.tree.addNode(1, QStringLiteral("b"), NodeIcon::Found);
         w.s.cur.clickedNode = 2;
         for (int stall = 0; stall < 2; ++stall) {
             pageInFlight(w);
             w.watchdog.fire();
         }
-        QCOMPARE(w.tree.image(2), img::CloseP);
+        QCOMPARE(w.tree.image(2), NodeIcon::Failed);
         QVERIFY(!w.s.has(flag::retryPending));
 
         w.s.cur.clickedNode = 3;
         w.urlTimer.setEnabled(false);
         pageInFlight(w);
         w.watchdog.fire();
-        QCOMPARE(w.tree.image(3), img::CloseY);
+        QCOMPARE(w.tree.image(3), NodeIcon::Found);
         QVERIFY(w.urlTimer.armed());
         QCOMPARE(w.s.cur.pageRetryCount, 1);
     }
@@ -114,15 +114,15 @@ private Q_SLOTS:
         w.s.opt.retry = 1;
         w.s.set(flag::autoMode | flag::retryPending);
         w.s.cur.pageRetryCount = 1;
-        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-        w.tree.addNode(1, QStringLiteral("a"), img::CloseY);
-        w.tree.addNode(1, QStringLiteral("b"), img::OpenR);
+        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+        w.tree.addNode(1, QStringLiteral("a"), NodeIcon::Found);
+        w.tree.addNode(1, QStringLiteral("b"), NodeIcon::OpenFetching);
         w.s.cur.autoNode = 3;
         w.s.cur.clickedNode = 2;
         pageInFlight(w);
         w.watchdog.fire();
-        QCOMPARE(w.tree.image(3), img::CloseP);
-        QCOMPARE(w.tree.image(2), img::CloseY);
+        QCOMPARE(w.tree.image(3), NodeIcon::Failed);
+        QCOMPARE(w.tree.image(2), NodeIcon::Found);
     }
 
     // With a page and a transfer both silent, only the page is dealt with.
@@ -151,8 +151,8 @@ private Q_SLOTS:
         w.s.opt.retry = 1;
         w.s.opt.multi = 2;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/b.jpg"));
+        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
+        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/b.jpg"));
         collector::beginStoring(w.ctx);
         while (w.fileTimer.armed())
             w.fileTimer.fire();
@@ -183,7 +183,7 @@ private Q_SLOTS:
 
         w.watchdog.fire();
         for (int r : { 1, 2 })
-            QCOMPARE(w.list.rowIcon(r), img::ListP);
+            QCOMPARE(w.list.rowIcon(r), RowIcon::Failed);
         QCOMPARE(w.s.dl.failedCount, 2);
         QVERIFY(w.status.messages().contains(kNotFound));
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/2個の取得を完了しました"));
@@ -201,7 +201,7 @@ private Q_SLOTS:
         w.ctx.timing = Timing {};
         w.s.opt.multi = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
         collector::beginStoring(w.ctx);
         w.sock(0).onConnected();
         w.clock.advance(30000);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         w.s.opt.retry = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
         collector::beginStoring(ctx);
         w.fileTimer.fire();
         QVERIFY(watchdog.isEnabled());
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(w.fileTimer.armed());
         w.fileTimer.fire(); // the retry reconnects
         QCOMPARE(w.sock(0).connects, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(w.list.rowIcon(1), img::ListP, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.list.rowIcon(1), RowIcon::Failed, 5000);
         QCOMPARE(w.s.dl.failedCount, 1);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/1個の取得を完了しました"));
         QVERIFY(!watchdog.isEnabled());

@@ -90,9 +90,9 @@ QStringList loadMainState(Ctx& ctx)
 void cancelReadsForClose(Ctx& ctx)
 {
     if (ctx.s.has(flag::rootFetchBusy))
-        ctx.p.fetcher.cancelAsyncRead(kRootRead);
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Start);
     if (ctx.s.has(flag::linkFetchBusy))
-        ctx.p.fetcher.cancelAsyncRead(kLinkRead);
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
 }
 
 } // namespace qb

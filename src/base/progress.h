@@ -3,20 +3,6 @@
 #include "base/ctx.h"
 #include "platform/pagefetcher.h"
 
-// The steps the page fetcher reports (its binding statuses, bind::, 0..16); a
-// file transfer reports the same numbers for its own stages. Only Idle changes
-// the bar: it empties it.
-namespace qb::progress {
-inline constexpr int Idle = 0;
-inline constexpr int Max = 16;
-
-// A file transfer's stages.
-inline constexpr int FileAssigned = bind::Connecting; // 2: handed to a socket
-inline constexpr int FileConnected = bind::BeginDownload; // 4: the socket connected
-inline constexpr int FileData = bind::Downloading; // 5: a block arrived
-inline constexpr int FileClosed = bind::EndDownload; // 6: the server closed
-} // namespace qb::progress
-
 // What the toolbar's bar shows: the storing batch while one runs (files ended
 // of files queued), otherwise a page fetch's bytes.
 namespace qb {

@@ -2,24 +2,9 @@
 
 #include <QString>
 
-// The words the views share: image keys of tree nodes and list rows, and the
-// switch texts of status panels 3 to 5, which other code reads back as state.
-namespace qb::img {
-inline const QString ListG = QStringLiteral("ListG");
-inline const QString ListR = QStringLiteral("ListR");
-inline const QString ListY = QStringLiteral("ListY");
-inline const QString ListP = QStringLiteral("ListP");
-inline const QString ListB = QStringLiteral("ListB");
-inline const QString CloseG = QStringLiteral("CloseG");
-inline const QString CloseR = QStringLiteral("CloseR");
-inline const QString CloseY = QStringLiteral("CloseY");
-inline const QString OpenG = QStringLiteral("OpenG");
-inline const QString CloseB = QStringLiteral("CloseB");
-inline const QString OpenR = QStringLiteral("OpenR");
-inline const QString CloseP = QStringLiteral("CloseP");
-} // namespace qb::img
+// The words the subsystems share: texts more than one operation shows, and
+// the status panels with their switch texts.
 
-// Texts more than one operation shows.
 namespace qb::msg {
 inline const QString Caption = QStringLiteral(u"クイルバロウ"); // the main window's caption
 inline const QString SiteNotFound = QStringLiteral(u"指定サイトが見つかりません");

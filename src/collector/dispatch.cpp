@@ -117,7 +117,7 @@ void handOutEntries(Ctx& ctx)
         }
         if (QFileInfo(localPathOf(s, q)).isFile()) {
             d.seenUrls.insert(q);
-            setEntryIcon(ctx, d.fileQueueRow[i], q, img::ListG);
+            setEntryIcon(ctx, d.fileQueueRow[i], q, RowIcon::Stored);
             ++d.queueNext;
             continue;
         }
@@ -194,7 +194,7 @@ void startTransfer(Ctx& ctx, int k)
     Downloads& d = s.dl;
     if (k < 0 || k >= kSocketCount || !validEntry(d, d.queueNext))
         return;
-    p.shell.setProgress(bind::Connecting);
+    p.shell.setProgress(Stage::Connecting);
     SocketSlot& so = slot(s, k);
     const std::size_t i = static_cast<std::size_t>(d.queueNext - 1);
     so.row = d.fileQueueRow[i];
@@ -202,7 +202,7 @@ void startTransfer(Ctx& ctx, int k)
     so.url = so.entryUrl;
     so.counted = true;
     so.resent = false;
-    setEntryIcon(ctx, so.row, so.entryUrl, img::ListR);
+    setEntryIcon(ctx, so.row, so.entryUrl, RowIcon::Travelling);
     s.set(flag::socketBusy(k));
     p.commands.setEnabled(Command::FileSave, false);
     p.commands.setEnabled(Command::FileAdd, false);

@@ -76,7 +76,7 @@ void showRowStates(Ctx& ctx)
         if (d.seenUrls.contains(url))
             continue; // in flight
         const int row = d.fileQueueRow[static_cast<std::size_t>(i)];
-        const QString want = QFileInfo(localPathOf(ctx.s, url)).isFile() ? img::ListG : img::ListY;
+        const RowIcon want = QFileInfo(localPathOf(ctx.s, url)).isFile() ? RowIcon::Stored : RowIcon::Waiting;
         if (ctx.p.list.rowIcon(row) != want)
             setEntryIcon(ctx, row, url, want);
     }
@@ -168,7 +168,7 @@ void buildFileQueue(Ctx& ctx)
         p.status.setText(panel::Message, kNothingToStore);
         p.shell.setBusyPointer(false);
         if (s.has(flag::autoMode)) {
-            p.tree.setImage(1, img::OpenG);
+            p.tree.setImage(1, NodeIcon::OpenScanned);
             // Nothing new on this page: the crawl goes on with the next one.
             finishStoringRun(ctx);
         }
@@ -185,7 +185,7 @@ void finishStoringRun(Ctx& ctx)
     AppState& s = ctx.s;
     Ports& p = ctx.p;
     disarm(p.watchdog);
-    p.shell.setProgress(0);
+    p.shell.setProgress(Stage::None);
     if (s.table.count > kCrawlLinkLimit) {
         autoModeFromSwitch(s);
         p.shell.setBusyPointer(false);

@@ -65,7 +65,7 @@ void stored(Ctx& ctx, int k)
         dropConnection(ctx, k);
     resetResponse(slot.reader);
     slot.sniff.clear();
-    setEntryIcon(ctx, slot.row, slot.entryUrl, img::ListG);
+    setEntryIcon(ctx, slot.row, slot.entryUrl, RowIcon::Stored);
     ctx.s.clear(flag::socketBusy(k));
     slot.retry = 0;
     if (slot.counted)
@@ -202,7 +202,7 @@ void connectSocket(Ctx& ctx, int k)
 
 void socketConnected(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(bind::BeginDownload);
+    ctx.p.shell.setProgress(Stage::BeginDownload);
     if (!isBusy(ctx, k))
         return;
     const std::optional<FileUrl> url = parseFileUrl(slotOf(ctx, k).url);
@@ -215,7 +215,7 @@ void socketConnected(Ctx& ctx, int k)
 
 void socketData(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(bind::Downloading);
+    ctx.p.shell.setProgress(Stage::Downloading);
     const QByteArray block = socketOf(ctx, k).readAll();
     if (!isBusy(ctx, k)) {
         // Bytes on an idle connection answer nothing we asked: it cannot be trusted for the next file.
@@ -232,7 +232,7 @@ void socketData(Ctx& ctx, int k)
 
 void socketClosed(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(bind::EndDownload);
+    ctx.p.shell.setProgress(Stage::EndDownload);
     SocketSlot& slot = slotOf(ctx, k);
     slot.conn.open = false;
     if (!isBusy(ctx, k)) {

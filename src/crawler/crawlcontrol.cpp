@@ -14,9 +14,6 @@ namespace {
 const QString kConnecting = QStringLiteral(u"指定サイトに接続しています");
 const QString kStopped = QStringLiteral(u"停止しました");
 
-constexpr int kReadToFile = 1;
-constexpr int kAskServer = 512;
-
 void stopTimers(Ports& p)
 {
     for (Timer* t : { &p.urlTimer, &p.fileTimer }) {
@@ -64,7 +61,7 @@ void endRunningWork(Ctx& ctx)
 {
     AppState& s = ctx.s;
     if (s.has(flag::linkFetchBusy))
-        ctx.p.fetcher.cancelAsyncRead(kLinkRead);
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
     collector::abandonAllTransfers(ctx);
     for (SocketSlot& slot : s.dl.sock)
         slot.retry = 0;
@@ -115,7 +112,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     p.status.setText(panel::Folder, panel::FolderPrefix + s.str.storeFolder);
     s.str.pageText.clear();
 
-    const bool requested = p.fetcher.asyncRead(s.str.pageUrl, kReadToFile, kRootRead, kAskServer);
+    const bool requested = p.fetcher.asyncRead(s.str.pageUrl, PageRead::Start);
     if (requested)
         s.set(flag::rootFetchBusy);
 
@@ -137,7 +134,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     p.status.setPanelVisible(panel::ListChecks, true);
 
     p.tree.clear();
-    const int root = p.tree.addNode(0, s.table.links[0].url, img::OpenR);
+    const int root = p.tree.addNode(0, s.table.links[0].url, NodeIcon::OpenFetching);
     p.tree.setExpanded(root, true);
 
     if (!requested) {
@@ -156,12 +153,12 @@ void stopCrawl(Ctx& ctx)
     p.watchdog.setEnabled(false);
 
     if (s.has(flag::rootFetchBusy)) {
-        p.fetcher.cancelAsyncRead(kRootRead);
-        p.tree.setImage(kRootNode, img::CloseP);
+        p.fetcher.cancelAsyncRead(PageRead::Start);
+        p.tree.setImage(kRootNode, NodeIcon::Failed);
         s.clear(flag::rootFetchBusy);
     }
     if (s.has(flag::linkFetchBusy)) {
-        p.fetcher.cancelAsyncRead(kLinkRead);
+        p.fetcher.cancelAsyncRead(PageRead::Link);
         s.clear(flag::linkFetchBusy | flag::retryPending);
     }
 
@@ -172,12 +169,12 @@ void stopCrawl(Ctx& ctx)
         collector::abandonAttempt(ctx, k);
         SocketSlot& slot = s.dl.sock[static_cast<std::size_t>(k)];
         slot.retry = 0;
-        p.list.setRowIcon(slot.row, img::ListP);
+        p.list.setRowIcon(slot.row, RowIcon::Failed);
         s.clear(bit);
     }
 
     p.shell.setBusyPointer(false);
-    p.shell.setProgress(0);
+    p.shell.setProgress(Stage::None);
 
     p.urlTimer.setEnabled(false);
     p.fileTimer.setEnabled(false);

@@ -14,7 +14,7 @@ void siteNotFound(Ctx& ctx, int node)
     enableStartCommands(ctx);
     p.tree.setEnabled(true);
     if (node != 0)
-        p.tree.setImage(node, img::CloseP);
+        p.tree.setImage(node, NodeIcon::Failed);
 }
 
 int fetchNode(const AppState& s)
@@ -47,7 +47,7 @@ void linkPageFailed(Ctx& ctx, Retries retries)
     }
     // The cycle is the page's own: the next page that fails starts afresh.
     s.clear(flag::retryPending);
-    p.tree.setImage(fetchNode(s), img::CloseP);
+    p.tree.setImage(fetchNode(s), NodeIcon::Failed);
     if (s.has(flag::stopRequested) || s.run.closeRequested)
         return;
     finishCrawlStep(ctx);

@@ -19,6 +19,28 @@ namespace {
 const QString kTransferError = QStringLiteral(u"エラーが発生しました。転送を中断します");
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をします");
 
+// A read's error ends the stage it was in: the bar empties.
+Stage stageOf(FetchStep step)
+{
+    switch (step) {
+    case FetchStep::Error:
+        return Stage::None;
+    case FetchStep::FindingResource:
+        return Stage::FindingResource;
+    case FetchStep::Connecting:
+        return Stage::Connecting;
+    case FetchStep::Redirecting:
+        return Stage::Redirecting;
+    case FetchStep::BeginDownload:
+        return Stage::BeginDownload;
+    case FetchStep::Downloading:
+        return Stage::Downloading;
+    case FetchStep::EndDownload:
+        return Stage::EndDownload;
+    }
+    return Stage::None;
+}
+
 bool unresolved(const FetchReport& r)
 {
     return !r.hasValue() || r.errorCode == kUnresolvedHost;
@@ -106,7 +128,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
         return;
     }
 
-    p.tree.setImage(kRootNode, img::OpenG);
+    p.tree.setImage(kRootNode, NodeIcon::OpenScanned);
     showPageChildren(ctx);
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
@@ -145,7 +167,7 @@ void linkPage(Ctx& ctx, const FetchReport& r)
             s.walk.visited.insert(r.finalUrl);
     }
     s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
-    p.tree.setImage(fetchNode(s), s.has(flag::autoMode) ? img::CloseG : img::OpenG);
+    p.tree.setImage(fetchNode(s), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
     scanPage(ctx);
     if (startPending(ctx))
@@ -163,23 +185,26 @@ void linkPage(Ctx& ctx, const FetchReport& r)
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {
     AppState& s = ctx.s;
-    if (r.status >= progress::Idle && r.status <= progress::Max)
-        ctx.p.shell.setProgress(r.status);
+    ctx.p.shell.setProgress(stageOf(r.step));
     // An error while the body comes: the read's completion follows and fails
     // the page; only the user stops the crawl.
-    if (r.status == bind::Error)
+    if (r.step == FetchStep::Error)
         ctx.p.status.setText(panel::Message, kTransferError);
-    else if (r.status == bind::EndDownload && s.has(flag::rootFetchBusy | flag::linkFetchBusy))
+    else if (r.step == FetchStep::EndDownload && s.has(flag::rootFetchBusy | flag::linkFetchBusy))
         ctx.p.status.setText(panel::Message, kPreparing);
 }
 
 void pageFetchComplete(Ctx& ctx, const FetchReport& r)
 {
-    ctx.p.shell.setProgress(progress::Idle);
-    if (r.name == kRootRead)
+    ctx.p.shell.setProgress(Stage::None);
+    switch (r.read) {
+    case PageRead::Start:
         rootPage(ctx, r);
-    else if (r.name == kLinkRead)
+        break;
+    case PageRead::Link:
         linkPage(ctx, r);
+        break;
+    }
 }
 
 } // namespace qb::crawler

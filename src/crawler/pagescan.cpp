@@ -94,7 +94,7 @@ void Scanner::takeTitle()
     const QString title = text_.view(p1 + ScanText::length(Pat::TitleOpen), p2).toString();
     ctx_.p.tree.clear();
     s_.table.links[0].title = title;
-    ctx_.p.tree.addNode(0, title, img::OpenG);
+    ctx_.p.tree.addNode(0, title, NodeIcon::OpenScanned);
 }
 
 // Piece n_ is [from, to); when it ended at a "</a>", the counter moves on.

@@ -39,14 +39,14 @@ void showPageChildren(Ctx& ctx)
                 continue;
             const QString& text = r.title.isEmpty() ? r.url : r.title;
             for (const int parent : parents) {
-                p.tree.addNode(parent, text, img::CloseY);
+                p.tree.addNode(parent, text, NodeIcon::Found);
                 p.tree.setExpanded(parent, true);
                 const int nodes = p.tree.nodeCount();
                 nodeLink.resize(static_cast<std::size_t>(nodes));
                 nodeLink.back() = i;
             }
         } else if (isListFile(r.url, s.views.fileType)) {
-            p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, img::ListY, r.url);
+            p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, RowIcon::Waiting, r.url);
             if (!s.sw.automatic && !s.sw.treeChecks)
                 p.commands.setEnabled(Command::FileBegin, true);
         }

@@ -17,9 +17,6 @@ namespace {
 const QString kConnectingLink = QStringLiteral(u"リンク先に接続しています");
 const QString kBadScheme = QStringLiteral("http://ERROR");
 
-constexpr int kReadToFile = 1;
-constexpr int kAskServer = 512;
-
 bool inTable(const AppState& s, int link)
 {
     return link >= 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size();
@@ -94,7 +91,7 @@ void markAutoNode(Ctx& ctx)
     if (it == end)
         return;
     s.cur.autoNode = static_cast<int>(it - nodes.begin()) + 1;
-    ctx.p.tree.setImage(s.cur.autoNode, img::OpenR);
+    ctx.p.tree.setImage(s.cur.autoNode, NodeIcon::OpenFetching);
 }
 
 void fetchPage(Ctx& ctx)
@@ -109,7 +106,7 @@ void fetchPage(Ctx& ctx)
     if (s.has(flag::autoMode))
         s.walk.visited.insert(linkAt(s, s.cur.curLink).url);
 
-    if (!p.fetcher.asyncRead(s.str.pageUrl, kReadToFile, kLinkRead, kAskServer)) {
+    if (!p.fetcher.asyncRead(s.str.pageUrl, PageRead::Link)) {
         // Nothing will report on a read that never began: it failed now.
         p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
@@ -122,7 +119,7 @@ void fetchPage(Ctx& ctx)
     if (s.has(flag::autoMode))
         markAutoNode(ctx);
     else
-        p.tree.setImage(s.cur.clickedNode, img::OpenR);
+        p.tree.setImage(s.cur.clickedNode, NodeIcon::OpenFetching);
 }
 
 // Decides about curLink: skip it, list a scanned page again, or fetch it.

@@ -14,7 +14,7 @@ namespace {
 // No status text: the watchdog speaks for no page.
 void pageStalled(Ctx& ctx)
 {
-    ctx.p.fetcher.cancelAsyncRead(kLinkRead);
+    ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
     linkPageFailed(ctx, Retries::UpToLimit);
 }
 

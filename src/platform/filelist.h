@@ -6,6 +6,14 @@
 
 namespace qb {
 
+// A row's icon: what became of its file.
+enum class RowIcon {
+    Waiting, // "ListY": found, not yet stored
+    Travelling, // "ListR": being transferred
+    Stored, // "ListG": stored, or already on disk
+    Failed, // "ListP": given up, or its transfer stopped
+};
+
 // What the pointer resting on a row shows.
 struct RowTip {
     QString text; // plain text, several lines
@@ -18,12 +26,12 @@ class FileList {
 public:
     virtual ~FileList() = default;
     virtual void clear() = 0;
-    virtual int addRow(const QString& text, const QString& iconKey, const QString& url) = 0;
+    virtual int addRow(const QString& text, RowIcon icon, const QString& url) = 0;
     virtual int rowCount() const = 0;
     virtual QString rowText(int row) const = 0;
     virtual QString rowUrl(int row) const = 0;
-    virtual QString rowIcon(int row) const = 0;
-    virtual void setRowIcon(int row, const QString& iconKey) = 0;
+    virtual RowIcon rowIcon(int row) const = 0;
+    virtual void setRowIcon(int row, RowIcon icon) = 0;
     virtual void setCheckBoxes(bool shown) = 0;
     // column 0 = "名前", 1 = "URL".
     virtual void sortBy(int column, bool ascending) = 0;

@@ -195,7 +195,7 @@ void rebuildTree(Ctx& ctx)
     if (n <= 0)
         return;
     const auto label = [](const LinkRecord& r) { return r.title.isEmpty() ? r.url : r.title; };
-    tree.addNode(0, label(links[0]), img::OpenG);
+    tree.addNode(0, label(links[0]), NodeIcon::OpenScanned);
     nodeLink.push_back(0);
 
     // The node that shows each entry; 0 = none. The root shows entry 0 even
@@ -217,8 +217,8 @@ void rebuildTree(Ctx& ctx)
             // The budget counts the root: the tree ends as large as it was saved.
             if (--budget <= 0)
                 break;
-            const int node
-                = tree.addNode(parent, label(child), child.firstChild != 0 ? img::CloseG : img::CloseY);
+            const int node = tree.addNode(
+                parent, label(child), child.firstChild != 0 ? NodeIcon::Scanned : NodeIcon::Found);
             nodeLink.resize(static_cast<std::size_t>(node));
             nodeLink.back() = j;
             nodeOf[static_cast<std::size_t>(j)] = node;

@@ -146,7 +146,7 @@ bool renbanOk(Ctx& ctx, const QString& sample, const QString& minText, const QSt
 
     p.list.clear();
     for (const NumberedRow& row : r.rows)
-        p.list.addRow(row.text, img::ListY, row.url);
+        p.list.addRow(row.text, RowIcon::Waiting, row.url);
     p.commands.setEnabled(Command::FileBegin, true);
 
     s.str.siteBase = r.folder;

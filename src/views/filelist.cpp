@@ -29,7 +29,7 @@ void rebuildFileList(Ctx& ctx, int link)
         const LinkRecord& r = links[static_cast<std::size_t>(i)];
         if (!isListFile(r.url, type))
             continue;
-        ctx.p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, img::ListY, r.url);
+        ctx.p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, RowIcon::Waiting, r.url);
         ctx.p.commands.setEnabled(Command::FileBegin, true);
     }
 }

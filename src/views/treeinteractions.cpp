@@ -40,11 +40,11 @@ void showSelected(Ctx& ctx, const QString& url)
 // that was never scanned is not shown as scanned.
 void closeOpenNode(TreeView& tree, int node)
 {
-    const QString image = tree.image(node);
-    if (image == img::OpenR)
-        tree.setImage(node, img::CloseR);
-    else if (image == img::OpenG)
-        tree.setImage(node, img::CloseG);
+    const NodeIcon image = tree.image(node);
+    if (image == NodeIcon::OpenFetching)
+        tree.setImage(node, NodeIcon::Fetching);
+    else if (image == NodeIcon::OpenScanned)
+        tree.setImage(node, NodeIcon::Scanned);
 }
 
 } // namespace
@@ -85,8 +85,8 @@ void treeNodeClick(Ctx& ctx, int node)
         return;
 
     closeOpenNode(p.tree, c.openNode);
-    if (p.tree.image(node) == img::CloseG)
-        p.tree.setImage(node, img::OpenG);
+    if (p.tree.image(node) == NodeIcon::Scanned)
+        p.tree.setImage(node, NodeIcon::OpenScanned);
     c.openNode = node;
 
     p.list.clear();

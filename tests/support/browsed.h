@@ -38,9 +38,9 @@ inline void browse(AppState& s, TreeView& tree, FileList& list, Commands& comman
     s.table.links[4].lastChild = 8;
 
     tree.clear();
-    tree.addNode(0, QStringLiteral("Top"), img::OpenG);
-    tree.addNode(1, QStringLiteral("P1"), img::CloseY);
-    tree.addNode(1, QStringLiteral("P2"), img::CloseG);
+    tree.addNode(0, QStringLiteral("Top"), NodeIcon::OpenScanned);
+    tree.addNode(1, QStringLiteral("P1"), NodeIcon::Found);
+    tree.addNode(1, QStringLiteral("P2"), NodeIcon::Scanned);
     s.table.nodeLink = { 0, 2, 4 };
     s.cur.clickedNode = 1;
     s.cur.openNode = 1;
@@ -48,7 +48,7 @@ inline void browse(AppState& s, TreeView& tree, FileList& list, Commands& comman
     s.set(flag::resultsReady);
 
     list.clear();
-    list.addRow(QStringLiteral("A"), img::ListY, t + "a.jpg");
+    list.addRow(QStringLiteral("A"), RowIcon::Waiting, t + "a.jpg");
     commands.setEnabled(Command::FileBegin, true);
 }
 

@@ -16,6 +16,10 @@
 
 namespace qb::test {
 
+// The image keys of the icons ("ListY" ... "CloseP"), for the tests' pictures of a view.
+QString keyOf(RowIcon icon);
+QString keyOf(NodeIcon icon);
+
 // A timer whose wait runs on a FakeClock: it ticks when the clock is moved
 // past the end of its wait (FakeClock::advance), or when a test fires it.
 class FakeTimer : public Timer {
@@ -89,26 +93,24 @@ class FakeFetcher : public PageFetcher {
 public:
     struct Read {
         QString url;
-        int readType;
-        QString name;
-        int options;
+        PageRead read;
     };
-    bool asyncRead(const QString& url, int readType, const QString& name, int options) override
+    bool asyncRead(const QString& url, PageRead read) override
     {
         if (refuse)
             return false;
-        reads.push_back({ url, readType, name, options });
-        outstanding.insert(name);
+        reads.push_back({ url, read });
+        outstanding.insert(read);
         return true;
     }
-    void cancelAsyncRead(const QString& name) override
+    void cancelAsyncRead(PageRead read) override
     {
-        cancels << name;
-        outstanding.erase(name);
+        cancels.push_back(read);
+        outstanding.erase(read);
     }
     std::vector<Read> reads;
-    QStringList cancels;
-    std::set<QString> outstanding;
+    std::vector<PageRead> cancels;
+    std::set<PageRead> outstanding;
     bool refuse = false;
 };
 
@@ -206,10 +208,10 @@ class FakeShell : public Shell {
 public:
     void setCaption(const QString& text) override { caption = text; }
     void setBusyPointer(bool b) override { busy = b; }
-    void setProgress(int v) override
+    void setProgress(Stage v) override
     {
         progress = v;
-        if (v == 0)
+        if (v == Stage::None)
             bar = {};
     }
     void showProgress(qint64 done, qint64 total) override
@@ -230,7 +232,7 @@ public:
     }
     QString caption;
     bool busy = false;
-    int progress = 0;
+    Stage progress = Stage::None;
     std::pair<qint64, qint64> bar {}; // what the bar shows: done, total (0, 0 = empty)
     std::vector<std::pair<qint64, qint64>> barLog;
     QStringList opened; // paths handed to the desktop's opener
@@ -244,13 +246,13 @@ public:
     struct Node {
         int parent;
         QString text;
-        QString image;
+        NodeIcon image;
         bool expanded = false;
     };
     void clear() override { nodes.clear(); }
-    int addNode(int parent, const QString& text, const QString& imageKey) override
+    int addNode(int parent, const QString& text, NodeIcon image) override
     {
-        nodes.push_back({ parent, text, imageKey });
+        nodes.push_back({ parent, text, image });
         return static_cast<int>(nodes.size());
     }
     int nodeCount() const override { return static_cast<int>(nodes.size()); }
@@ -259,14 +261,14 @@ public:
         if (valid(n))
             nodes[static_cast<std::size_t>(n - 1)].text = text;
     }
-    void setImage(int n, const QString& key) override
+    void setImage(int n, NodeIcon image) override
     {
         if (valid(n))
-            nodes[static_cast<std::size_t>(n - 1)].image = key;
+            nodes[static_cast<std::size_t>(n - 1)].image = image;
     }
-    QString image(int n) const override
+    NodeIcon image(int n) const override
     {
-        return valid(n) ? nodes[static_cast<std::size_t>(n - 1)].image : QString();
+        return valid(n) ? nodes[static_cast<std::size_t>(n - 1)].image : NodeIcon::Found;
     }
     void setExpanded(int n, bool e) override
     {
@@ -286,11 +288,11 @@ class FakeList : public FileList {
 public:
     struct Row {
         QString text;
-        QString icon;
+        RowIcon icon;
         QString url;
     };
     void clear() override { rows.clear(); }
-    int addRow(const QString& text, const QString& icon, const QString& url) override
+    int addRow(const QString& text, RowIcon icon, const QString& url) override
     {
         rows.push_back({ text, icon, url });
         return rowCount();
@@ -298,12 +300,12 @@ public:
     int rowCount() const override { return static_cast<int>(rows.size()); }
     QString rowText(int r) const override { return valid(r) ? row(r).text : QString(); }
     QString rowUrl(int r) const override { return valid(r) ? row(r).url : QString(); }
-    QString rowIcon(int r) const override { return valid(r) ? row(r).icon : QString(); }
-    void setRowIcon(int r, const QString& key) override
+    RowIcon rowIcon(int r) const override { return valid(r) ? row(r).icon : RowIcon::Waiting; }
+    void setRowIcon(int r, RowIcon icon) override
     {
         if (valid(r))
-            rows[static_cast<std::size_t>(r - 1)].icon = key;
-        iconLog.push_back({ r, key });
+            rows[static_cast<std::size_t>(r - 1)].icon = icon;
+        iconLog.push_back({ r, icon });
     }
     void setCheckBoxes(bool shown) override { checkBoxes = shown; }
     void sortBy(int column, bool ascending) override
@@ -316,7 +318,7 @@ public:
     bool valid(int r) const { return r >= 1 && r <= rowCount(); }
     const Row& row(int r) const { return rows.at(static_cast<std::size_t>(r - 1)); }
     std::vector<Row> rows;
-    std::vector<std::pair<int, QString>> iconLog;
+    std::vector<std::pair<int, RowIcon>> iconLog;
     bool checkBoxes = false;
     bool sorted = false;
     int sortColumn = -1;

@@ -28,7 +28,7 @@ struct StoringRun {
     void add(const QStringList& urls)
     {
         for (const QString& u : urls)
-            w.list.addRow(QStringLiteral("-"), img::ListY, u);
+            w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, u);
     }
     // Lets the dispatch timer (a retry's pause) tick for as long as it is armed; returns the ticks.
     int pump()

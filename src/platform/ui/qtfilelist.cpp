@@ -163,11 +163,11 @@ bool QtFileList::before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) cons
     return ascending_ ? c < 0 : c > 0;
 }
 
-int QtFileList::addRow(const QString& text, const QString& iconKey, const QString& url)
+int QtFileList::addRow(const QString& text, RowIcon icon, const QString& url)
 {
     if (!w_)
         return 0;
-    QTreeWidgetItem* it = newRow(iconKey);
+    QTreeWidgetItem* it = newRow(icon);
     it->setText(0, text);
     it->setText(1, url);
     if (!sorted_) {
@@ -199,13 +199,14 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
 
 // Ten thousand rows are made in one go; a copy of a blank row shares the
 // icon, key, flags and check box instead of setting each on every row.
-QTreeWidgetItem* QtFileList::newRow(const QString& iconKey)
+QTreeWidgetItem* QtFileList::newRow(RowIcon icon)
 {
-    std::unique_ptr<QTreeWidgetItem>& blank = blankRows_[{ iconKey, events_->checks }];
+    std::unique_ptr<QTreeWidgetItem>& blank = blankRows_[{ icon, events_->checks }];
     if (!blank) {
+        const QString key = icons::keyOf(icon);
         blank = std::make_unique<QTreeWidgetItem>();
-        blank->setIcon(0, icons::image(iconKey));
-        blank->setData(0, kKeyRole, iconKey);
+        blank->setIcon(0, icons::image(key));
+        blank->setData(0, kKeyRole, key);
         blank->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         if (events_->checks)
             ItemEvents::showCheckBox(blank.get(), true);
@@ -230,18 +231,19 @@ QString QtFileList::rowUrl(int row) const
     return it ? it->text(1) : QString();
 }
 
-QString QtFileList::rowIcon(int row) const
+RowIcon QtFileList::rowIcon(int row) const
 {
     const QTreeWidgetItem* it = at(row);
-    return it ? it->data(0, kKeyRole).toString() : QString();
+    return icons::rowIconOf(it ? it->data(0, kKeyRole).toString() : QString(), RowIcon::Waiting);
 }
 
-void QtFileList::setRowIcon(int row, const QString& iconKey)
+void QtFileList::setRowIcon(int row, RowIcon icon)
 {
     if (QTreeWidgetItem* it = at(row)) {
         ++events_->quiet;
-        it->setIcon(0, icons::image(iconKey));
-        it->setData(0, kKeyRole, iconKey);
+        const QString key = icons::keyOf(icon);
+        it->setIcon(0, icons::image(key));
+        it->setData(0, kKeyRole, key);
         --events_->quiet;
     }
 }

@@ -39,12 +39,12 @@ public:
     ~QtFileList() override;
 
     void clear() override;
-    int addRow(const QString& text, const QString& iconKey, const QString& url) override;
+    int addRow(const QString& text, RowIcon icon, const QString& url) override;
     int rowCount() const override;
     QString rowText(int row) const override;
     QString rowUrl(int row) const override;
-    QString rowIcon(int row) const override;
-    void setRowIcon(int row, const QString& iconKey) override;
+    RowIcon rowIcon(int row) const override;
+    void setRowIcon(int row, RowIcon icon) override;
     void setCheckBoxes(bool shown) override;
     void sortBy(int column, bool ascending) override;
     void setSorted(bool on) override;
@@ -78,14 +78,14 @@ private:
     void showIndicator();
     void showTip(int row, const QPoint& global, bool refresh);
     void tipImageReady(const QString& path);
-    QTreeWidgetItem* newRow(const QString& iconKey);
+    QTreeWidgetItem* newRow(RowIcon icon);
 
     QPointer<QTreeWidget> w_;
     ItemEvents* events_ = nullptr; // a child of this view
     Thumbnails* thumbs_ = nullptr; // a child of this view
     std::vector<QTreeWidgetItem*> pending_; // rows not yet in the widget, owned here
     // A blank row per icon and check box state: new rows are copies that share its data.
-    std::map<std::pair<QString, bool>, std::unique_ptr<QTreeWidgetItem>> blankRows_;
+    std::map<std::pair<RowIcon, bool>, std::unique_ptr<QTreeWidgetItem>> blankRows_;
     bool flushQueued_ = false;
     bool sorted_ = false;
     int column_ = 0;
