@@ -30,6 +30,11 @@ struct Seen {
     bool splashUnderBox = false;
 };
 
+int rowsOf(MainWindow& m, const char* view)
+{
+    return m.findChild<QTreeWidget*>(QString::fromLatin1(view))->topLevelItemCount();
+}
+
 MainWindow* shownMainWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -78,7 +83,7 @@ Seen runProgram(const cli::CommandLine& cl, const std::function<bool(MainWindow&
         poll.stop();
         seen.caption = m->windowTitle();
         seen.urlBox = m->findChild<QComboBox*>(QStringLiteral("cmbURL"))->currentText();
-        seen.listRows = m->findChild<QTreeWidget*>(QStringLiteral("lstView"))->topLevelItemCount();
+        seen.listRows = rowsOf(*m, "lstView");
         const QTreeWidget* tree = m->findChild<QTreeWidget*>(QStringLiteral("treView"));
         seen.rootNode = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->text(0) : QString();
         m->close();
@@ -148,7 +153,7 @@ void TstUiCmdline::linkFileIsOpened()
     f.write(tools::encodeLinkFile(lf));
     f.close();
 
-    const Seen seen = runProgram(opening(path), [](MainWindow& m) { return m.state().table.count == 3; });
+    const Seen seen = runProgram(opening(path), [](MainWindow& m) { return rowsOf(m, "treView") > 0; });
     QVERIFY2(seen.boxTitle.isEmpty(), qPrintable(seen.boxText));
     QCOMPARE(seen.caption, tools::captionFor(path));
     QCOMPARE(seen.urlBox, QStringLiteral("http://h/"));
