@@ -10,6 +10,10 @@ int main(int argc, char** argv)
     const qb::cli::CommandLine cl = qb::cli::parse(qb::cli::argumentsOf(argc, argv));
     if (const std::optional<qb::cli::Reply> reply = qb::cli::replyWithoutWindow(cl))
         return qb::cli::print(*reply);
+    if (cl.action == qb::cli::Action::Crawl)
+        return qb::cli::print(
+            { QStringLiteral(u"quillbarrow: ウィンドウを開かない巡回（--crawl）はこの版では使えません\n"),
+                false, qb::cli::kUsageStatus });
     QApplication app(argc, argv);
     return qb::runWindow(app, cl);
 }

@@ -61,20 +61,17 @@ QString versionText()
 std::optional<Reply> replyWithoutWindow(const CommandLine& cl)
 {
     switch (cl.action) {
-    case Action::Window:
-        return std::nullopt;
     case Action::Help:
         return Reply { helpText(), true, 0 };
     case Action::Version:
         return Reply { versionText(), true, 0 };
     case Action::Error:
         return Reply { kProgram + QStringLiteral(": ") + cl.error + u'\n', false, kUsageStatus };
+    case Action::Window:
     case Action::Crawl:
         break;
     }
-    return Reply { kProgram
-            + QStringLiteral(u": ウィンドウを開かない巡回（--crawl）はこの版では使えません\n"),
-        false, kUsageStatus };
+    return std::nullopt;
 }
 
 int print(const Reply& r)

@@ -16,7 +16,7 @@ struct Reply {
 QString helpText();
 QString versionText();
 
-// Help, version and errors; nullopt when the window is to open.
+// Help, version and errors; nullopt for the window and the crawl.
 std::optional<Reply> replyWithoutWindow(const CommandLine& cl);
 // Writes the reply (UTF-8) and returns its status.
 int print(const Reply& r);
