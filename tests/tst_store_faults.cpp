@@ -423,6 +423,18 @@ void TestStoreFaults::run_data()
         QTest::newRow("keep-alive over https") << c;
     }
     {
+        // Content-Length: 0 ends the body at once: nothing waits for a close, and the connection goes on.
+        Case c;
+        c.multi = 1;
+        c.watchdogMs = 300;
+        c.served = { { "/z/empty.jpg", { kept({}) } }, { "/z/empty.bin", { kept({}) } },
+            { "/z/next.jpg", { kept(small) } } };
+        c.listed = { stored("/z/empty.jpg", ""), stored("/z/empty.bin", ""), stored("/z/next.jpg", small) };
+        c.hits = { { "/z/empty.jpg", 1 }, { "/z/empty.bin", 1 }, { "/z/next.jpg", 1 } };
+        c.connections = 1;
+        QTest::newRow("keep-alive: empty bodies by their length") << c;
+    }
+    {
         // The same host on another port is another server: its file needs its own connection.
         Case c;
         c.multi = 1;
