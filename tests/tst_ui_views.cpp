@@ -1,6 +1,7 @@
-#include "app/ui/twips.h"
 #include "app/base/vocab.h"
+#include "app/ui/twips.h"
 #include "mainwindowfixture.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qttreeview.h"
 
@@ -25,6 +26,7 @@ private slots:
     void splitterDrag();
     void popupCopiesTheSelectedUrl();
     void listPortSortsInDisplayOrder();
+    void listRowShowsItsNewIcon();
     void treePortChecksAreNotClicks();
 };
 
@@ -135,6 +137,25 @@ void TstUiViews::listPortSortsInDisplayOrder()
     emit view->header()->sectionClicked(1);
     QCOMPARE(headers, QList<int> { 2 });
     QCOMPARE(list.rowUrl(5), QStringLiteral("u0"));
+}
+
+// A row's new state is drawn, not only kept as its key: the widget shows
+// the image of the key the row was last given.
+void TstUiViews::listRowShowsItsNewIcon()
+{
+    Fixture f(defaultIni());
+    QtFileList& list = f.w->listPort();
+    list.addRow("a", img::ListY, "http://h/a.jpg");
+    list.addRow("b", img::ListY, "http://h/b.jpg");
+    const auto drawn = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage waiting = drawn(icons::image(img::ListY));
+    for (const QString& key : { img::ListR, img::ListG, img::ListP, img::ListY }) {
+        list.setRowIcon(2, key);
+        QCOMPARE(list.rowIcon(2), key);
+        QVERIFY(!drawn(icons::image(key)).isNull());
+        QCOMPARE(drawn(list.item(2)->icon(0)), drawn(icons::image(key)));
+        QCOMPARE(drawn(list.item(1)->icon(0)), waiting);
+    }
 }
 
 // Tree nodes number in the order they were added; a check box toggle is a
