@@ -22,8 +22,11 @@ shift || true
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
           libssl3 fonts-ipafont-gothic qt6-translations-l10n clang-format)
-# cpack's DEB generator reads the binary's libraries with dpkg-shlibdeps and file.
-[[ $packaging -eq 0 ]] || packages+=(dpkg-dev file desktop-file-utils)
+# cpack's DEB generator reads the binary's libraries with dpkg-shlibdeps and file;
+# the package check validates the desktop entry, the link files' type (and asks
+# the desktop's own tools for it), the metainfo and the manual pages.
+[[ $packaging -eq 0 ]] || packages+=(dpkg-dev file desktop-file-utils shared-mime-info xdg-utils
+                                     libfile-mimeinfo-perl libxml2-utils appstream man-db)
 [[ $fuzz -eq 0 ]] || packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,28 +1,19 @@
-#include "app/ui/mainwindow.h"
-#include "app/ui/splash.h"
-#include "platform/ui/icons.h"
+#include "app/cmdline.h"
+#include "app/cmdreply.h"
+#include "app/ui/program.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char** argv)
 {
+    // Before the toolkit: --help, --version and a bad option need no display.
+    const qb::cli::CommandLine cl = qb::cli::parse(qb::cli::argumentsOf(argc, argv));
+    if (const std::optional<qb::cli::Reply> reply = qb::cli::replyWithoutWindow(cl))
+        return qb::cli::print(*reply);
+    if (cl.action == qb::cli::Action::Crawl)
+        return qb::cli::print(
+            { QStringLiteral(u"quillbarrow: ウィンドウを開かない巡回（--crawl）はこの版では使えません\n"),
+                false, qb::cli::kUsageStatus });
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillbarrow"));
-    // The desktop entry's name, so that the desktop matches windows to it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillbarrow"));
-    QApplication::setWindowIcon(qb::icons::image(QStringLiteral("quillbarrow")));
-    // The toolkit's own dialogs (the file dialogs and their overwrite question)
-    // speak the program's language.
-    QTranslator toolkitTexts;
-    if (toolkitTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&toolkitTexts);
-
-    qb::MainWindow mainWindow;
-    qb::Splash splash(mainWindow.state(), [&mainWindow] { mainWindow.start(); });
-    splash.show();
-    return app.exec();
+    return qb::runWindow(app, cl);
 }

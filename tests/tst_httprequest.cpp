@@ -52,7 +52,9 @@ void TestHttpRequest::parse_data()
     bad("no scheme", "h.example/a.jpg");
     bad("empty host", "http:///a.jpg");
     bad("port not a number", "http://h.example:8o/a");
+    ok("highest port", "http://h.example:65535/a", "h.example", 65535, false, "h.example:65535", "/a");
     bad("port too large", "http://h.example:70000/a");
+    bad("port one past the highest", "http://h.example:65536/a");
     bad("space in host", "http://h example/a");
     bad("unclosed bracket", "http://[::1/a");
 }

@@ -184,6 +184,7 @@ private Q_SLOTS:
             << "\"b.html\"><img src=\"i.gif\"></a>" << QStringList { b + "|" + b };
         QTest::newRow("double spaces") << "\"b.html\">a  b   c</a>" << QStringList { b + "|a b c" };
         QTest::newRow("first CR LF only") << "\"b.html\">a\r\nb\r\nc</a>" << QStringList { b + "|a b\r\nc" };
+        QTest::newRow("CR LF at the start") << "\"b.html\">\r\nab</a>" << QStringList { b + "| ab" };
         QTest::newRow("no tag end: empty label") << "\"b.html\"" << QStringList { b + "|" };
         QTest::newRow("no closing quote") << "\"b.html>Text</a>" << QStringList {};
         QTest::newRow("content without end is abandoned") << "\"b.html\">Text" << QStringList {};

@@ -43,6 +43,7 @@ void TestLocalName::mapping_data()
     row("ends in slash", QString(), H + "/dir/", "h.example/dir/");
     row("line breaks dropped", QString(), H + "/a\r\n/b.jpg", "h.example/a/b.jpg");
     row("dots inside names kept", QString(), H + "/a..b/...c/d..", "h.example/a..b/...c/d..");
+    row("levels of spaces kept", QString(), H + "/a/ /%20%20/b.jpg", "h.example/a/ /%20%20/b.jpg");
     // Never above the storage folder.
     row("parent levels", QString(), H + "/../../../etc/passwd", "etc/passwd");
     row("parent below base", pics, H + "/pics/../../up.jpg", "up.jpg");

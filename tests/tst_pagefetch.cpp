@@ -97,21 +97,43 @@ private Q_SLOTS:
             QCOMPARE(w.s.cur.pageRetryCount, 1);
     }
 
-    // An incomplete page is fetched optRetry + 1 times, then given up.
+    // An incomplete page is fetched optRetry + 1 times, then given up; an
+    // automatic crawl then goes on with the next link, unless Stop came first.
+    void retryCycle_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("manual") << false << false;
+        QTest::newRow("automatic") << true << false;
+        QTest::newRow("automatic, stopped") << true << true;
+    }
     void retryCycle()
     {
+        QFETCH(bool, automatic);
+        QFETCH(bool, stopped);
         test::World w;
         linkFetching(w);
+        if (automatic) {
+            w.s.set(flag::autoMode);
+            w.s.cur.autoNode = 2;
+            w.s.cur.rangeLast = 1;
+            w.s.cur.crawlLevel = 1;
+            w.s.opt.level = 3;
+        }
         for (int failure = 1; failure <= 3; ++failure) {
             w.urlTimer.setEnabled(false);
             w.s.set(flag::linkFetchBusy);
+            if (failure == 3 && stopped)
+                w.s.set(flag::stopRequested);
             pageFetchComplete(w.ctx, report(PageRead::Link, QString(), 0, 0));
             QCOMPARE(w.status.text(panel::Message), kNotFound);
-            QCOMPARE(w.urlTimer.armed(), failure <= 2);
+            QCOMPARE(w.urlTimer.armed(), failure <= 2 || (automatic && !stopped));
         }
         QCOMPARE(w.s.cur.pageRetryCount, 2);
         QCOMPARE(w.tree.image(2), NodeIcon::Failed);
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
+        if (automatic)
+            QCOMPARE(w.s.cur.crawlLevel, stopped ? 1 : 2);
     }
 
     // A host that does not resolve gets one retry whatever optRetry says.

@@ -85,6 +85,9 @@ private Q_SLOTS:
             << QStringList { "optIgnore=false", "OPTIGNORE=True", "optignore=True" } << 2 << 5 << 3 << false
             << "old"
             << "tree";
+        QTest::newRow("optIgnore true in lower case")
+            << QStringList { "optIgnore=False", "optIgnore=true" } << 2 << 5 << 3 << true << "old"
+            << "tree";
         QTest::newRow("odd optIgnore")
             << QStringList { "optIgnore=False", "optIgnore=yes" } << 2 << 5 << 3 << false << "old"
             << "tree";

@@ -26,6 +26,18 @@ private Q_SLOTS:
         QFETCH(bool, page);
         QCOMPARE(isPageUrl(url), page);
     }
+    // "other" is every file type but the named ones, each of which it leaves out.
+    void otherLeavesOutTheNamedTypes()
+    {
+        for (const QString& type : fileTypeNames()) {
+            if (type == kOtherType)
+                continue;
+            const QString url = QStringLiteral("http://h/a.") + type.toUpper();
+            QVERIFY2(matchesFileType(url, type), qPrintable(url));
+            QVERIFY2(!matchesFileType(url, kOtherType), qPrintable(url));
+        }
+        QVERIFY(matchesFileType(u"http://h/a.php", kOtherType));
+    }
     void growKeepsEntries()
     {
         LinkTable t;

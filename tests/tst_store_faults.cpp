@@ -31,10 +31,12 @@ struct Listed {
     RowIcon icon; // at the end of the run
     QByteArray stored; // the bytes that must be on disk for it; null = no file
     QString storedAt; // below the storage folder; empty = the path without its "/"
+    bool elsewhere = false; // served by the second server
 };
 
 struct Case {
     QList<Served> served;
+    QList<Served> elsewhere; // served by a second server on another port of the same host
     QList<Listed> listed;
     QMap<QByteArray, int> hits; // requests the server must have seen per path
     QMap<QString, QByteArray> before; // files on disk before the run, below the folder
@@ -76,6 +78,12 @@ Listed stored(const QByteArray& path, const QByteArray& body, const QString& at 
 Listed givenUp(const QByteArray& path)
 {
     return { path, RowIcon::Failed, QByteArray(), QString() };
+}
+
+// Stored from the second server: below the folder named after its host and port.
+Listed storedElsewhere(const QByteArray& path, const QByteArray& body)
+{
+    return { path, RowIcon::Stored, body, QString(), true };
 }
 
 // A 200 that leaves the connection open for the next request.
@@ -414,6 +422,29 @@ void TestStoreFaults::run_data()
         c.connections = 1;
         QTest::newRow("keep-alive over https") << c;
     }
+    {
+        // Content-Length: 0 ends the body at once: nothing waits for a close, and the connection goes on.
+        Case c;
+        c.multi = 1;
+        c.watchdogMs = 300;
+        c.served = { { "/z/empty.jpg", { kept({}) } }, { "/z/empty.bin", { kept({}) } },
+            { "/z/next.jpg", { kept(small) } } };
+        c.listed = { stored("/z/empty.jpg", ""), stored("/z/empty.bin", ""), stored("/z/next.jpg", small) };
+        c.hits = { { "/z/empty.jpg", 1 }, { "/z/empty.bin", 1 }, { "/z/next.jpg", 1 } };
+        c.connections = 1;
+        QTest::newRow("keep-alive: empty bodies by their length") << c;
+    }
+    {
+        // The same host on another port is another server: its file needs its own connection.
+        Case c;
+        c.multi = 1;
+        c.served = { { "/p/1.bin", { kept(small) } } };
+        c.elsewhere = { { "/p/2.bin", { kept(body) } } };
+        c.listed = { stored("/p/1.bin", small), storedElsewhere("/p/2.bin", body) };
+        c.hits = { { "/p/1.bin", 1 }, { "/p/2.bin", 1 } };
+        c.connections = 1; // on each server
+        QTest::newRow("keep-alive: another port, another connection") << c;
+    }
 }
 
 void TestStoreFaults::run()
@@ -453,15 +484,23 @@ void TestStoreFaults::run()
     if (trust.on)
         TestServer::trustCertificate();
     const QByteArray origin = server.url(QString()).toLatin1();
-    for (const Served& sv : c.served) {
-        QList<Reply> replies = sv.replies;
-        for (Reply& r : replies)
-            r.raw.replace("{origin}", origin);
-        auto n = std::make_shared<int>(0);
-        server.route(sv.path, [replies, n](const QByteArray&) {
-            return replies[std::min<qsizetype>((*n)++, replies.size() - 1)];
-        });
-    }
+    TestServer other;
+    if (!c.elsewhere.isEmpty())
+        QVERIFY(other.listen());
+    const QByteArray otherOrigin = other.url(QString()).toLatin1();
+    const auto serve = [&origin](TestServer& on, const QList<Served>& served) {
+        for (const Served& sv : served) {
+            QList<Reply> replies = sv.replies;
+            for (Reply& r : replies)
+                r.raw.replace("{origin}", origin);
+            auto n = std::make_shared<int>(0);
+            on.route(sv.path, [replies, n](const QByteArray&) {
+                return replies[std::min<qsizetype>((*n)++, replies.size() - 1)];
+            });
+        }
+    };
+    serve(server, c.served);
+    serve(other, c.elsewhere);
 
     test::RealStore rig;
     AppState& s = rig.w.s;
@@ -476,7 +515,8 @@ void TestStoreFaults::run()
     s.str.siteBase = QString::fromLatin1(origin) + '/';
     s.str.pageUrl = QString::fromLatin1(origin) + "/index.html";
     for (const Listed& l : c.listed)
-        rig.w.list.addRow(QString::fromUtf8(l.path), RowIcon::Waiting, QString::fromUtf8(origin + l.path));
+        rig.w.list.addRow(QString::fromUtf8(l.path), RowIcon::Waiting,
+            QString::fromUtf8((l.elsewhere ? otherOrigin : origin) + l.path));
 
     collector::beginStoring(rig.ctx);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);
@@ -491,9 +531,11 @@ void TestStoreFaults::run()
         const Listed& l = c.listed[r - 1];
         QCOMPARE(rig.w.list.rowIcon(r), l.icon);
         givenUpRows += l.icon == RowIcon::Failed;
+        QString at = l.storedAt.isEmpty() ? QString::fromUtf8(l.path.mid(1)) : l.storedAt;
+        if (l.elsewhere)
+            at = QStringLiteral("127.0.0.1:%1/").arg(other.port()) + at;
         if (!l.stored.isNull())
-            expected["store/" + (l.storedAt.isEmpty() ? QString::fromUtf8(l.path.mid(1)) : l.storedAt)]
-                = l.stored;
+            expected["store/" + at] = l.stored;
     }
     QCOMPARE(s.dl.failedCount, givenUpRows);
     QVERIFY(!s.anySocketBusy());
@@ -503,10 +545,16 @@ void TestStoreFaults::run()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(test::sha(found.value(it.key())), test::sha(it.value()));
 
+    const auto servedElsewhere = [&c](const QByteArray& path) {
+        return std::any_of(
+            c.elsewhere.begin(), c.elsewhere.end(), [&path](const Served& sv) { return sv.path == path; });
+    };
     for (auto it = c.hits.cbegin(); it != c.hits.cend(); ++it)
-        QCOMPARE(server.hits(it.key()), it.value());
+        QCOMPARE((servedElsewhere(it.key()) ? other : server).hits(it.key()), it.value());
     if (c.connections >= 0)
         QCOMPARE(server.connections(), c.connections);
+    if (c.connections >= 0 && !c.elsewhere.isEmpty())
+        QCOMPARE(other.connections(), c.connections);
     if (!c.message.isEmpty()) {
         const QStringList shown = rig.w.status.messages();
         QVERIFY2(std::any_of(
@@ -514,10 +562,12 @@ void TestStoreFaults::run()
             qPrintable(shown.join(u'|')));
     }
     // The port stays in the Host line; the page goes as the Referer.
-    for (const QByteArray& req : server.requests()) {
-        QVERIFY2(req.contains("\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"),
-            req.constData());
-        QVERIFY2(req.contains("\r\nReferer: " + origin + "/index.html\r\n"), req.constData());
+    for (const TestServer* on : { &server, &other }) {
+        for (const QByteArray& req : on->requests()) {
+            QVERIFY2(req.contains("\r\nHost: 127.0.0.1:" + QByteArray::number(on->port()) + "\r\n"),
+                req.constData());
+            QVERIFY2(req.contains("\r\nReferer: " + origin + "/index.html\r\n"), req.constData());
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/ui/twips.h"
 #include "base/vocab.h"
 #include "mainwindowfixture.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qttreeview.h"
 
@@ -25,6 +26,7 @@ private slots:
     void splitterDrag();
     void popupCopiesTheSelectedUrl();
     void listPortSortsInDisplayOrder();
+    void listRowShowsItsNewIcon();
     void treePortChecksAreNotClicks();
 };
 
@@ -135,6 +137,26 @@ void TstUiViews::listPortSortsInDisplayOrder()
     emit view->header()->sectionClicked(1);
     QCOMPARE(headers, QList<int> { 2 });
     QCOMPARE(list.rowUrl(5), QStringLiteral("u0"));
+}
+
+// A row's new state is drawn, not only kept as its key: the widget shows
+// the image of the key the row was last given.
+void TstUiViews::listRowShowsItsNewIcon()
+{
+    Fixture f(defaultIni());
+    QtFileList& list = f.w->listPort();
+    list.addRow("a", RowIcon::Waiting, "http://h/a.jpg");
+    list.addRow("b", RowIcon::Waiting, "http://h/b.jpg");
+    const auto drawn = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage waiting = drawn(icons::image(icons::keyOf(RowIcon::Waiting)));
+    for (const RowIcon icon : { RowIcon::Travelling, RowIcon::Stored, RowIcon::Failed, RowIcon::Waiting }) {
+        list.setRowIcon(2, icon);
+        QCOMPARE(list.rowIcon(2), icon);
+        const QImage image = drawn(icons::image(icons::keyOf(icon)));
+        QVERIFY(!image.isNull());
+        QCOMPARE(drawn(list.item(2)->icon(0)), image);
+        QCOMPARE(drawn(list.item(1)->icon(0)), waiting);
+    }
 }
 
 // Tree nodes number in the order they were added; a check box toggle is a

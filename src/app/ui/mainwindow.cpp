@@ -17,6 +17,7 @@
 #include "platform/ui/qtshell.h"
 #include "platform/ui/qtstatusbar.h"
 #include "platform/ui/qttreeview.h"
+#include "tools/linkfile.h"
 #include "views/filelist.h"
 
 #include <QApplication>
@@ -260,6 +261,18 @@ void MainWindow::closeCommand()
 {
     cancelReadsForClose(*ctx_);
     close();
+}
+
+void MainWindow::enterUrl(const QString& url)
+{
+    cmbURL_->setEditText(url);
+    crawler::enterPressed(*ctx_, cmbURL_->currentText());
+}
+
+void MainWindow::openLinkFileAt(const QString& path)
+{
+    if (tools::loadLinkFile(*ctx_, path))
+        cmbURL_->setEditText(s_.table.links[0].url);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

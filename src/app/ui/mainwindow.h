@@ -65,6 +65,10 @@ public:
     void runButton(const QString& key);
     // mnuFileClose: cancel the page reads, then close.
     void closeCommand();
+    // The URL typed into the URL box and Enter pressed.
+    void enterUrl(const QString& url);
+    // Open with the file already chosen.
+    void openLinkFileAt(const QString& path);
 
     QtTreeView& treePort() { return *treePort_; }
     QtFileList& listPort() { return *listPort_; }

@@ -1,0 +1,87 @@
+#include "app/cmdreply.h"
+
+#include "base/settings.h"
+#include "base/state.h"
+#include "base/urlkind.h"
+#include "base/version.h"
+
+#include <cstdio>
+
+namespace qb::cli {
+
+namespace {
+
+const QString kProgram = QStringLiteral("quillbarrow");
+
+QString range(int Options::*field)
+{
+    const settings::OptionSpec& spec = settings::specOf(field);
+    return QStringLiteral(u"（%1〜%2）").arg(spec.lowest).arg(spec.highest);
+}
+
+} // namespace
+
+QString helpText()
+{
+    // The option column is ASCII, so the descriptions line up in any terminal.
+    return QStringLiteral(
+        u"使い方: quillbarrow [URL | ファイル.nod]\n"
+        u"  または: quillbarrow --crawl URL [巡回のオプション]...\n"
+        u"ウェブサイトのファイルを集めて、格納フォルダにサイトと同じ形で保存します。\n"
+        u"\n"
+        u"URL（http:// か https://）を指定すると、ウィンドウを開いてその URL を取得します。\n"
+        u"リンクファイル（.nod）を指定すると、ウィンドウを開いてそのファイルを開きます。\n"
+        u"\n"
+        u"ウィンドウを開かない巡回:\n"
+        u"      --crawl=URL        URL から自動モードで巡回し、ファイルを格納します\n"
+        u"      --level=N          たどるリンクの階層%1\n"
+        u"      --type=TYPE        集めるファイルの種類（%2）\n"
+        u"      --store=DIR        格納フォルダ\n"
+        u"      --all-sites        他サイトへのリンクもたどります\n"
+        u"      --transfers=N      同時に転送するファイルの数%3\n"
+        u"      --retries=N        ファイルとページの再試行の回数%4\n"
+        u"      --save=FILE.nod    巡回の終わりにリンク情報を FILE.nod に保存します\n"
+        u"      --quiet            失敗したものだけを表示します\n"
+        u"指定しなかった値は設定ファイル Quillbarrow.ini から読みます（書き換えません）。\n"
+        u"\n"
+        u"  -h, --help             この説明を表示して終了します\n"
+        u"  -v, --version          バージョンを表示して終了します\n"
+        u"\n"
+        u"終了ステータス: 0 すべて格納した、1 取得できないファイルがあった、\n"
+        u"2 始められなかった（オプションの誤り、開始ページがない、格納フォルダに書き込めない）。\n"
+        u"詳しくは man quillbarrow を参照してください。\n")
+        .arg(range(&Options::level), fileTypeNames().join(QStringLiteral(", ")), range(&Options::multi),
+            range(&Options::retry));
+}
+
+QString versionText()
+{
+    return kProgram + u' ' + QString::fromLatin1(kVersion) + u'\n';
+}
+
+std::optional<Reply> replyWithoutWindow(const CommandLine& cl)
+{
+    switch (cl.action) {
+    case Action::Help:
+        return Reply { helpText(), true, 0 };
+    case Action::Version:
+        return Reply { versionText(), true, 0 };
+    case Action::Error:
+        return Reply { kProgram + QStringLiteral(": ") + cl.error + u'\n', false, kUsageStatus };
+    case Action::Window:
+    case Action::Crawl:
+        break;
+    }
+    return std::nullopt;
+}
+
+int print(const Reply& r)
+{
+    const QByteArray bytes = r.text.toUtf8();
+    std::FILE* out = r.toStdout ? stdout : stderr;
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+    std::fflush(out);
+    return r.status;
+}
+
+} // namespace qb::cli

@@ -1,0 +1,202 @@
+// The command line: what each argument makes of the start, the crawl's
+// options, the refusals; and the program itself answering --help, --version
+// and a bad option with no display at all.
+
+#include "app/cmdline.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qb;
+using cli::Action;
+
+Q_DECLARE_METATYPE(cli::Action)
+
+namespace {
+
+cli::CommandLine parse(const QStringList& args)
+{
+    return cli::parse(QStringList { QStringLiteral("quillbarrow") } + args);
+}
+
+QString absolute(const QString& path)
+{
+    return QDir::current().absoluteFilePath(path);
+}
+
+} // namespace
+
+class TstCmdline : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void parses_data();
+    void parses();
+    void crawlOptions();
+    void answersWithoutDisplay_data();
+    void answersWithoutDisplay();
+
+private:
+    QTemporaryDir dir_;
+    QString plainFile_;
+};
+
+void TstCmdline::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    plainFile_ = dir_.filePath(QStringLiteral("links.dat"));
+    QFile f(plainFile_);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+void TstCmdline::parses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<Action>("action");
+    // The URL or link file the window opens, or what the error must name.
+    QTest::addColumn<QString>("expected");
+
+    const QString u = QStringLiteral("http://h/a/index.html");
+    QTest::newRow("nothing") << QStringList {} << Action::Window << QString();
+    QTest::newRow("http URL") << QStringList { u } << Action::Window << u;
+    QTest::newRow("https in capitals") << QStringList { "HTTPS://H/" } << Action::Window << "HTTPS://H/";
+    QTest::newRow("link file") << QStringList { "site.nod" } << Action::Window << absolute("site.nod");
+    QTest::newRow("link file in capitals, missing")
+        << QStringList { "dir/SITE.NOD" } << Action::Window << absolute("dir/SITE.NOD");
+    QTest::newRow("an existing file of another name")
+        << QStringList { plainFile_ } << Action::Window << plainFile_;
+    QTest::newRow("-- before a name like an option")
+        << QStringList { "--", "-x.nod" } << Action::Window << absolute("-x.nod");
+    QTest::newRow("the toolkit's options are left to it")
+        << QStringList { "-platform", "offscreen", "-session", "id1", "-reverse", u } << Action::Window << u;
+
+    QTest::newRow("--help") << QStringList { "--help" } << Action::Help << QString();
+    QTest::newRow("-h beside a URL") << QStringList { u, "-h" } << Action::Help << QString();
+    QTest::newRow("--version") << QStringList { "--version" } << Action::Version << QString();
+    QTest::newRow("-v") << QStringList { "-v" } << Action::Version << QString();
+    QTest::newRow("crawl") << QStringList { "--crawl", u } << Action::Crawl << QString();
+
+    QTest::newRow("unknown option") << QStringList { "--levels=2" } << Action::Error << "--levels";
+    QTest::newRow("unknown single dash") << QStringList { "-x", u } << Action::Error << "-x";
+    QTest::newRow("bad option beside --help")
+        << QStringList { "--help", "--bogus" } << Action::Error << "--bogus";
+    QTest::newRow("crawl without its URL") << QStringList { "--crawl" } << Action::Error << "--crawl";
+    QTest::newRow("level without its value")
+        << QStringList { "--crawl", u, "--level" } << Action::Error << "--level";
+    QTest::newRow("a switch given a value")
+        << QStringList { "--crawl", u, "--quiet=yes" } << Action::Error << "--quiet";
+    QTest::newRow("crawl of no web URL")
+        << QStringList { "--crawl", "ftp://h/" } << Action::Error << "ftp://h/";
+    QTest::newRow("crawl and an argument")
+        << QStringList { "--crawl", u, "x.nod" } << Action::Error << "x.nod";
+    QTest::newRow("a crawl option alone") << QStringList { "-level", "2", u } << Action::Error << "-level";
+    QTest::newRow("two arguments") << QStringList { u, "http://b/" } << Action::Error << "http://b/";
+    QTest::newRow("neither URL nor file") << QStringList { "example.com" } << Action::Error << "example.com";
+    QTest::newRow("a folder") << QStringList { dir_.path() } << Action::Error << dir_.path();
+
+    const struct {
+        const char* option;
+        const char* value;
+    } badValues[] = { { "--level", "0" }, { "--level", "6" }, { "--level", "2x" }, { "--transfers", "0" },
+        { "--transfers", "5" }, { "--retries", "0" }, { "--retries", "11" }, { "--type", "png" },
+        { "--store", "" }, { "--save", "" } };
+    for (const auto& b : badValues)
+        QTest::addRow("%s=%s", b.option, b.value) << QStringList { "--crawl", u,
+            QString::fromLatin1(b.option) + u'=' + QString::fromLatin1(b.value) }
+                                                  << Action::Error << QString::fromLatin1(b.option);
+}
+
+void TstCmdline::parses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(Action, action);
+    QFETCH(QString, expected);
+
+    const cli::CommandLine cl = parse(args);
+    QCOMPARE(cl.action, action);
+    if (action == Action::Error) {
+        QVERIFY2(cl.error.contains(expected), qPrintable(cl.error));
+        QVERIFY(!cl.error.contains(u'\n'));
+        return;
+    }
+    QVERIFY(cl.error.isEmpty());
+    const bool isUrl = expected.startsWith(QStringLiteral("http"), Qt::CaseInsensitive);
+    QCOMPARE(cl.url, isUrl ? expected : QString());
+    QCOMPARE(cl.linkFile, isUrl ? QString() : expected);
+}
+
+void TstCmdline::crawlOptions()
+{
+    const cli::CommandLine all
+        = parse({ "--crawl=http://h/", "--level", "2", "--type", "ZIP", "-store", "/s/", "--all-sites",
+            "--transfers=1", "--retries", "10", "--save", "out.nod", "--quiet", "--level=5" });
+    QCOMPARE(all.action, Action::Crawl);
+    const cli::CrawlOptions& c = all.crawl;
+    QCOMPARE(c.url, QStringLiteral("http://h/"));
+    QCOMPARE(c.level, 5); // the last one given
+    QCOMPARE(c.type, QStringLiteral("zip"));
+    QCOMPARE(c.storeFolder, QStringLiteral("/s/"));
+    QVERIFY(c.allSites);
+    QCOMPARE(c.transfers, 1);
+    QCOMPARE(c.retries, 10);
+    QCOMPARE(c.saveFile, QStringLiteral("out.nod"));
+    QVERIFY(c.quiet);
+
+    // What is not given stays unset: the settings file has the say.
+    const cli::CrawlOptions none = parse({ "--crawl", "http://h/" }).crawl;
+    QVERIFY(
+        !none.level && !none.type && !none.storeFolder && !none.transfers && !none.retries && !none.saveFile);
+    QVERIFY(!none.allSites && !none.quiet);
+}
+
+void TstCmdline::answersWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // how standard output begins
+    QTest::addColumn<QString>("err"); // what the one line on standard error names
+
+    QTest::newRow("help") << QStringList { "--help" } << 0 << QStringLiteral(u"使い方: quillbarrow")
+                          << QString();
+    QTest::newRow("-v") << QStringList { "-v" } << 0 << "quillbarrow 2.00\n" << QString();
+    QTest::newRow("bad value") << QStringList { "--crawl", "http://h/", "--retries", "11" } << 2 << QString()
+                               << "--retries";
+    QTest::newRow("unknown option") << QStringList { "--display-all" } << 2 << QString() << "--display-all";
+    // No window for a crawl, whatever this build can do with it.
+    QTest::newRow("crawl") << QStringList { "--crawl", "http://127.0.0.1:1/" } << 2 << QString() << "--crawl";
+}
+
+void TstCmdline::answersWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        env.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QB_PROGRAM), args);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+
+    const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    if (err.isEmpty()) {
+        QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
+    } else {
+        QVERIFY2(
+            stdErr.startsWith(QStringLiteral("quillbarrow: ")) && stdErr.contains(err), qPrintable(stdErr));
+        QCOMPARE(stdErr.count(u'\n'), 1);
+        QVERIFY(stdErr.endsWith(u'\n'));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstCmdline)
+#include "tst_cmdline.moc"
