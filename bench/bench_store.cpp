@@ -174,7 +174,7 @@ qint64 store(const QStringList& urls, const QString& folder, int multi, int& sto
     rig.w.s.opt.multi = multi;
     rig.w.s.str.storeFolder = folder;
     for (const QString& u : urls)
-        rig.w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, u);
+        rig.w.addRow(u, QStringLiteral("-"));
     QElapsedTimer t;
     t.start();
     collector::beginStoring(rig.ctx);

@@ -91,7 +91,8 @@ void midWalk(test::World& w, const QStringList& urls, int cur)
     w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
     s.str.siteBase = QStringLiteral("http://h/s/");
     s.walk.visited = { s.table.links[0].url };
-    s.walk.rowsBatched = 0;
+    s.walk.rowsBatchedFirst = s.rows.firstId; // the empty list went to storing
+    s.walk.rowsBatchedNext = s.rows.nextId();
     s.opt = { 3, 2, 4 };
     s.cur.crawlLevel = 1;
     s.cur.curLink = cur;
@@ -221,7 +222,7 @@ private Q_SLOTS:
     {
         test::World w;
         midWalk(w, { QStringLiteral("http://h/s/a.html"), QStringLiteral("http://h/s/b.jpg") }, 1);
-        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h/s/b.jpg"));
+        w.addRow(QStringLiteral("http://h/s/b.jpg"), QStringLiteral("-"));
         w.fetcher.refuse = true;
         int ticks = 0;
         do {

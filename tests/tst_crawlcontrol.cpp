@@ -20,20 +20,19 @@ void dirty(test::World& w)
     for (auto& r : s.table.links)
         r = { QStringLiteral("http://old/"), QStringLiteral("old"), 2, 3, 1 };
     s.table.nodeLink = { 0, 1, 3 };
-    s.dl.tickedFiles = { QString(), QStringLiteral("http://old/a.jpg"), QString() };
-    s.dl.fileQueueRow = { 0, 1, 2 };
     s.cur = { 3, 4, 3, 2, 4, 1, 3, 2, 3, 2 };
     s.dl.storedTotal = 7;
     s.dl.failedCount = 2;
-    s.dl.batchStartRow = 3;
+    s.dl.batchFrom = RowId(3);
     s.str.linkFilePath = QStringLiteral("/tmp/old.nod");
     s.str.pageText = QStringLiteral("left over");
     s.views.listSortToggle = 1;
     w.tree.addNode(0, QStringLiteral("http://old/"), NodeIcon::OpenScanned);
     w.tree.addNode(1, QStringLiteral("http://old/a/"), NodeIcon::Scanned);
     w.tree.addNode(1, QStringLiteral("http://old/b/"), NodeIcon::Found);
-    w.list.addRow(QStringLiteral("a.jpg"), RowIcon::Stored, QStringLiteral("http://old/a.jpg"));
-    w.list.addRow(QStringLiteral("b.jpg"), RowIcon::Waiting, QStringLiteral("http://old/b.jpg"));
+    w.addRow(QStringLiteral("http://old/a.jpg"), QStringLiteral("a.jpg"), RowIcon::Stored);
+    w.addRow(QStringLiteral("http://old/b.jpg"), QStringLiteral("b.jpg"));
+    w.s.rows.rows[0].ticked = true;
     w.list.sorted = true;
     w.urlTimer.setInterval(10);
     w.urlTimer.setEnabled(true);
@@ -82,8 +81,8 @@ private Q_SLOTS:
         QCOMPARE(s.table.links[0].ticked, 0);
         QCOMPARE(s.table.links[1].url, QString());
         QCOMPARE(s.table.nodeLink, std::vector<int> { 0 });
-        QCOMPARE(s.dl.tickedFiles, std::vector<QString> { QString() });
-        QCOMPARE(s.dl.fileQueueRow, std::vector<int> { 0 });
+        QVERIFY(s.rows.isEmpty());
+        QVERIFY(w.list.rows.empty());
         QCOMPARE(s.cur.curLink, 0);
         QCOMPARE(s.cur.rangeFirst, 0);
         QCOMPARE(s.cur.rangeLast, 0);
@@ -92,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(s.cur.openNode, 1);
         QCOMPARE(s.dl.storedTotal, 0);
         QCOMPARE(s.dl.failedCount, 0);
-        QCOMPARE(s.dl.batchStartRow, 1);
+        QCOMPARE(s.dl.batchFrom, RowId::None);
         QVERIFY(s.str.linkFilePath.isEmpty());
         QVERIFY(s.str.pageText.isEmpty());
         QCOMPARE(s.str.pageUrl, kUrl);
@@ -307,19 +306,22 @@ private Q_SLOTS:
     {
         test::World w;
         for (int i = 1; i <= 5; ++i)
-            w.list.addRow(QStringLiteral("f%1.jpg").arg(i), i % 2 ? RowIcon::Travelling : RowIcon::Waiting,
-                QStringLiteral("http://h/f%1.jpg").arg(i));
+            w.addRow(QStringLiteral("http://h/f%1.jpg").arg(i), QStringLiteral("f%1.jpg").arg(i),
+                i % 2 ? RowIcon::Travelling : RowIcon::Waiting);
         // Sockets 0 and 2 carry rows 1 and 3, socket 3 row 5; socket 1 waits to retry.
         w.s.set(flag::socket0Busy | flag::socket2Busy | flag::socket3Busy);
-        w.s.dl.sock[0].row = 1;
-        w.s.dl.sock[2].row = 3;
-        w.s.dl.sock[3].row = 5;
-        w.s.dl.sock[1].row = 2;
+        for (const int k : { 0, 1, 2, 3 })
+            w.s.dl.sock[static_cast<std::size_t>(k)].entryUrl = w.list.rowUrl(k == 0 ? 1
+                    : k == 1                                                         ? 2
+                    : k == 2                                                         ? 3
+                                                                                     : 5);
         for (auto& slot : w.s.dl.sock)
             slot.retry = 2;
-        w.s.dl.fileQueue = { QStringLiteral("http://h/f4.jpg") };
-        w.s.dl.queueCount = 4;
-        w.s.dl.queueNext = 3;
+        FileQueue& q = w.s.dl.queue;
+        for (int i = 1; i <= 4; ++i)
+            q.files.push_back({ { w.list.rowUrl(i), QString() }, i, i < 3 });
+        q.listed = 4;
+        q.next = 2;
 
         stopCrawl(w.ctx);
 
@@ -333,8 +335,8 @@ private Q_SLOTS:
         QCOMPARE(w.s.dl.sock[2].retry, 0);
         QCOMPARE(w.s.dl.sock[1].retry, 2);
         QCOMPARE(w.sock(1).closes, 0);
-        QCOMPARE(w.s.dl.queueCount, 4);
-        QCOMPARE(w.s.dl.queueNext, 3);
+        QCOMPARE(w.s.dl.queue.listed, 4);
+        QCOMPARE(w.s.dl.queue.next, std::size_t(2));
         QCOMPARE(w.s.dl.failedCount, 0);
         QVERIFY(!w.fileTimer.isEnabled());
     }

@@ -67,8 +67,16 @@ private Q_SLOTS:
         QFETCH(QList<int>, queued);
         QFETCH(int, startRowAfter);
         QFETCH(int, total);
-        StoringRun run(fileUrls(rows));
+        StoringRun run({});
         test::World& w = run.w;
+        // The list the batch before saw; a type change empties and fills it anew.
+        const int before = rebuilt ? std::max(rows, startRow - 1) : 0;
+        for (int r = 1; r <= before; ++r)
+            w.addRow(QStringLiteral("http://h.test/old%1.gif").arg(r));
+        const RowId from = RowId(w.s.rows.firstId + startRow - 1);
+        if (rebuilt)
+            clearRows(w.s.rows, w.list);
+        run.add(fileUrls(rows));
         if (automatic) {
             w.s.set(flag::autoMode);
             w.s.sw.automatic = true;
@@ -77,27 +85,27 @@ private Q_SLOTS:
         if (listChecks)
             w.s.sw.listChecks = true;
         for (int r : ticked)
-            w.list.onItemCheck(r);
-        w.s.dl.batchStartRow = startRow;
-        w.s.dl.batchLastUrl
-            = rebuilt ? QStringLiteral("http://h.test/other.gif") : w.list.rowUrl(startRow - 1);
+            w.list.check(r);
+        w.s.dl.batchFrom = from;
         w.s.dl.sock[2].retry = 2; // a new batch forgets pending retries
 
         collector::buildFileQueue(w.ctx);
 
-        QList<int> got;
-        for (int i = 0; i < w.s.dl.queueCount; ++i) {
-            got << w.s.dl.fileQueueRow.at(static_cast<std::size_t>(i));
-            QCOMPARE(w.s.dl.fileQueue.at(static_cast<std::size_t>(i)), w.list.rowUrl(got.last()));
-        }
-        QCOMPARE(got, queued);
-        QCOMPARE(w.s.dl.batchStartRow, startRowAfter);
+        QStringList got;
+        for (const QueuedFile& f : w.s.dl.queue.files)
+            got << f.file.url;
+        QStringList want;
+        for (int r : queued)
+            want << w.list.rowUrl(r);
+        QCOMPARE(got, want);
+        if (automatic)
+            QCOMPARE(w.s.dl.batchFrom, RowId(w.s.rows.firstId + startRowAfter - 1));
         QCOMPARE(w.s.dl.batchTotal, total);
         QCOMPARE(w.s.dl.sock[2].retry, 0);
         // The first pass hands out as many entries as there are sockets, at once.
         const int started = std::min<int>(static_cast<int>(queued.size()), kSocketCount);
         QCOMPARE(run.connects(), started);
-        QCOMPARE(w.s.dl.queueNext, started + 1);
+        QCOMPARE(w.s.dl.queue.next, std::size_t(started));
         QVERIFY(!w.fileTimer.armed());
         if (queued.isEmpty()) {
             QCOMPARE(run.lastMessage(), QStringLiteral(u"格納するファイルがありません"));
@@ -113,8 +121,7 @@ private Q_SLOTS:
         StoringRun run(fileUrls(2));
         run.w.s.set(flag::autoMode);
         run.w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenFetching);
-        run.w.s.dl.batchStartRow = 3;
-        run.w.s.dl.batchLastUrl = run.w.list.rowUrl(2);
+        run.w.s.dl.batchFrom = run.w.s.rows.nextId(); // both rows went to an earlier batch
         collector::buildFileQueue(run.w.ctx);
         QCOMPARE(run.w.tree.image(1), NodeIcon::OpenScanned);
     }
@@ -171,9 +178,9 @@ private Q_SLOTS:
         for (int k = 0; k < 3; ++k)
             run.serve(k);
         run.pump();
-        QCOMPARE(run.w.list.rowIcon(3), RowIcon::Waiting);
-        for (const auto& [r, key] : run.w.list.iconLog)
-            QVERIFY2(r != 3, qPrintable(test::keyOf(key)));
+        // Both rows of a.jpg show what became of the one file.
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
+        QCOMPARE(run.w.list.rowIcon(3), RowIcon::Stored);
         QCOMPARE(run.lastMessage(), batchDoneText(3, 4));
     }
 
@@ -419,9 +426,9 @@ private Q_SLOTS:
     {
         StoringRun run(fileUrls(3), 1);
         collector::beginStoring(run.w.ctx);
-        run.w.list.clear();
-        run.w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/x.gif"));
-        run.w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/y.gif"));
+        clearRows(run.w.s.rows, run.w.list);
+        run.w.addRow(QStringLiteral("http://h.test/x.gif"), QStringLiteral("-"));
+        run.w.addRow(QStringLiteral("http://h.test/y.gif"), QStringLiteral("-"));
         run.w.list.iconLog.clear();
         for (int i = 0; i < 3; ++i)
             run.serve(0);
@@ -436,9 +443,9 @@ private Q_SLOTS:
     void rowStatesAtBatchStart()
     {
         StoringRun run(fileUrls(3), 1);
-        run.w.list.rows[0].icon = RowIcon::Stored; // stored once, deleted since
+        setFileIcon(run.w.s.rows, run.w.list, fileUrls(3)[0], RowIcon::Stored); // stored once, deleted since
         run.putOnDisk(fileUrls(3)[1]);
-        run.w.list.rows[2].icon = RowIcon::Failed; // failed in an earlier run
+        setFileIcon(run.w.s.rows, run.w.list, fileUrls(3)[2], RowIcon::Failed); // failed in an earlier run
         collector::beginStoring(run.w.ctx);
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
         QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stored);

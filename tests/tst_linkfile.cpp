@@ -148,7 +148,7 @@ private slots:
 
         test::World w;
         setTable(w.s, { rec("http://old/", "old") });
-        w.list.addRow("x", RowIcon::Waiting, "http://old/x.jpg");
+        w.addRow("http://old/x.jpg", "x");
         w.s.table.links[0].ticked = 1;
         w.commands.setEnabled(Command::FileBegin, true);
         w.commands.setEnabled(Command::FileSave, false);
@@ -289,7 +289,7 @@ private slots:
         browsedByHand(w);
         w.s.str.linkFilePath = dir.filePath("old.nod");
         w.shell.caption = captionFor(w.s.str.linkFilePath);
-        w.list.addRow("r", RowIcon::Waiting, "http://h/b.jpg");
+        w.addRow("http://h/b.jpg", "r");
         const Snapshot before = snapshot(w);
         QVERIFY(!loadLinkFile(w.ctx, path));
         QVERIFY(snapshot(w) == before);

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(node > 0);
         const int link = pl.w.s.table.nodeLink[static_cast<std::size_t>(node - 1)];
         const int before = pl.w.s.table.count;
-        pl.w.list.clear();
+        clearRows(pl.w.s.rows, pl.w.list);
         QVERIFY(pl.fetchLink(link, node));
 
         QCOMPARE(pl.w.tree.image(node), NodeIcon::OpenScanned);

@@ -140,7 +140,7 @@ private Q_SLOTS:
         scanned(w, QStringLiteral("gif"));
         w.s.sw.automatic = true;
         w.s.sw.treeChecks = true;
-        w.list.addRow(QStringLiteral("old"), RowIcon::Stored, QStringLiteral("http://h/old.gif"));
+        w.addRow(QStringLiteral("http://h/old.gif"), QStringLiteral("old"), RowIcon::Stored);
         w.commands.setEnabled(Command::FileBegin, true);
         for (LinkRecord& r : w.s.table.links)
             r.ticked = 1;

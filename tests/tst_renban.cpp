@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(numberedUrls(sample, min, max).error, message);
 
         test::World w;
-        w.list.addRow("old", RowIcon::Stored, "http://old/a.jpg");
+        w.addRow("http://old/a.jpg", "old", RowIcon::Stored);
         QVERIFY(!renbanOk(w.ctx, sample, min, max));
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
@@ -181,8 +181,8 @@ private slots:
         w.tree.addNode(0, "h", NodeIcon::OpenScanned);
         w.tree.addNode(1, "a", NodeIcon::Found);
         w.tree.checkBoxes = w.list.checkBoxes = true;
-        w.list.addRow("old", RowIcon::Waiting, "http://old/a.jpg");
-        w.s.dl.tickedFiles = { "http://old/a.jpg" };
+        w.addRow("http://old/a.jpg", "old");
+        w.s.rows.rows[0].ticked = true;
         w.s.sw = { false, true, true };
         w.s.set(flag::autoMode | flag::ignoreOtherSites);
         w.commands.setEnabled(Command::FileBegin, false);
@@ -207,8 +207,8 @@ private slots:
         QCOMPARE(w.status.visible.value(panel::TreeChecks, true), false);
         QCOMPARE(w.status.visible.value(panel::ListChecks, true), false);
         QVERIFY(!w.tree.checkBoxes && !w.list.checkBoxes);
-        QVERIFY(std::all_of(w.s.dl.tickedFiles.begin(), w.s.dl.tickedFiles.end(),
-            [](const QString& t) { return t.isEmpty(); }));
+        QVERIFY(std::none_of(
+            w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
         QCOMPARE(w.s.table.links[1].ticked, 0);
         // The link table itself is not touched.
         QCOMPARE(w.s.table.count, 2);

@@ -77,7 +77,7 @@ private Q_SLOTS:
         growLinkTable(w.s.table);
         w.s.table.links[1].ticked = 1;
         w.s.str.linkFilePath = QStringLiteral("/x.nod");
-        w.list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://a/"));
+        w.addRow(QStringLiteral("http://a/"), QStringLiteral("a"));
         w.urlTimer.setInterval(10);
         w.urlTimer.setEnabled(true);
 

@@ -515,8 +515,8 @@ void TestStoreFaults::run()
     s.str.siteBase = QString::fromLatin1(origin) + '/';
     s.str.pageUrl = QString::fromLatin1(origin) + "/index.html";
     for (const Listed& l : c.listed)
-        rig.w.list.addRow(QString::fromUtf8(l.path), RowIcon::Waiting,
-            QString::fromUtf8((l.elsewhere ? otherOrigin : origin) + l.path));
+        rig.w.addRow(
+            QString::fromUtf8((l.elsewhere ? otherOrigin : origin) + l.path), QString::fromUtf8(l.path));
 
     collector::beginStoring(rig.ctx);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);

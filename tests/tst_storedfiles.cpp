@@ -39,7 +39,7 @@ private Q_SLOTS:
             run.putOnDisk(url);
         const QString file = QDir::cleanPath(collector::localPathOf(w.s, url));
 
-        const views::MenuTargets t = views::listMenuOpened(w.ctx, 2, collector::localPathOf);
+        const views::MenuTargets t = views::listMenuOpened(w.ctx, w.list.idAt(2), collector::localPathOf);
         QCOMPARE(!t.file.isEmpty(), onDisk);
         QCOMPARE(!t.folder.isEmpty(), onDisk);
         if (folder)
@@ -58,12 +58,12 @@ private Q_SLOTS:
 
         // A double-click or Enter on the row does what the menu's file command does.
         w.shell.opened.clear();
-        views::openListRow(w.ctx, 2, collector::localPathOf);
+        views::openListRow(w.ctx, w.list.idAt(2), collector::localPathOf);
         QCOMPARE(w.shell.opened.size(), onDisk ? 1 : 0);
         // A row that is none, or one whose file went since the menu opened.
-        QVERIFY(views::listMenuOpened(w.ctx, 3, collector::localPathOf).file.isEmpty());
+        QVERIFY(views::listMenuOpened(w.ctx, w.list.idAt(3), collector::localPathOf).file.isEmpty());
         if (onDisk) {
-            views::listMenuOpened(w.ctx, 2, collector::localPathOf);
+            views::listMenuOpened(w.ctx, w.list.idAt(2), collector::localPathOf);
             QVERIFY(QFile::remove(file));
             w.shell.opened.clear();
             views::openMenuFile(w.ctx);
@@ -106,7 +106,7 @@ private Q_SLOTS:
         StoringRun run(fileUrls(1));
         run.putOnDisk(run.w.list.rowUrl(1));
         run.w.shell.openWorks = false;
-        views::openListRow(run.w.ctx, 1, collector::localPathOf);
+        views::openListRow(run.w.ctx, run.w.list.idAt(1), collector::localPathOf);
         QCOMPARE(run.w.prompt.boxes.size(), std::size_t(1));
         QCOMPARE(run.w.prompt.boxes[0].title, QStringLiteral(u"ファイルを開く"));
     }
@@ -122,19 +122,19 @@ private Q_SLOTS:
         QVERIFY(run.busy(0));
         w.sock(0).onConnected();
         w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + QByteArray(500, 'x'));
-        const RowTip travelling = views::rowTip(w.ctx, 1, collector::localPathOf);
+        const RowTip travelling = views::rowTip(w.ctx, w.list.idAt(1), collector::localPathOf);
         QVERIFY2(travelling.text.contains(QStringLiteral(u"500 バイト / 2,000 バイト")),
             qPrintable(travelling.text));
         QVERIFY(travelling.imagePath.isEmpty());
         w.sock(0).deliver(QByteArray(1500, 'x'));
-        const RowTip stored = views::rowTip(w.ctx, 1, collector::localPathOf);
+        const RowTip stored = views::rowTip(w.ctx, w.list.idAt(1), collector::localPathOf);
         QCOMPARE(QDir::cleanPath(stored.imagePath),
             QDir::cleanPath(collector::localPathOf(w.s, w.list.rowUrl(1))));
         QVERIFY(stored.text.contains(QStringLiteral(u"2,000 バイト")));
-        const RowTip other = views::rowTip(w.ctx, 2, collector::localPathOf);
+        const RowTip other = views::rowTip(w.ctx, w.list.idAt(2), collector::localPathOf);
         QVERIFY(other.imagePath.isEmpty());
         QVERIFY(other.text.contains(QStringLiteral("http://h.test/b.zip")));
-        QVERIFY(views::rowTip(w.ctx, 3, collector::localPathOf).text.isEmpty());
+        QVERIFY(views::rowTip(w.ctx, w.list.idAt(3), collector::localPathOf).text.isEmpty());
     }
 
     // Over a batch the bar counts the files that ended, those passed over

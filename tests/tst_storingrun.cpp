@@ -27,7 +27,7 @@ private Q_SLOTS:
         QCOMPARE(box.title, QStringLiteral(u"格納開始"));
         QCOMPARE(box.text, QStringLiteral(u"取得ファイルの格納フォルダを指定して下さい。"));
         QCOMPARE(run.w.s.dl.storedTotal, 0);
-        QCOMPARE(run.w.s.dl.queueCount, 0);
+        QCOMPARE(run.w.s.dl.queue.listed, 0);
         QVERIFY(!run.w.fileTimer.armed());
     }
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
         StoringRun run(fileUrls(3));
         test::World& w = run.w;
         w.s.sw.treeChecks = true;
-        w.s.dl.batchStartRow = 7; // left by an earlier manual run
+        w.s.dl.batchFrom = RowId(7); // left by an earlier run
         w.s.dl.failedCount = 2;
         collector::beginStoring(w.ctx);
         QCOMPARE(w.list.rowCount(), 0);
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(w.urlTimer.armed());
         QCOMPARE(w.urlTimer.interval(), 10);
         QCOMPARE(w.status.text(panel::Mode), panel::Manual);
-        QCOMPARE(w.s.dl.batchStartRow, 1);
+        QCOMPARE(w.s.dl.batchFrom, RowId::None);
         QCOMPARE(w.s.dl.failedCount, 2);
         QVERIFY(!w.fileTimer.armed());
     }

@@ -136,8 +136,8 @@ private Q_SLOTS:
         test::World w;
         test::browse(w);
         w.s.cur.curLink = curLink;
-        w.list.setRowIcon(1, RowIcon::Stored);
-        w.s.dl.tickedFiles = { test::kTop + "a.jpg" };
+        setFileIcon(w.s.rows, w.list, test::kTop + "a.jpg", RowIcon::Stored);
+        w.s.rows.rows[0].ticked = true;
         w.s.table.links[2].ticked = 1;
         w.s.views.listSortToggle = 1;
         w.status.onPanelClick(panel::ListChecks);
@@ -145,23 +145,10 @@ private Q_SLOTS:
         for (const auto& r : w.list.rows)
             QCOMPARE(r.icon, RowIcon::Waiting);
         QTEST(w.commands.isEnabled(Command::FileBegin), "store");
-        QVERIFY(w.s.dl.tickedFiles.empty());
+        QVERIFY(std::none_of(
+            w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
         QCOMPARE(w.s.table.links[2].ticked, 0);
         QCOMPARE(w.s.views.listSortToggle, 1); // the rebuild leaves the sort alone
-    }
-
-    // A running manual batch keeps its row numbers through "R".
-    void listChecksKeepARunningBatch()
-    {
-        for (const bool running : { true, false }) {
-            test::World w;
-            test::browse(w);
-            w.s.dl.fileQueueRow = { 1 };
-            if (running)
-                w.s.dl.sock[1].retry = 1;
-            w.status.onPanelClick(panel::ListChecks);
-            QCOMPARE(w.s.dl.fileQueueRow.size(), running ? 1u : 0u);
-        }
     }
 };
 

@@ -40,7 +40,7 @@ private Q_SLOTS:
         w.s.views.listSortToggle = 1;
         w.list.sorted = true;
         w.s.table.links[2].ticked = 1;
-        w.s.dl.tickedFiles = { kTop + "a.jpg" };
+        w.s.rows.rows[0].ticked = true;
         w.tree.onNodeClick(node);
 
         QCOMPARE(w.s.cur.clickedNode, node);
@@ -56,7 +56,8 @@ private Q_SLOTS:
         QVERIFY(!w.list.sorted);
         QCOMPARE(w.s.views.listSortToggle, 0);
         QCOMPARE(w.s.table.links[2].ticked, 0);
-        QVERIFY(w.s.dl.tickedFiles.empty());
+        QVERIFY(std::none_of(
+            w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
         QVERIFY(!w.urlTimer.armed());
         QVERIFY(w.tree.enabled);
         QCOMPARE(w.tree.image(node), NodeIcon::OpenScanned);
@@ -119,7 +120,7 @@ private Q_SLOTS:
         test::World w;
         test::browse(w);
         w.tree.onNodeClick(3);
-        w.list.addRow("x", RowIcon::Stored, "http://h.test/x.jpg");
+        w.addRow("http://h.test/x.jpg", "x", RowIcon::Stored);
         w.tree.onNodeClick(3);
         QCOMPARE(w.tree.image(3), NodeIcon::OpenScanned);
         QCOMPARE(w.list.rowCount(), 2); // rebuilt, not added to
@@ -282,26 +283,6 @@ private Q_SLOTS:
 
     // A click that rebuilds the list while a manual batch stores keeps the
     // batch's row numbers; an idle click lets them go.
-    void rebuildKeepsARunningBatch_data()
-    {
-        QTest::addColumn<bool>("running");
-        QTest::newRow("batch running") << true;
-        QTest::newRow("no batch") << false;
-    }
-    void rebuildKeepsARunningBatch()
-    {
-        QFETCH(bool, running);
-        test::World w;
-        test::browse(w);
-        w.s.dl.fileQueue = { kTop + "a.jpg" };
-        w.s.dl.fileQueueRow = { 1 };
-        w.s.dl.queueCount = 1;
-        if (running)
-            w.s.set(flag::socketBusy(0));
-        w.tree.onNodeClick(3);
-        QCOMPARE(w.s.dl.fileQueueRow.size(), running ? 1u : 0u);
-        QCOMPARE(w.s.dl.fileQueue.size(), 1u);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestTreeInteractions)

@@ -1,8 +1,12 @@
+#include "app/wiring.h"
 #include "base/vocab.h"
+#include "collector/downloadqueue.h"
 #include "collector/localname.h"
+#include "collector/storefolder.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qttreeview.h"
+#include "storingrun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,6 +34,7 @@ private slots:
     void menuKeyOpensThePopupAtTheRow();
     void enterOnARowIsTheRows();
     void panelOneShowsItsWholeText();
+    void sortingLeavesTheQueue();
 };
 
 namespace {
@@ -47,7 +52,7 @@ void TstUiListView::clickKeepsTheNameInView()
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
     for (int i = 1; i <= 3; ++i)
-        list.addRow(QStringLiteral("row %1").arg(i), RowIcon::Waiting, longUrl(i));
+        f.addRow(QStringLiteral("row %1").arg(i), longUrl(i));
     auto* view = f.child<QTreeWidget>("lstView");
     QScrollBar* h = view->horizontalScrollBar();
     QTRY_VERIFY(h->maximum() > 0); // the URL is wider than the list
@@ -55,12 +60,12 @@ void TstUiListView::clickKeepsTheNameInView()
     QVERIFY(urlLeft < view->viewport()->width());
     const QPoint onUrl(view->viewport()->width() - 5, view->visualItemRect(list.item(2)).center().y());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onUrl);
-    QCOMPARE(list.currentRow(), 2);
+    QCOMPARE(list.currentRow(), list.rowIdAt(2));
     QCOMPARE(h->value(), 0);
     // The user scrolls; going down a row brings "名前" back, and a new fill starts at the left.
     h->setValue(h->maximum());
     QTest::keyClick(view, Qt::Key_Down);
-    QCOMPARE(list.currentRow(), 3);
+    QCOMPARE(list.currentRow(), list.rowIdAt(3));
     QCOMPARE(h->value(), 0);
     h->setValue(h->maximum());
     list.clear();
@@ -75,7 +80,7 @@ void TstUiListView::columnsFitUntilTheUserSizesThem()
     auto* view = f.child<QTreeWidget>("lstView");
     QHeaderView* header = view->header();
     const QString name = QStringLiteral(u"とても長い名前のファイル");
-    list.addRow(name, RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
+    f.addRow(name, QStringLiteral("http://h.test/a.jpg"));
     QTRY_VERIFY(header->sectionSize(0) >= view->fontMetrics().horizontalAdvance(name));
     // "URL" reaches the right edge of the list, before and after a resize.
     QCOMPARE(header->sectionSize(0) + header->sectionSize(1), view->viewport()->width());
@@ -93,7 +98,7 @@ void TstUiListView::columnsFitUntilTheUserSizesThem()
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from + QPoint(-30, 0));
     QTRY_VERIFY(list.columnsSizedByUser());
     const int dragged = header->sectionSize(0);
-    list.addRow(name + name + name, RowIcon::Waiting, QStringLiteral("http://h.test/b.jpg"));
+    f.addRow(name + name + name, QStringLiteral("http://h.test/b.jpg"));
     f.w->resize(f.w->width() - 100, f.w->height());
     QApplication::processEvents();
     QCOMPARE(header->sectionSize(0), dragged);
@@ -104,8 +109,8 @@ void TstUiListView::sortedColumnShowsItsArrow()
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("b"), RowIcon::Waiting, QStringLiteral("http://h.test/1.jpg"));
-    list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://h.test/2.jpg"));
+    f.addRow(QStringLiteral("b"), QStringLiteral("http://h.test/1.jpg"));
+    f.addRow(QStringLiteral("a"), QStringLiteral("http://h.test/2.jpg"));
     QHeaderView* header = f.child<QTreeWidget>("lstView")->header();
     QVERIFY(!header->isSortIndicatorShown());
     const auto clickHeader = [header](int section) {
@@ -135,8 +140,8 @@ void TstUiListView::menuKeyOpensThePopupAtTheRow()
     QTemporaryDir store;
     f.w->state().str.storeFolder = store.path() + u'/';
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
-    list.addRow(QStringLiteral("b"), RowIcon::Waiting, QStringLiteral("http://h.test/b.jpg"));
+    f.addRow(QStringLiteral("a"), QStringLiteral("http://h.test/a.jpg"));
+    f.addRow(QStringLiteral("b"), QStringLiteral("http://h.test/b.jpg"));
     const QString stored = collector::makeLocalPath(f.w->state(), QStringLiteral("http://h.test/b.jpg"));
     QFile file(stored);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -187,7 +192,7 @@ void TstUiListView::enterOnARowIsTheRows()
     auto* box = f.child<QComboBox>("cmbURL");
     box->lineEdit()->setText(QStringLiteral("http://127.0.0.1:1/start.html"));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
+    f.addRow(QStringLiteral("a"), QStringLiteral("http://h.test/a.jpg"));
     auto* view = f.child<QTreeWidget>("lstView");
     view->setFocus();
     view->setCurrentItem(list.item(1));
@@ -222,6 +227,49 @@ void TstUiListView::panelOneShowsItsWholeText()
     f.w->statusPort().setText(1, QStringLiteral("ok"));
     QTRY_VERIFY(one->toolTip().isEmpty());
     QCOMPARE(one->text(), QStringLiteral("ok"));
+}
+
+// The queue is data: sorting the list while a batch runs changes neither
+// which files go out, in what order, nor which rows show them stored.
+void TstUiListView::sortingLeavesTheQueue()
+{
+    QTreeWidget widget;
+    QtFileList list(&widget);
+    test::World w;
+    Ports ports { w.urlTimer, w.fileTimer, w.watchdog, w.clock, w.fetcher,
+        { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell, w.tree,
+        list, w.status, w.commands };
+    Ctx ctx { w.s, ports };
+    connectPorts(ctx);
+    QTemporaryDir dir;
+    w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+    w.s.opt.multi = 2;
+    const QStringList urls = test::fileUrls(3);
+    const QStringList names { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b") };
+    for (int i = 0; i < 3; ++i)
+        addRow(w.s.rows, list, names[i], urls[i]);
+
+    collector::beginStoring(ctx);
+    list.onHeaderClick(1); // by name: a, b, c
+    QCOMPARE(list.rowUrl(1), urls[1]);
+    const auto serve = [&w](int k) {
+        w.sock(k).onConnected();
+        w.sock(k).deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx");
+    };
+    serve(0);
+    list.onHeaderClick(2); // by URL, the other way round
+    serve(1);
+    serve(0);
+
+    const auto target = [](const QByteArray& request) { return request.split(' ').value(1); };
+    QCOMPARE(target(w.sock(0).sent), QByteArray("/f1.jpg"));
+    QCOMPARE(target(w.sock(1).sent), QByteArray("/f2.jpg"));
+    QVERIFY(w.sock(0).sent.contains("GET /f3.jpg"));
+    for (int r = 1; r <= 3; ++r)
+        QCOMPARE(list.rowIcon(r), RowIcon::Stored);
+    for (const QString& u : urls)
+        QVERIFY(QFileInfo(collector::localPathOf(w.s, u)).isFile());
+    QCOMPARE(w.status.text(panel::Message), test::batchDoneText(3, 3));
 }
 
 QTEST_MAIN(TstUiListView)

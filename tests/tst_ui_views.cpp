@@ -84,8 +84,8 @@ void TstUiViews::popupCopiesTheSelectedUrl()
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), RowIcon::Waiting, QStringLiteral("http://h/a.jpg"));
-    list.addRow(QStringLiteral("b"), RowIcon::Waiting, QStringLiteral("http://h/b.jpg"));
+    f.addRow(QStringLiteral("a"), QStringLiteral("http://h/a.jpg"));
+    f.addRow(QStringLiteral("b"), QStringLiteral("http://h/b.jpg"));
     auto* view = f.child<QTreeWidget>("lstView");
     const QPoint rowA = view->visualItemRect(list.item(1)).center();
     const QPoint rowB = view->visualItemRect(list.item(2)).center();
@@ -115,19 +115,24 @@ void TstUiViews::listPortSortsInDisplayOrder()
             t << list.rowText(r) + u'|' + list.rowUrl(r);
         return t;
     };
-    list.addRow("b", RowIcon::Waiting, "u1");
-    list.addRow("C", RowIcon::Waiting, "u2");
-    list.addRow("a", RowIcon::Waiting, "u3");
+    list.addRow(RowId(1), "b", RowIcon::Waiting, "u1");
+    list.addRow(RowId(2), "C", RowIcon::Waiting, "u2");
+    list.addRow(RowId(3), "a", RowIcon::Waiting, "u3");
     list.sortBy(0, true);
     QCOMPARE(texts(), (QStringList { "a|u3", "b|u1", "C|u2" }));
-    QCOMPARE(list.addRow("B", RowIcon::Stored, "u4"), 3);
+    list.addRow(RowId(4), "B", RowIcon::Stored, "u4");
     QCOMPARE(texts(), (QStringList { "a|u3", "b|u1", "B|u4", "C|u2" }));
     QCOMPARE(list.rowIcon(3), RowIcon::Stored);
+    QCOMPARE(list.rowIdAt(3), RowId(4));
+    // Rows are named by id wherever they stand.
+    list.setRowIcon(RowId(2), RowIcon::Travelling);
+    QCOMPARE(list.rowIcon(4), RowIcon::Travelling);
     list.sortBy(1, false);
     QCOMPARE(texts(), (QStringList { "B|u4", "a|u3", "C|u2", "b|u1" }));
     list.setSorted(false);
-    QCOMPARE(list.addRow("0", RowIcon::Waiting, "u0"), 5);
-    list.setRowIcon(9, RowIcon::Failed); // no such row: nothing happens
+    list.addRow(RowId(5), "0", RowIcon::Waiting, "u0");
+    QCOMPARE(list.rowUrl(5), QStringLiteral("u0"));
+    list.setRowIcon(RowId(9), RowIcon::Failed); // no such row: nothing happens
     QCOMPARE(list.rowUrl(0), QString());
 
     // A header click is only reported, 1-based; the port does not sort by itself.
@@ -145,12 +150,12 @@ void TstUiViews::listRowShowsItsNewIcon()
 {
     Fixture f(defaultIni());
     QtFileList& list = f.w->listPort();
-    list.addRow("a", RowIcon::Waiting, "http://h/a.jpg");
-    list.addRow("b", RowIcon::Waiting, "http://h/b.jpg");
+    list.addRow(RowId(1), "a", RowIcon::Waiting, "http://h/a.jpg");
+    list.addRow(RowId(2), "b", RowIcon::Waiting, "http://h/b.jpg");
     const auto drawn = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
     const QImage waiting = drawn(icons::image(icons::keyOf(RowIcon::Waiting)));
     for (const RowIcon icon : { RowIcon::Travelling, RowIcon::Stored, RowIcon::Failed, RowIcon::Waiting }) {
-        list.setRowIcon(2, icon);
+        list.setRowIcon(RowId(2), icon);
         QCOMPARE(list.rowIcon(2), icon);
         const QImage image = drawn(icons::image(icons::keyOf(icon)));
         QVERIFY(!image.isNull());

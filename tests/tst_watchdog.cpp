@@ -130,8 +130,9 @@ private Q_SLOTS:
     {
         test::World w;
         w.s.opt.retry = 2;
+        w.addRow(QStringLiteral("http://h.test/a.jpg"));
         w.s.set(flag::socket0Busy);
-        w.s.dl.sock[0].row = 1;
+        w.s.dl.sock[0].entryUrl = QStringLiteral("http://h.test/a.jpg");
         w.s.dl.sock[0].retry = 1;
         pageInFlight(w);
         w.watchdog.fire();
@@ -151,8 +152,8 @@ private Q_SLOTS:
         w.s.opt.retry = 1;
         w.s.opt.multi = 2;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
-        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/b.jpg"));
+        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
+        w.addRow(QStringLiteral("http://h.test/b.jpg"), QStringLiteral("-"));
         collector::beginStoring(w.ctx);
         while (w.fileTimer.armed())
             w.fileTimer.fire();
@@ -201,7 +202,7 @@ private Q_SLOTS:
         w.ctx.timing = Timing {};
         w.s.opt.multi = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
+        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
         collector::beginStoring(w.ctx);
         w.sock(0).onConnected();
         w.clock.advance(30000);
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         w.s.opt.retry = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, QStringLiteral("http://h.test/a.jpg"));
+        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
         collector::beginStoring(ctx);
         w.fileTimer.fire();
         QVERIFY(watchdog.isEnabled());

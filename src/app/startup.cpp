@@ -58,7 +58,7 @@ QStringList loadMainState(Ctx& ctx)
     AppState& s = ctx.s;
     Ports& p = ctx.p;
 
-    p.list.clear();
+    clearRows(s.rows, p.list);
     for (LinkRecord& r : s.table.links)
         r.ticked = 0;
 

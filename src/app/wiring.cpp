@@ -57,13 +57,13 @@ void connectPorts(Ctx& ctx, const WindowHooks& hooks)
         };
     }
     p.list.onHeaderClick = [&ctx](int column) { views::listHeaderClick(ctx, column); };
-    p.list.onItemCheck = [&ctx](int row) { views::listItemCheck(ctx, row); };
-    p.list.onItemClick = [&ctx](int row) { views::listItemClick(ctx, row); };
+    p.list.onItemCheck = [&ctx](RowId row) { views::listItemCheck(ctx, row); };
+    p.list.onItemClick = [&ctx](RowId row) { views::listItemClick(ctx, row); };
     p.tree.onNodeClick = [&ctx](int node) { views::treeNodeClick(ctx, node); };
     p.tree.onNodeCheck = [&ctx](int node) { views::treeNodeCheck(ctx, node); };
     p.status.onPanelClick = [&ctx](int panel) { views::statusPanelClick(ctx, panel); };
-    p.list.onItemOpen = [&ctx](int row) { views::openListRow(ctx, row, collector::localPathOf); };
-    p.list.tipOf = [&ctx](int row) { return views::rowTip(ctx, row, collector::localPathOf); };
+    p.list.onItemOpen = [&ctx](RowId row) { views::openListRow(ctx, row, collector::localPathOf); };
+    p.list.tipOf = [&ctx](RowId row) { return views::rowTip(ctx, row, collector::localPathOf); };
     // The right button opens the pop-up menu, after whatever else a press
     // does; the context-menu key opens it at the current node or row.
     const auto popup = hooks.showPopup;

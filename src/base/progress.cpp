@@ -7,17 +7,20 @@ namespace qb {
 BatchProgress batchProgress(const AppState& s)
 {
     const Downloads& d = s.dl;
+    const FileQueue& q = d.queue;
     BatchProgress b;
-    b.total = std::max(d.queueCount, 0);
+    b.total = std::max(q.listed, 0);
     int inFlight = 0;
     for (int k = 0; k < kSocketCount; ++k)
         if (s.has(flag::socketBusy(k)) || d.sock[static_cast<std::size_t>(k)].retry != 0)
             ++inFlight;
-    const bool entriesLeft = d.queueNext >= 1 && d.queueNext <= d.queueCount;
+    const bool entriesLeft = q.next < q.files.size();
     b.running = b.total > 0 && (entriesLeft || inFlight > 0);
-    // Entries before queueNext were handed out or passed over; those still on
-    // a socket or waiting for a retry have not ended yet.
-    b.done = std::clamp(std::clamp(d.queueNext - 1, 0, b.total) - inFlight, 0, b.total);
+    // Entries listed before the next file were handed out or passed over
+    // (duplicates with them); those still on a socket or waiting for a retry
+    // have not ended yet.
+    const int passed = entriesLeft ? q.files[q.next].position - 1 : b.total;
+    b.done = std::clamp(std::clamp(passed, 0, b.total) - inFlight, 0, b.total);
     return b;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/listrows.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -93,10 +95,11 @@ struct Walk {
     // URLs of the pages this walk has fetched or listed again, exactly as
     // written: a later link to one of them is a duplicate and is skipped.
     QSet<QString> visited;
-    // The list as the crawl last handed it to storing (rows and last URL): a
-    // step that leaves it so has nothing to store and needs no batch.
-    int rowsBatched = -1;
-    QString lastRowBatched;
+    // The list as the crawl last handed it to storing (its first row's id and
+    // the id after its last; -1 = never): a step that leaves it so has nothing
+    // to store and needs no batch.
+    int rowsBatchedFirst = -1;
+    RowId rowsBatchedNext = RowId::None;
     // A crawl asked for while a page was being scanned; it starts once the scan has ended.
     std::optional<QString> pendingStart;
 };
@@ -163,7 +166,7 @@ struct Connection {
 struct SocketSlot {
     QString entryUrl; // the queue entry this socket carries, as listed
     QString url; // sockUrl: the URL being requested; a Location value replaces it
-    int row = 0; // sockRow: 1-based list row of the entry
+    QString referer; // the page the entry was found on
     int retry = 0; // sockRetry: non-zero with busy clear = retry pending
     qint64 retryDueMs = 0; // a pending retry waits until this monotonic time
     bool counted = true; // its completion counts in this batch's runDone
@@ -178,20 +181,37 @@ struct SocketSlot {
     QByteArray sniff; // the body's first bytes, held until their kind is known
 };
 
+// A file a store takes, and the page it was found on (its request's Referer).
+struct FileEntry {
+    QString url;
+    QString referer;
+};
+
+// A file of the batch: one per URL, whatever number of rows list it.
+struct QueuedFile {
+    FileEntry file;
+    int position = 0; // 1-based place of its first listing in the batch (the n of "n/M")
+    bool taken = false; // handed to a socket, found on disk, or already on a socket
+};
+
+// The batch's files in hand-out order, found by URL.
+struct FileQueue {
+    std::vector<QueuedFile> files;
+    QHash<QString, std::size_t> byUrl;
+    std::size_t next = 0; // the next file to hand out; files.size() = all out
+    int listed = 0; // entries as the batch listed them, duplicates included
+};
+
 // A storing batch and the run it belongs to.
 struct Downloads {
-    std::vector<QString> fileQueue; // URLs of the batch, in hand-out order
-    std::vector<int> fileQueueRow; // each entry's 1-based list row
-    std::vector<QString> tickedFiles; // per list row: its URL while ticked
-    int queueCount = 0; // entries in the batch
-    int queueNext = 0; // 1-based position of the next entry to hand out; queueCount + 1 = all out
+    FileQueue queue;
     int runDone = 0; // files stored in this batch
     int storedTotal = 0; // files stored since the store command or the crawl began
     int failedCount = 0; // files given up since the crawl began
-    int batchStartRow = 0; // automatic mode: the list row where the next batch begins
+    // Automatic mode: the first row the next batch takes (None = the list's
+    // first row). Rows before it went to earlier batches.
+    RowId batchFrom = RowId::None;
     int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
-    QString batchLastUrl; // automatic mode: the URL of the last row of the previous batch
-    QSet<QString> seenUrls; // URLs of the entries handed out or passed over so far in this batch
     bool batchOpen = false; // a batch has been queued and not yet closed
     std::array<SocketSlot, kSocketCount> sock;
     qint64 retryTimerDue = 0; // the monotonic time the dispatch timer was armed for
@@ -232,6 +252,7 @@ struct AppState {
     Options opt;
     std::uint16_t stateFlags = 0;
     Downloads dl;
+    ListRows rows;
     Switches sw;
     Views views;
     Runtime run;

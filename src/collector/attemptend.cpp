@@ -46,7 +46,7 @@ void giveUpFile(Ctx& ctx, int k, const QString& reason)
     SocketSlot& slot = ctx.s.dl.sock[static_cast<std::size_t>(k)];
     slot.retry = 0;
     (void)int16::tryAdd(ctx.s.dl.failedCount, 1);
-    setEntryIcon(ctx, slot.row, slot.entryUrl, RowIcon::Failed);
+    showFile(ctx, slot.entryUrl, RowIcon::Failed);
     ctx.p.status.setText(panel::Message, reason);
     ctx.s.clear(flag::socketBusy(k));
 }

@@ -60,14 +60,7 @@ int idleSocket(const AppState& s)
 
 bool entriesRemain(const Downloads& d)
 {
-    return d.queueNext <= d.queueCount;
-}
-
-// A queue position that names an entry (1-based).
-bool validEntry(const Downloads& d, int pos)
-{
-    return pos >= 1 && pos <= d.queueCount && static_cast<std::size_t>(pos) <= d.fileQueue.size()
-        && static_cast<std::size_t>(pos) <= d.fileQueueRow.size();
+    return d.queue.next < d.queue.files.size();
 }
 
 // The batch is complete: nothing queued, busy or pending.
@@ -78,7 +71,7 @@ void closeBatch(Ctx& ctx)
     disarm(ctx.p.fileTimer);
     ctx.p.shell.setBusyPointer(false);
     enableStartCommands(ctx);
-    (void)int16::tryAdd(s.dl.storedTotal, std::min(s.dl.runDone, s.dl.queueCount));
+    (void)int16::tryAdd(s.dl.storedTotal, std::min(s.dl.runDone, s.dl.queue.listed));
     ctx.p.status.setText(panel::Message, completionText(s.dl, kBatchDone));
     if (!s.has(flag::autoMode))
         ctx.p.prompt.beep();
@@ -98,33 +91,27 @@ void serveDueRetries(Ctx& ctx, qint64 now)
     }
 }
 
-// Passes over entries that need no transfer, and hands the others to idle sockets.
+// Passes over files that need no transfer, and hands the others to idle sockets.
 void handOutEntries(Ctx& ctx)
 {
     AppState& s = ctx.s;
-    Downloads& d = s.dl;
-    while (entriesRemain(d)) {
-        if (!validEntry(d, d.queueNext)) {
-            ++d.queueNext;
+    FileQueue& q = s.dl.queue;
+    while (entriesRemain(s.dl)) {
+        QueuedFile& f = q.files[q.next];
+        // The file a socket already carries.
+        if (f.taken) {
+            ++q.next;
             continue;
         }
-        const std::size_t i = static_cast<std::size_t>(d.queueNext - 1);
-        const QString& q = d.fileQueue[i];
-        // A duplicate of an earlier entry, or the file a socket already carries.
-        if (d.seenUrls.contains(q)) {
-            ++d.queueNext;
-            continue;
-        }
-        if (QFileInfo(localPathOf(s, q)).isFile()) {
-            d.seenUrls.insert(q);
-            setEntryIcon(ctx, d.fileQueueRow[i], q, RowIcon::Stored);
-            ++d.queueNext;
+        if (QFileInfo(localPathOf(s, f.file.url)).isFile()) {
+            f.taken = true;
+            showFile(ctx, f.file.url, RowIcon::Stored);
+            ++q.next;
             continue;
         }
         const int k = idleSocket(s);
         if (k < 0)
             return;
-        d.seenUrls.insert(q);
         startTransfer(ctx, k);
         connectSocket(ctx, k);
     }
@@ -191,24 +178,25 @@ void startTransfer(Ctx& ctx, int k)
 {
     AppState& s = ctx.s;
     Ports& p = ctx.p;
-    Downloads& d = s.dl;
-    if (k < 0 || k >= kSocketCount || !validEntry(d, d.queueNext))
+    FileQueue& q = s.dl.queue;
+    if (k < 0 || k >= kSocketCount || !entriesRemain(s.dl))
         return;
     p.shell.setProgress(Stage::Connecting);
     SocketSlot& so = slot(s, k);
-    const std::size_t i = static_cast<std::size_t>(d.queueNext - 1);
-    so.row = d.fileQueueRow[i];
-    so.entryUrl = d.fileQueue[i];
+    QueuedFile& f = q.files[q.next];
+    f.taken = true;
+    so.entryUrl = f.file.url;
     so.url = so.entryUrl;
+    so.referer = f.file.referer;
     so.counted = true;
     so.resent = false;
-    setEntryIcon(ctx, so.row, so.entryUrl, RowIcon::Travelling);
+    showFile(ctx, so.entryUrl, RowIcon::Travelling);
     s.set(flag::socketBusy(k));
     p.commands.setEnabled(Command::FileSave, false);
     p.commands.setEnabled(Command::FileAdd, false);
     p.status.setText(
-        panel::Message, QString::number(d.queueNext) + u'/' + QString::number(d.queueCount) + kFetching);
-    ++d.queueNext;
+        panel::Message, QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching);
+    ++q.next;
     restartWatchdog(ctx);
 }
 

@@ -23,63 +23,71 @@ const QString kWarnText = QStringLiteral(u"ファイルの取得を完了しま�
 // The automatic crawl is not continued past this many links.
 constexpr int kCrawlLinkLimit = 32000;
 
-void setQueue(Downloads& d, std::vector<QString> urls, std::vector<int> rows)
+// The batch's files, one per URL in the order of their first listing.
+void setQueue(FileQueue& q, std::vector<FileEntry> listed)
 {
-    d.fileQueue = std::move(urls);
-    d.fileQueueRow = std::move(rows);
-    d.queueCount = static_cast<int>(d.fileQueue.size());
+    q = FileQueue {};
+    q.listed = static_cast<int>(listed.size());
+    q.files.reserve(listed.size());
+    q.byUrl.reserve(static_cast<qsizetype>(listed.size()));
+    int position = 0;
+    for (FileEntry& e : listed) {
+        ++position;
+        if (q.byUrl.contains(e.url))
+            continue;
+        q.byUrl.insert(e.url, q.files.size());
+        q.files.push_back({ std::move(e), position, false });
+    }
 }
 
 // The first row of the next automatic batch: the row after the previous
-// batch's last one, or row 1 when the list has been rebuilt since (a type
-// change), where files already on disk are then passed over without a request.
-int firstAutomaticRow(const Ctx& ctx)
+// batch's last one, or the first row when the list has been emptied since
+// (a type change), where files already on disk are then passed over without
+// a request.
+std::size_t firstAutomaticRow(const Downloads& d, const ListRows& rows)
 {
-    const Downloads& d = ctx.s.dl;
-    const int first = std::max(d.batchStartRow, 1);
-    if (first == 1)
-        return 1;
-    const int rows = ctx.p.list.rowCount();
-    if (rows < first - 1 || ctx.p.list.rowUrl(first - 1) != d.batchLastUrl)
-        return 1;
-    return first;
+    const long long from = static_cast<long long>(d.batchFrom) - rows.firstId;
+    return static_cast<std::size_t>(std::clamp<long long>(from, 0, rows.count()));
 }
 
-// A store pressed again while transfers run: a socket that carries an entry of
+// A store pressed again while transfers run: a socket that carries a file of
 // the new batch goes on with it for this batch; any other runs out uncounted.
 void adoptRunningTransfers(AppState& s)
 {
-    Downloads& d = s.dl;
-    QHash<QString, int> rowOf;
-    for (int i = d.queueCount - 1; i >= 0; --i)
-        rowOf[d.fileQueue[static_cast<std::size_t>(i)]] = d.fileQueueRow[static_cast<std::size_t>(i)];
+    FileQueue& q = s.dl.queue;
     for (int k = 0; k < kSocketCount; ++k) {
         if (!s.has(flag::socketBusy(k)))
             continue;
-        SocketSlot& so = d.sock[static_cast<std::size_t>(k)];
-        const auto it = rowOf.constFind(so.entryUrl);
-        so.counted = it != rowOf.constEnd();
-        if (so.counted) {
-            so.row = it.value();
-            d.seenUrls.insert(so.entryUrl);
-        }
+        SocketSlot& so = s.dl.sock[static_cast<std::size_t>(k)];
+        const auto it = q.byUrl.constFind(so.entryUrl);
+        so.counted = it != q.byUrl.constEnd();
+        if (so.counted)
+            q.files[it.value()].taken = true;
     }
 }
 
-// Each row of the batch shows what is true now: stored when its file is on
-// disk, waiting otherwise (an earlier run's icon may no longer hold).
+// Each file of the batch shows what is true now: stored when it is on disk,
+// waiting otherwise (an earlier run's icon may no longer hold).
 void showRowStates(Ctx& ctx)
 {
-    const Downloads& d = ctx.s.dl;
-    for (int i = 0; i < d.queueCount; ++i) {
-        const QString& url = d.fileQueue[static_cast<std::size_t>(i)];
-        if (d.seenUrls.contains(url))
+    for (const QueuedFile& f : ctx.s.dl.queue.files) {
+        if (f.taken)
             continue; // in flight
-        const int row = d.fileQueueRow[static_cast<std::size_t>(i)];
-        const RowIcon want = QFileInfo(localPathOf(ctx.s, url)).isFile() ? RowIcon::Stored : RowIcon::Waiting;
-        if (ctx.p.list.rowIcon(row) != want)
-            setEntryIcon(ctx, row, url, want);
+        const QString& url = f.file.url;
+        showFile(ctx, url, QFileInfo(localPathOf(ctx.s, url)).isFile() ? RowIcon::Stored : RowIcon::Waiting);
     }
+}
+
+// The entries of the rows from `from` on, each with the page read last as its Referer.
+std::vector<FileEntry> entriesOf(const AppState& s, std::size_t from, bool tickedOnly)
+{
+    std::vector<FileEntry> out;
+    for (std::size_t i = from; i < s.rows.rows.size(); ++i) {
+        const ListRow& r = s.rows.rows[i];
+        if (!tickedOnly || r.ticked)
+            out.push_back({ r.url, s.str.pageUrl });
+    }
+    return out;
 }
 
 } // namespace
@@ -97,16 +105,16 @@ void beginStoring(Ctx& ctx)
 
     if (!s.sw.automatic && s.sw.treeChecks) {
         // The run follows the ticked pages through the crawl scheduler.
-        p.list.clear();
+        clearRows(s.rows, p.list);
         // The list starts empty, so the first batch starts at its first row.
-        s.dl.batchStartRow = 1;
+        s.dl.batchFrom = RowId::None;
         p.commands.setEnabled(Command::FileBegin, false);
         s.set(flag::rangeOpen | flag::autoMode);
         // A fresh walk from the start page, whatever an earlier run or a link file left.
         s.cur.curLink = s.cur.rangeFirst = s.cur.rangeLast = 0;
         s.cur.crawlLevel = 1;
         s.walk.visited.clear();
-        s.walk.rowsBatched = -1;
+        s.walk.rowsBatchedFirst = -1;
         arm(p.urlTimer, ctx.timing.tickMs);
         return;
     }
@@ -123,47 +131,23 @@ void buildFileQueue(Ctx& ctx)
         so.retry = 0;
     disarm(p.fileTimer);
 
-    const int rows = p.list.rowCount();
-    std::vector<QString> urls;
-    std::vector<int> rowNumbers;
+    const ListRows& rows = s.rows;
     if (s.has(flag::autoMode)) {
-        if (rows == 0) {
+        if (rows.isEmpty()) {
             finishStoringRun(ctx);
             return;
         }
-        for (int r = firstAutomaticRow(ctx); r <= rows; ++r) {
-            urls.push_back(p.list.rowUrl(r));
-            rowNumbers.push_back(r);
-        }
-        setQueue(d, std::move(urls), std::move(rowNumbers));
-        d.batchStartRow = rows + 1;
-        d.batchLastUrl = p.list.rowUrl(rows);
-        d.batchTotal = rows;
-    } else if (s.sw.listChecks) {
-        const std::size_t n = std::min(static_cast<std::size_t>(rows), d.tickedFiles.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            if (d.tickedFiles[i].isEmpty())
-                continue;
-            urls.push_back(d.tickedFiles[i]);
-            rowNumbers.push_back(static_cast<int>(i) + 1);
-        }
-        setQueue(d, std::move(urls), std::move(rowNumbers));
-        d.batchTotal = d.queueCount;
+        setQueue(d.queue, entriesOf(s, firstAutomaticRow(d, rows), false));
+        d.batchFrom = rows.nextId();
+        d.batchTotal = rows.count();
     } else {
-        for (int r = 1; r <= rows; ++r) {
-            urls.push_back(p.list.rowUrl(r));
-            rowNumbers.push_back(r);
-        }
-        setQueue(d, std::move(urls), std::move(rowNumbers));
-        d.batchTotal = d.queueCount;
+        setQueue(d.queue, entriesOf(s, 0, s.sw.listChecks));
+        d.batchTotal = d.queue.listed;
     }
 
-    d.queueNext = 1;
     d.runDone = 0;
-    d.seenUrls.clear();
-    d.seenUrls.reserve(d.queueCount);
     adoptRunningTransfers(s);
-    if (d.queueCount == 0) {
+    if (d.queue.listed == 0) {
         d.batchOpen = false;
         p.status.setText(panel::Message, kNothingToStore);
         p.shell.setBusyPointer(false);
@@ -176,7 +160,7 @@ void buildFileQueue(Ctx& ctx)
     }
     showRowStates(ctx);
     d.batchOpen = true;
-    p.status.setText(panel::Message, QString::number(d.queueCount) + kBatchStarts);
+    p.status.setText(panel::Message, QString::number(d.queue.listed) + kBatchStarts);
     transferEnded(ctx); // the first dispatch pass
 }
 

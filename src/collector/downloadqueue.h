@@ -9,7 +9,7 @@ void beginStoring(Ctx& ctx);
 void buildFileQueue(Ctx& ctx);
 // The dispatch timer's tick: a pending retry's pause is over.
 void dispatchTick(Ctx& ctx);
-// Hands the entry at queueNext to socket k (which the caller then connects).
+// Hands the queue's next file to socket k (which the caller then connects).
 void startTransfer(Ctx& ctx, int k);
 // After every stored, failed or given-up attempt: the freed sockets take the
 // next entries at once; the batch closes when nothing is left.

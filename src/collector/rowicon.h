@@ -4,12 +4,10 @@
 
 namespace qb::collector {
 
-// Sets the icon of a batch entry's row, unless the list has been rebuilt since
-// and that row now shows another file.
-inline void setEntryIcon(Ctx& ctx, int row, const QString& url, RowIcon icon)
+// Every row of the file shows what became of it.
+inline void showFile(Ctx& ctx, const QString& url, RowIcon icon)
 {
-    if (ctx.p.list.rowUrl(row) == url)
-        ctx.p.list.setRowIcon(row, icon);
+    setFileIcon(ctx.s.rows, ctx.p.list, url, icon);
 }
 
 } // namespace qb::collector

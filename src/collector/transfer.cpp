@@ -65,7 +65,7 @@ void stored(Ctx& ctx, int k)
         dropConnection(ctx, k);
     resetResponse(slot.reader);
     slot.sniff.clear();
-    setEntryIcon(ctx, slot.row, slot.entryUrl, RowIcon::Stored);
+    showFile(ctx, slot.entryUrl, RowIcon::Stored);
     ctx.s.clear(flag::socketBusy(k));
     slot.retry = 0;
     if (slot.counted)
@@ -156,7 +156,7 @@ void sendRequest(Ctx& ctx, int k, const FileUrl& url)
 {
     SocketSlot& slot = slotOf(ctx, k);
     ++slot.conn.requests;
-    socketOf(ctx, k).send(buildRequest(url, ctx.s.str.pageUrl));
+    socketOf(ctx, k).send(buildRequest(url, slot.referer));
 }
 
 // The request of an attempt whose kept-alive connection went away before any

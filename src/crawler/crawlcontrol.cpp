@@ -35,13 +35,11 @@ void resetForCrawl(AppState& s, const QString& url)
     s.cur.pageTicked = 0;
     s.cur.clickedNode = 1;
     s.cur.openNode = 1;
-    s.dl.batchStartRow = 1;
+    s.dl.batchFrom = RowId::None;
     s.str.linkFilePath.clear();
 
     s.table.links.assign(1, LinkRecord {});
     s.table.nodeLink.assign(1, 0);
-    s.dl.tickedFiles.assign(1, QString());
-    s.dl.fileQueueRow.assign(1, 0);
     growLinkTable(s.table); // the spare slot at index 1
 
     s.table.links[0].url = url;
@@ -50,8 +48,7 @@ void resetForCrawl(AppState& s, const QString& url)
     // The start page is the walk's first page.
     s.walk.visited.clear();
     s.walk.visited.insert(url);
-    s.walk.rowsBatched = -1;
-    s.walk.lastRowBatched.clear();
+    s.walk.rowsBatchedFirst = -1;
 }
 
 // A new crawl replaces the table that running work reports into: end a link
@@ -119,7 +116,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     p.commands.setEnabled(Command::FileSave, false);
     p.commands.setEnabled(Command::FileAdd, false);
 
-    p.list.clear();
+    clearRows(s.rows, p.list);
     for (LinkRecord& r : s.table.links)
         r.ticked = 0;
     p.list.setSorted(false);
@@ -169,7 +166,7 @@ void stopCrawl(Ctx& ctx)
         collector::abandonAttempt(ctx, k);
         SocketSlot& slot = s.dl.sock[static_cast<std::size_t>(k)];
         slot.retry = 0;
-        p.list.setRowIcon(slot.row, RowIcon::Failed);
+        setFileIcon(s.rows, p.list, slot.entryUrl, RowIcon::Failed);
         s.clear(bit);
     }
 

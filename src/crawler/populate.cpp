@@ -46,7 +46,7 @@ void showPageChildren(Ctx& ctx)
                 nodeLink.back() = i;
             }
         } else if (isListFile(r.url, s.views.fileType)) {
-            p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, RowIcon::Waiting, r.url);
+            addRow(s.rows, p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url);
             if (!s.sw.automatic && !s.sw.treeChecks)
                 p.commands.setEnabled(Command::FileBegin, true);
         }

@@ -163,18 +163,15 @@ void decide(Ctx& ctx)
 }
 
 // The list as the last batch took it: a step that leaves it so stores nothing.
-bool listUnchanged(const Ctx& ctx)
+bool listUnchanged(const AppState& s)
 {
-    const Walk& w = ctx.s.walk;
-    const int rows = ctx.p.list.rowCount();
-    return rows == w.rowsBatched && (rows == 0 || ctx.p.list.rowUrl(rows) == w.lastRowBatched);
+    return s.walk.rowsBatchedFirst == s.rows.firstId && s.walk.rowsBatchedNext == s.rows.nextId();
 }
 
-void noteBatched(Ctx& ctx)
+void noteBatched(AppState& s)
 {
-    Walk& w = ctx.s.walk;
-    w.rowsBatched = ctx.p.list.rowCount();
-    w.lastRowBatched = w.rowsBatched > 0 ? ctx.p.list.rowUrl(w.rowsBatched) : QString();
+    s.walk.rowsBatchedFirst = s.rows.firstId;
+    s.walk.rowsBatchedNext = s.rows.nextId();
 }
 
 } // namespace
@@ -195,12 +192,12 @@ void finishCrawlStep(Ctx& ctx)
     AppState& s = ctx.s;
     Ports& p = ctx.p;
     if (s.has(flag::autoMode)) {
-        if (listUnchanged(ctx)) {
+        if (listUnchanged(s)) {
             // No file to store: hand on to the next link without a batch and
             // without a wait (the event loop still runs in between).
             collector::finishStoringRun(ctx);
         } else {
-            noteBatched(ctx);
+            noteBatched(s);
             collector::buildFileQueue(ctx);
         }
         p.shell.setBusyPointer(false);

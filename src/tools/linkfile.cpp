@@ -167,10 +167,9 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     s.set(flag::resultsReady);
 
     // Nothing is listed or ticked until a page is clicked or the type changes.
-    p.list.clear();
+    clearRows(s.rows, p.list);
     for (LinkRecord& r : s.table.links)
         r.ticked = 0;
-    s.dl.tickedFiles.assign(1, QString());
     p.commands.setEnabled(Command::FileBegin, false);
 
     rebuildTree(ctx);

@@ -142,11 +142,10 @@ bool renbanOk(Ctx& ctx, const QString& sample, const QString& minText, const QSt
     p.list.setCheckBoxes(false);
     for (LinkRecord& link : s.table.links)
         link.ticked = 0;
-    s.dl.tickedFiles.assign(1, QString());
 
-    p.list.clear();
+    clearRows(s.rows, p.list);
     for (const NumberedRow& row : r.rows)
-        p.list.addRow(row.text, RowIcon::Waiting, row.url);
+        addRow(s.rows, p.list, row.text, row.url);
     p.commands.setEnabled(Command::FileBegin, true);
 
     s.str.siteBase = r.folder;

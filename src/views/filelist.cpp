@@ -9,7 +9,7 @@ void typeBoxClicked(Ctx& ctx, const QString& fileType)
 {
     AppState& s = ctx.s;
     s.views.fileType = fileType;
-    ctx.p.list.clear();
+    clearRows(s.rows, ctx.p.list);
     clearPageTicks(s);
     ctx.p.commands.setEnabled(Command::FileBegin, false);
     if (s.has(flag::resultsReady))
@@ -29,7 +29,7 @@ void rebuildFileList(Ctx& ctx, int link)
         const LinkRecord& r = links[static_cast<std::size_t>(i)];
         if (!isListFile(r.url, type))
             continue;
-        ctx.p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, RowIcon::Waiting, r.url);
+        addRow(ctx.s.rows, ctx.p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url);
         ctx.p.commands.setEnabled(Command::FileBegin, true);
     }
 }
@@ -49,12 +49,6 @@ bool storingBatchRunning(const Ctx& ctx)
         if (slot.retry != 0)
             return true;
     return false;
-}
-
-void dropQueueRows(Ctx& ctx)
-{
-    if (!storingBatchRunning(ctx))
-        ctx.s.dl.fileQueueRow.clear();
 }
 
 } // namespace qb::views

@@ -11,9 +11,6 @@ void rebuildFileList(Ctx& ctx, int link);
 // Clears every page tick.
 void clearPageTicks(AppState& s);
 // A storing batch has transfers running, retries waiting or entries to hand out.
-// A list rebuild then keeps the batch's queue and row numbers whole.
 bool storingBatchRunning(const Ctx& ctx);
-// Forgets the queue's row numbers, unless a batch still works from them.
-void dropQueueRows(Ctx& ctx);
 
 } // namespace qb::views

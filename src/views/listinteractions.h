@@ -5,8 +5,8 @@
 namespace qb::views {
 
 void listHeaderClick(Ctx& ctx, int column); // 1-based header position
-void listItemCheck(Ctx& ctx, int row);
-void listItemClick(Ctx& ctx, int row);
+void listItemCheck(Ctx& ctx, RowId row);
+void listItemClick(Ctx& ctx, RowId row);
 void copySelectedUrl(Ctx& ctx);
 
 } // namespace qb::views

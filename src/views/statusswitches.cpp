@@ -18,7 +18,7 @@ void goAutomatic(Ctx& ctx)
     // The link table stays; the tree and its map start again with the next crawl.
     p.tree.clear();
     ctx.s.table.nodeLink.clear();
-    p.list.clear();
+    clearRows(ctx.s.rows, p.list);
     p.commands.setEnabled(Command::FileBegin, false);
 }
 
@@ -28,7 +28,7 @@ void showTreeChecks(Ctx& ctx)
     setSwitches(ctx, { .treeChecks = true });
     p.tree.setCheckBoxes(true);
     p.list.setCheckBoxes(false);
-    p.list.clear();
+    clearRows(ctx.s.rows, p.list);
     // Page ticks start from nothing each time the boxes appear.
     clearPageTicks(ctx.s);
 }
@@ -37,7 +37,7 @@ void showTreeChecks(Ctx& ctx)
 void rebuildForListChecks(Ctx& ctx)
 {
     Ports& p = ctx.p;
-    p.list.clear();
+    clearRows(ctx.s.rows, p.list);
     clearPageTicks(ctx.s);
     p.commands.setEnabled(Command::FileBegin, false);
     rebuildFileList(ctx, ctx.s.cur.curLink);
@@ -49,9 +49,8 @@ void showListChecks(Ctx& ctx)
     setSwitches(ctx, { .listChecks = true });
     p.list.setCheckBoxes(true);
     p.tree.setCheckBoxes(false);
-    dropQueueRows(ctx);
-    ctx.s.dl.tickedFiles.clear();
-    if (p.list.rowCount() == 0)
+    untickRows(ctx.s.rows);
+    if (ctx.s.rows.isEmpty())
         return;
     rebuildForListChecks(ctx);
 }

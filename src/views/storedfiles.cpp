@@ -50,12 +50,12 @@ void open(Ctx& ctx, const QString& path)
 
 } // namespace
 
-QString storedFileOfRow(const Ctx& ctx, int row, PathOf pathOf)
+QString storedFileOfRow(const Ctx& ctx, RowId row, PathOf pathOf)
 {
-    if (row < 1 || row > ctx.p.list.rowCount() || ctx.s.str.storeFolder.isEmpty())
+    const ListRow* r = ctx.s.rows.find(row);
+    if (!r || r->url.isEmpty() || ctx.s.str.storeFolder.isEmpty())
         return {};
-    const QString url = ctx.p.list.rowUrl(row);
-    return url.isEmpty() ? QString() : onDisk(pathOf(ctx.s, url));
+    return onDisk(pathOf(ctx.s, r->url));
 }
 
 QString storedFolderOfNode(const Ctx& ctx, int node, PathOf pathOf)
@@ -82,7 +82,7 @@ QString storedFolderOfNode(const Ctx& ctx, int node, PathOf pathOf)
     return {};
 }
 
-MenuTargets listMenuOpened(Ctx& ctx, int row, PathOf pathOf)
+MenuTargets listMenuOpened(Ctx& ctx, RowId row, PathOf pathOf)
 {
     const QString file = storedFileOfRow(ctx, row, pathOf);
     ctx.s.views.menuFile = file;
@@ -109,20 +109,21 @@ void openMenuFolder(Ctx& ctx)
     open(ctx, !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString());
 }
 
-void openListRow(Ctx& ctx, int row, PathOf pathOf)
+void openListRow(Ctx& ctx, RowId row, PathOf pathOf)
 {
     open(ctx, storedFileOfRow(ctx, row, pathOf));
 }
 
-RowTip rowTip(const Ctx& ctx, int row, PathOf pathOf)
+RowTip rowTip(const Ctx& ctx, RowId row, PathOf pathOf)
 {
     const AppState& s = ctx.s;
-    if (row < 1 || row > ctx.p.list.rowCount())
+    const ListRow* r = s.rows.find(row);
+    if (!r)
         return {};
-    const QString url = ctx.p.list.rowUrl(row);
+    const QString& url = r->url;
     for (int k = 0; k < kSocketCount; ++k) {
         const SocketSlot& so = s.dl.sock[static_cast<std::size_t>(k)];
-        if (!s.has(flag::socketBusy(k)) || so.row != row)
+        if (!s.has(flag::socketBusy(k)) || so.entryUrl != url)
             continue;
         QString text
             = url + u'\n' + QStringLiteral(u"受信中： ") + bytes(std::max<qint64>(so.reader.received, 0));
@@ -136,7 +137,7 @@ RowTip rowTip(const Ctx& ctx, int row, PathOf pathOf)
             + u'\n' + bytes(QFileInfo(file).size());
         return { text, isImage(file) ? file : QString() };
     }
-    return { ctx.p.list.rowText(row) + u'\n' + url, {} };
+    return { r->label + u'\n' + url, {} };
 }
 
 } // namespace qb::views

@@ -11,7 +11,7 @@ namespace qb::views {
 using PathOf = QString (*)(const AppState& s, const QString& url);
 
 // The row's file when it is on disk now, else empty.
-QString storedFileOfRow(const Ctx& ctx, int row, PathOf pathOf);
+QString storedFileOfRow(const Ctx& ctx, RowId row, PathOf pathOf);
 // The folder of the first file of the node's page that is on disk, else empty.
 QString storedFolderOfNode(const Ctx& ctx, int node, PathOf pathOf);
 
@@ -21,16 +21,16 @@ struct MenuTargets {
     QString file;
     QString folder;
 };
-MenuTargets listMenuOpened(Ctx& ctx, int row, PathOf pathOf);
+MenuTargets listMenuOpened(Ctx& ctx, RowId row, PathOf pathOf);
 MenuTargets treeMenuOpened(Ctx& ctx, int node, PathOf pathOf);
 void openMenuFile(Ctx& ctx); // "ファイルを開く(&O)"
 void openMenuFolder(Ctx& ctx); // "フォルダを開く(&F)"
 
 // A double-click or Enter on a row: its file, when it is on disk.
-void openListRow(Ctx& ctx, int row, PathOf pathOf);
+void openListRow(Ctx& ctx, RowId row, PathOf pathOf);
 
 // The row's bytes so far while it travels; its file, size and (for an image)
 // the file to show small, once stored; otherwise its name and URL.
-RowTip rowTip(const Ctx& ctx, int row, PathOf pathOf);
+RowTip rowTip(const Ctx& ctx, RowId row, PathOf pathOf);
 
 } // namespace qb::views

@@ -89,10 +89,8 @@ void treeNodeClick(Ctx& ctx, int node)
         p.tree.setImage(node, NodeIcon::OpenScanned);
     c.openNode = node;
 
-    p.list.clear();
+    clearRows(s.rows, p.list);
     clearPageTicks(s);
-    s.dl.tickedFiles.clear();
-    dropQueueRows(ctx);
     p.list.setSorted(false);
     s.views.listSortToggle = 0;
 

@@ -47,8 +47,8 @@ inline void browse(AppState& s, TreeView& tree, FileList& list, Commands& comman
     s.cur.curLink = 0;
     s.set(flag::resultsReady);
 
-    list.clear();
-    list.addRow(QStringLiteral("A"), RowIcon::Waiting, t + "a.jpg");
+    clearRows(s.rows, list);
+    addRow(s.rows, list, QStringLiteral("A"), t + "a.jpg");
     commands.setEnabled(Command::FileBegin, true);
 }
 

@@ -284,29 +284,38 @@ public:
     bool enabled = true;
 };
 
+// The list as it shows its rows, in the order they came (the fake does not
+// sort); tests read it by place, from 1.
 class FakeList : public FileList {
 public:
     struct Row {
+        RowId id;
         QString text;
         RowIcon icon;
         QString url;
     };
     void clear() override { rows.clear(); }
-    int addRow(const QString& text, RowIcon icon, const QString& url) override
+    void addRow(RowId id, const QString& text, RowIcon icon, const QString& url) override
     {
-        rows.push_back({ text, icon, url });
-        return rowCount();
+        rows.push_back({ id, text, icon, url });
     }
-    int rowCount() const override { return static_cast<int>(rows.size()); }
-    QString rowText(int r) const override { return valid(r) ? row(r).text : QString(); }
-    QString rowUrl(int r) const override { return valid(r) ? row(r).url : QString(); }
-    RowIcon rowIcon(int r) const override { return valid(r) ? row(r).icon : RowIcon::Waiting; }
-    void setRowIcon(int r, RowIcon icon) override
+    void setRowIcon(RowId id, RowIcon icon) override
     {
-        if (valid(r))
-            rows[static_cast<std::size_t>(r - 1)].icon = icon;
-        iconLog.push_back({ r, icon });
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].id != id)
+                continue;
+            rows[i].icon = icon;
+            iconLog.push_back({ static_cast<int>(i) + 1, icon });
+        }
     }
+    int rowCount() const { return static_cast<int>(rows.size()); }
+    QString rowText(int r) const { return valid(r) ? row(r).text : QString(); }
+    QString rowUrl(int r) const { return valid(r) ? row(r).url : QString(); }
+    RowIcon rowIcon(int r) const { return valid(r) ? row(r).icon : RowIcon::Waiting; }
+    RowId idAt(int r) const { return valid(r) ? row(r).id : RowId::None; }
+    // The user's events on the row at place r.
+    void check(int r) { onItemCheck(idAt(r)); }
+    void click(int r) { onItemClick(idAt(r)); }
     void setCheckBoxes(bool shown) override { checkBoxes = shown; }
     void sortBy(int column, bool ascending) override
     {
@@ -318,7 +327,7 @@ public:
     bool valid(int r) const { return r >= 1 && r <= rowCount(); }
     const Row& row(int r) const { return rows.at(static_cast<std::size_t>(r - 1)); }
     std::vector<Row> rows;
-    std::vector<std::pair<int, RowIcon>> iconLog;
+    std::vector<std::pair<int, RowIcon>> iconLog; // place and icon of every change
     bool checkBoxes = false;
     bool sorted = false;
     int sortColumn = -1;
@@ -371,6 +380,18 @@ struct World {
     Ports ports;
     Ctx ctx;
     FakeSocket& sock(int k) { return sockets[static_cast<std::size_t>(k)]; }
+    // A new row of the file list, as the views add one, showing icon.
+    RowId addRow(
+        const QString& url, const QString& label = QStringLiteral("-"), RowIcon icon = RowIcon::Waiting)
+    {
+        const RowId id = qb::addRow(s.rows, list, label, url);
+        if (icon != RowIcon::Waiting) {
+            s.rows.find(id)->icon = icon;
+            list.setRowIcon(id, icon);
+            list.iconLog.clear();
+        }
+        return id;
+    }
 };
 
 } // namespace qb::test

@@ -28,7 +28,7 @@ struct StoringRun {
     void add(const QStringList& urls)
     {
         for (const QString& u : urls)
-            w.list.addRow(QStringLiteral("-"), RowIcon::Waiting, u);
+            w.addRow(u, QStringLiteral("-"));
     }
     // Lets the dispatch timer (a retry's pause) tick for as long as it is armed; returns the ticks.
     int pump()
@@ -55,7 +55,15 @@ struct StoringRun {
             w.sock(k).onError(1);
     }
     bool busy(int k) const { return w.s.has(flag::socketBusy(k)); }
-    int row(int k) const { return w.s.dl.sock[static_cast<std::size_t>(k)].row; }
+    // The list place of the file socket k carries; 0 = none.
+    int row(int k) const
+    {
+        const QString& url = w.s.dl.sock[static_cast<std::size_t>(k)].entryUrl;
+        for (int r = 1; r <= w.list.rowCount(); ++r)
+            if (w.list.rowUrl(r) == url)
+                return r;
+        return 0;
+    }
     int connects() const
     {
         int n = 0;
