@@ -51,11 +51,10 @@ double scanSeconds(const QList<QByteArray>& pages)
         w.s.table.count = 1;
         w.s.table.links.assign(2, LinkRecord {});
         w.s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
-        w.s.str.pageUrl = w.s.table.links[0].url;
-        w.s.str.pageText = QString::fromLatin1(html);
+        const QString text = QString::fromLatin1(html);
         w.s.set(flag::autoMode);
         t.start();
-        crawler::scanPage(w.ctx);
+        crawler::scanPage(w.crawler, text, { w.s.table.links[0].url, 0 });
         ns += t.nsecsElapsed();
     }
     return static_cast<double>(ns) / 1e9;

@@ -7,8 +7,10 @@
 // The small files come from a server on its own thread that keeps connections
 // alive; the large one from a server in a child process.
 
+#include "app/storing.h"
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
+#include "collector/progress.h"
 #include "realstore.h"
 #include "testserver.h"
 
@@ -177,11 +179,11 @@ qint64 store(const QStringList& urls, const QString& folder, int multi, int& sto
         rig.w.addRow(u, QStringLiteral("-"));
     QElapsedTimer t;
     t.start();
-    collector::beginStoring(rig.ctx);
+    beginStoring(rig.w.house);
     if (!waitForBatch(rig, 600000))
         return -1;
     const qint64 ms = t.elapsed();
-    stored = rig.w.s.dl.runDone;
+    stored = collector::tally(rig.w.collector).stored;
     return ms;
 }
 

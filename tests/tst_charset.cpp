@@ -301,8 +301,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("page.htm"));
         QVERIFY(writeFile(path, B("\xA4\xA2</a>")));
         test::World w;
-        loadPageText(w.ctx, path);
-        QCOMPARE(w.s.str.pageText, u"あ</a>"_qs);
+        QCOMPARE(loadPageText(w.crawler, path), u"あ</a>"_qs);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(w.shell.yields, 2);
     }
@@ -310,11 +309,8 @@ private Q_SLOTS:
     void loadMissingFile()
     {
         test::World w;
-        w.s.str.pageText = QStringLiteral("old page");
-        loadPageText(w.ctx, QStringLiteral("/nonexistent/qb/page.htm"));
-        QVERIFY(w.s.str.pageText.isEmpty());
-        loadPageText(w.ctx, QString());
-        QVERIFY(w.s.str.pageText.isEmpty());
+        QVERIFY(loadPageText(w.crawler, QStringLiteral("/nonexistent/qb/page.htm")).isEmpty());
+        QVERIFY(loadPageText(w.crawler, QString()).isEmpty());
     }
 
     // A page loaded while another one yields must not disturb it.
@@ -331,11 +327,9 @@ private Q_SLOTS:
             if (nested)
                 return;
             nested = true;
-            loadPageText(w.ctx, inner);
-            QCOMPARE(w.s.str.pageText, u"い"_qs);
+            QCOMPARE(loadPageText(w.crawler, inner), u"い"_qs);
         };
-        loadPageText(w.ctx, outer);
-        QCOMPARE(w.s.str.pageText, u"あ"_qs);
+        QCOMPARE(loadPageText(w.crawler, outer), u"あ"_qs);
         QVERIFY(!QFile::exists(outer));
         QVERIFY(!QFile::exists(inner));
     }

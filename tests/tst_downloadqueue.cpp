@@ -1,8 +1,13 @@
+#include "app/storing.h"
 #include "base/vocab.h"
+#include "collector/attemptend.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
+#include "collector/progress.h"
 #include "collector/transfer.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/walkpoint.h"
+#include "crawler/walkstore.h"
 
 #include "storingrun.h"
 
@@ -77,35 +82,31 @@ private Q_SLOTS:
         if (rebuilt)
             clearRows(w.s.rows, w.list);
         run.add(fileUrls(rows));
+        crawler::WalkPoint at;
+        at.batchFrom = from;
         if (automatic) {
             w.s.set(flag::autoMode);
             w.s.sw.automatic = true;
-            w.s.cur.rangeLast = 5;
+            at.rangeLast = 5;
         }
+        crawler::placeWalk(w.crawler, at);
         if (listChecks)
             w.s.sw.listChecks = true;
         for (int r : ticked)
             w.list.check(r);
-        w.s.dl.batchFrom = from;
-        w.s.dl.sock[2].retry = 2; // a new batch forgets pending retries
 
-        collector::buildFileQueue(w.ctx);
+        beginStoring(w.house);
 
-        QStringList got;
-        for (const QueuedFile& f : w.s.dl.queue.files)
-            got << f.file.url;
-        QStringList want;
+        std::vector<QString> want;
         for (int r : queued)
-            want << w.list.rowUrl(r);
-        QCOMPARE(got, want);
+            want.push_back(w.list.rowUrl(r));
+        QCOMPARE(collector::queuedUrls(w.collector), want);
         if (automatic)
-            QCOMPARE(w.s.dl.batchFrom, RowId(w.s.rows.firstId + startRowAfter - 1));
-        QCOMPARE(w.s.dl.batchTotal, total);
-        QCOMPARE(w.s.dl.sock[2].retry, 0);
+            QCOMPARE(crawler::walkPoint(w.crawler).batchFrom, RowId(w.s.rows.firstId + startRowAfter - 1));
+        QCOMPARE(collector::tally(w.collector).batchTotal, total);
         // The first pass hands out as many entries as there are sockets, at once.
-        const int started = std::min<int>(static_cast<int>(queued.size()), kSocketCount);
+        const int started = std::min<int>(static_cast<int>(queued.size()), collector::kSocketCount);
         QCOMPARE(run.connects(), started);
-        QCOMPARE(w.s.dl.queue.next, std::size_t(started));
         QVERIFY(!w.fileTimer.armed());
         if (queued.isEmpty()) {
             QCOMPARE(run.lastMessage(), QStringLiteral(u"格納するファイルがありません"));
@@ -116,13 +117,27 @@ private Q_SLOTS:
         }
     }
 
+    // A new batch forgets the retries still waiting from the one before.
+    void newBatchForgetsPendingRetries()
+    {
+        StoringRun run(fileUrls(1), 1);
+        beginStoring(run.w.house);
+        run.fail(0);
+        QCOMPARE(collector::socketView(run.w.collector, 0).retry, 1);
+        beginStoring(run.w.house);
+        QCOMPARE(collector::socketView(run.w.collector, 0).retry, 0);
+        QCOMPARE(run.connects(), 2); // the file goes out again as the new batch's entry
+    }
+
     void emptyAutomaticBatchMarksRoot()
     {
         StoringRun run(fileUrls(2));
         run.w.s.set(flag::autoMode);
         run.w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenFetching);
-        run.w.s.dl.batchFrom = run.w.s.rows.nextId(); // both rows went to an earlier batch
-        collector::buildFileQueue(run.w.ctx);
+        crawler::WalkPoint at;
+        at.batchFrom = run.w.s.rows.nextId(); // both rows went to an earlier batch
+        crawler::placeWalk(run.w.crawler, at);
+        crawler::storeNewRows(run.w.crawler);
         QCOMPARE(run.w.tree.image(1), NodeIcon::OpenScanned);
     }
 
@@ -132,8 +147,10 @@ private Q_SLOTS:
         StoringRun run({});
         run.w.s.set(flag::autoMode | flag::rangeOpen);
         run.w.s.cur.curLink = 1;
-        run.w.s.cur.rangeLast = 3;
-        collector::buildFileQueue(run.w.ctx);
+        crawler::WalkPoint at;
+        at.rangeLast = 3;
+        crawler::placeWalk(run.w.crawler, at);
+        crawler::storeNewRows(run.w.crawler);
         QCOMPARE(run.w.s.cur.curLink, 2);
         QVERIFY(run.w.urlTimer.armed());
         QVERIFY(run.w.status.messages().isEmpty());
@@ -144,7 +161,7 @@ private Q_SLOTS:
         StoringRun run(fileUrls(3));
         for (const QString& u : fileUrls(3))
             run.putOnDisk(u);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         QCOMPARE(run.connects(), 0);
         for (int r = 1; r <= 3; ++r)
@@ -160,7 +177,7 @@ private Q_SLOTS:
         const QString url = QStringLiteral("http://h.test/f.jpg");
         StoringRun run({ url });
         QVERIFY(QDir().mkpath(collector::localPathOf(run.w.s, url)));
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         QCOMPARE(run.connects(), 1);
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
@@ -171,7 +188,7 @@ private Q_SLOTS:
         const QString a = QStringLiteral("http://h.test/a.jpg");
         StoringRun run(
             { a, QStringLiteral("http://h.test/b.jpg"), a, QStringLiteral("http://h.test/A.jpg") });
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         QCOMPARE(run.connects(), 3); // letter case counts: A.jpg is another file
         QCOMPARE(run.row(2), 4);
@@ -196,7 +213,7 @@ private Q_SLOTS:
         QFETCH(int, multi);
         QFETCH(QStringList, starts);
         StoringRun run(fileUrls(6), multi);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         // The first n files go out at once, without a tick.
         QCOMPARE(run.pump(), 0);
         QCOMPARE(run.connects(), multi);
@@ -204,10 +221,10 @@ private Q_SLOTS:
         // The server answers the oldest transfer first.
         QStringList got;
         std::deque<int> inFlight;
-        std::array<int, kSocketCount> seen {};
+        std::array<int, collector::kSocketCount> seen {};
         int mostBusy = 0;
         for (int round = 0; round < 20; ++round) {
-            for (int k = 0; k < kSocketCount; ++k) {
+            for (int k = 0; k < collector::kSocketCount; ++k) {
                 if (run.w.sock(k).connects != seen[static_cast<std::size_t>(k)]) {
                     seen[static_cast<std::size_t>(k)] = run.w.sock(k).connects;
                     got << QStringLiteral("%1:%2").arg(k).arg(run.row(k));
@@ -237,12 +254,12 @@ private Q_SLOTS:
     void storeAgainDuringRun()
     {
         StoringRun run(fileUrls(3), 1);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         run.serve(0);
         run.pump();
         QCOMPARE(run.row(0), 2);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
         QCOMPARE(run.w.sock(0).connects, 2);
@@ -259,17 +276,17 @@ private Q_SLOTS:
     void storeAfterStop()
     {
         StoringRun run(fileUrls(3), 2);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         run.fail(0); // pending retry on socket 0
-        crawler::stopCrawl(run.w.ctx);
+        crawler::stopCrawl(run.w.crawler);
         QCOMPARE(run.w.list.rowIcon(2), RowIcon::Failed);
         QVERIFY(!run.w.fileTimer.armed());
 
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         for (int round = 0; round < 10; ++round) {
             run.pump();
-            for (int k = 0; k < kSocketCount; ++k)
+            for (int k = 0; k < collector::kSocketCount; ++k)
                 if (run.busy(k))
                     run.serve(k);
         }
@@ -284,8 +301,8 @@ private Q_SLOTS:
     void retryAboveLoweredMulti()
     {
         StoringRun run(fileUrls(4), 4);
-        run.w.ctx.timing.watchdogMs = 500;
-        collector::beginStoring(run.w.ctx);
+        run.w.timing.watchdogMs = 500;
+        beginStoring(run.w.house);
         run.pump();
         run.fail(3);
         QVERIFY(!run.busy(3));
@@ -296,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(run.w.sock(3).connects, 2);
         QVERIFY(run.w.watchdog.armed());
         QCOMPARE(run.w.watchdog.interval(), 500);
-        for (int k = 0; k < kSocketCount; ++k)
+        for (int k = 0; k < collector::kSocketCount; ++k)
             run.serve(k);
         run.pump();
         QCOMPARE(run.lastMessage(), batchDoneText(4, 4));
@@ -307,12 +324,12 @@ private Q_SLOTS:
     void storeAgainDuringFlights()
     {
         StoringRun run(fileUrls(10), 4);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         QCOMPARE(run.connects(), 4);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         QCOMPARE(run.connects(), 4);
         for (int round = 0; round < 20 && !run.lastMessage().endsWith(u"完了しました"); ++round)
-            for (int k = 0; k < kSocketCount; ++k)
+            for (int k = 0; k < collector::kSocketCount; ++k)
                 if (run.busy(k))
                     run.serve(k);
         QCOMPARE(run.connects(), 10);
@@ -325,9 +342,9 @@ private Q_SLOTS:
     void retryWaitsAGrowingPause()
     {
         StoringRun run(fileUrls(3), 2);
-        run.w.ctx.timing.retryPauseMs = 1000;
-        run.w.ctx.timing.retryPauseCapMs = 8000;
-        collector::beginStoring(run.w.ctx);
+        run.w.timing.retryPauseMs = 1000;
+        run.w.timing.retryPauseCapMs = 8000;
+        beginStoring(run.w.house);
         run.fail(0);
         QVERIFY(!run.busy(0));
         run.serve(1); // socket 1 is free at once and takes the next file
@@ -344,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(run.w.sock(0).connects, 3);
         run.fail(0);
         run.w.clock.advance(3000);
-        crawler::stopCrawl(run.w.ctx);
+        crawler::stopCrawl(run.w.crawler);
         run.w.clock.advance(60000);
         QCOMPARE(run.w.sock(0).connects, 3);
     }
@@ -354,9 +371,9 @@ private Q_SLOTS:
     void retryAfterOnTheClock()
     {
         StoringRun run(fileUrls(2), 2);
-        run.w.ctx.timing.retryPauseMs = 1000;
-        run.w.ctx.timing.retryPauseCapMs = 8000;
-        collector::beginStoring(run.w.ctx);
+        run.w.timing.retryPauseMs = 1000;
+        run.w.timing.retryPauseCapMs = 8000;
+        beginStoring(run.w.house);
         run.w.sock(0).onConnected();
         run.w.sock(0).deliver("HTTP/1.1 503 Busy\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n");
         QVERIFY(!run.busy(0));
@@ -408,7 +425,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, body);
         StoringRun run(fileUrls(1), 1);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         test::FakeSocket& so = run.w.sock(0);
         so.onConnected();
         so.inbox = answer; // no data event before the close
@@ -425,7 +442,7 @@ private Q_SLOTS:
     void listRebuiltDuringBatch()
     {
         StoringRun run(fileUrls(3), 1);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         clearRows(run.w.s.rows, run.w.list);
         run.w.addRow(QStringLiteral("http://h.test/x.gif"), QStringLiteral("-"));
         run.w.addRow(QStringLiteral("http://h.test/y.gif"), QStringLiteral("-"));
@@ -446,7 +463,7 @@ private Q_SLOTS:
         setFileIcon(run.w.s.rows, run.w.list, fileUrls(3)[0], RowIcon::Stored); // stored once, deleted since
         run.putOnDisk(fileUrls(3)[1]);
         setFileIcon(run.w.s.rows, run.w.list, fileUrls(3)[2], RowIcon::Failed); // failed in an earlier run
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
         QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stored);
         QCOMPARE(run.w.list.rowIcon(3), RowIcon::Waiting);
@@ -456,9 +473,9 @@ private Q_SLOTS:
     void unrequestableUrlGivenUp()
     {
         StoringRun run({ QStringLiteral("ftp://h.test/a.jpg"), QStringLiteral("http://h.test/b.jpg") }, 1);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Failed);
-        QCOMPARE(run.w.s.dl.failedCount, 1);
+        QCOMPARE(collector::tally(run.w.collector).failed, 1);
         QCOMPARE(run.row(0), 2);
         QCOMPARE(run.connects(), 1);
         QVERIFY(!run.w.fileTimer.armed());

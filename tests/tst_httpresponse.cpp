@@ -18,7 +18,7 @@ struct Outcome {
 // Feeds the blocks in order until a verdict, then the close if asked for.
 Outcome run(const QList<QByteArray>& blocks, bool close)
 {
-    SocketSlot slot;
+    ResponseReader slot;
     resetResponse(slot);
     Outcome out;
     for (const QByteArray& b : blocks) {

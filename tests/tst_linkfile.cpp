@@ -18,7 +18,7 @@ LinkRecord rec(const QString& url, const QString& title, int first = 0, int last
     return { url, title, first, last, 0 };
 }
 
-void setTable(AppState& s, std::vector<LinkRecord> links)
+void setTable(Shared& s, std::vector<LinkRecord> links)
 {
     s.table.count = static_cast<int>(links.size());
     s.table.links = std::move(links);
@@ -108,7 +108,7 @@ private slots:
         test::World w;
         w.s.table.count = count;
         growLinkTable(w.s.table);
-        QVERIFY(!(saveAs ? saveLinkFileAs(w.ctx) : saveLinkFile(w.ctx)));
+        QVERIFY(!(saveAs ? saveLinkFileAs(w.tools) : saveLinkFile(w.tools)));
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
         QTEST(int(w.prompt.boxes[0].icon), "icon");
@@ -130,7 +130,7 @@ private slots:
             w.s.str.treeFolder = dir.path() + u'/';
             w.commands.setEnabled(Command::FileSave, false);
             w.prompt.fileAnswer = path;
-            QVERIFY(saveLinkFileAs(w.ctx));
+            QVERIFY(saveLinkFileAs(w.tools));
             QCOMPARE(w.prompt.fileAsks.size(), 1u);
             const auto& ask = w.prompt.fileAsks[0];
             QVERIFY(ask.save);
@@ -154,9 +154,9 @@ private slots:
         w.commands.setEnabled(Command::FileSave, false);
         w.commands.setEnabled(Command::FileAdd, false);
         w.s.cur.curLink = 5;
-        w.s.views.fileType = QStringLiteral("gif");
+        w.s.fileType = QStringLiteral("gif");
         w.prompt.fileAnswer = path;
-        QVERIFY(openLinkFile(w.ctx));
+        QVERIFY(openLinkFile(w.tools));
         QVERIFY(!w.prompt.fileAsks[0].save);
 
         QCOMPARE(w.s.table.count, 6);
@@ -170,7 +170,6 @@ private slots:
         QCOMPARE(w.s.cur.clickedNode, 0);
         QCOMPARE(w.s.cur.openNode, 1);
         QCOMPARE(w.s.cur.crawlLevel, 2);
-        QCOMPARE(w.s.views.savedNodeCount, 4);
         QVERIFY(w.s.has(flag::resultsReady));
         QCOMPARE(w.list.rowCount(), 0);
         QCOMPARE(w.s.table.links[0].ticked, 0);
@@ -180,7 +179,7 @@ private slots:
         QCOMPARE(w.s.str.linkFilePath, path);
         QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ - site.nod"));
         QCOMPARE(w.status.messages(), QStringList { kShown });
-        QCOMPARE(w.s.views.fileType, QStringLiteral("gif"));
+        QCOMPARE(w.s.fileType, QStringLiteral("gif"));
         QVERIFY(!w.shell.busy);
     }
 
@@ -199,9 +198,9 @@ private slots:
         const QByteArray bytes = encodeLinkFile(f);
         QVERIFY(writeAll(path, bytes));
         test::World w;
-        QVERIFY(loadLinkFile(w.ctx, path));
+        QVERIFY(loadLinkFile(w.tools, path));
         QVERIFY(writeAll(path, bytes + QByteArray(500, 'x')));
-        QVERIFY(saveLinkFile(w.ctx));
+        QVERIFY(saveLinkFile(w.tools));
         QByteArray expected = bytes;
         expected[21] = 0; // curLink
         QCOMPARE(readAll(path).toHex(' '), expected.toHex(' '));
@@ -219,7 +218,7 @@ private slots:
         w.s.str.linkFilePath = path;
         {
             const test::FileSizeLimit full(200);
-            QVERIFY(!saveLinkFile(w.ctx));
+            QVERIFY(!saveLinkFile(w.tools));
         }
         QCOMPARE(readAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "keep.nod" });
@@ -230,7 +229,7 @@ private slots:
         QVERIFY(w.prompt.boxes[0].text.contains(u"元のまま"));
         QVERIFY(w.status.messages().isEmpty());
         // With room again the same command succeeds.
-        QVERIFY(saveLinkFile(w.ctx));
+        QVERIFY(saveLinkFile(w.tools));
         QVERIFY(decodeLinkFile(readAll(path)).ok());
     }
 
@@ -247,7 +246,7 @@ private slots:
         w.shell.caption = captionFor(w.s.str.linkFilePath);
         w.commands.setEnabled(Command::FileSave, false);
         w.prompt.fileAnswer = plain + QStringLiteral("/new.nod");
-        QVERIFY(!saveLinkFileAs(w.ctx));
+        QVERIFY(!saveLinkFileAs(w.tools));
         QCOMPARE(w.prompt.boxes.size(), 1u);
         QCOMPARE(w.prompt.boxes[0].title, kSaveAsTitle);
         QCOMPARE(w.s.str.linkFilePath, dir.filePath("current.nod"));
@@ -259,7 +258,7 @@ private slots:
         // Cancel: nothing at all.
         w.prompt.boxes.clear();
         w.prompt.fileAnswer.reset();
-        QVERIFY(!saveLinkFileAs(w.ctx));
+        QVERIFY(!saveLinkFileAs(w.tools));
         QVERIFY(w.prompt.boxes.empty());
     }
 
@@ -291,7 +290,7 @@ private slots:
         w.shell.caption = captionFor(w.s.str.linkFilePath);
         w.addRow("http://h/b.jpg", "r");
         const Snapshot before = snapshot(w);
-        QVERIFY(!loadLinkFile(w.ctx, path));
+        QVERIFY(!loadLinkFile(w.tools, path));
         QVERIFY(snapshot(w) == before);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
@@ -328,9 +327,8 @@ private slots:
         setTable(w.s,
             { rec(start, "S", 1, 3), rec("http://h/p/", "p", 4, 5), rec("http://h/f.jpg", "f"),
                 rec("http://h/q.htm", "q"), rec("http://h/p/r.html", ""), rec("http://h/p/g.gif", "") });
-        w.s.views.savedNodeCount = budget;
         w.tree.addNode(0, "stale", NodeIcon::Failed);
-        rebuildTree(w.ctx);
+        rebuildTree(w.tools, budget);
         QTEST(dump(w.tree), "tree");
         QStringList links;
         for (int l : w.s.table.nodeLink)

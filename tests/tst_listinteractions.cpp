@@ -1,3 +1,4 @@
+#include "app/storing.h"
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "views/listinteractions.h"
@@ -63,7 +64,7 @@ private Q_SLOTS:
         w.list.onHeaderClick(1);
         QVERIFY(!w.list.sorted);
         QCOMPARE(w.list.sortColumn, -1);
-        QCOMPARE(w.s.views.listSortToggle, 0);
+        QCOMPARE(w.views.own.listSortToggle, 0);
     }
 
     void tickFollowsStoredEntry()
@@ -81,9 +82,10 @@ private Q_SLOTS:
 
         // A storing run with the list's check boxes shown queues exactly that row.
         w.s.sw.listChecks = true;
-        collector::buildFileQueue(w.ctx);
-        QCOMPARE(w.s.dl.queue.listed, 1);
-        QCOMPARE(w.s.dl.queue.files.at(0).file.url, QStringLiteral("http://h.test/f3.jpg"));
+        w.s.str.storeFolder = QDir::tempPath() + u'/';
+        beginStoring(w.house);
+        QCOMPARE(collector::queuedUrls(w.collector),
+            std::vector<QString> { QStringLiteral("http://h.test/f3.jpg") });
     }
 
     void tickKeepsEntriesWhenListGrows()
@@ -121,7 +123,7 @@ private Q_SLOTS:
         // The right button opens the menu; it does not select.
         if (w.list.onMouseDown)
             w.list.onMouseDown(2);
-        views::copySelectedUrl(w.ctx);
+        views::copySelectedUrl(w.views);
         QCOMPARE(w.prompt.clipboard, QStringLiteral("http://h.test/f2.jpg"));
     }
 
@@ -129,7 +131,7 @@ private Q_SLOTS:
     {
         test::World w;
         w.prompt.clipboard = QStringLiteral("old");
-        views::copySelectedUrl(w.ctx);
+        views::copySelectedUrl(w.views);
         QCOMPARE(w.prompt.clipboard, QString());
     }
 };

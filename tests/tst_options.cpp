@@ -57,7 +57,7 @@ private Q_SLOTS:
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
         QVERIFY(spew(w.s.str.settingsPath, before));
         w.s.set(flag::ignoreOtherSites);
-        QVERIFY(options::apply(w.ctx, { { 4, 7, 2 }, false }));
+        QVERIFY(options::apply(w.house, { { 4, 7, 2 }, false }));
         QCOMPARE(w.s.opt.level, 4);
         QCOMPARE(w.s.opt.retry, 7);
         QCOMPARE(w.s.opt.multi, 2);
@@ -74,7 +74,7 @@ private Q_SLOTS:
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
         const QByteArray bytes("optLevel=2\nhttp://h.test/\n");
         QVERIFY(spew(w.s.str.settingsPath, bytes));
-        QVERIFY(options::apply(w.ctx, { { 2, 3, 4 }, true }));
+        QVERIFY(options::apply(w.house, { { 2, 3, 4 }, true }));
         QCOMPARE(slurp(w.s.str.settingsPath), bytes);
         QVERIFY(w.s.has(flag::ignoreOtherSites));
     }
@@ -86,7 +86,7 @@ private Q_SLOTS:
         test::World w;
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
         QVERIFY(spew(w.s.str.settingsPath, "optLevel=1\r\noptRetry=1\r\noptMulti=1\r\n"));
-        QVERIFY(options::apply(w.ctx, { { 9, 0, -3 }, true }));
+        QVERIFY(options::apply(w.house, { { 9, 0, -3 }, true }));
         QCOMPARE(options::current(w.s), (options::Choice { { 5, 1, 1 }, true }));
         QCOMPARE(slurp(w.s.str.settingsPath), QByteArray("optLevel=5\r\noptRetry=1\r\noptMulti=1\r\n"));
     }
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
-        QVERIFY(options::apply(w.ctx, { { 3, 2, 1 }, false }));
+        QVERIFY(options::apply(w.house, { { 3, 2, 1 }, false }));
         QCOMPARE(slurp(w.s.str.settingsPath),
             QByteArray(
                 "optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptIgnore=False\r\nsavFile=\r\nsavTree=\r\n"));
@@ -123,7 +123,7 @@ private Q_SLOTS:
             QVERIFY(spew(dir.filePath("plain"), "x"));
             w.s.str.settingsPath = dir.filePath("plain/" + settings::kFileName);
         }
-        QVERIFY(!options::apply(w.ctx, { { 5, 10, 1 }, true }));
+        QVERIFY(!options::apply(w.house, { { 5, 10, 1 }, true }));
         QCOMPARE(options::current(w.s), (options::Choice { { 5, 10, 1 }, true }));
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);

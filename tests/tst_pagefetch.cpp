@@ -2,6 +2,7 @@
 
 #include "base/vocab.h"
 #include "crawler/pagefetch.h"
+#include "crawler/walkpoint.h"
 #include "fakes.h"
 
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ const QString kPage = QStringLiteral("http://h/a/index.html");
 // A world after a start page with one page link (node 2), now fetching that link.
 void linkFetching(test::World& w)
 {
-    AppState& s = w.s;
+    Shared& s = w.s;
     s.table.links.assign(2, LinkRecord {});
     s.table.links[0] = { kPage, QStringLiteral("T"), 1, 1, 0 };
     s.table.links[1].url = QStringLiteral("http://h/a/b.html");
@@ -30,7 +31,9 @@ void linkFetching(test::World& w)
     w.tree.addNode(1, QStringLiteral("b"), NodeIcon::OpenFetching);
     s.cur.curLink = 1;
     s.cur.clickedNode = 2;
-    s.cur.linkCountAtTick = 2;
+    WalkPoint at;
+    at.linkCountAtTick = 2; // the tick that sent the read
+    placeWalk(w.crawler, at);
     s.str.pageUrl = s.table.links[1].url;
     s.set(flag::linkFetchBusy | flag::rangeOpen | flag::resultsReady);
     s.opt.retry = 2;
@@ -84,7 +87,7 @@ private Q_SLOTS:
         test::World w;
         linkFetching(w);
         const QString file = pageFile(dir, "<a href=\"c.html\">C</a>");
-        pageFetchComplete(w.ctx, report(PageRead::Link, file, expected, received));
+        pageFetchComplete(w.crawler, report(PageRead::Link, file, expected, received));
 
         QVERIFY(!w.watchdog.isEnabled());
         QVERIFY(!w.s.has(flag::linkFetchBusy));
@@ -94,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(w.tree.image(2), complete ? NodeIcon::OpenScanned : NodeIcon::OpenFetching);
         QCOMPARE(w.status.text(panel::Message), complete ? kScanned + u'2' : kNotFound);
         if (!complete)
-            QCOMPARE(w.s.cur.pageRetryCount, 1);
+            QCOMPARE(walkPoint(w.crawler).pageRetryCount, 1);
     }
 
     // An incomplete page is fetched optRetry + 1 times, then given up; an
@@ -115,8 +118,10 @@ private Q_SLOTS:
         linkFetching(w);
         if (automatic) {
             w.s.set(flag::autoMode);
-            w.s.cur.autoNode = 2;
-            w.s.cur.rangeLast = 1;
+            WalkPoint at = walkPoint(w.crawler);
+            at.autoNode = 2;
+            at.rangeLast = 1;
+            placeWalk(w.crawler, at);
             w.s.cur.crawlLevel = 1;
             w.s.opt.level = 3;
         }
@@ -125,11 +130,11 @@ private Q_SLOTS:
             w.s.set(flag::linkFetchBusy);
             if (failure == 3 && stopped)
                 w.s.set(flag::stopRequested);
-            pageFetchComplete(w.ctx, report(PageRead::Link, QString(), 0, 0));
+            pageFetchComplete(w.crawler, report(PageRead::Link, QString(), 0, 0));
             QCOMPARE(w.status.text(panel::Message), kNotFound);
             QCOMPARE(w.urlTimer.armed(), failure <= 2 || (automatic && !stopped));
         }
-        QCOMPARE(w.s.cur.pageRetryCount, 2);
+        QCOMPARE(walkPoint(w.crawler).pageRetryCount, 2);
         QCOMPARE(w.tree.image(2), NodeIcon::Failed);
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
         if (automatic)
@@ -142,16 +147,18 @@ private Q_SLOTS:
         test::World w;
         linkFetching(w);
         w.s.opt.retry = 5;
-        w.s.cur.pageRetryCount = 3;
+        WalkPoint at = walkPoint(w.crawler);
+        at.pageRetryCount = 3;
+        placeWalk(w.crawler, at);
         FetchReport r = report(PageRead::Link, QString(), 10, 10);
         r.errorCode = kUnresolvedHost;
-        pageFetchComplete(w.ctx, r);
+        pageFetchComplete(w.crawler, r);
         QVERIFY(w.urlTimer.armed());
         QVERIFY(w.s.has(flag::retryPending));
-        QCOMPARE(w.s.cur.pageRetryCount, 3);
+        QCOMPARE(walkPoint(w.crawler).pageRetryCount, 3);
         w.urlTimer.setEnabled(false);
         w.s.set(flag::linkFetchBusy);
-        pageFetchComplete(w.ctx, r);
+        pageFetchComplete(w.crawler, r);
         QVERIFY(!w.urlTimer.isEnabled());
         QCOMPARE(w.tree.image(2), NodeIcon::Failed);
     }
@@ -168,7 +175,7 @@ private Q_SLOTS:
                 w.s.set(flag::stopRequested);
         };
         const QString file = pageFile(dir, "<a href=\"c.html\">C</a><a href=\"d.html\">D</a>");
-        pageFetchComplete(w.ctx, report(PageRead::Link, file, 44, 44));
+        pageFetchComplete(w.crawler, report(PageRead::Link, file, 44, 44));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(w.s.table.count, 3);
         QCOMPARE(w.tree.nodeCount(), 2);
@@ -203,7 +210,7 @@ private Q_SLOTS:
         w.s.str.pageUrl = kPage;
         w.s.set(flag::rootFetchBusy | flag::rangeOpen);
         w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
-        pageFetchComplete(w.ctx, report(PageRead::Start, pageFile(dir, page), page.size(), page.size()));
+        pageFetchComplete(w.crawler, report(PageRead::Start, pageFile(dir, page), page.size(), page.size()));
         QCOMPARE(w.status.text(panel::Message), message);
         QCOMPARE(w.tree.image(1), image);
         QVERIFY(!w.s.has(flag::rootFetchBusy));
@@ -218,14 +225,14 @@ private Q_SLOTS:
         test::World w;
         FetchReport r = report(PageRead::Start, QString(), 0, 0);
         r.step = FetchStep::EndDownload;
-        pageFetchProgress(w.ctx, r);
+        pageFetchProgress(w.crawler, r);
         QVERIFY(w.status.history.empty()); // no read is busy
         w.s.set(flag::rootFetchBusy);
-        pageFetchProgress(w.ctx, r);
+        pageFetchProgress(w.crawler, r);
         QCOMPARE(w.shell.progress, Stage::EndDownload);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"接続しました。リンクを調べる準備をします"));
         r.step = FetchStep::Error;
-        pageFetchProgress(w.ctx, r);
+        pageFetchProgress(w.crawler, r);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"エラーが発生しました。転送を中断します"));
         // The completion that follows decides; nothing is stopped here.
         QVERIFY(!w.s.has(flag::stopRequested));
@@ -257,9 +264,9 @@ private Q_SLOTS:
         }
         FetchReport r = report(startPage ? PageRead::Start : PageRead::Link, QString(), expected, 200);
         r.step = FetchStep::Error;
-        pageFetchProgress(w.ctx, r);
+        pageFetchProgress(w.crawler, r);
         r.errorCode = -2147012865; // the connection broke off
-        pageFetchComplete(w.ctx, r);
+        pageFetchComplete(w.crawler, r);
 
         QCOMPARE(w.status.text(panel::Message), kNotFound);
         QVERIFY(!w.status.messages().contains(QStringLiteral(u"停止しました")));
@@ -272,7 +279,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(w.urlTimer.armed()); // fetched again
             QVERIFY(w.s.has(flag::retryPending));
-            QCOMPARE(w.s.cur.pageRetryCount, 1);
+            QCOMPARE(walkPoint(w.crawler).pageRetryCount, 1);
             QCOMPARE(w.s.table.count, 2);
         }
     }

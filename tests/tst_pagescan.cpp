@@ -13,17 +13,21 @@ namespace {
 const QString kPage = QStringLiteral("http://host/a/page.html");
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をしています　");
 
-void prepare(test::World& w, const QString& text)
+void prepare(test::World& w)
 {
     w.s.table.links.assign(1, LinkRecord {});
     w.s.table.links[0].url = kPage;
     w.s.table.links[0].title = kPage;
     w.s.table.count = 1;
     growLinkTable(w.s.table);
-    w.s.str.pageUrl = kPage;
-    w.s.str.pageText = text;
-    w.s.views.fileType = QStringLiteral("jpg");
+    w.s.fileType = QStringLiteral("jpg");
     w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
+}
+
+// Scans text as the page kPage.
+ScanResult scan(test::World& w, const QString& text)
+{
+    return scanPage(w.crawler, text, { kPage, 0 });
 }
 
 QStringList urls(const test::World& w)
@@ -95,8 +99,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, links);
         test::World w;
-        prepare(w, text);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        prepare(w);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
         QCOMPARE(urls(w), links);
         QCOMPARE(w.s.table.links[0].firstChild, links.isEmpty() ? 0 : 1);
         QCOMPARE(w.s.table.links[0].lastChild, int(links.size()));
@@ -117,10 +121,12 @@ private Q_SLOTS:
         const QString shortText = anchorsOfLength(22, 4999, closeAtEnd);
         const QString longText = anchorsOfLength(22, 5000, closeAtEnd);
         test::World s, l;
-        prepare(s, shortText);
-        prepare(l, longText);
-        QCOMPARE(scanPage(s.ctx), ScanEnd::Done);
-        QCOMPARE(scanPage(l.ctx), ScanEnd::Done);
+        prepare(s);
+        prepare(l);
+        const ScanResult shortScan = scan(s, shortText);
+        const ScanResult longScan = scan(l, longText);
+        QCOMPARE(shortScan.end, ScanEnd::Done);
+        QCOMPARE(longScan.end, ScanEnd::Done);
         QCOMPARE(urls(l), urls(s));
         QCOMPARE(urls(s).size(), 22);
         QCOMPARE(l.shell.yields, s.shell.yields);
@@ -129,9 +135,9 @@ private Q_SLOTS:
         for (int n = 0; n <= 22; ++n)
             counts << QString::number(n);
         QCOMPARE(preparations(l), counts);
-        QCOMPARE(s.s.str.pageText, shortText.mid(shortText.lastIndexOf(u"</a>") + 4));
+        QCOMPARE(shortScan.rest, shortText.mid(shortText.lastIndexOf(u"</a>") + 4));
         // No "</a>" at character 5000 or later: the one chunk is the whole text, left uncut.
-        QCOMPARE(l.s.str.pageText, longText);
+        QCOMPARE(longScan.rest, longText);
     }
 
     void longPageLinear()
@@ -141,8 +147,8 @@ private Q_SLOTS:
         for (int i = 0; i < 3000; ++i)
             t += QStringLiteral("<A HREF='p%1.html'>x</A>").arg(i);
         test::World w;
-        prepare(w, t);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        prepare(w);
+        QCOMPARE(scan(w, t).end, ScanEnd::Done);
         QCOMPARE(w.s.table.count, 3001);
         QCOMPARE(w.s.table.links[3000].url, QStringLiteral("http://host/a/p2999.html"));
         QCOMPARE(preparations(w).size(), 3001);
@@ -168,8 +174,8 @@ private Q_SLOTS:
         QFETCH(int, longestLabel);
         QFETCH(int, longestUrl);
         test::World w;
-        prepare(w, page);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        prepare(w);
+        QCOMPARE(scan(w, page).end, ScanEnd::Done);
         QCOMPARE(w.s.table.count - 1, links);
         qsizetype label = 0;
         qsizetype url = 0;
@@ -207,10 +213,10 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(NodeIcon, image);
         test::World w;
-        prepare(w, text);
+        prepare(w);
         if (root)
             w.s.set(flag::rootFetchBusy);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
         QVERIFY(w.prompt.boxes.empty());
         QCOMPARE(w.s.table.links[0].title, title);
         QCOMPARE(w.tree.nodeCount(), 1);
@@ -236,7 +242,7 @@ private Q_SLOTS:
         for (int i = 0; i < 199; ++i)
             t += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(i);
         test::World w;
-        prepare(w, t);
+        prepare(w);
         w.s.run.scanning = false;
         bool scanningSeen = false;
         w.shell.onYield = [&] {
@@ -244,7 +250,7 @@ private Q_SLOTS:
             if (w.shell.yields == stopAt)
                 w.s.set(flag::stopRequested);
         };
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Stopped);
+        QCOMPARE(scan(w, t).end, ScanEnd::Stopped);
         QCOMPARE(w.shell.yields, stopAt);
         QVERIFY(scanningSeen);
         QVERIFY(!w.s.run.scanning);
@@ -256,9 +262,10 @@ private Q_SLOTS:
     void closeDuringScanEndsIt()
     {
         test::World w;
-        prepare(w, QStringLiteral("<a href=\"b.html\">B</a><a href=\"c.html\">C</a>"));
+        prepare(w);
         w.shell.onYield = [&] { w.s.run.closeRequested = true; };
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Stopped);
+        QCOMPARE(scan(w, QStringLiteral("<a href=\"b.html\">B</a><a href=\"c.html\">C</a>")).end,
+            ScanEnd::Stopped);
         QCOMPARE(w.shell.yields, 1);
     }
 
@@ -277,10 +284,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, count);
         test::World w;
-        prepare(w, text);
+        prepare(w);
         w.s.table.count = count;
         growLinkTable(w.s.table);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Failed);
+        QCOMPARE(scan(w, text).end, ScanEnd::Failed);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
         const auto& box = w.prompt.boxes.front();
@@ -307,10 +314,10 @@ private Q_SLOTS:
             for (int i = 0; i < n; ++i)
                 t += QString::fromUtf8(kBits[rng.bounded(int(std::size(kBits)))]);
             test::World w;
-            prepare(w, t);
+            prepare(w);
             w.s.set(page % 2 ? flag::rootFetchBusy : flag::autoMode);
-            w.s.views.fileType = page % 3 ? QStringLiteral("jpg") : QStringLiteral("other");
-            const ScanEnd end = scanPage(w.ctx);
+            w.s.fileType = page % 3 ? QStringLiteral("jpg") : QStringLiteral("other");
+            const ScanEnd end = scan(w, t).end;
             QVERIFY(end != ScanEnd::Stopped);
             const auto& links = w.s.table.links;
             QCOMPARE(links.size(), std::size_t(w.s.table.count + 1));
@@ -325,10 +332,10 @@ private Q_SLOTS:
     void anchorsPastTheLimitAreDropped()
     {
         test::World w;
-        prepare(w, QStringLiteral("<a href=\"b.html\">B</a><img src=\"c.gif\">"));
+        prepare(w);
         w.s.table.count = 32767;
         growLinkTable(w.s.table);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QCOMPARE(scan(w, QStringLiteral("<a href=\"b.html\">B</a><img src=\"c.gif\">")).end, ScanEnd::Done);
         QVERIFY(w.prompt.boxes.empty());
         QCOMPARE(w.s.table.count, 32767);
     }

@@ -33,7 +33,7 @@ void scanned(test::World& w, const QString& type)
     w.tree.addNode(1, QStringLiteral("A"), NodeIcon::Found);
     w.tree.addNode(1, QStringLiteral("A again"), NodeIcon::Found);
     w.s.cur.curLink = 1;
-    w.s.views.fileType = type;
+    w.s.fileType = type;
     w.commands.setEnabled(Command::FileBegin, false);
 }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         }
         if (treeChecks)
             w.s.sw.treeChecks = true;
-        crawler::showPageChildren(w.ctx);
+        crawler::showPageChildren(w.crawler);
         QCOMPARE(newNodes(w), nodes);
         QCOMPARE(::rows(w), rows);
         QCOMPARE(w.commands.isEnabled(Command::FileBegin), storeEnabled);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         test::World w;
         scanned(w, QStringLiteral("jpg"));
         w.s.cur.curLink = 3;
-        crawler::showPageChildren(w.ctx);
+        crawler::showPageChildren(w.crawler);
         QCOMPARE(w.tree.nodeCount(), 3);
         QCOMPARE(w.list.rowCount(), 0);
     }
@@ -147,8 +147,8 @@ private Q_SLOTS:
         if (results)
             w.s.set(flag::resultsReady);
         w.s.cur.curLink = current;
-        views::typeBoxClicked(w.ctx, type);
-        QCOMPARE(w.s.views.fileType, type);
+        views::typeBoxClicked(w.views, type);
+        QCOMPARE(w.s.fileType, type);
         QCOMPARE(::rows(w), rows);
         QCOMPARE(w.commands.isEnabled(Command::FileBegin), !rows.isEmpty());
         for (const LinkRecord& r : w.s.table.links)

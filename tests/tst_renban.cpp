@@ -143,7 +143,7 @@ private slots:
 
         test::World w;
         w.addRow("http://old/a.jpg", "old", RowIcon::Stored);
-        QVERIFY(!renbanOk(w.ctx, sample, min, max));
+        QVERIFY(!renbanOk(w.tools, sample, min, max));
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
         QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Information);
@@ -187,7 +187,7 @@ private slots:
         w.s.set(flag::autoMode | flag::ignoreOtherSites);
         w.commands.setEnabled(Command::FileBegin, false);
 
-        QVERIFY(renbanOk(w.ctx, "http://host/pics/IMG01.JPG", "9", "10"));
+        QVERIFY(renbanOk(w.tools, "http://host/pics/IMG01.JPG", "9", "10"));
         QCOMPARE(w.list.rowCount(), 2);
         QCOMPARE(w.list.row(1).text, QStringLiteral("09"));
         QCOMPARE(w.list.row(1).icon, RowIcon::Waiting);
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(w.list.row(2).url, QStringLiteral("http://host/pics/IMG10.JPG"));
         QVERIFY(w.commands.isEnabled(Command::FileBegin));
         QCOMPARE(w.s.str.siteBase, QStringLiteral("http://host/pics/"));
-        QCOMPARE(w.s.views.fileType, QStringLiteral("jpg"));
+        QCOMPARE(w.s.fileType, QStringLiteral("jpg"));
         QCOMPARE(w.tree.nodeCount(), 0);
         QVERIFY(w.s.table.nodeLink.empty());
         QVERIFY(!w.s.has(flag::autoMode));

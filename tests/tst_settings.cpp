@@ -95,7 +95,7 @@ private Q_SLOTS:
     void parse()
     {
         QFETCH(QStringList, lines);
-        AppState s;
+        Shared s;
         s.opt = { 2, 5, 3 };
         s.set(flag::ignoreOtherSites);
         s.str.savedStoreFolder = QStringLiteral("old");
@@ -113,7 +113,7 @@ private Q_SLOTS:
     // Absent keys and bad values must still leave usable options behind.
     void defaultsFillGaps()
     {
-        AppState s; // options 0 as at start-up
+        Shared s; // options 0 as at start-up
         settings::applyLines(s, { QStringLiteral("optRetry=junk"), QStringLiteral("optMulti=2") });
         QCOMPARE(s.opt.level, 1);
         QCOMPARE(s.opt.retry, 3);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(settings::locate(dir.filePath(QStringLiteral("gone")), user), perUser);
         QCOMPARE(slurp(perUser), fresh);
 
-        AppState s;
+        Shared s;
         QVERIFY(settings::readSettings(s, perUser));
         QCOMPARE(s.opt.level, 1);
         QCOMPARE(s.opt.retry, 3);
@@ -296,7 +296,7 @@ private Q_SLOTS:
 
     void unreadableFileGivesDefaults()
     {
-        AppState s;
+        Shared s;
         QVERIFY(!settings::readSettings(s, QStringLiteral("/nonexistent/dir/Quillbarrow.ini")));
         QCOMPARE(s.opt.level, 1);
         QCOMPARE(s.opt.retry, 3);

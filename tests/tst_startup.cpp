@@ -81,7 +81,7 @@ private Q_SLOTS:
         w.urlTimer.setInterval(10);
         w.urlTimer.setEnabled(true);
 
-        const QStringList history = loadMainState(w.ctx);
+        const QStringList history = loadMainState(w.house);
 
         QCOMPARE(history, (QStringList { "http://first/", "http://second/" }));
         QCOMPARE(w.list.rowCount(), 0);
@@ -118,13 +118,13 @@ private Q_SLOTS:
         QFETCH(int, flags);
         test::World w;
         w.s.stateFlags = static_cast<std::uint16_t>(flags);
-        cancelReadsForClose(w.ctx);
+        cancelReadsForClose(w.house);
         QTEST(w.fetcher.cancels, "cancels");
     }
 
     void splash()
     {
-        AppState s;
+        Shared s;
         s.stateFlags = 0xFFFF;
         splashLoad(s);
         QCOMPARE(int(s.stateFlags), 0);

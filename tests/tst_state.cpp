@@ -56,11 +56,6 @@ private Q_SLOTS:
         QVERIFY(!int16::tryAdd(v, 1));
         QCOMPARE(v, 32767);
     }
-    void socketBits()
-    {
-        QCOMPARE(flag::socketBusy(0), flag::socket0Busy);
-        QCOMPARE(flag::socketBusy(3), flag::socket3Busy);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestState)

@@ -3,8 +3,10 @@
 // that nothing else is: no temporary file, nothing outside the folder) and how
 // many requests the server saw.
 
+#include "app/storing.h"
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
+#include "collector/progress.h"
 #include "realstore.h"
 #include "testserver.h"
 
@@ -503,12 +505,12 @@ void TestStoreFaults::run()
     serve(other, c.elsewhere);
 
     test::RealStore rig;
-    AppState& s = rig.w.s;
-    rig.ctx.timing.watchdogMs = c.watchdogMs;
+    Shared& s = rig.w.s;
+    rig.w.timing.watchdogMs = c.watchdogMs;
     // Short pauses before retries, a server's Retry-After capped as short.
-    rig.ctx.timing.retryPauseMs = 20;
-    rig.ctx.timing.retryPauseCapMs = 40;
-    rig.ctx.timing.retryAfterCapMs = 60;
+    rig.w.timing.retryPauseMs = 20;
+    rig.w.timing.retryPauseCapMs = 40;
+    rig.w.timing.retryAfterCapMs = 60;
     s.opt.retry = c.retry;
     s.opt.multi = c.multi;
     s.str.storeFolder = folder;
@@ -518,7 +520,7 @@ void TestStoreFaults::run()
         rig.w.addRow(
             QString::fromUtf8((l.elsewhere ? otherOrigin : origin) + l.path), QString::fromUtf8(l.path));
 
-    collector::beginStoring(rig.ctx);
+    beginStoring(rig.w.house);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);
 
     QMap<QString, QByteArray> expected;
@@ -537,8 +539,8 @@ void TestStoreFaults::run()
         if (!l.stored.isNull())
             expected["store/" + at] = l.stored;
     }
-    QCOMPARE(s.dl.failedCount, givenUpRows);
-    QVERIFY(!s.anySocketBusy());
+    QCOMPARE(collector::tally(rig.w.collector).failed, givenUpRows);
+    QVERIFY(!collector::anyTransferBusy(rig.w.collector));
 
     const QMap<QString, QByteArray> found = test::filesBelow(tmp.path());
     QCOMPARE(found.keys(), expected.keys()); // no temporary left, nothing outside the folder

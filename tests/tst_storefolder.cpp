@@ -63,7 +63,7 @@ private Q_SLOTS:
         writeAll(ini, before);
         w.s.str.linkFilePath = linkFile;
         w.s.str.savedStoreFolder = QStringLiteral("/store/");
-        QVERIFY(collector::saveFolderSettings(w.ctx));
+        QVERIFY(collector::saveFolderSettings(w.collector));
         QCOMPARE(readAll(ini), after);
         QCOMPARE(w.s.str.treeFolder,
             linkFile.isEmpty() ? QString() : linkFile.left(linkFile.lastIndexOf(u'/') + 1));
@@ -75,12 +75,12 @@ private Q_SLOTS:
         test::World w;
         w.s.str.appFolder = dir.path();
         w.s.str.linkFilePath = QStringLiteral("/links/a.nod");
-        QVERIFY(!collector::saveFolderSettings(w.ctx));
+        QVERIFY(!collector::saveFolderSettings(w.collector));
         QVERIFY(!QFileInfo::exists(dir.filePath(settings::kFileName)));
         QCOMPARE(w.s.str.treeFolder, QStringLiteral("/links/"));
 
         writeAll(dir.filePath(settings::kFileName), {});
-        QVERIFY(!collector::saveFolderSettings(w.ctx));
+        QVERIFY(!collector::saveFolderSettings(w.collector));
         QCOMPARE(readAll(dir.filePath(settings::kFileName)), QByteArray());
     }
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
         c.driveReady = [&](const QString& root) { return root != gone; };
         c.driveFolder[home] = app.path();
 
-        collector::chooserDriveChanged(w.ctx, c, gone);
+        collector::chooserDriveChanged(w.collector, c, gone);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
         QCOMPARE(w.prompt.boxes[0].title, QStringLiteral(u"個別ファイルの復元"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(QDir::cleanPath(QDir::homePath()) != QDir::cleanPath(dir.path()));
         QVERIFY(QDir::setCurrent(dir.path())); // the working directory is no start
         collector::FolderChooser c = collector::makeFolderChooser();
-        collector::chooserLoad(w.ctx, c);
+        collector::chooserLoad(w.collector, c);
         QVERIFY(QDir::setCurrent(cwd));
         const QString start = exists ? dir.path() : QDir::homePath();
         QCOMPARE(c.folder, QDir::cleanPath(start));
@@ -164,9 +164,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         collector::FolderChooser c = collector::makeFolderChooser();
-        QVERIFY(collector::chooserSetFolder(w.ctx, c, dir.path()));
+        QVERIFY(collector::chooserSetFolder(w.collector, c, dir.path()));
         c.pathBox = typed;
-        collector::chooserNewFolder(w.ctx, c);
+        collector::chooserNewFolder(w.collector, c);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
         QCOMPARE(w.prompt.boxes[0].title, QStringLiteral(u"新規フォルダ"));

@@ -30,7 +30,7 @@ private Q_SLOTS:
         QFETCH(QStringList, panels);
         test::World w;
         w.s.stateFlags = flag::autoMode;
-        setSwitches(w.ctx, sw);
+        setSwitches(w.s, w.status, sw);
         QCOMPARE(w.s.sw, sw);
         QCOMPARE(w.status.text(panel::Mode), panels[0]);
         QCOMPARE(w.status.text(panel::TreeChecks), panels[1]);
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QFETCH(QString, boxes);
         test::World w;
         test::browse(w);
-        setSwitches(w.ctx, start);
+        setSwitches(w.s, w.status, start);
         if (runBit)
             w.s.set(flag::autoMode);
         for (const int panel : clicks)
@@ -139,7 +139,7 @@ private Q_SLOTS:
         setFileIcon(w.s.rows, w.list, test::kTop + "a.jpg", RowIcon::Stored);
         w.s.rows.rows[0].ticked = true;
         w.s.table.links[2].ticked = 1;
-        w.s.views.listSortToggle = 1;
+        w.views.own.listSortToggle = 1;
         w.status.onPanelClick(panel::ListChecks);
         QTEST(test::listRows(w.list), "rows");
         for (const auto& r : w.list.rows)
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(std::none_of(
             w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
         QCOMPARE(w.s.table.links[2].ticked, 0);
-        QCOMPARE(w.s.views.listSortToggle, 1); // the rebuild leaves the sort alone
+        QCOMPARE(w.views.own.listSortToggle, 1); // the rebuild leaves the sort alone
     }
 };
 

@@ -1,4 +1,6 @@
 #include "base/vocab.h"
+#include "collector/downloadqueue.h"
+#include "collector/progress.h"
 #include "views/treeinteractions.h"
 
 #include "browsed.h"
@@ -36,8 +38,8 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         test::World w;
         test::browse(w);
-        w.s.views.fileType = type;
-        w.s.views.listSortToggle = 1;
+        w.s.fileType = type;
+        w.views.own.listSortToggle = 1;
         w.list.sorted = true;
         w.s.table.links[2].ticked = 1;
         w.s.rows.rows[0].ticked = true;
@@ -54,7 +56,7 @@ private Q_SLOTS:
         // The store command is enabled by each row and never disabled by a click.
         QVERIFY(w.commands.isEnabled(Command::FileBegin));
         QVERIFY(!w.list.sorted);
-        QCOMPARE(w.s.views.listSortToggle, 0);
+        QCOMPARE(w.views.own.listSortToggle, 0);
         QCOMPARE(w.s.table.links[2].ticked, 0);
         QVERIFY(std::none_of(
             w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
@@ -180,10 +182,14 @@ private Q_SLOTS:
             w.s.set(flag::autoMode | flag::rangeOpen);
             arm(w.urlTimer, 10);
             break;
-        case 1:
+        case 1: {
             w.s.sw.automatic = true;
-            w.s.set(flag::autoMode | flag::socketBusy(2));
+            w.s.set(flag::autoMode);
+            w.s.str.storeFolder = QDir::tempPath() + u'/';
+            collector::queueBatch(w.collector, { { kTop + "never.jpg", {} } }, 1);
+            QVERIFY(collector::anyTransferBusy(w.collector));
             break;
+        }
         case 2:
             w.s.sw.treeChecks = true;
             w.s.set(flag::autoMode | flag::linkFetchBusy);
@@ -229,7 +235,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, start);
         test::World w;
-        AppState& s = w.s;
+        Shared& s = w.s;
         s.table.links = { { start, start, 1, 3, 0 }, { "http://h.test/a.html", "A", 0, 0, 0 },
             { "http://h.test/f.jpg", "F", 0, 0, 0 }, { "http://h.test/b/", "B", 0, 0, 0 } };
         s.table.count = 4;

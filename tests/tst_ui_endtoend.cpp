@@ -4,6 +4,7 @@
 // icons following.
 
 #include "base/vocab.h"
+#include "collector/progress.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/icons.h"
 #include "testserver.h"
@@ -119,7 +120,7 @@ void TstUiEndToEnd::typedUrlToStoredFiles()
     QTRY_VERIFY_WITH_TIMEOUT(icons[aUrl].endsWith(icons::keyOf(RowIcon::Stored))
             && icons[bUrl].endsWith(icons::keyOf(RowIcon::Stored)),
         10000);
-    QTRY_VERIFY(!f.w->state().anySocketBusy());
+    QTRY_VERIFY(!collector::anyTransferBusy(f.w->house().collector));
     // The slow file was seen travelling before it landed.
     QVERIFY2(icons[aUrl].contains(icons::keyOf(RowIcon::Travelling)), qPrintable(icons[aUrl].join(u',')));
     QVERIFY(icons[aUrl].indexOf(icons::keyOf(RowIcon::Travelling))

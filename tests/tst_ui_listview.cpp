@@ -1,3 +1,4 @@
+#include "app/storing.h"
 #include "app/wiring.h"
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
@@ -235,12 +236,9 @@ void TstUiListView::sortingLeavesTheQueue()
 {
     QTreeWidget widget;
     QtFileList list(&widget);
-    test::World w;
-    Ports ports { w.urlTimer, w.fileTimer, w.watchdog, w.clock, w.fetcher,
-        { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell, w.tree,
-        list, w.status, w.commands };
-    Ctx ctx { w.s, ports };
-    connectPorts(ctx);
+    test::RealPorts real;
+    real.list = &list;
+    test::World w(real);
     QTemporaryDir dir;
     w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
     w.s.opt.multi = 2;
@@ -249,7 +247,7 @@ void TstUiListView::sortingLeavesTheQueue()
     for (int i = 0; i < 3; ++i)
         addRow(w.s.rows, list, names[i], urls[i]);
 
-    collector::beginStoring(ctx);
+    beginStoring(w.house);
     list.onHeaderClick(1); // by name: a, b, c
     QCOMPARE(list.rowUrl(1), urls[1]);
     const auto serve = [&w](int k) {

@@ -37,7 +37,7 @@ int runAsProgram(int argc, char** argv)
             if (!m || !m->isVisible())
                 continue;
             poll.stop();
-            views::statusPanelClick(m->ctx(), panel::Mode);
+            views::statusPanelClick(m->house().views, panel::Mode);
             m->enterUrl(url);
             return;
         }

@@ -113,7 +113,7 @@ private Q_SLOTS:
         writeAll(ini, "optLevel=2\r\nsavFile=\r\nsavTree=\r\n");
         w.s.str.settingsPath = ini;
         const QString folder = root ? QDir::rootPath() : dir.path();
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         QVERIFY(d);
         typePath(d, root ? folder : folder + typedTail);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("old")));
         test::World w;
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         const QString old = dir.filePath(QStringLiteral("old"));
         typePath(d, old);
@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         test::World w;
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         const QString fresh = dir.filePath(QStringLiteral(u"新しい"));
         typePath(d, fresh);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         w.s.str.savedStoreFolder = earlier;
         w.s.str.storeFolder = earlier;
         w.status.setText(panel::Folder, panel::FolderPrefix + earlier);
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         QCOMPARE(part<QLineEdit>(d, "txtFolder")->text(), earlier);
 
@@ -211,7 +211,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         test::World w;
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         const QString missing = dir.filePath(QStringLiteral("gone/deeper"));
         typePath(d, missing);
@@ -236,9 +236,9 @@ private Q_SLOTS:
     void secondOpenOnlyRaises()
     {
         test::World w;
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* first = openChooser();
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QCOMPARE(openChoosers(), 1);
         QCOMPARE(openChooser(), first);
         QVERIFY(!first->isModal());

@@ -65,7 +65,7 @@ private slots:
     void saveAsAndOpenThroughTheDialogs()
     {
         Fixture f(defaultIni());
-        AppState& s = f.w->state();
+        Shared& s = f.w->state();
         s.table.count = 3;
         s.table.links = { { "http://h/", u"表紙"_qs, 1, 2, 0 }, { "http://h/a/", "A", 0, 0, 0 },
             { "http://h/x.jpg", "", 0, 0, 0 }, {} };

@@ -41,7 +41,7 @@ struct Fixture {
     }
     std::optional<HistoryView> run(bool add, const QString& text)
     {
-        return add ? addHistoryUrl(w.ctx, text) : deleteHistoryUrl(w.ctx, text);
+        return add ? addHistoryUrl(w.tools, text) : deleteHistoryUrl(w.tools, text);
     }
     QStringList boxes() const
     {

@@ -1,8 +1,10 @@
+#include "app/storing.h"
 #include "app/wiring.h"
 #include "base/vocab.h"
 #include "base/watchdogarm.h"
-#include "collector/downloadqueue.h"
+#include "collector/progress.h"
 #include "collector/storefolder.h"
+#include "crawler/walkpoint.h"
 #include "crawler/watchdog.h"
 #include "platform/qttimer.h"
 
@@ -22,7 +24,7 @@ void pageInFlight(test::World& w)
 {
     w.s.set(flag::linkFetchBusy);
     w.fetcher.outstanding.insert(PageRead::Link);
-    restartWatchdog(w.ctx);
+    restartWatchdog(w.watchdog, w.timing);
 }
 
 QStringList filesIn(const QString& folder)
@@ -74,7 +76,7 @@ private Q_SLOTS:
                 QVERIFY(w.s.has(flag::retryPending));
                 QVERIFY(w.urlTimer.armed()); // retried
                 QCOMPARE(w.urlTimer.interval(), 10);
-                QCOMPARE(w.s.cur.pageRetryCount, fires);
+                QCOMPARE(crawler::walkPoint(w.crawler).pageRetryCount, fires);
             }
         }
         QCOMPARE(fires, retry + 1);
@@ -105,7 +107,7 @@ private Q_SLOTS:
         w.watchdog.fire();
         QCOMPARE(w.tree.image(3), NodeIcon::Found);
         QVERIFY(w.urlTimer.armed());
-        QCOMPARE(w.s.cur.pageRetryCount, 1);
+        QCOMPARE(crawler::walkPoint(w.crawler).pageRetryCount, 1);
     }
 
     void pageGivenUpInAutomaticMode()
@@ -113,11 +115,13 @@ private Q_SLOTS:
         test::World w;
         w.s.opt.retry = 1;
         w.s.set(flag::autoMode | flag::retryPending);
-        w.s.cur.pageRetryCount = 1;
+        crawler::WalkPoint at;
+        at.pageRetryCount = 1;
+        at.autoNode = 3;
+        crawler::placeWalk(w.crawler, at);
         w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
         w.tree.addNode(1, QStringLiteral("a"), NodeIcon::Found);
         w.tree.addNode(1, QStringLiteral("b"), NodeIcon::OpenFetching);
-        w.s.cur.autoNode = 3;
         w.s.cur.clickedNode = 2;
         pageInFlight(w);
         w.watchdog.fire();
@@ -129,15 +133,21 @@ private Q_SLOTS:
     void pageBeforeSockets()
     {
         test::World w;
+        QTemporaryDir dir;
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt.retry = 2;
+        w.s.opt.multi = 1;
         w.addRow(QStringLiteral("http://h.test/a.jpg"));
-        w.s.set(flag::socket0Busy);
-        w.s.dl.sock[0].entryUrl = QStringLiteral("http://h.test/a.jpg");
-        w.s.dl.sock[0].retry = 1;
+        beginStoring(w.house);
+        w.sock(0).onError(1);
+        w.fileTimer.fire(); // its retry goes out
+        QVERIFY(collector::socketView(w.collector, 0).busy);
+        w.list.iconLog.clear();
+        w.status.history.clear();
         pageInFlight(w);
         w.watchdog.fire();
-        QVERIFY(w.s.has(flag::socket0Busy));
-        QCOMPARE(w.s.dl.sock[0].retry, 1);
+        QVERIFY(collector::socketView(w.collector, 0).busy);
+        QCOMPARE(collector::socketView(w.collector, 0).retry, 1);
         QVERIFY(w.list.iconLog.empty());
         QVERIFY(w.status.messages().isEmpty());
         QVERIFY(!w.fileTimer.armed());
@@ -148,13 +158,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         test::World w;
-        w.ctx.timing.watchdogMs = 250;
+        w.timing.watchdogMs = 250;
         w.s.opt.retry = 1;
         w.s.opt.multi = 2;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
         w.addRow(QStringLiteral("http://h.test/b.jpg"), QStringLiteral("-"));
-        collector::beginStoring(w.ctx);
+        beginStoring(w.house);
         while (w.fileTimer.armed())
             w.fileTimer.fire();
         QVERIFY(w.watchdog.armed());
@@ -167,8 +177,8 @@ private Q_SLOTS:
 
         w.watchdog.fire(); // both sockets silent
         for (int k : { 0, 1 }) {
-            QVERIFY(!w.s.has(flag::socketBusy(k)));
-            QCOMPARE(w.s.dl.sock[static_cast<std::size_t>(k)].retry, 1);
+            QVERIFY(!collector::socketView(w.collector, k).busy);
+            QCOMPARE(collector::socketView(w.collector, k).retry, 1);
             QVERIFY(!w.sock(k).open);
         }
         QVERIFY(w.fileTimer.armed());
@@ -177,7 +187,7 @@ private Q_SLOTS:
         while (w.fileTimer.armed())
             w.fileTimer.fire();
         for (int k : { 0, 1 }) {
-            QVERIFY(w.s.has(flag::socketBusy(k)));
+            QVERIFY(collector::socketView(w.collector, k).busy);
             QCOMPARE(w.sock(k).connects, 2);
         }
         QVERIFY(w.watchdog.armed());
@@ -185,7 +195,7 @@ private Q_SLOTS:
         w.watchdog.fire();
         for (int r : { 1, 2 })
             QCOMPARE(w.list.rowIcon(r), RowIcon::Failed);
-        QCOMPARE(w.s.dl.failedCount, 2);
+        QCOMPARE(collector::tally(w.collector).failed, 2);
         QVERIFY(w.status.messages().contains(kNotFound));
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/2個の取得を完了しました"));
         QVERIFY(!w.watchdog.isEnabled());
@@ -199,19 +209,19 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         test::World w;
-        w.ctx.timing = Timing {};
+        w.timing = Timing {};
         w.s.opt.multi = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
-        collector::beginStoring(w.ctx);
+        beginStoring(w.house);
         w.sock(0).onConnected();
         w.clock.advance(30000);
         w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
         w.clock.advance(63999);
-        QVERIFY(w.s.has(flag::socketBusy(0)));
+        QVERIFY(collector::socketView(w.collector, 0).busy);
         w.clock.advance(1);
-        QVERIFY(!w.s.has(flag::socketBusy(0)));
-        QCOMPARE(w.s.dl.sock[0].retry, 1);
+        QVERIFY(!collector::socketView(w.collector, 0).busy);
+        QCOMPARE(collector::socketView(w.collector, 0).retry, 1);
         QCOMPARE(filesIn(dir.path()), QStringList()); // the attempt's part file went with it
         w.clock.advance(999);
         QCOMPARE(w.sock(0).connects, 1);
@@ -224,26 +234,24 @@ private Q_SLOTS:
     // answers is timed out on the first attempt and on its retry as well.
     void realTimerEndsSilentRetry()
     {
-        test::World w;
         QtTimer watchdog;
-        Ports ports { w.urlTimer, w.fileTimer, watchdog, w.clock, w.fetcher,
-            { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell,
-            w.tree, w.list, w.status, w.commands };
-        Ctx ctx { w.s, ports, Timing { 10, 30 } };
-        connectPorts(ctx);
+        test::RealPorts real;
+        real.watchdog = &watchdog;
+        test::World w(real);
+        w.timing = Timing { 10, 30 };
         QTemporaryDir dir;
         w.s.opt.retry = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
-        collector::beginStoring(ctx);
+        beginStoring(w.house);
         w.fileTimer.fire();
         QVERIFY(watchdog.isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(w.s.dl.sock[0].retry, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(collector::socketView(w.collector, 0).retry, 1, 5000);
         QVERIFY(w.fileTimer.armed());
         w.fileTimer.fire(); // the retry reconnects
         QCOMPARE(w.sock(0).connects, 2);
         QTRY_COMPARE_WITH_TIMEOUT(w.list.rowIcon(1), RowIcon::Failed, 5000);
-        QCOMPARE(w.s.dl.failedCount, 1);
+        QCOMPARE(collector::tally(w.collector).failed, 1);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/1個の取得を完了しました"));
         QVERIFY(!watchdog.isEnabled());
     }

@@ -2,9 +2,8 @@
 
 namespace qb {
 
-void enableStartCommands(Ctx& ctx)
+void enableStartCommands(Commands& c)
 {
-    Commands& c = ctx.p.commands;
     c.setEnabled(Command::ViewNew, true);
     c.setEnabled(Command::FileOpen, true);
     c.setEnabled(Command::ViewAdd, true);

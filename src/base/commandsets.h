@@ -1,10 +1,10 @@
 #pragma once
 
-#include "base/ctx.h"
+#include "platform/commands.h"
 
 namespace qb {
 
 // The commands that start work from nothing: a new crawl, open, add to history.
-void enableStartCommands(Ctx& ctx);
+void enableStartCommands(Commands& commands);
 
 } // namespace qb

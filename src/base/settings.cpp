@@ -174,7 +174,7 @@ bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& 
     return !changed || writeRawLines(path, *raw);
 }
 
-void applyLines(AppState& s, const QStringList& lines)
+void applyLines(Shared& s, const QStringList& lines)
 {
     for (const QString& line : lines) {
         const QString key = keyOf(line);
@@ -203,7 +203,7 @@ void applyLines(AppState& s, const QStringList& lines)
     }
 }
 
-bool readSettings(AppState& s, const QString& path)
+bool readSettings(Shared& s, const QString& path)
 {
     const auto lines = readLines(path);
     applyLines(s, lines.value_or(QStringList()));

@@ -82,10 +82,10 @@ bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& 
 // in file order (the last occurrence wins); out-of-range numbers are clamped,
 // values that are no number leave the option as it was. Afterwards every
 // option lies in its range (an option still outside gets its default).
-void applyLines(AppState& s, const QStringList& lines);
+void applyLines(Shared& s, const QStringList& lines);
 // Reads the file and applies it; an unreadable file leaves the defaults.
 // False when the file could not be read.
-bool readSettings(AppState& s, const QString& path);
+bool readSettings(Shared& s, const QString& path);
 // A URL-history entry: a line that begins with "http://" or "https://" (case counts).
 bool isHistoryEntry(QStringView line);
 // The URL history: the entry lines in file order.

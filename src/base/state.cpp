@@ -9,4 +9,16 @@ void growLinkTable(LinkTable& t)
         t.links.resize(want);
 }
 
+std::vector<FileEntry> entriesOf(
+    const ListRows& rows, std::size_t from, bool tickedOnly, const QString& referer)
+{
+    std::vector<FileEntry> out;
+    for (std::size_t i = from; i < rows.rows.size(); ++i) {
+        const ListRow& r = rows.rows[i];
+        if (!tickedOnly || r.ticked)
+            out.push_back({ r.url, referer });
+    }
+    return out;
+}
+
 } // namespace qb

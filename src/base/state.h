@@ -2,21 +2,15 @@
 
 #include "base/listrows.h"
 
-#include <QByteArray>
-#include <QSet>
 #include <QString>
-#include <QStringView>
 
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <vector>
 
-class QFile;
-
-// The program's whole shared state: plain data, owned by the main window and
-// handed to the operations. Nothing here has behaviour beyond trivial helpers.
+// What every subsystem shares: the link table, where the views and the crawl
+// stand in it, the options, the state word, the switches, the list's rows and
+// the strings all of them read. Plain data, owned by the roof and handed to
+// the operations. What one subsystem alone keeps is in its own state.
 namespace qb {
 
 // The named bits of the 16-bit state word.
@@ -24,25 +18,13 @@ namespace flag {
 inline constexpr std::uint16_t stopRequested = 0x0002;
 inline constexpr std::uint16_t retryPending = 0x0004;
 inline constexpr std::uint16_t ignoreOtherSites = 0x0020;
-inline constexpr std::uint16_t socket3Busy = 0x0040;
-inline constexpr std::uint16_t socket2Busy = 0x0080;
-inline constexpr std::uint16_t socket1Busy = 0x0100;
-inline constexpr std::uint16_t socket0Busy = 0x0200;
 inline constexpr std::uint16_t linkFetchBusy = 0x0400;
 inline constexpr std::uint16_t rootFetchBusy = 0x0800;
 inline constexpr std::uint16_t autoMode = 0x1000;
 inline constexpr std::uint16_t resultsReady = 0x2000;
 inline constexpr std::uint16_t skipLink = 0x4000;
 inline constexpr std::uint16_t rangeOpen = 0x8000;
-
-// Busy bit of socket k (0..3): 0x0200 for socket 0 down to 0x0040 for socket 3.
-constexpr std::uint16_t socketBusy(int k)
-{
-    return static_cast<std::uint16_t>(0x0200 >> k);
-}
 } // namespace flag
-
-inline constexpr int kSocketCount = 4;
 
 struct LinkRecord {
     QString url; // absolute URL; entry 0 is the start URL as typed
@@ -62,52 +44,25 @@ struct LinkTable {
 // The tree node of the start page (link 0); tree nodes count from 1.
 inline constexpr int kRootNode = 1;
 
-// Where the crawl stands. The crawl walks the table breadth-first: a range is
-// the run of links found since the previous range opened (one link level), and
-// curLink steps through it one link per crawl tick.
+// Where the views and the crawl stand in the table. The crawl keeps the rest
+// of its cursor (the open range, the tick's count, the retries) to itself.
 struct Cursor {
     // The link the crawl tick decides about (skip, list again or fetch); in
     // manual mode the clicked page, whose children the views show.
     int curLink = 0;
-    // First link of the range that opens next: curLink + 1 when it opened.
-    int rangeFirst = 0;
-    // Last link of the open range (linkCount - 1 when it opened); 0 at crawl start.
-    int rangeLast = 0;
     // 1 once the start page is done; each exhausted range adds 1; the automatic
     // crawl ends when it reaches optLevel + 1. Kept in link files.
     int crawlLevel = 0;
-    // linkCount when the current tick began: equal after the step = the page gave no link.
-    int linkCountAtTick = 0;
-    // Tick value given to every link found on the page being scanned.
-    int pageTicked = 0;
     // Tree node clicked last; the node a manual fetch shows its progress on. 1 at crawl start.
     int clickedNode = kRootNode;
     // Tree node drawn open ("OpenR"/"OpenG"), closed on the next click.
     int openNode = kRootNode;
-    // Automatic crawl: the tree node that shows curLink (kept when none does); 0 = none.
-    int autoNode = 0;
-    // Retries made so far for the link page being fetched.
-    int pageRetryCount = 0;
-};
-
-// The crawl's own bookkeeping of one walk (an automatic crawl or a ticked-pages run).
-struct Walk {
-    // URLs of the pages this walk has fetched or listed again, exactly as
-    // written: a later link to one of them is a duplicate and is skipped.
-    QSet<QString> visited;
-    // The list as the crawl last handed it to storing (its first row's id and
-    // the id after its last; -1 = never): a step that leaves it so has nothing
-    // to store and needs no batch.
-    int rowsBatchedFirst = -1;
-    RowId rowsBatchedNext = RowId::None;
-    // A crawl asked for while a page was being scanned; it starts once the scan has ended.
-    std::optional<QString> pendingStart;
 };
 
 struct Strings {
     QString siteBase;
+    // The page read last: the Referer of the files stored after it.
     QString pageUrl;
-    QString pageText;
     QString selectedUrl;
     QString storeFolder;
     QString savedStoreFolder;
@@ -124,101 +79,6 @@ struct Options {
     int multi = 0; // optMulti 1..4
 };
 
-// Where a response reader stands.
-enum class ReadPhase {
-    Head, // collecting the status line and header
-    Length, // body framed by a Content-Length
-    UntilClose, // body that only the server's close ends
-    ChunkSize, // reading a chunk-size line
-    ChunkData, // inside a chunk
-    ChunkEnd, // the line break after a chunk's data
-    Trailer, // trailer lines after the last chunk
-    Done, // the body is whole
-    Dead, // a verdict other than Complete was given
-};
-
-// The progress of one HTTP response, fed in data blocks of any size, so that a
-// header or a chunk split anywhere reads the same as a whole one.
-struct ResponseReader {
-    ReadPhase phase = ReadPhase::Head;
-    QByteArray header; // header bytes collected so far
-    int status = 0; // status code, 0 until the header is whole
-    qint64 length = -1; // announced Content-Length; -1 = none
-    qint64 received = 0; // body bytes handed out so far
-    qint64 chunkLeft = 0; // bytes left in the current chunk
-    QByteArray chunkLine; // partial chunk-size line or trailer line
-    // The body's end is known from its framing and neither side said "close":
-    // once the body is whole the connection may carry the next request.
-    bool reusable = false;
-    int retryAfterSec = -1; // a 429 or 503's Retry-After in seconds; -1 = none
-};
-
-// The connection a socket holds open, when it holds one.
-struct Connection {
-    bool open = false; // connected (or connecting) and not closed by either side
-    bool tls = false;
-    QString host;
-    quint16 port = 0;
-    int requests = 0; // requests sent on it so far
-};
-
-// One socket's transfer: the file it carries and the attempt in progress.
-struct SocketSlot {
-    QString entryUrl; // the queue entry this socket carries, as listed
-    QString url; // sockUrl: the URL being requested; a Location value replaces it
-    QString referer; // the page the entry was found on
-    int retry = 0; // sockRetry: non-zero with busy clear = retry pending
-    qint64 retryDueMs = 0; // a pending retry waits until this monotonic time
-    bool counted = true; // its completion counts in this batch's runDone
-    ResponseReader reader;
-    QString targetPath; // where the whole body goes
-    // The attempt's file beside the target, open from its first body byte:
-    // appended to, renamed onto targetPath when the body is whole, removed otherwise.
-    std::shared_ptr<QFile> file;
-    Connection conn;
-    bool answered = false; // a byte of this attempt's answer has arrived
-    bool resent = false; // this attempt was already sent again after a stale connection
-    QByteArray sniff; // the body's first bytes, held until their kind is known
-};
-
-// A file a store takes, and the page it was found on (its request's Referer).
-struct FileEntry {
-    QString url;
-    QString referer;
-};
-
-// A file of the batch: one per URL, whatever number of rows list it.
-struct QueuedFile {
-    FileEntry file;
-    int position = 0; // 1-based place of its first listing in the batch (the n of "n/M")
-    bool taken = false; // handed to a socket, found on disk, or already on a socket
-};
-
-// The batch's files in hand-out order, found by URL.
-struct FileQueue {
-    std::vector<QueuedFile> files;
-    QHash<QString, std::size_t> byUrl;
-    std::size_t next = 0; // the next file to hand out; files.size() = all out
-    int listed = 0; // entries as the batch listed them, duplicates included
-};
-
-// A storing batch and the run it belongs to.
-struct Downloads {
-    FileQueue queue;
-    int runDone = 0; // files stored in this batch
-    int storedTotal = 0; // files stored since the store command or the crawl began
-    int failedCount = 0; // files given up since the crawl began
-    // Automatic mode: the first row the next batch takes (None = the list's
-    // first row). Rows before it went to earlier batches.
-    RowId batchFrom = RowId::None;
-    int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
-    bool batchOpen = false; // a batch has been queued and not yet closed
-    std::array<SocketSlot, kSocketCount> sock;
-    qint64 retryTimerDue = 0; // the monotonic time the dispatch timer was armed for
-    bool dispatching = false; // a dispatch pass is running
-    bool dispatchAgain = false; // something ended during that pass: run it once more
-};
-
 // The status-bar switches: panel 3 (mode), panel 4 (tree check boxes), panel 5
 // (list check boxes). automatic is the chosen mode; flag::autoMode is whether the
 // running crawl walks by itself, which a ticked-pages run sets in manual mode too.
@@ -229,46 +89,44 @@ struct Switches {
     bool operator==(const Switches&) const = default;
 };
 
-struct Views {
-    QString fileType = QStringLiteral("jpg"); // the text of the type box
-    int listSortToggle = 0;
-    int savedNodeCount = 0;
-    // What the open pop-up menu's open commands address; empty = nothing on disk.
-    QString menuFile;
-    QString menuFolder;
-};
-
 // Bookkeeping of this program's own, beyond the shared variables above.
 struct Runtime {
     bool scanning = false; // a page scan is yielding to the event loop
     bool closeRequested = false; // the window was closed during a scan
 };
 
-struct AppState {
+// A file a store takes, and the page it was found on (its request's Referer).
+struct FileEntry {
+    QString url;
+    QString referer;
+};
+
+// How far a file's transfer has come: the bytes of its body so far, of the
+// length its server announced (-1 = none).
+struct TransferProgress {
+    qint64 received = 0;
+    qint64 length = -1;
+};
+
+struct Shared {
     LinkTable table;
     Cursor cur;
-    Walk walk;
     Strings str;
     Options opt;
     std::uint16_t stateFlags = 0;
-    Downloads dl;
     ListRows rows;
     Switches sw;
-    Views views;
+    QString fileType = QStringLiteral("jpg"); // the text of the type box
     Runtime run;
 
     bool has(std::uint16_t bits) const { return (stateFlags & bits) != 0; }
     void set(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags | bits); }
     void clear(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags & ~bits); }
-    bool anySocketBusy() const
-    {
-        return has(flag::socket0Busy | flag::socket1Busy | flag::socket2Busy | flag::socket3Busy);
-    }
 };
 
 // A ticked-pages run borrows the automatic bit in manual mode. When a run ends,
 // is stopped or reaches the link limit, the bit follows the mode switch again.
-inline void autoModeFromSwitch(AppState& s)
+inline void autoModeFromSwitch(Shared& s)
 {
     if (s.sw.automatic)
         s.set(flag::autoMode);
@@ -279,5 +137,10 @@ inline void autoModeFromSwitch(AppState& s)
 // Resizes the link table so that it holds entries 0..count (the spare slot
 // included), keeping every existing entry.
 void growLinkTable(LinkTable& t);
+
+// The entries of the rows from index `from` on (only the ticked ones when
+// tickedOnly), each with referer as its page.
+std::vector<FileEntry> entriesOf(
+    const ListRows& rows, std::size_t from, bool tickedOnly, const QString& referer);
 
 } // namespace qb

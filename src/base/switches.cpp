@@ -4,10 +4,9 @@
 
 namespace qb {
 
-void setSwitches(Ctx& ctx, const Switches& sw)
+void setSwitches(Shared& s, StatusBar& st, const Switches& sw)
 {
-    ctx.s.sw = sw;
-    StatusBar& st = ctx.p.status;
+    s.sw = sw;
     st.setText(panel::Mode, sw.automatic ? panel::Automatic : panel::Manual);
     // In automatic mode there are no check boxes to switch: panels 4 and 5 are empty.
     st.setText(panel::TreeChecks, sw.automatic ? QString() : sw.treeChecks ? panel::TreeOn : panel::TreeOff);

@@ -2,9 +2,9 @@
 
 namespace qb {
 
-void restartWatchdog(Ctx& ctx)
+void restartWatchdog(Timer& watchdog, const Timing& timing)
 {
-    arm(ctx.p.watchdog, ctx.timing.watchdogMs);
+    arm(watchdog, timing.watchdogMs);
 }
 
 } // namespace qb

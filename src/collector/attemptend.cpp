@@ -1,14 +1,23 @@
-// How a file's attempt ends when it does not store the file: the retry rule
-// that the transfer and the watchdog share, and giving a file up.
+#include "collector/attemptend.h"
 
 #include "base/int16.h"
 #include "base/vocab.h"
-#include "collector/rowicon.h"
+#include "collector/collectorstate.h"
+#include "collector/dispatch.h"
 #include "collector/transfer.h"
 
 #include <algorithm>
 
 namespace qb::collector {
+
+namespace {
+
+Slot& slotOf(Ctx& ctx, int k)
+{
+    return ctx.own.socketSlots[static_cast<std::size_t>(k)];
+}
+
+} // namespace
 
 int retryPauseMs(const Timing& t, int retry, int retryAfterSec)
 {
@@ -23,7 +32,7 @@ int retryPauseMs(const Timing& t, int retry, int retryAfterSec)
 
 void failAttempt(Ctx& ctx, int k, bool pause)
 {
-    SocketSlot& slot = ctx.s.dl.sock[static_cast<std::size_t>(k)];
+    Slot& slot = slotOf(ctx, k);
     const int retryAfter = slot.reader.retryAfterSec;
     abandonAttempt(ctx, k);
     // At or past the limit: a lowered optRetry must not leave a file retrying forever.
@@ -31,7 +40,7 @@ void failAttempt(Ctx& ctx, int k, bool pause)
         giveUpFile(ctx, k);
         return;
     }
-    ctx.s.clear(flag::socketBusy(k));
+    slot.busy = false;
     slot.retry += 1;
     slot.retryDueMs = ctx.p.clock.nowMs() + (pause ? retryPauseMs(ctx.timing, slot.retry, retryAfter) : 0);
 }
@@ -43,20 +52,46 @@ void giveUpFile(Ctx& ctx, int k)
 
 void giveUpFile(Ctx& ctx, int k, const QString& reason)
 {
-    SocketSlot& slot = ctx.s.dl.sock[static_cast<std::size_t>(k)];
+    Slot& slot = slotOf(ctx, k);
     slot.retry = 0;
-    (void)int16::tryAdd(ctx.s.dl.failedCount, 1);
-    showFile(ctx, slot.entryUrl, RowIcon::Failed);
+    (void)int16::tryAdd(ctx.own.failedCount, 1);
+    ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
     ctx.p.status.setText(panel::Message, reason);
-    ctx.s.clear(flag::socketBusy(k));
+    slot.busy = false;
+}
+
+void transfersStalled(Ctx& ctx)
+{
+    for (int k = 0; k < kSocketCount; ++k)
+        if (slotOf(ctx, k).busy)
+            failAttempt(ctx, k);
+    transferEnded(ctx);
+}
+
+void stopAllTransfers(Ctx& ctx)
+{
+    for (int k = 0; k < kSocketCount; ++k) {
+        Slot& slot = slotOf(ctx, k);
+        if (!slot.busy)
+            continue;
+        abandonAttempt(ctx, k);
+        slot.retry = 0;
+        ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
+        slot.busy = false;
+    }
+    ctx.p.fileTimer.setEnabled(false);
 }
 
 void abandonAllTransfers(Ctx& ctx)
 {
     for (int k = 0; k < kSocketCount; ++k) {
         abandonAttempt(ctx, k); // kept-alive connections too
-        ctx.s.clear(flag::socketBusy(k));
+        Slot& slot = slotOf(ctx, k);
+        slot.busy = false;
+        slot.retry = 0;
     }
+    ctx.p.fileTimer.setEnabled(false);
+    ctx.p.fileTimer.setInterval(0);
 }
 
 } // namespace qb::collector

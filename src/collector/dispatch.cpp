@@ -1,15 +1,15 @@
-// Handing a batch's entries and pending retries to the sockets. A pass runs
-// whenever something ends (and when a batch is queued), and fills every idle
-// socket below optMulti; the dispatch timer only ends a retry's pause.
+// A pass runs whenever something ends (and when a batch is queued), and fills
+// every idle socket below optMulti; the dispatch timer only ends a retry's pause.
+
+#include "collector/dispatch.h"
 
 #include "base/commandsets.h"
 #include "base/int16.h"
 #include "base/vocab.h"
 #include "base/watchdogarm.h"
-#include "collector/batchtexts.h"
-#include "collector/downloadqueue.h"
+#include "collector/collectorstate.h"
 #include "collector/localname.h"
-#include "collector/rowicon.h"
+#include "collector/progress.h"
 #include "collector/transfer.h"
 
 #include <QFileInfo>
@@ -24,69 +24,72 @@ namespace {
 const QString kFetching = QStringLiteral(u"番目のファイルを取得しています");
 const QString kBatchDone = QStringLiteral(u"個の取得を完了しました");
 
+Slot& slotOf(Ctx& ctx, int k)
+{
+    return ctx.own.socketSlots[static_cast<std::size_t>(k)];
+}
+
 // optMulti as a socket count; a value outside 1..4 must not address a socket that is not there.
-int multiOf(const AppState& s)
+int multiOf(const Shared& s)
 {
     return std::clamp(s.opt.multi, 1, kSocketCount);
 }
 
-SocketSlot& slot(AppState& s, int k)
+bool anyRetryPending(const State& st)
 {
-    return s.dl.sock[static_cast<std::size_t>(k)];
+    return std::any_of(
+        st.socketSlots.begin(), st.socketSlots.end(), [](const Slot& so) { return so.retryPending(); });
 }
 
-bool retryPending(const AppState& s, int k)
+bool anyBusy(const State& st)
 {
-    return s.dl.sock[static_cast<std::size_t>(k)].retry != 0 && !s.has(flag::socketBusy(k));
-}
-
-bool anyRetryPending(const AppState& s)
-{
-    for (int k = 0; k < kSocketCount; ++k)
-        if (retryPending(s, k))
-            return true;
-    return false;
+    return std::any_of(st.socketSlots.begin(), st.socketSlots.end(), [](const Slot& so) { return so.busy; });
 }
 
 // The first socket below optMulti that neither carries a file nor waits to retry one, or -1.
-int idleSocket(const AppState& s)
+int idleSocket(const Ctx& ctx)
 {
-    const int n = multiOf(s);
-    for (int k = 0; k < n; ++k)
-        if (!s.has(flag::socketBusy(k)) && s.dl.sock[static_cast<std::size_t>(k)].retry == 0)
+    const int n = multiOf(ctx.s);
+    for (int k = 0; k < n; ++k) {
+        const Slot& so = ctx.own.socketSlots[static_cast<std::size_t>(k)];
+        if (!so.busy && so.retry == 0)
             return k;
+    }
     return -1;
 }
 
-bool entriesRemain(const Downloads& d)
+bool entriesRemain(const FileQueue& q)
 {
-    return d.queue.next < d.queue.files.size();
+    return q.next < q.files.size();
 }
 
 // The batch is complete: nothing queued, busy or pending.
 void closeBatch(Ctx& ctx)
 {
-    AppState& s = ctx.s;
-    s.dl.batchOpen = false;
+    State& st = ctx.own;
+    st.batchOpen = false;
     disarm(ctx.p.fileTimer);
     ctx.p.shell.setBusyPointer(false);
-    enableStartCommands(ctx);
-    (void)int16::tryAdd(s.dl.storedTotal, std::min(s.dl.runDone, s.dl.queue.listed));
-    ctx.p.status.setText(panel::Message, completionText(s.dl, kBatchDone));
-    if (!s.has(flag::autoMode))
+    enableStartCommands(ctx.p.commands);
+    (void)int16::tryAdd(st.storedTotal, std::min(st.runDone, st.queue.listed));
+    ctx.p.status.setText(panel::Message, completionText(ctx, kBatchDone));
+    if (!ctx.s.has(flag::autoMode))
         ctx.p.prompt.beep();
-    finishStoringRun(ctx);
+    // The run's transfers are over: nothing is left for the watchdog to time.
+    disarm(ctx.p.watchdog);
+    ctx.p.shell.setProgress(Stage::None);
+    ctx.hooks.batchEnded();
 }
 
 // Retries whose pause is over go out on their own sockets, whatever optMulti
 // is now: a retry left above a lowered optMulti would otherwise never end.
 void serveDueRetries(Ctx& ctx, qint64 now)
 {
-    AppState& s = ctx.s;
     for (int k = 0; k < kSocketCount; ++k) {
-        if (!retryPending(s, k) || slot(s, k).retryDueMs > now)
+        Slot& so = slotOf(ctx, k);
+        if (!so.retryPending() || so.retryDueMs > now)
             continue;
-        s.set(flag::socketBusy(k));
+        so.busy = true;
         connectSocket(ctx, k);
     }
 }
@@ -94,22 +97,21 @@ void serveDueRetries(Ctx& ctx, qint64 now)
 // Passes over files that need no transfer, and hands the others to idle sockets.
 void handOutEntries(Ctx& ctx)
 {
-    AppState& s = ctx.s;
-    FileQueue& q = s.dl.queue;
-    while (entriesRemain(s.dl)) {
+    FileQueue& q = ctx.own.queue;
+    while (entriesRemain(q)) {
         QueuedFile& f = q.files[q.next];
         // The file a socket already carries.
         if (f.taken) {
             ++q.next;
             continue;
         }
-        if (QFileInfo(localPathOf(s, f.file.url)).isFile()) {
+        if (QFileInfo(localPathOf(ctx.s, f.file.url)).isFile()) {
             f.taken = true;
-            showFile(ctx, f.file.url, RowIcon::Stored);
+            ctx.hooks.showFile(f.file.url, RowIcon::Stored);
             ++q.next;
             continue;
         }
-        const int k = idleSocket(s);
+        const int k = idleSocket(ctx);
         if (k < 0)
             return;
         startTransfer(ctx, k);
@@ -120,39 +122,38 @@ void handOutEntries(Ctx& ctx)
 // The dispatch timer waits for the earliest pending retry; nothing else waits.
 void armRetryTimer(Ctx& ctx)
 {
-    AppState& s = ctx.s;
     qint64 due = std::numeric_limits<qint64>::max();
-    for (int k = 0; k < kSocketCount; ++k)
-        if (retryPending(s, k))
-            due = std::min(due, s.dl.sock[static_cast<std::size_t>(k)].retryDueMs);
+    for (const Slot& so : ctx.own.socketSlots)
+        if (so.retryPending())
+            due = std::min(due, so.retryDueMs);
     if (due == std::numeric_limits<qint64>::max()) {
         disarm(ctx.p.fileTimer);
         return;
     }
     const qint64 wait = std::clamp<qint64>(due - ctx.p.clock.nowMs(), 1, std::numeric_limits<int>::max());
-    ctx.s.dl.retryTimerDue = due;
+    ctx.own.retryTimerDue = due;
     arm(ctx.p.fileTimer, static_cast<int>(wait));
 }
 
 // One dispatch pass, with retries due up to now served.
 void dispatchPass(Ctx& ctx, qint64 now)
 {
-    Downloads& d = ctx.s.dl;
-    if (d.dispatching) {
+    State& st = ctx.own;
+    if (st.dispatching) {
         // An attempt ended inside the pass (a URL that cannot be requested): the pass goes round again.
-        d.dispatchAgain = true;
+        st.dispatchAgain = true;
         return;
     }
-    d.dispatching = true;
+    st.dispatching = true;
     do {
-        d.dispatchAgain = false;
+        st.dispatchAgain = false;
         serveDueRetries(ctx, now);
         handOutEntries(ctx);
-    } while (d.dispatchAgain);
-    d.dispatching = false;
+    } while (st.dispatchAgain);
+    st.dispatching = false;
 
-    if (!entriesRemain(d) && !ctx.s.anySocketBusy() && !anyRetryPending(ctx.s)) {
-        if (d.batchOpen)
+    if (!entriesRemain(st.queue) && !anyBusy(st) && !anyRetryPending(st)) {
+        if (st.batchOpen)
             closeBatch(ctx);
         return;
     }
@@ -171,18 +172,16 @@ void dispatchTick(Ctx& ctx)
     disarm(ctx.p.fileTimer);
     // The tick means the pause it was armed for is over, even when the clock
     // reads a little short of it.
-    dispatchPass(ctx, std::max(ctx.p.clock.nowMs(), ctx.s.dl.retryTimerDue));
+    dispatchPass(ctx, std::max(ctx.p.clock.nowMs(), ctx.own.retryTimerDue));
 }
 
 void startTransfer(Ctx& ctx, int k)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
-    FileQueue& q = s.dl.queue;
-    if (k < 0 || k >= kSocketCount || !entriesRemain(s.dl))
+    FileQueue& q = ctx.own.queue;
+    if (k < 0 || k >= kSocketCount || !entriesRemain(q))
         return;
-    p.shell.setProgress(Stage::Connecting);
-    SocketSlot& so = slot(s, k);
+    ctx.p.shell.setProgress(Stage::Connecting);
+    Slot& so = slotOf(ctx, k);
     QueuedFile& f = q.files[q.next];
     f.taken = true;
     so.entryUrl = f.file.url;
@@ -190,14 +189,21 @@ void startTransfer(Ctx& ctx, int k)
     so.referer = f.file.referer;
     so.counted = true;
     so.resent = false;
-    showFile(ctx, so.entryUrl, RowIcon::Travelling);
-    s.set(flag::socketBusy(k));
-    p.commands.setEnabled(Command::FileSave, false);
-    p.commands.setEnabled(Command::FileAdd, false);
-    p.status.setText(
+    ctx.hooks.showFile(so.entryUrl, RowIcon::Travelling);
+    so.busy = true;
+    ctx.p.commands.setEnabled(Command::FileSave, false);
+    ctx.p.commands.setEnabled(Command::FileAdd, false);
+    ctx.p.status.setText(
         panel::Message, QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching);
     ++q.next;
-    restartWatchdog(ctx);
+    restartWatchdog(ctx.p.watchdog, ctx.timing);
+}
+
+bool storingRunning(const Ctx& ctx)
+{
+    return anyBusy(ctx.own) || ctx.p.fileTimer.isEnabled()
+        || std::any_of(ctx.own.socketSlots.begin(), ctx.own.socketSlots.end(),
+            [](const Slot& so) { return so.retry != 0; });
 }
 
 } // namespace qb::collector

@@ -1,14 +1,12 @@
 #include "collector/downloadqueue.h"
 
 #include "base/vocab.h"
-#include "collector/batchtexts.h"
+#include "collector/collectorstate.h"
+#include "collector/dispatch.h"
 #include "collector/localname.h"
-#include "collector/rowicon.h"
 #include "collector/storefolder.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace qb::collector {
 
@@ -16,12 +14,6 @@ namespace {
 
 const QString kBatchStarts = QStringLiteral(u"個のファイルを取得します");
 const QString kNothingToStore = QStringLiteral(u"格納するファイルがありません");
-const QString kRunDone = QStringLiteral(u"個を取得して処理を完了しました");
-const QString kWarnTitle = QStringLiteral(u"注意！");
-const QString kWarnText = QStringLiteral(u"ファイルの取得を完了しましたが、\r\n未取得ファイルがあります。");
-
-// The automatic crawl is not continued past this many links.
-constexpr int kCrawlLinkLimit = 32000;
 
 // The batch's files, one per URL in the order of their first listing.
 void setQueue(FileQueue& q, std::vector<FileEntry> listed)
@@ -40,25 +32,14 @@ void setQueue(FileQueue& q, std::vector<FileEntry> listed)
     }
 }
 
-// The first row of the next automatic batch: the row after the previous
-// batch's last one, or the first row when the list has been emptied since
-// (a type change), where files already on disk are then passed over without
-// a request.
-std::size_t firstAutomaticRow(const Downloads& d, const ListRows& rows)
-{
-    const long long from = static_cast<long long>(d.batchFrom) - rows.firstId;
-    return static_cast<std::size_t>(std::clamp<long long>(from, 0, rows.count()));
-}
-
 // A store pressed again while transfers run: a socket that carries a file of
 // the new batch goes on with it for this batch; any other runs out uncounted.
-void adoptRunningTransfers(AppState& s)
+void adoptRunningTransfers(State& st)
 {
-    FileQueue& q = s.dl.queue;
-    for (int k = 0; k < kSocketCount; ++k) {
-        if (!s.has(flag::socketBusy(k)))
+    FileQueue& q = st.queue;
+    for (Slot& so : st.socketSlots) {
+        if (!so.busy)
             continue;
-        SocketSlot& so = s.dl.sock[static_cast<std::size_t>(k)];
         const auto it = q.byUrl.constFind(so.entryUrl);
         so.counted = it != q.byUrl.constEnd();
         if (so.counted)
@@ -70,135 +51,64 @@ void adoptRunningTransfers(AppState& s)
 // waiting otherwise (an earlier run's icon may no longer hold).
 void showRowStates(Ctx& ctx)
 {
-    for (const QueuedFile& f : ctx.s.dl.queue.files) {
+    for (const QueuedFile& f : ctx.own.queue.files) {
         if (f.taken)
             continue; // in flight
         const QString& url = f.file.url;
-        showFile(ctx, url, QFileInfo(localPathOf(ctx.s, url)).isFile() ? RowIcon::Stored : RowIcon::Waiting);
+        ctx.hooks.showFile(
+            url, QFileInfo(localPathOf(ctx.s, url)).isFile() ? RowIcon::Stored : RowIcon::Waiting);
     }
-}
-
-// The entries of the rows from `from` on, each with the page read last as its Referer.
-std::vector<FileEntry> entriesOf(const AppState& s, std::size_t from, bool tickedOnly)
-{
-    std::vector<FileEntry> out;
-    for (std::size_t i = from; i < s.rows.rows.size(); ++i) {
-        const ListRow& r = s.rows.rows[i];
-        if (!tickedOnly || r.ticked)
-            out.push_back({ r.url, s.str.pageUrl });
-    }
-    return out;
 }
 
 } // namespace
 
-void beginStoring(Ctx& ctx)
+bool openStoringRun(Ctx& ctx)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
-    s.dl.storedTotal = 0;
-    if (s.str.storeFolder.isEmpty()) {
+    ctx.own.storedTotal = 0;
+    if (ctx.s.str.storeFolder.isEmpty()) {
         warnNoStoreFolder(ctx);
-        return;
+        return false;
     }
     (void)saveFolderSettings(ctx);
-
-    if (!s.sw.automatic && s.sw.treeChecks) {
-        // The run follows the ticked pages through the crawl scheduler.
-        clearRows(s.rows, p.list);
-        // The list starts empty, so the first batch starts at its first row.
-        s.dl.batchFrom = RowId::None;
-        p.commands.setEnabled(Command::FileBegin, false);
-        s.set(flag::rangeOpen | flag::autoMode);
-        // A fresh walk from the start page, whatever an earlier run or a link file left.
-        s.cur.curLink = s.cur.rangeFirst = s.cur.rangeLast = 0;
-        s.cur.crawlLevel = 1;
-        s.walk.visited.clear();
-        s.walk.rowsBatchedFirst = -1;
-        arm(p.urlTimer, ctx.timing.tickMs);
-        return;
-    }
-    p.shell.setBusyPointer(true);
-    buildFileQueue(ctx);
+    return true;
 }
 
-void buildFileQueue(Ctx& ctx)
+bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
-    Downloads& d = s.dl;
-    for (SocketSlot& so : d.sock)
+    State& st = ctx.own;
+    for (Slot& so : st.socketSlots)
         so.retry = 0;
-    disarm(p.fileTimer);
+    disarm(ctx.p.fileTimer);
 
-    const ListRows& rows = s.rows;
-    if (s.has(flag::autoMode)) {
-        if (rows.isEmpty()) {
-            finishStoringRun(ctx);
-            return;
-        }
-        setQueue(d.queue, entriesOf(s, firstAutomaticRow(d, rows), false));
-        d.batchFrom = rows.nextId();
-        d.batchTotal = rows.count();
-    } else {
-        setQueue(d.queue, entriesOf(s, 0, s.sw.listChecks));
-        d.batchTotal = d.queue.listed;
-    }
-
-    d.runDone = 0;
-    adoptRunningTransfers(s);
-    if (d.queue.listed == 0) {
-        d.batchOpen = false;
-        p.status.setText(panel::Message, kNothingToStore);
-        p.shell.setBusyPointer(false);
-        if (s.has(flag::autoMode)) {
-            p.tree.setImage(1, NodeIcon::OpenScanned);
-            // Nothing new on this page: the crawl goes on with the next one.
-            finishStoringRun(ctx);
-        }
-        return;
+    setQueue(st.queue, std::move(files));
+    st.batchTotal = total;
+    st.runDone = 0;
+    adoptRunningTransfers(st);
+    if (st.queue.listed == 0) {
+        st.batchOpen = false;
+        ctx.p.status.setText(panel::Message, kNothingToStore);
+        ctx.p.shell.setBusyPointer(false);
+        return false;
     }
     showRowStates(ctx);
-    d.batchOpen = true;
-    p.status.setText(panel::Message, QString::number(d.queue.listed) + kBatchStarts);
+    st.batchOpen = true;
+    ctx.p.status.setText(panel::Message, QString::number(st.queue.listed) + kBatchStarts);
     transferEnded(ctx); // the first dispatch pass
+    return true;
 }
 
-void finishStoringRun(Ctx& ctx)
+void resetTally(Ctx& ctx)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
-    disarm(p.watchdog);
-    p.shell.setProgress(Stage::None);
-    if (s.table.count > kCrawlLinkLimit) {
-        autoModeFromSwitch(s);
-        p.shell.setBusyPointer(false);
-        return;
-    }
-    if (!s.has(flag::autoMode))
-        return;
+    ctx.own.storedTotal = 0;
+    ctx.own.failedCount = 0;
+}
 
-    // Control goes back to the crawl at once: nothing is left to wait for.
-    Cursor& c = s.cur;
-    // Below, not "other than": a cursor past the range must not run on for ever.
-    if (c.curLink < c.rangeLast) {
-        ++c.curLink;
-        p.urlTimer.armAtOnce();
-        return;
-    }
-    s.clear(flag::rangeOpen);
-    ++c.crawlLevel;
-    if (c.crawlLevel < s.opt.level + 1) {
-        p.urlTimer.armAtOnce();
-        return;
-    }
-    autoModeFromSwitch(s);
-    p.shell.setBusyPointer(false);
-    p.status.setText(panel::Message, completionText(s.dl, kRunDone));
-    p.prompt.beep();
-    if (s.dl.failedCount != 0)
-        p.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kWarnTitle, kWarnText);
-    p.commands.setEnabled(Command::FileAdd, true);
+std::vector<QString> queuedUrls(const Ctx& ctx)
+{
+    std::vector<QString> out;
+    for (const QueuedFile& f : ctx.own.queue.files)
+        out.push_back(f.file.url);
+    return out;
 }
 
 } // namespace qb::collector

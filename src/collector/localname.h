@@ -5,8 +5,8 @@
 namespace qb::collector {
 
 // The local path of a file URL below the storage folder; touches nothing.
-QString localPathOf(const AppState& s, const QString& url);
+QString localPathOf(const Shared& s, const QString& url);
 // The same path with its missing folders created.
-QString makeLocalPath(const AppState& s, const QString& url);
+QString makeLocalPath(const Shared& s, const QString& url);
 
 } // namespace qb::collector

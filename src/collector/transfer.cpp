@@ -3,11 +3,12 @@
 #include "base/int16.h"
 #include "base/vocab.h"
 #include "base/watchdogarm.h"
+#include "collector/attemptend.h"
 #include "collector/attemptfile.h"
-#include "collector/downloadqueue.h"
+#include "collector/collectorstate.h"
+#include "collector/dispatch.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
-#include "collector/rowicon.h"
 
 #include <QDir>
 
@@ -22,9 +23,9 @@ const QString kPageInstead = QStringLiteral(u"ファイルではなくWebペー�
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
 
-SocketSlot& slotOf(Ctx& ctx, int k)
+Slot& slotOf(Ctx& ctx, int k)
 {
-    return ctx.s.dl.sock[static_cast<std::size_t>(k)];
+    return ctx.own.socketSlots[static_cast<std::size_t>(k)];
 }
 Socket& socketOf(Ctx& ctx, int k)
 {
@@ -32,7 +33,7 @@ Socket& socketOf(Ctx& ctx, int k)
 }
 bool isBusy(const Ctx& ctx, int k)
 {
-    return ctx.s.has(flag::socketBusy(k));
+    return ctx.own.socketSlots[static_cast<std::size_t>(k)].busy;
 }
 
 void dropConnection(Ctx& ctx, int k)
@@ -44,10 +45,11 @@ void dropConnection(Ctx& ctx, int k)
 // The local side cannot take the file: asking again would not change that.
 void localFault(Ctx& ctx, int k, WriteFault fault)
 {
-    SocketSlot& slot = slotOf(ctx, k);
-    const QString reason = fault == WriteFault::NoFileName ? kNoFileName + slot.url
-                                                           : kFolderUnwritable
-            + QDir::toNativeSeparators(slot.targetPath.left(slot.targetPath.lastIndexOf(u'/') + 1));
+    Slot& slot = slotOf(ctx, k);
+    const QString& target = slot.attempt.targetPath;
+    const QString reason = fault == WriteFault::NoFileName
+        ? kNoFileName + slot.url
+        : kFolderUnwritable + QDir::toNativeSeparators(target.left(target.lastIndexOf(u'/') + 1));
     abandonAttempt(ctx, k);
     giveUpFile(ctx, k, reason);
     transferEnded(ctx);
@@ -55,9 +57,9 @@ void localFault(Ctx& ctx, int k, WriteFault fault)
 
 void stored(Ctx& ctx, int k)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = slotOf(ctx, k);
     const bool keep = slot.reader.reusable;
-    if (const WriteFault f = commitBody(ctx.s, slot); f != WriteFault::None) {
+    if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None) {
         localFault(ctx, k, f);
         return;
     }
@@ -65,11 +67,11 @@ void stored(Ctx& ctx, int k)
         dropConnection(ctx, k);
     resetResponse(slot.reader);
     slot.sniff.clear();
-    showFile(ctx, slot.entryUrl, RowIcon::Stored);
-    ctx.s.clear(flag::socketBusy(k));
+    ctx.hooks.showFile(slot.entryUrl, RowIcon::Stored);
+    slot.busy = false;
     slot.retry = 0;
     if (slot.counted)
-        (void)int16::tryAdd(ctx.s.dl.runDone, 1);
+        (void)int16::tryAdd(ctx.own.runDone, 1);
     transferEnded(ctx);
 }
 
@@ -84,9 +86,9 @@ void givenUp(Ctx& ctx, int k, const QString& reason)
 // Body bytes on their way to the file, the first few held until they show what the body is.
 WriteFault takeBody(Ctx& ctx, int k, QByteArray body, bool whole, bool& page)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = slotOf(ctx, k);
     page = false;
-    if (!slot.file) {
+    if (!slot.attempt.file) {
         slot.sniff += body;
         const BodyStart start
             = judgeBodyStart(slot.url, slot.sniff, whole || slot.sniff.size() >= kSniffBytes);
@@ -98,13 +100,13 @@ WriteFault takeBody(Ctx& ctx, int k, QByteArray body, bool whole, bool& page)
         }
         body = std::exchange(slot.sniff, {});
     }
-    return appendBody(ctx.s, slot, body);
+    return appendBody(ctx.s, slot.attempt, slot.url, body);
 }
 
 // One block of the response; false once the attempt has ended.
 bool handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = false)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = slotOf(ctx, k);
     ReadStep step = feedResponse(slot.reader, block);
     if (closed && step.verdict == Verdict::NeedMore) {
         const ReadStep end = closeResponse(slot.reader);
@@ -154,7 +156,7 @@ bool sameEndpoint(const Connection& c, const FileUrl& u)
 
 void sendRequest(Ctx& ctx, int k, const FileUrl& url)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = slotOf(ctx, k);
     ++slot.conn.requests;
     socketOf(ctx, k).send(buildRequest(url, slot.referer));
 }
@@ -164,7 +166,7 @@ void sendRequest(Ctx& ctx, int k, const FileUrl& url)
 // sent once more on a new connection, and that is no failed attempt.
 bool resendOnFreshConnection(Ctx& ctx, int k)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = slotOf(ctx, k);
     if (slot.answered || slot.resent || slot.conn.requests < 2)
         return false;
     slot.resent = true;
@@ -177,8 +179,8 @@ bool resendOnFreshConnection(Ctx& ctx, int k)
 
 void connectSocket(Ctx& ctx, int k)
 {
-    SocketSlot& slot = slotOf(ctx, k);
-    discardBody(slot);
+    Slot& slot = slotOf(ctx, k);
+    discardBody(slot.attempt);
     resetResponse(slot.reader);
     slot.sniff.clear();
     slot.answered = false;
@@ -190,7 +192,7 @@ void connectSocket(Ctx& ctx, int k)
     }
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
-    restartWatchdog(ctx);
+    restartWatchdog(ctx.p.watchdog, ctx.timing);
     if (sameEndpoint(slot.conn, *url)) {
         sendRequest(ctx, k, *url);
         return;
@@ -227,13 +229,13 @@ void socketData(Ctx& ctx, int k)
         return;
     slotOf(ctx, k).answered = true;
     if (handleBlock(ctx, k, block))
-        restartWatchdog(ctx);
+        restartWatchdog(ctx.p.watchdog, ctx.timing);
 }
 
 void socketClosed(Ctx& ctx, int k)
 {
     ctx.p.shell.setProgress(Stage::EndDownload);
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = slotOf(ctx, k);
     slot.conn.open = false;
     if (!isBusy(ctx, k)) {
         dropConnection(ctx, k);
@@ -267,9 +269,9 @@ void transferFailed(Ctx& ctx, int k)
 
 void abandonAttempt(Ctx& ctx, int k)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = slotOf(ctx, k);
     dropConnection(ctx, k);
-    discardBody(slot);
+    discardBody(slot.attempt);
     resetResponse(slot.reader);
     slot.sniff.clear();
     slot.answered = false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/ctx.h"
 #include "base/vocab.h"
+#include "crawler/crawler.h"
 
 namespace qb::crawler {
 

@@ -88,7 +88,7 @@ bool isAbsoluteAt(const Piece& pc, qsizetype i)
     return pc.text->startsWith(i, u"http:", pc.end) || pc.text->startsWith(i, u"https:", pc.end);
 }
 
-LinkRecord* spare(AppState& s)
+LinkRecord* spare(Shared& s)
 {
     const auto k = static_cast<std::size_t>(s.table.count);
     return s.table.count >= 0 && k < s.table.links.size() ? &s.table.links[k] : nullptr;
@@ -177,7 +177,7 @@ QString tidyLabel(QString label)
     return label;
 }
 
-bool clearChildRange(AppState& s)
+bool clearChildRange(Shared& s)
 {
     const int cur = s.cur.curLink;
     if (cur < 0 || static_cast<std::size_t>(cur) >= s.table.links.size())
@@ -187,13 +187,13 @@ bool clearChildRange(AppState& s)
     return true;
 }
 
-void writeCandidate(AppState& s, const QString& url)
+void writeCandidate(Shared& s, const QString& url, int ticked)
 {
     growLinkTable(s.table);
     LinkRecord& r = *spare(s);
     r.url = url;
     r.title.clear();
-    r.ticked = s.cur.pageTicked;
+    r.ticked = ticked;
     // A fresh candidate has no children of its own, whatever the slot held.
     r.firstChild = 0;
     r.lastChild = 0;
@@ -201,12 +201,12 @@ void writeCandidate(AppState& s, const QString& url)
 
 bool acceptCandidate(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     const LinkRecord* r = spare(s);
     if (!r)
         return false;
     const bool page = isPageUrl(r->url);
-    if (!page && !matchesFileType(r->url, s.views.fileType))
+    if (!page && !matchesFileType(r->url, s.fileType))
         return true; // dropped
     if (!int16::tryAdd(s.table.count, 1))
         return false;
@@ -216,7 +216,7 @@ bool acceptCandidate(Ctx& ctx)
     return true;
 }
 
-SourceStep addSourceLink(Ctx& ctx, const Piece& pc)
+SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
 {
     const char16_t c1 = pc.ch(1);
     if (isQuote(c1) && pc.ch(2) == c1)
@@ -236,16 +236,16 @@ SourceStep addSourceLink(Ctx& ctx, const Piece& pc)
     if (overlong(from, end))
         return { next, true };
 
-    const std::optional<QString> url = resolveLinkUrl(ctx.s.str.pageUrl, pc.text->view(from, end));
+    const std::optional<QString> url = resolveLinkUrl(page.url, pc.text->view(from, end));
     if (!url)
         return { next, true };
-    writeCandidate(ctx.s, *url);
+    writeCandidate(ctx.s, *url, page.ticked);
     if (!clearChildRange(ctx.s) || !acceptCandidate(ctx))
         return { next, false };
     return { next, true };
 }
 
-void addAnchorLink(Ctx& ctx, const Piece& pc)
+void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
 {
     // The quoted absolute forms: a quote among characters 1 to 3 right before "http:".
     for (int q = 1; q <= 3; ++q) {
@@ -256,7 +256,7 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
         qsizetype start = pc.find(quotePat(quote), from);
         if (start < 0 || overlong(from, start))
             return;
-        writeCandidate(ctx.s, pc.mid(from, start));
+        writeCandidate(ctx.s, pc.mid(from, start), page.ticked);
         if (!labelAnchor(ctx, start, pc))
             return;
 
@@ -270,7 +270,7 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
         const qsizetype paren = pc.find(Pat::RParen, t);
         if (paren < 0 || paren - t - 1 < 0 || overlong(t, paren - 1))
             return;
-        writeCandidate(ctx.s, pc.mid(t, paren - 1));
+        writeCandidate(ctx.s, pc.mid(t, paren - 1), page.ticked);
         labelAnchor(ctx, start, pc);
         return;
     }
@@ -288,16 +288,16 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
     }
     if (start < 0 || overlong(from, start))
         return;
-    const std::optional<QString> url = resolveLinkUrl(ctx.s.str.pageUrl, pc.text->view(from, start));
+    const std::optional<QString> url = resolveLinkUrl(page.url, pc.text->view(from, start));
     if (!url)
         return;
-    writeCandidate(ctx.s, *url);
+    writeCandidate(ctx.s, *url, page.ticked);
     labelAnchor(ctx, start, pc);
 }
 
 bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     LinkRecord* cand = spare(s);
     if (!cand || start < 0)
         return false;

@@ -1,16 +1,19 @@
 #include "crawler/pagefetch.h"
 
 #include "base/commandsets.h"
-#include "base/progress.h"
 #include "base/vocab.h"
+#include "collector/progress.h"
 #include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
 #include "crawler/scheduler.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace qb::crawler {
 
@@ -65,7 +68,7 @@ bool looksNotFound(const QString& text)
 }
 
 // A scan that Stop (or the window's close) ended hands nothing back.
-bool stopped(const AppState& s)
+bool stopped(const Shared& s)
 {
     return s.has(flag::stopRequested) || s.run.closeRequested;
 }
@@ -73,10 +76,11 @@ bool stopped(const AppState& s)
 // A crawl asked for during the scan starts now that the scan has ended.
 bool startPending(Ctx& ctx)
 {
-    if (!ctx.s.walk.pendingStart)
+    std::optional<QString>& pending = ctx.own.walk.pendingStart;
+    if (!pending)
         return false;
-    const QString url = *ctx.s.walk.pendingStart;
-    ctx.s.walk.pendingStart.reset();
+    const QString url = *pending;
+    pending.reset();
     startCrawl(ctx, url);
     return true;
 }
@@ -89,22 +93,23 @@ QString folderOf(const QString& url)
 // The start page came from elsewhere: its links mean that place, and on the
 // same host the site is the folder it was served from. Another host does not
 // become the site: the crawl keeps to what the user typed.
-void followRedirect(AppState& s, const FetchReport& r)
+void followRedirect(Ctx& ctx, const FetchReport& r)
 {
+    Shared& s = ctx.s;
     if (r.finalUrl.isEmpty())
         return;
     const QUrl typed(s.str.pageUrl);
     const QUrl final(r.finalUrl);
     s.str.pageUrl = r.finalUrl;
     if (s.has(flag::autoMode))
-        s.walk.visited.insert(r.finalUrl);
+        ctx.own.walk.visited.insert(r.finalUrl);
     if (typed.host().compare(final.host(), Qt::CaseInsensitive) == 0)
         s.str.siteBase = folderOf(r.finalUrl);
 }
 
 void rootPage(Ctx& ctx, const FetchReport& r)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     if (unresolved(r) || broken(r)) {
         p.commands.setEnabled(Command::FileAdd, true);
@@ -114,16 +119,17 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     }
 
     p.commands.setEnabled(Command::FileAdd, true);
-    loadPageText(ctx, r.filePath);
-    followRedirect(s, r);
+    const QString text = loadPageText(ctx, r.filePath);
+    followRedirect(ctx, r);
 
     s.clear(flag::stopRequested | flag::retryPending);
-    scanPage(ctx);
+    const ScanResult scan = scanPage(ctx, text, { s.str.pageUrl, ctx.own.range.pageTicked });
+    ctx.own.pageNotFound = looksNotFound(scan.rest);
     s.clear(flag::rootFetchBusy);
     if (startPending(ctx) || stopped(s))
         return;
 
-    if (s.table.count == 1 && looksNotFound(s.str.pageText)) {
+    if (s.table.count == 1 && ctx.own.pageNotFound) {
         siteNotFound(ctx, kRootNode);
         return;
     }
@@ -141,13 +147,13 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     }
     p.shell.setBusyPointer(false);
     p.commands.setEnabled(Command::FileAdd, true);
-    enableStartCommands(ctx);
+    enableStartCommands(p.commands);
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
 }
 
 void linkPage(Ctx& ctx, const FetchReport& r)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     disarm(p.watchdog);
 
@@ -160,16 +166,17 @@ void linkPage(Ctx& ctx, const FetchReport& r)
         return;
     }
 
-    loadPageText(ctx, r.filePath);
+    const QString text = loadPageText(ctx, r.filePath);
     if (!r.finalUrl.isEmpty()) {
         s.str.pageUrl = r.finalUrl;
         if (s.has(flag::autoMode))
-            s.walk.visited.insert(r.finalUrl);
+            ctx.own.walk.visited.insert(r.finalUrl);
     }
     s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
-    p.tree.setImage(fetchNode(s), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
+    p.tree.setImage(fetchNode(ctx), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
-    scanPage(ctx);
+    const ScanResult scan = scanPage(ctx, text, { s.str.pageUrl, ctx.own.range.pageTicked });
+    ctx.own.pageNotFound = looksNotFound(scan.rest);
     if (startPending(ctx))
         return;
     showPageChildren(ctx);
@@ -180,11 +187,25 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     p.shell.setBusyPointer(false);
 }
 
+// The bar shows a page fetch's bytes when the server sent a length, else a
+// busy bar; a running batch keeps the bar.
+void showFetchProgress(Ctx& ctx, qint64 received, qint64 expected)
+{
+    if (collector::batchProgress(ctx.collector).running)
+        return;
+    if (!ctx.s.has(flag::rootFetchBusy | flag::linkFetchBusy))
+        return;
+    if (expected > 0)
+        ctx.p.shell.showProgress(std::min(received, expected), expected);
+    else
+        ctx.p.shell.showProgress(0, 0);
+}
+
 } // namespace
 
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     ctx.p.shell.setProgress(stageOf(r.step));
     // An error while the body comes: the read's completion follows and fails
     // the page; only the user stops the crawl.
@@ -192,6 +213,7 @@ void pageFetchProgress(Ctx& ctx, const FetchReport& r)
         ctx.p.status.setText(panel::Message, kTransferError);
     else if (r.step == FetchStep::EndDownload && s.has(flag::rootFetchBusy | flag::linkFetchBusy))
         ctx.p.status.setText(panel::Message, kPreparing);
+    showFetchProgress(ctx, r.received, r.expected);
 }
 
 void pageFetchComplete(Ctx& ctx, const FetchReport& r)

@@ -9,7 +9,7 @@ namespace qb::crawler {
 
 void showPageChildren(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     const int cur = s.cur.curLink;
     if (cur < 0 || static_cast<std::size_t>(cur) >= s.table.links.size())
@@ -45,7 +45,7 @@ void showPageChildren(Ctx& ctx)
                 nodeLink.resize(static_cast<std::size_t>(nodes));
                 nodeLink.back() = i;
             }
-        } else if (isListFile(r.url, s.views.fileType)) {
+        } else if (isListFile(r.url, s.fileType)) {
             addRow(s.rows, p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url);
             if (!s.sw.automatic && !s.sw.treeChecks)
                 p.commands.setEnabled(Command::FileBegin, true);

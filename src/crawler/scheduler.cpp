@@ -4,8 +4,10 @@
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "base/watchdogarm.h"
-#include "collector/downloadqueue.h"
+#include "collector/dispatch.h"
+#include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
+#include "crawler/walkstore.h"
 #include "views/filelist.h"
 
 #include <algorithm>
@@ -17,29 +19,29 @@ namespace {
 const QString kConnectingLink = QStringLiteral(u"リンク先に接続しています");
 const QString kBadScheme = QStringLiteral("http://ERROR");
 
-bool inTable(const AppState& s, int link)
+bool inTable(const Shared& s, int link)
 {
     return link >= 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size();
 }
 
-const LinkRecord& linkAt(const AppState& s, int link)
+const LinkRecord& linkAt(const Shared& s, int link)
 {
     return s.table.links[static_cast<std::size_t>(link)];
 }
 
-int tickOf(const AppState& s, int link)
+int tickOf(const Shared& s, int link)
 {
     return link >= 0 && static_cast<std::size_t>(link) < s.table.links.size() ? linkAt(s, link).ticked : 0;
 }
 
 // Panel 4 reads "□L": the walk follows ticked pages only.
-bool tickedPagesOnly(const AppState& s)
+bool tickedPagesOnly(const Shared& s)
 {
     return !s.sw.automatic && s.sw.treeChecks;
 }
 
 // The start page was fetched as a page whatever its URL looks like.
-bool isPage(const AppState& s, int link)
+bool isPage(const Shared& s, int link)
 {
     return link == 0 || isPageUrl(linkAt(s, link).url);
 }
@@ -51,31 +53,33 @@ bool fetchable(QStringView url)
 
 // The walk's verdict on curLink before anything is fetched: a duplicate of a
 // page it has had already, or a page outside the start folder.
-bool skippedByWalk(const AppState& s, const LinkRecord& r)
+bool skippedByWalk(const Ctx& ctx, const LinkRecord& r)
 {
+    const Shared& s = ctx.s;
     if (tickedPagesOnly(s) && r.ticked != 1)
         return true;
     // A retry asks for the same link again; it is not a duplicate of itself.
-    if (!s.has(flag::retryPending) && s.walk.visited.contains(r.url))
+    if (!s.has(flag::retryPending) && ctx.own.walk.visited.contains(r.url))
         return true;
     return s.has(flag::ignoreOtherSites) && !r.url.startsWith(s.str.siteBase, Qt::CaseInsensitive);
 }
 
 void openRange(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Cursor& c = s.cur;
-    c.pageTicked = tickOf(s, c.curLink);
-    c.rangeFirst = c.curLink + 1;
-    c.rangeLast = s.table.count - 1;
-    if (c.rangeLast < c.rangeFirst) {
+    Range& range = ctx.own.range;
+    range.pageTicked = tickOf(s, c.curLink);
+    range.rangeFirst = c.curLink + 1;
+    range.rangeLast = s.table.count - 1;
+    if (range.rangeLast < range.rangeFirst) {
         // No link after curLink: the level is done (a manual tick has nothing to do).
         if (s.has(flag::autoMode))
             finishCrawlStep(ctx);
         ctx.p.shell.setBusyPointer(false);
         return;
     }
-    c.curLink = c.rangeFirst;
+    c.curLink = range.rangeFirst;
     s.set(flag::rangeOpen);
     ctx.p.urlTimer.armAtOnce();
 }
@@ -83,28 +87,28 @@ void openRange(Ctx& ctx)
 // The node that shows curLink in the automatic walk; kept when none does.
 void markAutoNode(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     const std::vector<int>& nodes = s.table.nodeLink;
     const int count = std::min(ctx.p.tree.nodeCount(), static_cast<int>(nodes.size()));
     const auto end = nodes.begin() + count;
     const auto it = std::find(nodes.begin(), end, s.cur.curLink);
     if (it == end)
         return;
-    s.cur.autoNode = static_cast<int>(it - nodes.begin()) + 1;
-    ctx.p.tree.setImage(s.cur.autoNode, NodeIcon::OpenFetching);
+    ctx.own.range.autoNode = static_cast<int>(it - nodes.begin()) + 1;
+    ctx.p.tree.setImage(ctx.own.range.autoNode, NodeIcon::OpenFetching);
 }
 
 void fetchPage(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     p.status.setText(panel::Message, kConnectingLink);
-    s.str.pageText.clear();
+    ctx.own.pageNotFound = true; // nothing read yet
     if (!fetchable(s.str.pageUrl))
         s.str.pageUrl = kBadScheme + s.str.pageUrl;
     s.str.pageUrl = stripLineBreaks(s.str.pageUrl);
     if (s.has(flag::autoMode))
-        s.walk.visited.insert(linkAt(s, s.cur.curLink).url);
+        ctx.own.walk.visited.insert(linkAt(s, s.cur.curLink).url);
 
     if (!p.fetcher.asyncRead(s.str.pageUrl, PageRead::Link)) {
         // Nothing will report on a read that never began: it failed now.
@@ -115,7 +119,7 @@ void fetchPage(Ctx& ctx)
     }
     s.set(flag::linkFetchBusy);
     p.status.setText(panel::Folder, panel::UrlPrefix + s.str.pageUrl);
-    restartWatchdog(ctx);
+    restartWatchdog(p.watchdog, ctx.timing);
     if (s.has(flag::autoMode))
         markAutoNode(ctx);
     else
@@ -125,9 +129,9 @@ void fetchPage(Ctx& ctx)
 // Decides about curLink: skip it, list a scanned page again, or fetch it.
 void decide(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Cursor& c = s.cur;
-    c.pageTicked = tickOf(s, c.curLink);
+    ctx.own.range.pageTicked = tickOf(s, c.curLink);
     s.clear(flag::skipLink);
     // A cursor outside the table names no link: nothing to do for it.
     if (!inTable(s, c.curLink)) {
@@ -135,7 +139,7 @@ void decide(Ctx& ctx)
         return;
     }
     const LinkRecord& r = linkAt(s, c.curLink);
-    if (s.has(flag::autoMode) && skippedByWalk(s, r))
+    if (s.has(flag::autoMode) && skippedByWalk(ctx, r))
         s.set(flag::skipLink);
     if (s.has(flag::skipLink)) {
         finishCrawlStep(ctx);
@@ -153,8 +157,8 @@ void decide(Ctx& ctx)
         }
         if (r.firstChild != 0) {
             if (s.has(flag::autoMode))
-                s.walk.visited.insert(r.url);
-            views::rebuildFileList(ctx, c.curLink);
+                ctx.own.walk.visited.insert(r.url);
+            views::rebuildFileList(ctx.views, c.curLink);
             finishCrawlStep(ctx);
             return;
         }
@@ -163,24 +167,26 @@ void decide(Ctx& ctx)
 }
 
 // The list as the last batch took it: a step that leaves it so stores nothing.
-bool listUnchanged(const AppState& s)
+bool listUnchanged(const Ctx& ctx)
 {
-    return s.walk.rowsBatchedFirst == s.rows.firstId && s.walk.rowsBatchedNext == s.rows.nextId();
+    const Walk& w = ctx.own.walk;
+    return w.rowsBatchedFirst == ctx.s.rows.firstId && w.rowsBatchedNext == ctx.s.rows.nextId();
 }
 
-void noteBatched(AppState& s)
+void noteBatched(Ctx& ctx)
 {
-    s.walk.rowsBatchedFirst = s.rows.firstId;
-    s.walk.rowsBatchedNext = s.rows.nextId();
+    Walk& w = ctx.own.walk;
+    w.rowsBatchedFirst = ctx.s.rows.firstId;
+    w.rowsBatchedNext = ctx.s.rows.nextId();
 }
 
 } // namespace
 
 void crawlTick(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     disarm(ctx.p.urlTimer);
-    s.cur.linkCountAtTick = s.table.count;
+    ctx.own.range.linkCountAtTick = s.table.count;
     if (!s.has(flag::rangeOpen))
         openRange(ctx);
     else
@@ -189,31 +195,48 @@ void crawlTick(Ctx& ctx)
 
 void finishCrawlStep(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     if (s.has(flag::autoMode)) {
-        if (listUnchanged(s)) {
+        if (listUnchanged(ctx)) {
             // No file to store: hand on to the next link without a batch and
             // without a wait (the event loop still runs in between).
-            collector::finishStoringRun(ctx);
+            batchEnded(ctx);
         } else {
-            noteBatched(s);
-            collector::buildFileQueue(ctx);
+            noteBatched(ctx);
+            storeNewRows(ctx);
         }
         p.shell.setBusyPointer(false);
         return;
     }
     p.shell.setBusyPointer(false);
     p.tree.setEnabled(true);
-    enableStartCommands(ctx);
+    enableStartCommands(p.commands);
 
-    const QString& text = s.str.pageText;
-    if (s.table.count == s.cur.linkCountAtTick
-        && (text.isEmpty() || text.contains(QLatin1String("not found"), Qt::CaseInsensitive))) {
+    if (s.table.count == ctx.own.range.linkCountAtTick && ctx.own.pageNotFound) {
         siteNotFound(ctx, s.cur.clickedNode);
         return;
     }
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
+}
+
+void fetchClickedPage(Ctx& ctx)
+{
+    ctx.p.tree.setEnabled(false);
+    arm(ctx.p.urlTimer, ctx.timing.tickMs);
+    ctx.s.set(flag::rangeOpen);
+    ctx.p.shell.setBusyPointer(true);
+}
+
+bool cursorBusy(const Ctx& ctx)
+{
+    const Shared& s = ctx.s;
+    // Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
+    const bool pageStep
+        = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || ctx.p.urlTimer.isEnabled();
+    const bool walking = s.has(flag::autoMode)
+        && (pageStep || collector::storingRunning(ctx.collector) || ctx.p.watchdog.isEnabled());
+    return pageStep || walking;
 }
 
 } // namespace qb::crawler

@@ -1,9 +1,6 @@
 #include "crawler/watchdog.h"
 
-#include "base/int16.h"
-#include "base/vocab.h"
-#include "collector/downloadqueue.h"
-#include "collector/transfer.h"
+#include "collector/attemptend.h"
 #include "crawler/pagefail.h"
 
 namespace qb::crawler {
@@ -22,18 +19,13 @@ void pageStalled(Ctx& ctx)
 
 void watchdogTick(Ctx& ctx)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
-    disarm(p.watchdog);
-    if (s.has(flag::linkFetchBusy)) {
+    disarm(ctx.p.watchdog);
+    if (ctx.s.has(flag::linkFetchBusy)) {
         pageStalled(ctx);
         return;
     }
     // Every silent transfer has failed one attempt; the dispatch then goes on once.
-    for (int k = 0; k < kSocketCount; ++k)
-        if (s.has(flag::socketBusy(k)))
-            collector::failAttempt(ctx, k);
-    collector::transferEnded(ctx);
+    collector::transfersStalled(ctx.collector);
 }
 
 } // namespace qb::crawler

@@ -29,7 +29,7 @@ void complain(Ctx& ctx, MsgIcon icon, const QString& title, const QString& text)
 // when the file could not be written.
 bool writeLinkFile(Ctx& ctx, const QString& path, const QString& title)
 {
-    const AppState& s = ctx.s;
+    const Shared& s = ctx.s;
     std::vector<int> positions;
     LinkFile f;
     f.links = levelOrderCopy(s.table, &positions);
@@ -93,7 +93,7 @@ QString captionFor(const QString& path)
 
 bool saveLinkFile(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     if (s.table.count <= 0) {
         complain(ctx, MsgIcon::Exclamation, kSaveTitle, kNothingToSave);
         return false;
@@ -110,7 +110,7 @@ bool saveLinkFile(Ctx& ctx)
 
 bool saveLinkFileAs(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     if (s.table.count <= 0) {
         complain(ctx, MsgIcon::Exclamation, kSaveAsTitle, kNothingToSave);
         return false;
@@ -150,8 +150,8 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
         return false;
     }
 
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
+    Shared& s = ctx.s;
+    WindowPorts& p = ctx.p;
     p.shell.setBusyPointer(true);
     p.shell.setCaption(captionFor(path));
     s.str.linkFilePath = path;
@@ -159,7 +159,6 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     s.table.count = static_cast<int>(d.file.links.size());
     s.table.links = std::move(d.file.links);
     growLinkTable(s.table); // the spare slot
-    s.views.savedNodeCount = d.file.nodeCount;
     s.cur.crawlLevel = d.file.crawlLevel;
     s.cur.curLink = 0;
     s.cur.clickedNode = 0;
@@ -172,7 +171,7 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
         r.ticked = 0;
     p.commands.setEnabled(Command::FileBegin, false);
 
-    rebuildTree(ctx);
+    rebuildTree(ctx, d.file.nodeCount);
 
     p.commands.setEnabled(Command::FileSave, true);
     p.commands.setEnabled(Command::FileAdd, true);
@@ -181,9 +180,9 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     return true;
 }
 
-void rebuildTree(Ctx& ctx)
+void rebuildTree(Ctx& ctx, int savedNodeCount)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     TreeView& tree = ctx.p.tree;
     const std::vector<LinkRecord>& links = s.table.links;
     const int n = std::min(s.table.count, static_cast<int>(links.size()));
@@ -201,7 +200,7 @@ void rebuildTree(Ctx& ctx)
     // when the start URL is no page.
     std::vector<int> nodeOf(static_cast<std::size_t>(n), 0);
     nodeOf[0] = 1;
-    int budget = s.views.savedNodeCount;
+    int budget = savedNodeCount;
     for (int i = 0; i < n && budget > 1; ++i) {
         const LinkRecord& page = links[static_cast<std::size_t>(i)];
         const int parent = nodeOf[static_cast<std::size_t>(i)];

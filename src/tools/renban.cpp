@@ -125,8 +125,8 @@ QString typeBoxEntry(const QString& type)
 
 bool renbanOk(Ctx& ctx, const QString& sample, const QString& minText, const QString& maxText)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
+    Shared& s = ctx.s;
+    WindowPorts& p = ctx.p;
     NumberedUrls r = numberedUrls(sample, minText, maxText);
     if (!r.ok()) {
         p.prompt.beep();
@@ -136,7 +136,7 @@ bool renbanOk(Ctx& ctx, const QString& sample, const QString& minText, const QSt
 
     // Check boxes off and their ticks gone first, so that the next store takes
     // exactly these rows.
-    setSwitches(ctx, Switches {});
+    setSwitches(s, p.status, Switches {});
     s.clear(flag::autoMode);
     p.tree.setCheckBoxes(false);
     p.list.setCheckBoxes(false);
@@ -149,7 +149,7 @@ bool renbanOk(Ctx& ctx, const QString& sample, const QString& minText, const QSt
     p.commands.setEnabled(Command::FileBegin, true);
 
     s.str.siteBase = r.folder;
-    s.views.fileType = typeBoxEntry(r.type);
+    s.fileType = typeBoxEntry(r.type);
 
     p.tree.clear();
     s.table.nodeLink.clear();

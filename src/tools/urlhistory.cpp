@@ -15,7 +15,7 @@ namespace {
 const QString kNotRead = QStringLiteral(u"設定ファイルを読み込めないため、履歴は変更していません。");
 const QString kNotWritten = QStringLiteral(u"設定ファイルに書き込めませんでした。履歴は元のままです。");
 
-QString settingsPath(const AppState& s)
+QString settingsPath(const Shared& s)
 {
     if (!s.str.settingsPath.isEmpty())
         return s.str.settingsPath;

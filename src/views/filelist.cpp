@@ -7,8 +7,8 @@ namespace qb::views {
 
 void typeBoxClicked(Ctx& ctx, const QString& fileType)
 {
-    AppState& s = ctx.s;
-    s.views.fileType = fileType;
+    Shared& s = ctx.s;
+    s.fileType = fileType;
     clearRows(s.rows, ctx.p.list);
     clearPageTicks(s);
     ctx.p.commands.setEnabled(Command::FileBegin, false);
@@ -24,7 +24,7 @@ void rebuildFileList(Ctx& ctx, int link)
     const LinkRecord& page = links[static_cast<std::size_t>(link)];
     if (page.firstChild == 0)
         return;
-    const QString& type = ctx.s.views.fileType;
+    const QString& type = ctx.s.fileType;
     for (int i = page.firstChild; i <= page.lastChild && static_cast<std::size_t>(i) < links.size(); ++i) {
         const LinkRecord& r = links[static_cast<std::size_t>(i)];
         if (!isListFile(r.url, type))
@@ -34,21 +34,10 @@ void rebuildFileList(Ctx& ctx, int link)
     }
 }
 
-void clearPageTicks(AppState& s)
+void clearPageTicks(Shared& s)
 {
     for (LinkRecord& r : s.table.links)
         r.ticked = 0;
-}
-
-bool storingBatchRunning(const Ctx& ctx)
-{
-    const AppState& s = ctx.s;
-    if (s.anySocketBusy() || ctx.p.fileTimer.isEnabled())
-        return true;
-    for (const SocketSlot& slot : s.dl.sock)
-        if (slot.retry != 0)
-            return true;
-    return false;
 }
 
 } // namespace qb::views

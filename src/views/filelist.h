@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/ctx.h"
+#include "views/views.h"
 
 namespace qb::views {
 
@@ -9,8 +9,6 @@ void typeBoxClicked(Ctx& ctx, const QString& fileType);
 // Appends a row for every listed child of link.
 void rebuildFileList(Ctx& ctx, int link);
 // Clears every page tick.
-void clearPageTicks(AppState& s);
-// A storing batch has transfers running, retries waiting or entries to hand out.
-bool storingBatchRunning(const Ctx& ctx);
+void clearPageTicks(Shared& s);
 
 } // namespace qb::views

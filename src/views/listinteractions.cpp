@@ -14,7 +14,7 @@ void listHeaderClick(Ctx& ctx, int column)
     if (column < 1 || column > 2)
         return;
     FileList& list = ctx.p.list;
-    int& toggle = ctx.s.views.listSortToggle;
+    int& toggle = ctx.own.listSortToggle;
     list.setSorted(true);
     // One toggle for both columns: ascending by one, then descending by the other.
     list.sortBy(column - 1, toggle == 0);

@@ -10,9 +10,9 @@ namespace {
 
 void goAutomatic(Ctx& ctx)
 {
-    Ports& p = ctx.p;
+    WindowPorts& p = ctx.p;
     ctx.s.set(flag::autoMode);
-    setSwitches(ctx, { .automatic = true });
+    setSwitches(ctx.s, ctx.p.status, { .automatic = true });
     p.tree.setCheckBoxes(false);
     p.list.setCheckBoxes(false);
     // The link table stays; the tree and its map start again with the next crawl.
@@ -24,8 +24,8 @@ void goAutomatic(Ctx& ctx)
 
 void showTreeChecks(Ctx& ctx)
 {
-    Ports& p = ctx.p;
-    setSwitches(ctx, { .treeChecks = true });
+    WindowPorts& p = ctx.p;
+    setSwitches(ctx.s, ctx.p.status, { .treeChecks = true });
     p.tree.setCheckBoxes(true);
     p.list.setCheckBoxes(false);
     clearRows(ctx.s.rows, p.list);
@@ -36,7 +36,7 @@ void showTreeChecks(Ctx& ctx)
 // The rows come again with fresh, unticked boxes.
 void rebuildForListChecks(Ctx& ctx)
 {
-    Ports& p = ctx.p;
+    WindowPorts& p = ctx.p;
     clearRows(ctx.s.rows, p.list);
     clearPageTicks(ctx.s);
     p.commands.setEnabled(Command::FileBegin, false);
@@ -45,8 +45,8 @@ void rebuildForListChecks(Ctx& ctx)
 
 void showListChecks(Ctx& ctx)
 {
-    Ports& p = ctx.p;
-    setSwitches(ctx, { .listChecks = true });
+    WindowPorts& p = ctx.p;
+    setSwitches(ctx.s, ctx.p.status, { .listChecks = true });
     p.list.setCheckBoxes(true);
     p.tree.setCheckBoxes(false);
     untickRows(ctx.s.rows);
@@ -59,7 +59,7 @@ void showListChecks(Ctx& ctx)
 
 void statusPanelClick(Ctx& ctx, int panel)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     const Switches sw = s.sw;
     if (panel == panel::Mode && !sw.automatic) {
         goAutomatic(ctx);
@@ -72,16 +72,16 @@ void statusPanelClick(Ctx& ctx, int panel)
     // Every manual-mode switch ends the walk by itself; a run reads the bit at its next step.
     s.clear(flag::autoMode);
     if (panel == panel::Mode) {
-        setSwitches(ctx, {});
+        setSwitches(ctx.s, ctx.p.status, {});
     } else if (panel == panel::TreeChecks) {
         if (sw.treeChecks) {
-            setSwitches(ctx, { .listChecks = sw.listChecks });
+            setSwitches(ctx.s, ctx.p.status, { .listChecks = sw.listChecks });
             ctx.p.tree.setCheckBoxes(false);
         } else {
             showTreeChecks(ctx);
         }
     } else if (sw.listChecks) {
-        setSwitches(ctx, { .treeChecks = sw.treeChecks });
+        setSwitches(ctx.s, ctx.p.status, { .treeChecks = sw.treeChecks });
         ctx.p.list.setCheckBoxes(false);
     } else {
         showListChecks(ctx);

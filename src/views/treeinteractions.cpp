@@ -8,28 +8,6 @@ namespace qb::views {
 
 namespace {
 
-// Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
-bool tickPending(const Timer& t)
-{
-    return t.isEnabled();
-}
-
-// A start page or link page is on its way or being scanned, or a crawl step
-// is armed: its completion works on curLink and clickedNode, so a click must
-// not move them.
-bool pageStepRunning(const Ctx& ctx)
-{
-    const AppState& s = ctx.s;
-    return s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || tickPending(ctx.p.urlTimer);
-}
-
-// An automatic or ticked-pages run walks the table from curLink.
-bool walkRunning(const Ctx& ctx)
-{
-    return ctx.s.has(flag::autoMode)
-        && (pageStepRunning(ctx) || storingBatchRunning(ctx) || ctx.p.watchdog.isEnabled());
-}
-
 void showSelected(Ctx& ctx, const QString& url)
 {
     ctx.s.str.selectedUrl = url;
@@ -49,7 +27,7 @@ void closeOpenNode(TreeView& tree, int node)
 
 } // namespace
 
-int linkOfNode(const AppState& s, int node)
+int linkOfNode(const Shared& s, int node)
 {
     const std::vector<int>& nodeLink = s.table.nodeLink;
     if (node < 1 || static_cast<std::size_t>(node) > nodeLink.size())
@@ -62,8 +40,8 @@ int linkOfNode(const AppState& s, int node)
 
 void treeNodeClick(Ctx& ctx, int node)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
+    Shared& s = ctx.s;
+    WindowPorts& p = ctx.p;
     const int link = linkOfNode(s, node);
     if (link < 0)
         return;
@@ -71,7 +49,7 @@ void treeNodeClick(Ctx& ctx, int node)
 
     // While a page step or a run works from the cursor a click only shows the
     // node's URL: moving curLink would send the run or the page's children elsewhere.
-    if (pageStepRunning(ctx) || walkRunning(ctx)) {
+    if (ctx.hooks.cursorBusy()) {
         showSelected(ctx, url);
         return;
     }
@@ -92,7 +70,7 @@ void treeNodeClick(Ctx& ctx, int node)
     clearRows(s.rows, p.list);
     clearPageTicks(s);
     p.list.setSorted(false);
-    s.views.listSortToggle = 0;
+    ctx.own.listSortToggle = 0;
 
     const LinkRecord& page = s.table.links[static_cast<std::size_t>(link)];
     if (s.has(flag::autoMode) || page.firstChild != 0) {
@@ -100,16 +78,13 @@ void treeNodeClick(Ctx& ctx, int node)
         rebuildFileList(ctx, link);
         return;
     }
-    // Not scanned yet: the crawl timer fetches this one link.
-    p.tree.setEnabled(false);
-    arm(p.urlTimer, ctx.timing.tickMs);
-    s.set(flag::rangeOpen);
-    p.shell.setBusyPointer(true);
+    // Not scanned yet: the crawl fetches this one link.
+    ctx.hooks.fetchClickedPage();
 }
 
 void treeNodeCheck(Ctx& ctx, int node)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     const int link = linkOfNode(s, node);
     if (link < 0)
         return;

@@ -13,7 +13,7 @@ namespace qb::test {
 
 inline const QString kTop = QStringLiteral("http://h.test/top/");
 
-inline void browse(AppState& s, TreeView& tree, FileList& list, Commands& commands)
+inline void browse(Shared& s, TreeView& tree, FileList& list, Commands& commands)
 {
     const QString t = kTop;
     const std::vector<std::pair<QString, QString>> links {

@@ -41,8 +41,9 @@ inline QByteArray pageOf(const QList<QByteArray>& targets)
 struct CrawlRig {
     explicit CrawlRig(int holdMs = 0)
         : hold(holdMs)
+        , w(RealPorts { &urlTimer, &fileTimer, &watchdog, &clock, &fetcher,
+              { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr })
     {
-        connectPorts(ctx);
         server.listen();
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt = { 1, 2, 4 };
@@ -67,14 +68,14 @@ struct CrawlRig {
 
     void setMode(bool automatic, bool treeChecks = false)
     {
-        setSwitches(ctx, { automatic, treeChecks, false });
+        setSwitches(w.s, w.status, { automatic, treeChecks, false });
     }
 
     // Starts an automatic crawl and waits for its end ("処理を完了しました").
     bool crawl(const QString& path, int timeoutMs = 20000)
     {
         setMode(true);
-        crawler::startCrawl(ctx, url(path));
+        crawler::startCrawl(w.crawler, url(path));
         return waitRunOver(timeoutMs);
     }
     // Runs a plain event loop until the run is over. (QTest's waits sleep
@@ -121,15 +122,11 @@ struct CrawlRig {
 
     int hold;
     QTemporaryDir dir;
-    World w;
     QtTimer urlTimer, fileTimer, watchdog;
     QtClock clock;
     QtPageFetcher fetcher;
-    std::array<QtSocket, kSocketCount> socks;
-    Ports ports { urlTimer, fileTimer, watchdog, clock, fetcher,
-        { &socks[0], &socks[1], &socks[2], &socks[3] }, w.store, w.prompt, w.shell, w.tree, w.list, w.status,
-        w.commands };
-    Ctx ctx { w.s, ports };
+    std::array<QtSocket, collector::kSocketCount> socks;
+    World w;
     TestServer server;
 };
 

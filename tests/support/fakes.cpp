@@ -79,15 +79,37 @@ void FakeClock::advance(qint64 ms)
     now_ = end;
 }
 
+namespace {
+
+template <class T, class Fake> T& either(T* real, Fake& fake)
+{
+    return real ? *real : fake;
+}
+
+} // namespace
+
 World::World()
-    : ports { urlTimer, fileTimer, watchdog, clock, fetcher,
-        { &sockets[0], &sockets[1], &sockets[2], &sockets[3] }, store, prompt, shell, tree, list, status,
-        commands }
-    , ctx { s, ports }
+    : World(RealPorts {})
+{
+}
+
+World::World(const RealPorts& r)
+    : house(Ports { either<Timer>(r.urlTimer, urlTimer), either<Timer>(r.fileTimer, fileTimer),
+        either<Timer>(r.watchdog, watchdog), either<Clock>(r.clock, clock),
+        either<PageFetcher>(r.fetcher, fetcher),
+        { r.sockets[0] ? r.sockets[0] : &sockets[0], r.sockets[1] ? r.sockets[1] : &sockets[1],
+            r.sockets[2] ? r.sockets[2] : &sockets[2], r.sockets[3] ? r.sockets[3] : &sockets[3] },
+        store, prompt, shell, tree, either<FileList>(r.list, list), status, commands })
+    , s(house.s)
+    , timing(house.timing)
+    , collector(house.collector)
+    , crawler(house.crawler)
+    , views(house.views)
+    , tools(house.tools)
 {
     clock.drive({ &urlTimer, &fileTimer, &watchdog });
     s.opt = { 1, 3, 4 };
-    connectPorts(ctx);
+    connectPorts(house);
 }
 
 } // namespace qb::test

@@ -1,10 +1,10 @@
 #pragma once
 
-// Recording fakes of the ports, and a world that bundles them into a Ctx.
+// Recording fakes of the ports, and a world that builds the house over them.
 // Tests may swap a fake for a real piece (the Qt fetcher or sockets) by
 // building their own Ports.
 
-#include "base/ctx.h"
+#include "app/house.h"
 
 #include <QMap>
 #include <QStringList>
@@ -362,14 +362,29 @@ public:
     std::map<Command, bool> state;
 };
 
-// Every fake, the state and a Ctx over them, wired like the main window.
+// Real ports a test puts in the place of the fakes; null = the fake.
+struct RealPorts {
+    Timer* urlTimer = nullptr;
+    Timer* fileTimer = nullptr;
+    Timer* watchdog = nullptr;
+    Clock* clock = nullptr;
+    PageFetcher* fetcher = nullptr;
+    std::array<Socket*, collector::kSocketCount> sockets {};
+    FileList* list = nullptr;
+};
+
+// Every fake, and the house over them (some real ports in their place when
+// asked), wired like the main window.
 struct World {
     World();
-    AppState s;
+    explicit World(const RealPorts& real);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
     FakeTimer urlTimer, fileTimer, watchdog;
     FakeClock clock;
     FakeFetcher fetcher;
-    std::array<FakeSocket, kSocketCount> sockets;
+    std::array<FakeSocket, collector::kSocketCount> sockets;
     FakeStore store;
     FakePrompt prompt;
     FakeShell shell;
@@ -377,17 +392,23 @@ struct World {
     FakeList list;
     FakeStatus status;
     FakeCommands commands;
-    Ports ports;
-    Ctx ctx;
+    House house;
+    // The house's parts, by the names the tests use.
+    Shared& s;
+    Timing& timing;
+    collector::Ctx& collector;
+    crawler::Ctx& crawler;
+    views::Ctx& views;
+    tools::Ctx& tools;
     FakeSocket& sock(int k) { return sockets[static_cast<std::size_t>(k)]; }
     // A new row of the file list, as the views add one, showing icon.
     RowId addRow(
         const QString& url, const QString& label = QStringLiteral("-"), RowIcon icon = RowIcon::Waiting)
     {
-        const RowId id = qb::addRow(s.rows, list, label, url);
+        const RowId id = qb::addRow(s.rows, house.ports.list, label, url);
         if (icon != RowIcon::Waiting) {
             s.rows.find(id)->icon = icon;
-            list.setRowIcon(id, icon);
+            house.ports.list.setRowIcon(id, icon);
             list.iconLog.clear();
         }
         return id;

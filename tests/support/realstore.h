@@ -20,15 +20,11 @@
 namespace qb::test {
 
 struct RealStore {
-    RealStore() { connectPorts(ctx); }
-    World w;
     QtTimer urlTimer, fileTimer, watchdog;
     QtClock clock;
-    std::array<QtSocket, kSocketCount> socks;
-    Ports ports { urlTimer, fileTimer, watchdog, clock, w.fetcher,
-        { &socks[0], &socks[1], &socks[2], &socks[3] }, w.store, w.prompt, w.shell, w.tree, w.list, w.status,
-        w.commands };
-    Ctx ctx { w.s, ports };
+    std::array<QtSocket, collector::kSocketCount> socks;
+    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &clock, nullptr,
+        { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr } };
 };
 
 // n reproducible pseudo-random bytes.

@@ -5,6 +5,7 @@
 
 #include "base/vocab.h"
 #include "collector/localname.h"
+#include "collector/progress.h"
 #include "collector/storefolder.h"
 
 #include "fakes.h"
@@ -21,8 +22,8 @@ struct StoringRun {
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt.multi = multi;
         // A retry waits for the dispatch timer's tick, never for the real clock.
-        w.ctx.timing.retryPauseMs = 600000;
-        w.ctx.timing.retryPauseCapMs = 600000;
+        w.timing.retryPauseMs = 600000;
+        w.timing.retryPauseCapMs = 600000;
         add(urls);
     }
     void add(const QStringList& urls)
@@ -54,11 +55,11 @@ struct StoringRun {
         if (w.sock(k).onError)
             w.sock(k).onError(1);
     }
-    bool busy(int k) const { return w.s.has(flag::socketBusy(k)); }
+    bool busy(int k) const { return collector::socketView(w.collector, k).busy; }
     // The list place of the file socket k carries; 0 = none.
     int row(int k) const
     {
-        const QString& url = w.s.dl.sock[static_cast<std::size_t>(k)].entryUrl;
+        const QString url = collector::socketView(w.collector, k).entryUrl;
         for (int r = 1; r <= w.list.rowCount(); ++r)
             if (w.list.rowUrl(r) == url)
                 return r;

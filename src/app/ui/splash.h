@@ -18,7 +18,7 @@ class Splash : public QWidget {
 public:
     static constexpr int kDelayMs = 1000;
 
-    Splash(AppState& s, std::function<void()> showMain, int delayMs = kDelayMs);
+    Splash(Shared& s, std::function<void()> showMain, int delayMs = kDelayMs);
 
     // Hands over at once, as the timer would (tests skip the wait this way).
     void finish();
