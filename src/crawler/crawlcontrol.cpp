@@ -165,12 +165,14 @@ void stopCrawl(Ctx& ctx)
         s.clear(flag::linkFetchBusy | flag::retryPending);
     }
 
+    // A file in transfer and one waiting out a retry pause alike end not stored.
     for (int k = 0; k < kSocketCount; ++k) {
         const std::uint16_t bit = flag::socketBusy(k);
-        if (!s.has(bit))
-            continue;
-        collector::abandonAttempt(ctx, k);
         SocketSlot& slot = s.dl.sock[static_cast<std::size_t>(k)];
+        if (!s.has(bit) && slot.retry == 0)
+            continue;
+        if (s.has(bit))
+            collector::abandonAttempt(ctx, k);
         slot.retry = 0;
         p.list.setRowIcon(slot.row, img::ListP);
         s.clear(bit);
