@@ -35,6 +35,7 @@ void resetForCrawl(AppState& s, const QString& url)
     s.cur.rangeLast = 0;
     s.dl.storedTotal = 0;
     s.dl.failedCount = 0;
+    s.dl.failReasons.clear();
     s.cur.pageTicked = 0;
     s.cur.clickedNode = 1;
     s.cur.openNode = 1;
