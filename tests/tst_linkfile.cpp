@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace qb;
 using namespace qb::tools;
 
@@ -228,6 +231,9 @@ private slots:
         QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
         QCOMPARE(w.prompt.boxes[0].title, kSaveTitle);
         QVERIFY(w.prompt.boxes[0].text.contains(u"元のまま"));
+        // The system's own reason, not an unknown error.
+        QVERIFY2(w.prompt.boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+            qPrintable(w.prompt.boxes[0].text));
         QVERIFY(w.status.messages().isEmpty());
         // With room again the same command succeeds.
         QVERIFY(saveLinkFile(w.ctx));
