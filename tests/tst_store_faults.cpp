@@ -346,10 +346,15 @@ void TestStoreFaults::run_data()
         Case c;
         c.served = { { "/guard.jpg", { splitAt(TestServer::ok(page), { headLen + 6 }) } },
             { "/guard2.zip", { TestServer::chunked({ "  <", "HtMl>nope</html>" }) } },
-            { "/notes.txt", { TestServer::ok(page) } }, { "/fine.gif", { TestServer::ok("GIF89a<html>") } } };
+            { "/notes.txt", { TestServer::ok(page) } }, { "/fine.gif", { TestServer::ok("GIF89a<html>") } },
+            { "/big.jpg?size=l", { TestServer::ok(page) } },
+            { "/view.php?f=a.jpg", { TestServer::ok(page) } } };
+        // The type is the path's, whatever the query says.
         c.listed = { givenUp("/guard.jpg", kPageMessage), givenUp("/guard2.zip", kPageMessage),
-            stored("/notes.txt", page), stored("/fine.gif", "GIF89a<html>") };
-        c.hits = { { "/guard.jpg", 1 }, { "/guard2.zip", 1 }, { "/notes.txt", 1 }, { "/fine.gif", 1 } };
+            stored("/notes.txt", page), stored("/fine.gif", "GIF89a<html>"),
+            givenUp("/big.jpg?size=l", kPageMessage), stored("/view.php?f=a.jpg", page) };
+        c.hits = { { "/guard.jpg", 1 }, { "/guard2.zip", 1 }, { "/notes.txt", 1 }, { "/fine.gif", 1 },
+            { "/big.jpg?size=l", 1 }, { "/view.php?f=a.jpg", 1 } };
         c.message = kPageMessage;
         QTest::newRow("web page instead of a binary file") << c;
     }
