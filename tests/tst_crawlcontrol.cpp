@@ -311,14 +311,17 @@ private Q_SLOTS:
         for (int i = 1; i <= 5; ++i)
             w.list.addRow(QStringLiteral("f%1.jpg").arg(i), i % 2 ? img::ListR : img::ListY,
                 QStringLiteral("http://h/f%1.jpg").arg(i));
-        // Sockets 0 and 2 carry rows 1 and 3, socket 3 row 5; socket 1 waits to retry.
-        w.s.set(flag::socket0Busy | flag::socket2Busy | flag::socket3Busy);
+        // Sockets 0 and 2 carry rows 1 and 3; socket 1 waits to retry row 2,
+        // still red from its failed attempt; socket 3 has stored row 5.
+        w.s.set(flag::socket0Busy | flag::socket2Busy);
         w.s.dl.sock[0].row = 1;
         w.s.dl.sock[2].row = 3;
         w.s.dl.sock[3].row = 5;
         w.s.dl.sock[1].row = 2;
-        for (auto& slot : w.s.dl.sock)
-            slot.retry = 2;
+        for (int k : { 0, 1, 2 })
+            w.s.dl.sock[static_cast<std::size_t>(k)].retry = 2;
+        w.list.setRowIcon(2, img::ListR);
+        w.list.setRowIcon(5, img::ListG);
         w.s.dl.fileQueue = { QStringLiteral("http://h/f4.jpg") };
         w.s.dl.queueCount = 4;
         w.s.dl.queueNext = 3;
@@ -327,11 +330,10 @@ private Q_SLOTS:
 
         const QStringList icons { w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3), w.list.rowIcon(4),
             w.list.rowIcon(5) };
-        QCOMPARE(icons, (QStringList { img::ListP, img::ListY, img::ListP, img::ListY, img::ListP }));
+        QCOMPARE(icons, (QStringList { img::ListP, img::ListP, img::ListP, img::ListY, img::ListG }));
         QVERIFY(!w.s.anySocketBusy());
-        QCOMPARE(w.s.dl.sock[0].retry, 0);
-        QCOMPARE(w.s.dl.sock[2].retry, 0);
-        QCOMPARE(w.s.dl.sock[1].retry, 2);
+        for (const auto& slot : w.s.dl.sock)
+            QCOMPARE(slot.retry, 0); // no retry is left to come back after Stop
         QCOMPARE(w.sock(1).closes, 0);
         QCOMPARE(w.s.dl.queueCount, 4);
         QCOMPARE(w.s.dl.queueNext, 3);

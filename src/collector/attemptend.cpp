@@ -4,6 +4,7 @@
 #include "app/base/int16.h"
 #include "app/base/vocab.h"
 #include "collector/clock.h"
+#include "collector/httpresponse.h"
 #include "collector/rowicon.h"
 #include "collector/transfer.h"
 
@@ -26,10 +27,12 @@ void failAttempt(Ctx& ctx, int k, bool pause)
 {
     SocketSlot& slot = ctx.s.dl.sock[static_cast<std::size_t>(k)];
     const int retryAfter = slot.reader.retryAfterSec;
+    // A status that refused the file says why; a 2xx cut short or malformed does not.
+    const QString status = slot.reader.status >= 300 ? statusText(slot.reader) : QString();
     abandonAttempt(ctx, k);
     // At or past the limit: a lowered optRetry must not leave a file retrying forever.
     if (slot.retry >= ctx.s.opt.retry) {
-        giveUpFile(ctx, k);
+        giveUpFile(ctx, k, msg::FileNotFound, status);
         return;
     }
     ctx.s.clear(flag::socketBusy(k));
@@ -42,9 +45,10 @@ void giveUpFile(Ctx& ctx, int k)
     giveUpFile(ctx, k, msg::FileNotFound);
 }
 
-void giveUpFile(Ctx& ctx, int k, const QString& reason)
+void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why)
 {
     SocketSlot& slot = ctx.s.dl.sock[static_cast<std::size_t>(k)];
+    ctx.s.dl.failReasons.insert(slot.entryUrl, why.isEmpty() ? reason : why);
     slot.retry = 0;
     (void)int16::tryAdd(ctx.s.dl.failedCount, 1);
     setEntryIcon(ctx, slot.row, slot.entryUrl, img::ListP);

@@ -201,6 +201,7 @@ void startTransfer(Ctx& ctx, int k)
     so.row = d.fileQueueRow[i];
     so.entryUrl = d.fileQueue[i];
     so.url = so.entryUrl;
+    d.failReasons.remove(so.entryUrl);
     so.counted = true;
     so.resent = false;
     setEntryIcon(ctx, so.row, so.entryUrl, img::ListR);

@@ -36,6 +36,10 @@ ReadStep feedResponse(ResponseReader& r, QByteArrayView block);
 // and fails anything cut short.
 ReadStep closeResponse(ResponseReader& r);
 
+// "HTTP 404 Not Found": the status and reason phrase of the response read so
+// far, as the server sent them; empty before a status line was whole.
+QString statusText(const ResponseReader& r);
+
 inline void resetResponse(SocketSlot& slot)
 {
     resetResponse(slot.reader);

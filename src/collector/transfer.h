@@ -24,9 +24,10 @@ void failAttempt(Ctx& ctx, int k, bool pause = true);
 // program's end): nothing is counted, no partial file stays behind.
 void abandonAllTransfers(Ctx& ctx);
 // Gives the file on socket k up: "ListP", the reason in panel 1 (by default
-// the not-found text), counted as failed.
+// the not-found text), counted as failed. Its row keeps why (the reason when
+// empty) until the file is tried again.
 void giveUpFile(Ctx& ctx, int k);
-void giveUpFile(Ctx& ctx, int k, const QString& reason);
+void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why = {});
 // Ends socket k's attempt without a verdict (stop, watchdog): close, drop its file.
 void abandonAttempt(Ctx& ctx, int k);
 

@@ -35,6 +35,7 @@ void resetForCrawl(AppState& s, const QString& url)
     s.cur.rangeLast = 0;
     s.dl.storedTotal = 0;
     s.dl.failedCount = 0;
+    s.dl.failReasons.clear();
     s.cur.pageTicked = 0;
     s.cur.clickedNode = 1;
     s.cur.openNode = 1;
@@ -108,7 +109,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     resetForCrawl(s, url);
 
     s.str.pageUrl = url;
-    s.str.siteBase = url.left(url.lastIndexOf(u'/') + 1);
+    s.str.siteBase = siteFolderOf(url);
     s.str.selectedUrl = url;
 
     p.status.setText(panel::Message, kConnecting);
@@ -165,12 +166,14 @@ void stopCrawl(Ctx& ctx)
         s.clear(flag::linkFetchBusy | flag::retryPending);
     }
 
+    // A file in transfer and one waiting out a retry pause alike end not stored.
     for (int k = 0; k < kSocketCount; ++k) {
         const std::uint16_t bit = flag::socketBusy(k);
-        if (!s.has(bit))
-            continue;
-        collector::abandonAttempt(ctx, k);
         SocketSlot& slot = s.dl.sock[static_cast<std::size_t>(k)];
+        if (!s.has(bit) && slot.retry == 0)
+            continue;
+        if (s.has(bit))
+            collector::abandonAttempt(ctx, k);
         slot.retry = 0;
         p.list.setRowIcon(slot.row, img::ListP);
         s.clear(bit);

@@ -2,6 +2,7 @@
 
 #include "app/base/commandsets.h"
 #include "app/base/progress.h"
+#include "app/base/urlkind.h"
 #include "app/base/vocab.h"
 #include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
@@ -59,11 +60,6 @@ bool startPending(Ctx& ctx)
     return true;
 }
 
-QString folderOf(const QString& url)
-{
-    return url.left(url.lastIndexOf(u'/') + 1);
-}
-
 // The start page came from elsewhere: its links mean that place, and on the
 // same host the site is the folder it was served from. Another host does not
 // become the site: the crawl keeps to what the user typed.
@@ -77,7 +73,7 @@ void followRedirect(AppState& s, const FetchReport& r)
     if (s.has(flag::autoMode))
         s.walk.visited.insert(r.finalUrl);
     if (typed.host().compare(final.host(), Qt::CaseInsensitive) == 0)
-        s.str.siteBase = folderOf(r.finalUrl);
+        s.str.siteBase = siteFolderOf(r.finalUrl);
 }
 
 void rootPage(Ctx& ctx, const FetchReport& r)

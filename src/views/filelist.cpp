@@ -10,6 +10,7 @@ void typeBoxClicked(Ctx& ctx, const QString& fileType)
     AppState& s = ctx.s;
     s.views.fileType = fileType;
     ctx.p.list.clear();
+    s.dl.failReasons.clear();
     clearPageTicks(s);
     ctx.p.commands.setEnabled(Command::FileBegin, false);
     if (s.has(flag::resultsReady))

@@ -1,6 +1,7 @@
 #include "views/storedfiles.h"
 
 #include "app/base/urlkind.h"
+#include "app/base/vocab.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,7 +137,12 @@ RowTip rowTip(const Ctx& ctx, int row, PathOf pathOf)
             + u'\n' + bytes(QFileInfo(file).size());
         return { text, isImage(file) ? file : QString() };
     }
-    return { ctx.p.list.rowText(row) + u'\n' + url, {} };
+    QString text = ctx.p.list.rowText(row) + u'\n' + url;
+    // A failed row says why; a row listed anew has its own state to show.
+    const auto why = s.dl.failReasons.constFind(url);
+    if (why != s.dl.failReasons.constEnd() && ctx.p.list.rowIcon(row) == img::ListP)
+        text += u'\n' + QStringLiteral(u"取得できませんでした： ") + *why;
+    return { text, {} };
 }
 
 } // namespace qb::views

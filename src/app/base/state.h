@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -192,6 +193,8 @@ struct Downloads {
     int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
     QString batchLastUrl; // automatic mode: the URL of the last row of the previous batch
     QSet<QString> seenUrls; // URLs of the entries handed out or passed over so far in this batch
+    // Why a listed file was given up, by its URL, for its row's tooltip; a new attempt drops it.
+    QHash<QString, QString> failReasons;
     bool batchOpen = false; // a batch has been queued and not yet closed
     std::array<SocketSlot, kSocketCount> sock;
     qint64 retryTimerDue = 0; // the monotonic time the dispatch timer was armed for
