@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built .deb: it holds the program, its desktop entry and its theme
 # icons, the desktop entry validates and names what the package holds, and
-# the package depends on the Qt libraries the program links.
+# the package depends on the Qt and zlib libraries the program links.
 #   scripts/check-package.sh build-pkg/quillbarrow_<version>_<arch>.deb
 set -euo pipefail
 deb=${1:?usage: check-package.sh PACKAGE.deb}
@@ -39,7 +39,7 @@ if [[ -f $work/$desktop ]]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6network6 libqt6svg6; do
+for lib in libqt6widgets6 libqt6network6 libqt6svg6 zlib1g; do
   grep -q "$lib" <<<"$depends" || problem "Depends lacks $lib: $depends"
 done
 

@@ -21,7 +21,7 @@ build=${1:-$here/build}
 shift || true
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-          libssl3 fonts-ipafont-gothic qt6-translations-l10n)
+          zlib1g-dev libssl3 fonts-ipafont-gothic qt6-translations-l10n)
 # cpack's DEB generator reads the binary's libraries with dpkg-shlibdeps and file.
 [[ $packaging -eq 0 ]] || packages+=(dpkg-dev file desktop-file-utils)
 [[ $fuzz -eq 0 ]] || packages+=(clang libclang-rt-14-dev)
