@@ -88,6 +88,29 @@ QByteArrayView productToken(QByteArrayView v)
     return v.first(n);
 }
 
+// The line at the start of body, without its comment; body moves past it.
+QByteArrayView nextLine(QByteArrayView& body)
+{
+    qsizetype end = 0;
+    while (end < body.size() && body[end] != '\n' && body[end] != '\r')
+        ++end;
+    QByteArrayView line = body.first(end);
+    body = body.sliced(end < body.size() ? end + 1 : end);
+    const qsizetype hash = line.indexOf('#');
+    return hash < 0 ? line : line.first(hash);
+}
+
+// "key: value", trimmed; false for a line without a colon.
+bool keyAndValue(QByteArrayView line, QByteArrayView& key, QByteArrayView& value)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return false;
+    key = trimmed(line.first(colon));
+    value = trimmed(line.sliced(colon + 1));
+    return true;
+}
+
 // Whether pattern ("*" any run, a final "$" the end) matches path from its start.
 bool matches(QByteArrayView pattern, QByteArrayView path)
 {
@@ -116,17 +139,22 @@ bool matches(QByteArrayView pattern, QByteArrayView path)
     return path.size() - at >= pattern.size() && path.endsWith(pattern);
 }
 
-} // namespace
-
-RobotsRules RobotsRules::parse(QByteArrayView body, QByteArrayView agent)
+// The part of a body that is read: at most kMaxRobotsBytes, whole lines only, no BOM.
+QByteArrayView readable(QByteArrayView body)
 {
     if (body.size() > kMaxRobotsBytes) {
         body = body.first(kMaxRobotsBytes);
         const qsizetype nl = std::max(body.lastIndexOf('\n'), body.lastIndexOf('\r'));
         body = body.first(nl + 1);
     }
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body = body.sliced(3);
+    return body.startsWith("\xEF\xBB\xBF") ? body.sliced(3) : body;
+}
+
+} // namespace
+
+RobotsRules RobotsRules::parse(QByteArrayView body, QByteArrayView agent)
+{
+    body = readable(body);
 
     std::vector<Rule> ours;
     std::vector<Rule> star;
@@ -135,18 +163,10 @@ RobotsRules RobotsRules::parse(QByteArrayView body, QByteArrayView agent)
     bool forAll = false; // it names "*"
     bool inRules = false; // it has had a rule: the next User-agent line starts a new group
     while (!body.isEmpty()) {
-        qsizetype end = 0;
-        while (end < body.size() && body[end] != '\n' && body[end] != '\r')
-            ++end;
-        QByteArrayView line = body.first(end);
-        body = body.sliced(end < body.size() ? end + 1 : end);
-        if (const qsizetype hash = line.indexOf('#'); hash >= 0)
-            line = line.first(hash);
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
+        QByteArrayView key;
+        QByteArrayView value;
+        if (!keyAndValue(nextLine(body), key, value))
             continue;
-        const QByteArrayView key = trimmed(line.first(colon));
-        const QByteArrayView value = trimmed(line.sliced(colon + 1));
         if (equalsCi(key, "user-agent")) {
             if (inRules)
                 forUs = forAll = inRules = false;
