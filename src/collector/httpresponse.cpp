@@ -1,5 +1,6 @@
 #include "collector/httpresponse.h"
 
+#include "collector/httpdate.h"
 #include "collector/httphead.h"
 
 #include <QDateTime>
@@ -145,7 +146,7 @@ ReadStep afterHead(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
     }
     if (code >= 400) {
         if (code == 429 || code == 503)
-            r.retryAfterSec = h.retryAfterSec;
+            r.retryAfterSec = retryAfterSeconds(h.retryAfter, h.date, QDateTime::currentSecsSinceEpoch());
         return verdict(r, code < 500 && code != 408 && code != 429 ? Verdict::GiveUp : Verdict::Fail);
     }
     const bool keep = h.http11 && !h.close;

@@ -2,6 +2,7 @@
 
 #include "app/base/int16.h"
 #include "app/base/vocab.h"
+#include "crawler/embedlinks.h"
 #include "crawler/links.h"
 
 #include <new>
@@ -240,6 +241,14 @@ ScanEnd Scanner::run()
                 return ScanEnd::Stopped;
             if (st == Step::Fail)
                 return ScanEnd::Failed;
+        }
+        switch (addEmbeddedLinks(ctx_, text_.text(), first, [this] { return yieldStops(); })) {
+        case EmbedEnd::Stopped:
+            return ScanEnd::Stopped;
+        case EmbedEnd::Failed:
+            return ScanEnd::Failed;
+        case EmbedEnd::Done:
+            break;
         }
     }
 
