@@ -16,10 +16,10 @@
 #include "crawler/pagescan.h"
 #include "crawlrig.h"
 #include "fakes.h"
+#include "sites.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 
 #include <sys/resource.h>
 
@@ -32,7 +32,6 @@ using qb::test::pageOf;
 namespace {
 
 constexpr int kHoldMs = 20;
-constexpr int kFileSize = 20000;
 
 long maxRssKb()
 {
@@ -61,76 +60,34 @@ double scanSeconds(const QList<QByteArray>& pages)
     return static_cast<double>(ns) / 1e9;
 }
 
-QByteArray pageName(int i)
+// The generated site of 300 pages (sites.h), routed into the rig's server.
+// Returns the pages' html in page order.
+QList<QByteArray> routeSite(CrawlRig& r, const bench::Site& site)
 {
-    return i == 0 ? QByteArray("index.html") : "p" + QByteArray::number(i) + ".html";
-}
-
-struct Site {
-    QList<QByteArray> pages; // html of page i
-    int files = 0;
-};
-
-// Levels of 1, 5, 25, 100 and 169 pages: page i's children are the next
-// pages of the level below; the rest of its 30 page links are random pages.
-// shared: every page links the same 5 files instead of 5 of its own.
-Site buildSite(CrawlRig& r, bool shared)
-{
-    constexpr int kPages = 300;
-    const int levels[] = { 1, 5, 25, 100, 169 };
-    std::vector<int> levelOf(kPages);
-    std::vector<std::vector<int>> children(kPages);
-    int next = 1, first = 0;
-    for (int l = 0; l < 4; ++l) {
-        const int count = levels[l];
-        for (int k = 0; k < count; ++k) {
-            const int i = first + k;
-            const int want = (levels[l + 1] + count - 1) / count;
-            for (int c = 0; c < want && next < kPages; ++c) {
-                levelOf[static_cast<std::size_t>(next)] = l + 1;
-                children[static_cast<std::size_t>(i)].push_back(next++);
-            }
+    QList<QByteArray> pages;
+    for (const bench::SiteEntry& e : site.entries) {
+        if (e.page) {
+            r.page(e.path, e.body);
+            pages << e.body;
+        } else {
+            r.file(e.path, e.body);
         }
-        first += count;
     }
-    QRandomGenerator g(7);
-    Site site;
-    const QByteArray body(kFileSize, 'x');
-    for (int i = 0; i < kPages; ++i) {
-        QList<QByteArray> links;
-        for (int c : children[static_cast<std::size_t>(i)])
-            links << pageName(c);
-        while (links.size() < 30)
-            links << pageName(g.bounded(kPages));
-        for (int f = 0; f < 5; ++f) {
-            const QByteArray name
-                = "f" + QByteArray::number(shared ? 0 : i) + "_" + QByteArray::number(f) + ".jpg";
-            links << name;
-            if (!shared || i == 0) {
-                r.file("/site/" + name, body);
-                ++site.files;
-            }
-        }
-        for (int o = 0; o < 5; ++o)
-            links << "http://other.invalid/x" + QByteArray::number(o) + ".html";
-        const QByteArray html = pageOf(links);
-        r.page("/site/" + pageName(i), html);
-        site.pages << html;
-    }
-    return site;
+    return pages;
 }
 
 void generatedSite(bool shared)
 {
     CrawlRig r(kHoldMs);
-    const Site site = buildSite(r, shared);
+    const bench::Site site = bench::crawlSite(bench::siteLevels(300), shared, "http://other.invalid/");
+    const QList<QByteArray> pageHtml = routeSite(r, site);
     r.w.s.opt = { 5, 2, 4 };
     QElapsedTimer t;
     t.start();
     const bool over = r.crawl(QStringLiteral("/site/index.html"), 300000);
     const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    const int pages = static_cast<int>(site.pages.size());
-    const double scan = scanSeconds(site.pages);
+    const int pages = site.pages;
+    const double scan = scanSeconds(pageHtml);
     const double budget = 1.2 * (pages * kHoldMs + site.files * kHoldMs / 4.0) / 1000.0 + scan;
     int pageRequests = 0, fileRequests = 0;
     for (const QString& p : r.requested())
