@@ -8,8 +8,10 @@
 //     before): what the decisions add beyond the scan.
 //  3. Tables of 8,000, 16,000 and 32,000 links walked the same way: time per
 //     link (flat = nothing quadratic) and the peak resident memory.
+//  4. The same kind of site with 3000 pages and 15,000 files (about 120,000
+//     links): every page and file had, and the peak resident memory.
 // "bench_crawl site" runs only 1, "bench_crawl table" only the largest table
-// (its own peak memory, in a fresh process).
+// and "bench_crawl large" only 4, each with its own peak memory.
 
 #include "app/base/vocab.h"
 #include "crawler/charset.h"
@@ -20,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <sys/resource.h>
 
@@ -28,10 +31,12 @@
 using namespace qb;
 using qb::test::CrawlRig;
 using qb::test::pageOf;
+using qb::test::TestServer;
 
 namespace {
 
 constexpr int kHoldMs = 20;
+constexpr int kQuietMs = 5000;
 
 long maxRssKb()
 {
@@ -60,43 +65,83 @@ double scanSeconds(const QList<QByteArray>& pages)
     return static_cast<double>(ns) / 1e9;
 }
 
-// The generated site of 300 pages (sites.h), routed into the rig's server.
-// Returns the pages' html in page order.
+// A generated site (sites.h), routed into the rig's server; files of one
+// body share one reply, so that the server's copies do not swell the peak
+// memory. Returns the pages' html in page order.
 QList<QByteArray> routeSite(CrawlRig& r, const bench::Site& site)
 {
     QList<QByteArray> pages;
+    QHash<const char*, TestServer::Reply> files;
     for (const bench::SiteEntry& e : site.entries) {
         if (e.page) {
             r.page(e.path, e.body);
             pages << e.body;
-        } else {
-            r.file(e.path, e.body);
+            continue;
         }
+        auto it = files.find(e.body.constData());
+        if (it == files.end()) {
+            it = files.insert(e.body.constData(), TestServer::ok(e.body, "application/octet-stream"));
+            it->delayMs = r.hold;
+        }
+        r.server.route(e.path, *it);
     }
     return pages;
 }
 
-void generatedSite(bool shared)
+// Crawls until the final text, or until the server has had no request for
+// kQuietMs (a crawl that stops without a word), or timeoutMs. Returns whether
+// the final text came, and in secs the time to it or to the last request.
+bool crawlUntilQuiet(CrawlRig& r, const QString& path, int timeoutMs, double& secs)
+{
+    r.setMode(true);
+    QElapsedTimer clock;
+    clock.start();
+    crawler::startCrawl(r.ctx, r.url(path));
+    QEventLoop loop;
+    QTimer poll;
+    qsizetype seen = 0;
+    qint64 lastNs = 0;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        const qsizetype n = r.server.requests().size();
+        if (n != seen) {
+            seen = n;
+            lastNs = clock.nsecsElapsed();
+        }
+        const qint64 quietMs = (clock.nsecsElapsed() - lastNs) / 1000000;
+        if (r.runOver() || quietMs > kQuietMs || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+    const bool over = r.runOver();
+    secs = static_cast<double>(over ? clock.nsecsElapsed() : lastNs + kHoldMs * 1000000LL) / 1e9;
+    return over;
+}
+
+void generatedSite(int size, bool shared)
 {
     CrawlRig r(kHoldMs);
-    const bench::Site site = bench::crawlSite(bench::siteLevels(300), shared, "http://other.invalid/");
+    const bench::Site site = bench::crawlSite(bench::siteLevels(size), shared, "http://other.invalid/");
     const QList<QByteArray> pageHtml = routeSite(r, site);
     r.w.s.opt = { 5, 2, 4 };
-    QElapsedTimer t;
-    t.start();
-    const bool over = r.crawl(QStringLiteral("/site/index.html"), 300000);
-    const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    double secs = 0;
+    const bool over = crawlUntilQuiet(r, QStringLiteral("/site/index.html"), 900000, secs);
     const int pages = site.pages;
     const double scan = scanSeconds(pageHtml);
     const double budget = 1.2 * (pages * kHoldMs + site.files * kHoldMs / 4.0) / 1000.0 + scan;
     int pageRequests = 0, fileRequests = 0;
     for (const QString& p : r.requested())
         (p.endsWith(QLatin1String(".jpg")) ? fileRequests : pageRequests) += 1;
-    std::printf("generated site, %s files: %s in %.2f s; %d page and %d file requests, %lld files stored\n",
-        shared ? "5 shared" : "5 own", over ? "done" : "NOT DONE", secs, pageRequests, fileRequests,
-        static_cast<long long>(r.stored().size()));
+    std::printf("generated site of %d pages, %s files: %s in %.2f s; %d page and %d file requests, %lld "
+                "of %d files stored, table %d, peak RSS %ld MB\n",
+        pages, shared ? "5 shared" : "5 own", over ? "done" : "STOPPED WITHOUT ITS FINAL TEXT", secs,
+        pageRequests, fileRequests, static_cast<long long>(r.stored().size()), site.files, r.w.s.table.count,
+        maxRssKb() / 1024);
     std::printf("  budget 1.2 x (%d x 20 ms + %d x 20 ms / 4) + scan %.2f s = %.2f s: %s\n", pages,
-        site.files, scan, budget, secs <= budget ? "within" : "OVER");
+        site.files, scan, budget,
+        !over || r.stored().size() < site.files ? "INCOMPLETE"
+            : secs <= budget                    ? "within"
+                                                : "OVER");
 }
 
 // A start page of n links, all skipped: pages of another host, or one page
@@ -133,8 +178,12 @@ int main(int argc, char** argv)
     std::printf("start: peak RSS %ld MB\n", maxRssKb() / 1024);
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc > 1 && QByteArray(argv[1]) == "site") {
-        generatedSite(false);
-        generatedSite(true);
+        generatedSite(300, false);
+        generatedSite(300, true);
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "large") {
+        generatedSite(3000, false);
         return 0;
     }
     if (argc > 1 && QByteArray(argv[1]) == "table") {
@@ -144,8 +193,8 @@ int main(int argc, char** argv)
     skippedLinks(10000, true);
     for (int n : { 7999, 15999, 31999 })
         skippedLinks(n, true);
-    generatedSite(false);
-    generatedSite(true);
+    generatedSite(300, false);
+    generatedSite(300, true);
     std::printf("end: peak RSS %ld MB\n", maxRssKb() / 1024);
     return 0;
 }
