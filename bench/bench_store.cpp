@@ -3,9 +3,10 @@
 // same files from the same loopback server in the same run:
 //   200 files of 20 kB, each reply held back 50 ms, optMulti 4 and 1;
 //   2000 files of 4 kB without delay, optMulti 4;
-//   one 200 MiB file, with the peak memory of this process.
-// The small files come from a server on its own thread that keeps connections
-// alive; the large one from a server in a child process.
+//   one 200 MiB file, with the peak memory of this process;
+//   20 files of 20 MB, optMulti 4.
+// The small files and the 20 MB ones come from a server on its own thread that
+// keeps connections alive; the 200 MiB one from a server in a child process.
 
 #include "app/base/vocab.h"
 #include "collector/downloadqueue.h"
@@ -244,6 +245,51 @@ void smallFiles(int files, int size, int holdMs, const QList<int>& multis)
     }
 }
 
+// count files of size bytes, streamed by the threaded server, stored four at
+// a time next to curl doing the same; the sizes on disk are checked.
+void largeFiles(int count, qint64 size)
+{
+    QList<ServerThread::Route> routes;
+    for (const bench::SiteEntry& e : bench::bulkSite(count, size).entries) {
+        if (e.page)
+            continue;
+        TestServer::Reply r;
+        r.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+            + QByteArray::number(e.streamBytes) + "\r\n\r\n";
+        r.streamBytes = e.streamBytes;
+        r.closeAfter = false;
+        routes << ServerThread::Route { e.path, r };
+    }
+    ServerThread server(routes);
+    QStringList urls;
+    for (const auto& r : routes)
+        urls << server.url(r.path);
+    qint64 curlMs = -1;
+    {
+        QTemporaryDir dir;
+        curlMs = curlStore(urls, dir.path());
+    }
+    QTemporaryDir dir;
+    int stored = 0;
+    const qint64 ms = store(urls, dir.path(), 4, stored);
+    qint64 onDisk = 0;
+    for (const auto& r : routes)
+        onDisk += QFileInfo(
+            dir.path() + QStringLiteral("/127.0.0.1:%1").arg(server.port()) + QString::fromLatin1(r.path))
+                      .size();
+    const double mib = static_cast<double>(count) * static_cast<double>(size) / 1048576.0;
+    const auto rate = [mib](qint64 t) { return t > 0 ? mib / (static_cast<double>(t) / 1000.0) : 0.0; };
+    std::printf(
+        "%d files of %lld bytes, optMulti 4: %lld ms (%.0f MiB/s), %d stored, %s on disk, max RSS %ld kB",
+        count, static_cast<long long>(size), static_cast<long long>(ms), rate(ms), stored,
+        onDisk == count * size ? "every byte" : "NOT every byte", maxRssKb());
+    if (curlMs > 0)
+        std::printf("; curl %lld ms (%.0f MiB/s), %.2f x curl's throughput\n", static_cast<long long>(curlMs),
+            rate(curlMs), rate(ms) / rate(curlMs));
+    else
+        std::printf("; curl: not installed\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -293,5 +339,6 @@ int main(int argc, char** argv)
         std::printf("; curl: not installed\n");
     ::kill(bulkChild, SIGTERM);
     ::waitpid(bulkChild, nullptr, 0);
+    largeFiles(20, 20000000);
     return 0;
 }
