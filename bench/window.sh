@@ -216,7 +216,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat" 2>/dev/null || ech
 
 # Waits until every page and file of the site was asked for and every file is
 # on disk, or nothing has moved for $idle seconds, or $limit has passed; takes
-# the round's screenshot on the way. Arguments: the storage folder, the
+# the round's screenshot on the way (at two fifths of the requests, or 10 s). Arguments: the storage folder, the
 # screenshot's file (or nothing), the start time, the log's lines and bytes
 # before the run.
 wait_for_files() {
@@ -226,7 +226,7 @@ wait_for_files() {
   while :; do
     sleep 0.25
     lines=$(($(log_lines) - lines0))
-    if [[ -n $shot && $lines -ge $((want_requests * 2 / 5)) ]]; then
+    if [[ -n $shot ]] && { [[ $lines -ge $((want_requests * 2 / 5)) ]] || over "$started_at" 10; }; then
       import -window root "$shot" 2>/dev/null
       shot=
     fi
@@ -342,7 +342,8 @@ record() {
 # The table: per line the tool's time next to the first peer's of the same
 # round ("x peer", with "!" when the tool did not have the whole site) and
 # to the ideal; then per tool the medians over the rounds, and the median of
-# the program's per-round ratios to each peer.
+# the program's per-round ratios to each peer over the rounds it had the
+# whole site.
 report() {
   awk -F'\t' -v ideal="$ideal" -v bytes="$want_bytes" -v mode="$mode" -v sc="$scenario" \
     -v pages="$want_pages" -v files="$want_files" '
@@ -370,7 +371,7 @@ report() {
           ratio(f[i, 3], peer[f[i, 1]]) (whole ? "" : "!"), (ideal > 0 ? ratio(f[i, 3], ideal) : "-"),
           f[i, 11], f[i, 12], f[i, 13]
         t = f[i, 2]; times[t] = times[t] " " f[i, 3]; rss[t] = rss[t] " " f[i, 9]; runs[t]++; wholes[t] += whole
-        if (t == "quillbarrow")
+        if (t == "quillbarrow" && whole)
           for (j = 2; j <= tools; j++) if (at[f[i, 1], name[j]] > 0) vs[name[j]] = vs[name[j]] " " f[i, 3] / at[f[i, 1], name[j]]
       }
       for (j = 1; j <= tools; j++) {
@@ -380,6 +381,7 @@ report() {
       }
       for (j = 2; j <= tools; j++)
         if (vs[name[j]] != "") printf "median of the rounds: quillbarrow %.2f x %s\n", median(vs[name[j]]), name[j]
+      if (wholes["quillbarrow"] == 0) print "no round of quillbarrow had the whole site: no ratio to its peers"
     }' "$results"
 }
 
