@@ -168,7 +168,7 @@ start_program() {
   xdotool windowfocus --sync "$win"
 }
 
-# The program's main window (not its splash), waiting up to $1 tenths of a second.
+# The program's main window (not its splash): up to $1 looks, 50 ms apart.
 find_window() {
   win=
   for _ in $(seq "$1"); do
@@ -216,9 +216,9 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat" 2>/dev/null || ech
 
 # Waits until every page and file of the site was asked for and every file is
 # on disk, or nothing has moved for $idle seconds, or $limit has passed; takes
-# the round's screenshot on the way (at two fifths of the requests, or 10 s). Arguments: the storage folder, the
-# screenshot's file (or nothing), the start time, the log's lines and bytes
-# before the run.
+# the round's screenshot on the way (at two fifths of the requests, or 10 s).
+# Arguments: the storage folder, the screenshot's file (or nothing), the start
+# time, the log's lines and bytes before the run.
 wait_for_files() {
   local dir=$1 shot=$2 started_at=$3 lines0=$4 from=$5 moved last_bytes=-1 b lines pages files n bytes
   local want_requests=$((want_pages + want_files))
