@@ -8,18 +8,21 @@
 //     before): what the decisions add beyond the scan.
 //  3. Tables of 8,000, 16,000 and 32,000 links walked the same way: time per
 //     link (flat = nothing quadratic) and the peak resident memory.
+//  4. The same kind of site with 3000 pages and 15,000 files (about 120,000
+//     links): every page and file had, and the peak resident memory.
 // "bench_crawl site" runs only 1, "bench_crawl table" only the largest table
-// (its own peak memory, in a fresh process).
+// and "bench_crawl large" only 4, each with its own peak memory.
 
 #include "base/vocab.h"
 #include "crawler/charset.h"
 #include "crawler/pagescan.h"
 #include "crawlrig.h"
 #include "fakes.h"
+#include "sites.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
+#include <QHash>
 
 #include <sys/resource.h>
 
@@ -28,11 +31,12 @@
 using namespace qb;
 using qb::test::CrawlRig;
 using qb::test::pageOf;
+using qb::test::TestServer;
 
 namespace {
 
 constexpr int kHoldMs = 20;
-constexpr int kFileSize = 20000;
+constexpr int kQuietMs = 5000;
 
 long maxRssKb()
 {
@@ -60,85 +64,83 @@ double scanSeconds(const QList<QByteArray>& pages)
     return static_cast<double>(ns) / 1e9;
 }
 
-QByteArray pageName(int i)
+// A generated site (sites.h), routed into the rig's server; files of one
+// body share one reply, so that the server's copies do not swell the peak
+// memory. Returns the pages' html in page order.
+QList<QByteArray> routeSite(CrawlRig& r, const bench::Site& site)
 {
-    return i == 0 ? QByteArray("index.html") : "p" + QByteArray::number(i) + ".html";
+    QList<QByteArray> pages;
+    QHash<const char*, TestServer::Reply> files;
+    for (const bench::SiteEntry& e : site.entries) {
+        if (e.page) {
+            r.page(e.path, e.body);
+            pages << e.body;
+            continue;
+        }
+        auto it = files.find(e.body.constData());
+        if (it == files.end()) {
+            it = files.insert(e.body.constData(), TestServer::ok(e.body, "application/octet-stream"));
+            it->delayMs = r.hold;
+        }
+        r.server.route(e.path, *it);
+    }
+    return pages;
 }
 
-struct Site {
-    QList<QByteArray> pages; // html of page i
-    int files = 0;
-};
-
-// Levels of 1, 5, 25, 100 and 169 pages: page i's children are the next
-// pages of the level below; the rest of its 30 page links are random pages.
-// shared: every page links the same 5 files instead of 5 of its own.
-Site buildSite(CrawlRig& r, bool shared)
+// Crawls until the final text, or until the server has had no request for
+// kQuietMs (a crawl that stops without a word), or timeoutMs. Returns whether
+// the final text came, and in secs the time to it or to the last request.
+bool crawlUntilQuiet(CrawlRig& r, const QString& path, int timeoutMs, double& secs)
 {
-    constexpr int kPages = 300;
-    const int levels[] = { 1, 5, 25, 100, 169 };
-    std::vector<int> levelOf(kPages);
-    std::vector<std::vector<int>> children(kPages);
-    int next = 1, first = 0;
-    for (int l = 0; l < 4; ++l) {
-        const int count = levels[l];
-        for (int k = 0; k < count; ++k) {
-            const int i = first + k;
-            const int want = (levels[l + 1] + count - 1) / count;
-            for (int c = 0; c < want && next < kPages; ++c) {
-                levelOf[static_cast<std::size_t>(next)] = l + 1;
-                children[static_cast<std::size_t>(i)].push_back(next++);
-            }
+    r.setMode(true);
+    QElapsedTimer clock;
+    clock.start();
+    crawler::startCrawl(r.w.crawler, r.url(path));
+    QEventLoop loop;
+    QTimer poll;
+    qsizetype seen = 0;
+    qint64 lastNs = 0;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        const qsizetype n = r.server.requests().size();
+        if (n != seen) {
+            seen = n;
+            lastNs = clock.nsecsElapsed();
         }
-        first += count;
-    }
-    QRandomGenerator g(7);
-    Site site;
-    const QByteArray body(kFileSize, 'x');
-    for (int i = 0; i < kPages; ++i) {
-        QList<QByteArray> links;
-        for (int c : children[static_cast<std::size_t>(i)])
-            links << pageName(c);
-        while (links.size() < 30)
-            links << pageName(g.bounded(kPages));
-        for (int f = 0; f < 5; ++f) {
-            const QByteArray name
-                = "f" + QByteArray::number(shared ? 0 : i) + "_" + QByteArray::number(f) + ".jpg";
-            links << name;
-            if (!shared || i == 0) {
-                r.file("/site/" + name, body);
-                ++site.files;
-            }
-        }
-        for (int o = 0; o < 5; ++o)
-            links << "http://other.invalid/x" + QByteArray::number(o) + ".html";
-        const QByteArray html = pageOf(links);
-        r.page("/site/" + pageName(i), html);
-        site.pages << html;
-    }
-    return site;
+        const qint64 quietMs = (clock.nsecsElapsed() - lastNs) / 1000000;
+        if (r.runOver() || quietMs > kQuietMs || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+    const bool over = r.runOver();
+    secs = static_cast<double>(over ? clock.nsecsElapsed() : lastNs + kHoldMs * 1000000LL) / 1e9;
+    return over;
 }
 
-void generatedSite(bool shared)
+void generatedSite(int size, bool shared)
 {
     CrawlRig r(kHoldMs);
-    const Site site = buildSite(r, shared);
+    const bench::Site site = bench::crawlSite(bench::siteLevels(size), shared, "http://other.invalid/");
+    const QList<QByteArray> pageHtml = routeSite(r, site);
     r.w.s.opt = { 5, 2, 4 };
-    QElapsedTimer t;
-    t.start();
-    const bool over = r.crawl(QStringLiteral("/site/index.html"), 300000);
-    const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    const int pages = static_cast<int>(site.pages.size());
-    const double scan = scanSeconds(site.pages);
+    double secs = 0;
+    const bool over = crawlUntilQuiet(r, QStringLiteral("/site/index.html"), 900000, secs);
+    const int pages = site.pages;
+    const double scan = scanSeconds(pageHtml);
     const double budget = 1.2 * (pages * kHoldMs + site.files * kHoldMs / 4.0) / 1000.0 + scan;
     int pageRequests = 0, fileRequests = 0;
     for (const QString& p : r.requested())
         (p.endsWith(QLatin1String(".jpg")) ? fileRequests : pageRequests) += 1;
-    std::printf("generated site, %s files: %s in %.2f s; %d page and %d file requests, %lld files stored\n",
-        shared ? "5 shared" : "5 own", over ? "done" : "NOT DONE", secs, pageRequests, fileRequests,
-        static_cast<long long>(r.stored().size()));
+    std::printf("generated site of %d pages, %s files: %s in %.2f s; %d page and %d file requests, %lld "
+                "of %d files stored, table %d, peak RSS %ld MB\n",
+        pages, shared ? "5 shared" : "5 own", over ? "done" : "STOPPED WITHOUT ITS FINAL TEXT", secs,
+        pageRequests, fileRequests, static_cast<long long>(r.stored().size()), site.files, r.w.s.table.count,
+        maxRssKb() / 1024);
     std::printf("  budget 1.2 x (%d x 20 ms + %d x 20 ms / 4) + scan %.2f s = %.2f s: %s\n", pages,
-        site.files, scan, budget, secs <= budget ? "within" : "OVER");
+        site.files, scan, budget,
+        !over || r.stored().size() < site.files ? "INCOMPLETE"
+            : secs <= budget                    ? "within"
+                                                : "OVER");
 }
 
 // A start page of n links, all skipped: pages of another host, or one page
@@ -175,8 +177,12 @@ int main(int argc, char** argv)
     std::printf("start: peak RSS %ld MB\n", maxRssKb() / 1024);
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc > 1 && QByteArray(argv[1]) == "site") {
-        generatedSite(false);
-        generatedSite(true);
+        generatedSite(300, false);
+        generatedSite(300, true);
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "large") {
+        generatedSite(3000, false);
         return 0;
     }
     if (argc > 1 && QByteArray(argv[1]) == "table") {
@@ -186,8 +192,8 @@ int main(int argc, char** argv)
     skippedLinks(10000, true);
     for (int n : { 7999, 15999, 31999 })
         skippedLinks(n, true);
-    generatedSite(false);
-    generatedSite(true);
+    generatedSite(300, false);
+    generatedSite(300, true);
     std::printf("end: peak RSS %ld MB\n", maxRssKb() / 1024);
     return 0;
 }

@@ -30,6 +30,9 @@ endforeach()
 target_include_directories(quill_platform PUBLIC src)
 target_link_libraries(quill_platform PUBLIC Qt6::Core Qt6::Network)
 target_include_directories(quill_base PUBLIC ${CMAKE_BINARY_DIR}/generated)
+# The collector decodes gzip and deflate bodies.
+set(QB_EXTERN_collector ZLIB::ZLIB)
+target_link_libraries(quill_collector PRIVATE ${QB_EXTERN_collector})
 
 foreach(layer ${QB_UI_LAYERS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/${layer}/ui/*.cpp src/${layer}/ui/*.h)
@@ -52,7 +55,7 @@ target_link_libraries(quill_gui INTERFACE quill_app_ui)
 # sibling) is an undefined reference and fails the build. GNU ld's flags.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QB_FUZZ)
   foreach(layer ${QB_LAYERS})
-    set(QB_CHECK_BELOW_quill_${layer} ${QB_BELOW_${layer}})
+    set(QB_CHECK_BELOW_quill_${layer} ${QB_BELOW_${layer}} ${QB_EXTERN_${layer}})
     list(APPEND QB_CHECKED quill_${layer})
   endforeach()
   foreach(layer ${QB_UI_LAYERS})

@@ -2,9 +2,9 @@
 # Checks a built .deb: it holds the program, its desktop entry, the type of
 # its link files, its metainfo, its manual pages and its theme icons; each of
 # them validates and names what the package holds; the package depends on the
-# Qt libraries the program links. The desktop's own tools are asked about the
-# type in a private data folder; once this very package is installed, the
-# installed system is asked too.
+# Qt libraries the program links. The desktop's own tools are asked
+# about the type in a private data folder; once this very package is
+# installed, the installed system is asked too.
 #   scripts/check-package.sh build-pkg/quillbarrow_<version>_<arch>.deb
 set -euo pipefail
 deb=${1:?usage: check-package.sh PACKAGE.deb}

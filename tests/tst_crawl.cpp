@@ -151,6 +151,32 @@ private Q_SLOTS:
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
     }
 
+    // A gallery whose full-size images are named only in srcset, data-src and
+    // CSS, its src= images placeholders: the crawl lists and stores them all.
+    void galleryOfEmbeddedImages()
+    {
+        CrawlRig r;
+        r.page("/g/index.html",
+            "<html><head><title>g</title><style>.hero{background:url(hero.jpg)}</style></head><body>\r\n"
+            "<img src=\"thumb1.gif\" srcset=\"s1.jpg 480w, full1.jpg 1600w\" alt=\"One\">\r\n"
+            "<picture><source srcset=\"full2.jpg 2x\"><img src=\"thumb2.gif\"></picture>\r\n"
+            "<img src=\"blank.gif\" data-src=\"full3.jpg\" alt=\"Three\">\r\n"
+            "<div style=\"background-image:url('img/full4.jpg')\" title=\"Four\"></div></body></html>\r\n");
+        const QStringList files { "full1.jpg", "full2.jpg", "full3.jpg", "hero.jpg", "img/full4.jpg",
+            "s1.jpg" };
+        for (const QString& f : files)
+            r.file("/g/" + f.toLatin1());
+        r.w.s.opt.level = 1;
+        QVERIFY(r.crawl(QStringLiteral("/g/index.html")));
+        QCOMPARE(r.stored(), files);
+        QStringList rows;
+        for (const auto& row : r.w.list.rows)
+            rows << row.text + u'|' + row.url.mid(row.url.lastIndexOf(u'/') + 1);
+        QCOMPARE(rows,
+            QStringList({ "Three|full3.jpg", "-|hero.jpg", "One|s1.jpg", "One|full1.jpg", "-|full2.jpg",
+                "Four|full4.jpg" }));
+    }
+
     // One crawl tick's verdict on the link at the cursor.
     void decision_data()
     {

@@ -342,11 +342,11 @@ private Q_SLOTS:
             w.list.rowIcon(4), w.list.rowIcon(5) };
         QCOMPARE(icons,
             (std::vector<RowIcon> {
-                RowIcon::Failed, RowIcon::Travelling, RowIcon::Failed, RowIcon::Stored, RowIcon::Failed }));
+                RowIcon::Failed, RowIcon::Failed, RowIcon::Failed, RowIcon::Stored, RowIcon::Failed }));
         QVERIFY(!collector::anyTransferBusy(w.collector));
-        QCOMPARE(collector::socketView(w.collector, 0).retry, 0);
-        QCOMPARE(collector::socketView(w.collector, 2).retry, 0);
-        QCOMPARE(collector::socketView(w.collector, 1).retry, 1);
+        for (int k = 0; k < collector::kSocketCount; ++k)
+            QCOMPARE(
+                collector::socketView(w.collector, k).retry, 0); // no retry is left to come back after Stop
         QCOMPARE(w.sock(1).closes, closes);
         QCOMPARE(collector::queuedUrls(w.collector), queued);
         QCOMPARE(collector::tally(w.collector).failed, 0);

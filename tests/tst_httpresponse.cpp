@@ -61,6 +61,8 @@ private slots:
     void reads();
     void headerCap_data();
     void headerCap();
+    void retryAfter_data();
+    void retryAfter();
 };
 
 void TestHttpResponse::reads_data()
@@ -198,6 +200,35 @@ void TestHttpResponse::headerCap()
     for (qsizetype at = 0; at < raw.size(); at += 1000)
         blocks << raw.mid(at, 1000);
     QCOMPARE(run(blocks, false).verdict, verdict);
+}
+
+// A 429 or 503 keeps the wait its Retry-After asks for, in either form.
+void TestHttpResponse::retryAfter_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("503, delay") << QByteArray(
+        "HTTP/1.1 503 Busy\r\nRetry-After: 7\r\nContent-Length: 0\r\n\r\n")
+                                << 7;
+    QTest::newRow("429, date and Date")
+        << QByteArray("HTTP/1.1 429 Slow\r\nDate: Sun, 20 Dec 2026 17:59:30 GMT\r\n"
+                      "Retry-After: Sun, 20 Dec 2026 18:00:00 GMT\r\n\r\n")
+        << 30;
+    QTest::newRow("503, a date passed")
+        << QByteArray("HTTP/1.1 503 Busy\r\nRetry-After: Fri, 31 Dec 1999 23:59:59 GMT\r\n\r\n") << 0;
+    QTest::newRow("503, unreadable") << QByteArray("HTTP/1.1 503 Busy\r\nRetry-After: later\r\n\r\n") << -1;
+    QTest::newRow("500 asks for nothing")
+        << QByteArray("HTTP/1.1 500 Oops\r\nRetry-After: 7\r\nContent-Length: 0\r\n\r\n") << -1;
+}
+
+void TestHttpResponse::retryAfter()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, seconds);
+    ResponseReader reader;
+    resetResponse(reader);
+    QCOMPARE(feedResponse(reader, raw).verdict, Verdict::Fail);
+    QCOMPARE(reader.retryAfterSec, seconds);
 }
 
 QTEST_GUILESS_MAIN(TestHttpResponse)

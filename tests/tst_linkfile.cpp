@@ -1,12 +1,16 @@
 // Save, Save As and Open of link files, and the tree an opened file shows.
 
 #include "base/vocab.h"
+#include "collector/localname.h"
 #include "fakes.h"
 #include "filesizelimit.h"
 #include "tools/linkcodec.h"
 #include "tools/linkfile.h"
 
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace qb;
 using namespace qb::tools;
@@ -155,6 +159,8 @@ private slots:
         w.commands.setEnabled(Command::FileAdd, false);
         w.s.cur.curLink = 5;
         w.s.fileType = QStringLiteral("gif");
+        w.s.str.siteBase = QStringLiteral("http://old/");
+        w.s.str.storeFolder = QStringLiteral("/store/");
         w.prompt.fileAnswer = path;
         QVERIFY(openLinkFile(w.tools));
         QVERIFY(!w.prompt.fileAsks[0].save);
@@ -181,6 +187,10 @@ private slots:
         QCOMPARE(w.status.messages(), QStringList { kShown });
         QCOMPARE(w.s.fileType, QStringLiteral("gif"));
         QVERIFY(!w.shell.busy);
+        // Its files go where the crawl of its start URL stored them.
+        QCOMPARE(w.s.str.siteBase, QStringLiteral("http://h/"));
+        QCOMPARE(collector::localPathOf(w.s, QStringLiteral("http://h/a/1.jpg")),
+            QStringLiteral("/store/a/1.jpg"));
     }
 
     // Opening and saving at once writes the same bytes but for the cursor,
@@ -227,6 +237,9 @@ private slots:
         QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
         QCOMPARE(w.prompt.boxes[0].title, kSaveTitle);
         QVERIFY(w.prompt.boxes[0].text.contains(u"元のまま"));
+        // The system's own reason, not an unknown error.
+        QVERIFY2(w.prompt.boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+            qPrintable(w.prompt.boxes[0].text));
         QVERIFY(w.status.messages().isEmpty());
         // With room again the same command succeeds.
         QVERIFY(saveLinkFile(w.tools));

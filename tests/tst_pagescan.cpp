@@ -38,6 +38,16 @@ QStringList urls(const test::World& w)
     return out;
 }
 
+// The page's links as "url|label" lines.
+QStringList labelled(const test::World& w)
+{
+    QStringList out;
+    for (int i = 1; i < w.s.table.count; ++i)
+        out << w.s.table.links[static_cast<std::size_t>(i)].url + u'|'
+                + w.s.table.links[static_cast<std::size_t>(i)].title;
+    return out;
+}
+
 QStringList preparations(const test::World& w)
 {
     QStringList out;
@@ -105,6 +115,96 @@ private Q_SLOTS:
         QCOMPARE(w.s.table.links[0].firstChild, links.isEmpty() ? 0 : 1);
         QCOMPARE(w.s.table.links[0].lastChild, int(links.size()));
         QVERIFY(w.prompt.boxes.empty());
+    }
+
+    // What a page names outside "href=" and "src=": every srcset URL, the lazy
+    // loaders' attributes, CSS url() in style attributes and <style>; after the
+    // page's other links, each URL once, labelled by its element's alt or title.
+    void embeddedLinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QStringList>("links");
+        const QString a = QStringLiteral("http://host/a/");
+        const QString mb(1024 * 1024, u'a');
+        QTest::newRow("every srcset URL, after the src")
+            << "<img src=\"p.jpg\" srcset=\"s.jpg 480w, l.jpg 1080w\" alt=\"Cat\">" << false
+            << QStringList { a + "p.jpg|", a + "s.jpg|Cat", a + "l.jpg|Cat" };
+        QTest::newRow("picture and source")
+            << "<picture><source srcset=\"a.webp 1x, a.jpg 2x\" type=\"image/webp\"><source srcset=b.jpg>"
+               "<img src=\"c.jpg\" alt=\"C\"></picture>"
+            << false << QStringList { a + "c.jpg|", a + "a.jpg|", a + "b.jpg|" };
+        QTest::newRow("srcset on other elements is no list")
+            << "<div srcset=\"d.jpg\"></div><a href=\"e.html\"><img srcset='e.jpg'>E</a>" << false
+            << QStringList { a + "e.html|" + a + "e.html", a + "e.jpg|" };
+        // "src=" finds data-src as it always did; the second look gives it its label.
+        QTest::newRow("data-src labels the link it gave")
+            << "<img src=\"blank.gif\" data-src=\"big.jpg\" alt=\"Big\"><img data-lazy-src=z.jpg>" << false
+            << QStringList { a + "big.jpg|Big", a + "z.jpg|" };
+        QTest::newRow("lazy loaders' attributes")
+            << "<img data-original=\"o.jpg\" data-full=\"/full/f.jpg\" data-large=\"true\" "
+               "data-srcset=\"d1.jpg "
+               "1x, d2.jpg 2x\" alt=\"\" title=\"T  1\">"
+            << false
+            << QStringList { a + "o.jpg|T 1", "http://host/full/f.jpg|T 1", a + "d1.jpg|T 1",
+                   a + "d2.jpg|T 1" };
+        QTest::newRow("style attributes")
+            << "<div style=\"background-image:url('bg.jpg')\" title=Bg></div>"
+               "<div style=\"background:url(&quot;q.jpg&quot;) , url(r.jpg)\"></div>"
+            << false << QStringList { a + "bg.jpg|Bg", a + "q.jpg|", a + "r.jpg|" };
+        QTest::newRow("style elements, relative to the page")
+            << "<head><style>.a{background:url(/img/s1.jpg)} .b{background:url( \"../s2.jpg\" "
+               ")}</style></head>"
+            << false << QStringList { "http://host/img/s1.jpg|", "http://host/s2.jpg|" };
+        QTest::newRow("each URL once")
+            << "<img src=\"d.jpg\" srcset=\"d.jpg 1x, d.jpg 2x, ./d.jpg 3x\"><div style=\"x:url(d.jpg)\">"
+            << false << QStringList { a + "d.jpg|" };
+        QTest::newRow("pages, and their labels in automatic mode")
+            << "<iframe data-src=\"f.html\" title=\"F\"></iframe><img data-full=g.jpg alt=G>" << true
+            << QStringList { a + "f.html|", a + "g.jpg|G" };
+        QTest::newRow("other schemes and types are no links")
+            << "<img srcset=\"data:image/png;base64,AAAA 1x, x.png 2x\" data-full=\"javascript:a.jpg\">"
+            << false << QStringList {};
+        QTest::newRow("broken values are passed over")
+            << "<div style=\"background:url(x.jpg\"></div><img srcset=\"\"><img srcset=\"y.jpg 2x 3x\">"
+               "<img srcset=\""
+                + mb + ".jpg 1x\"><div style=\"a:url(" + mb + ".jpg)\"></div><img data-src=\"" + mb
+                + ".jpg\"><img srcset=\"ok.jpg\"><style>a{b:url(z.jpg}</style>"
+            << false << QStringList { a + "ok.jpg|" };
+        QTest::newRow("a quote never closed ends the second look only")
+            << "<img srcset=\"s.jpg\"><img alt=\"x><img srcset=t.jpg><img src=u.jpg>" << false
+            << QStringList { a + "u.jpg|", a + "s.jpg|" };
+    }
+    void embeddedLinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, automatic);
+        QFETCH(QStringList, links);
+        test::World w;
+        prepare(w);
+        if (automatic)
+            w.s.set(flag::autoMode);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
+        QCOMPARE(labelled(w), links);
+        QCOMPARE(w.s.table.links[0].firstChild, links.isEmpty() ? 0 : 1);
+        QCOMPARE(w.s.table.links[0].lastChild, int(links.size()));
+        QVERIFY(w.prompt.boxes.empty());
+    }
+
+    // Stop during the second look keeps what was found and ends the scan.
+    void stopWhileReadingEmbeddedLinks()
+    {
+        test::World w;
+        prepare(w);
+        w.shell.onYield = [&] {
+            if (w.s.table.count == 3)
+                w.s.set(flag::stopRequested);
+        };
+        QCOMPARE(
+            scan(w, QStringLiteral("<img srcset=\"1.jpg\"><img srcset=\"2.jpg\"><img srcset=\"3.jpg\">")).end,
+            ScanEnd::Stopped);
+        QCOMPARE(urls(w), QStringList({ "http://host/a/1.jpg", "http://host/a/2.jpg" }));
+        QCOMPARE(w.s.table.links[0].firstChild, 0);
     }
 
     // The two ways of splitting give the same pieces and yields; only the
@@ -276,6 +376,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::newRow("too many pieces") << QStringLiteral("</a>").repeated(32768) << 1;
         QTest::newRow("source link past 32767") << "<img src=\"a.jpg\">" << 32767;
+        QTest::newRow("srcset link past 32767") << "<img srcset=\"a.jpg\">" << 32767;
         QTest::newRow("refresh past 32767")
             << "<meta http-equiv=\"refresh\" content=\"0;url=n.html\">" << 32767;
     }

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace qb;
 
 namespace {
@@ -155,7 +158,7 @@ private Q_SLOTS:
             QVERIFY(writeWholeFile(path, QByteArray(150, 's'))); // what fits still goes
             QVERIFY(!writeWholeFile(path, QByteArray(size, 'n')));
         }
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EFBIG))); // the system's reason
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(150, 's'));

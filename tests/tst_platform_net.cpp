@@ -2,6 +2,7 @@
 // content of their reports, what happens to temporary files, and that a
 // cancelled or closed read stays silent.
 
+#include "compress.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "testserver.h"
@@ -185,6 +186,50 @@ private Q_SLOTS:
         QCOMPARE(srv_.hits("/page"), hitsBefore + 1);
         QVERIFY(srv_.requests().last().startsWith("GET /"));
         QVERIFY(!f.isReading(PageRead::Start));
+    }
+
+    // A page is asked for compressed and lands in its file decoded, ready for
+    // the character-set step; one that does not decode is a failed read.
+    void decodesCompressedPages_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<QByteArray>("coded");
+        QTest::addColumn<bool>("decodes");
+        const QByteArray page = "<html><title>\x93\xfa\x96\x7b</title><a href=a.jpg>a</a></html>";
+        QTest::newRow("gzip") << QByteArray("gzip") << test::gzipped(page) << true;
+        QTest::newRow("deflate") << QByteArray("deflate") << test::zlibWrapped(page) << true;
+        QTest::newRow("raw deflate") << QByteArray("deflate") << test::rawDeflated(page) << true;
+        QByteArray broken = test::gzipped(page);
+        broken[broken.size() / 2] = char(broken[broken.size() / 2] ^ 0x55);
+        QTest::newRow("broken gzip") << QByteArray("gzip") << broken << false;
+        QTest::newRow("gzip bomb") << QByteArray("gzip") << test::gzipped(QByteArray(64 * 1024 * 1024, ' '))
+                                   << false;
+    }
+    void decodesCompressedPages()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(QByteArray, coded);
+        QFETCH(bool, decodes);
+        const QByteArray page = "<html><title>\x93\xfa\x96\x7b</title><a href=a.jpg>a</a></html>";
+        srv_.route("/packed", TestServer::ok(coded, "text/html", "Content-Encoding: " + coding));
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(srv_.url("/packed"), PageRead::Start));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 1, 20000);
+        const QByteArray head = srv_.requests().last().toLower();
+        const qsizetype ae = head.indexOf("\r\naccept-encoding:");
+        const QByteArray accepted = ae < 0 ? QByteArray() : head.mid(ae, head.indexOf('\r', ae + 2) - ae);
+        QVERIFY2(accepted.contains("gzip") && accepted.contains("deflate"), head.constData());
+        const FetchReport& r = rec.done.first();
+        if (decodes) {
+            QVERIFY(!r.errorCode);
+            QCOMPARE(fileBytes(r.filePath), page);
+        } else {
+            QCOMPARE(r.errorCode, std::optional<qint32>(fetcherr::kDecodingFailed));
+            QVERIFY(r.filePath.isEmpty());
+            QVERIFY(leftovers().isEmpty());
+        }
     }
 
     // Each failure before the body completes once with its code, no file, and

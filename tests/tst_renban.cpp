@@ -10,6 +10,18 @@
 using namespace qb;
 using namespace qb::tools;
 
+namespace {
+
+// A sample URL of exactly chars characters whose number has five digits.
+QString sampleOf(int chars)
+{
+    const QString name = QStringLiteral("/a00000.jpg");
+    const QString host = QStringLiteral("http://h");
+    return host + QString(chars - host.size() - name.size(), u'p') + name;
+}
+
+} // namespace
+
 class TestRenban : public QObject {
     Q_OBJECT
 private slots:
@@ -132,6 +144,12 @@ private slots:
         QTest::newRow("range of 32768 rows")
             << ok << "0"
             << "32767" << u"一度に作れるURLは32767個までです。範囲を狭めてください。"_qs;
+        const QString tooMuch
+            = u"一度に作れるURLは合わせて64MBまでです。範囲を狭めるか、短いURLを入力してください。"_qs;
+        QTest::newRow("URL text of 2 GB") << sampleOf(32767) << "0"
+                                          << "32766" << tooMuch;
+        QTest::newRow("URL text one character a URL past 64 MB") << sampleOf(1025) << "0"
+                                                                 << "32766" << tooMuch;
     }
     void messages()
     {
@@ -159,6 +177,11 @@ private slots:
         QVERIFY(r.ok());
         QCOMPARE(r.rows.size(), 32767u);
         QCOMPARE(r.rows.back().url, QStringLiteral("http://h/a32767.jpg"));
+        // 32767 URLs of 1024 characters: just the 64 MB a fill may make.
+        const NumberedUrls most = numberedUrls(sampleOf(1024), QStringLiteral("0"), QStringLiteral("32766"));
+        QVERIFY2(most.ok(), qPrintable(most.error));
+        QCOMPARE(most.rows.size(), 32767u);
+        QCOMPARE(most.rows.back().url.size(), 1024);
     }
 
     void typeBoxEntries()

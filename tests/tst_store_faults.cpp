@@ -6,9 +6,11 @@
 #include "app/storing.h"
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
+#include "collector/localname.h"
 #include "collector/progress.h"
 #include "realstore.h"
 #include "testserver.h"
+#include "views/storedfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +36,7 @@ struct Listed {
     QByteArray stored; // the bytes that must be on disk for it; null = no file
     QString storedAt; // below the storage folder; empty = the path without its "/"
     bool elsewhere = false; // served by the second server
+    QString why = {}; // given up: how its tooltip's last line begins after the failure text
 };
 
 struct Case {
@@ -77,9 +80,12 @@ Listed stored(const QByteArray& path, const QByteArray& body, const QString& at 
     return { path, RowIcon::Stored, body, at };
 }
 
-Listed givenUp(const QByteArray& path)
+const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
+
+// Given up: why defaults to the text for a file the server could not be made to send.
+Listed givenUp(const QByteArray& path, const QString& why = kNotFound)
 {
-    return { path, RowIcon::Failed, QByteArray(), QString() };
+    return { path, RowIcon::Failed, QByteArray(), QString(), false, why };
 }
 
 // Stored from the second server: below the folder named after its host and port.
@@ -102,6 +108,7 @@ Reply hangUp()
 }
 
 const QString kFolderMessage = QStringLiteral(u"格納フォルダに書き込めません: ");
+const QString kPageMessage = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
 
 } // namespace
 
@@ -175,14 +182,14 @@ void TestStoreFaults::run_data()
         Case c;
         c.served = { { "/gone.bin", { TestServer::status(404, "<html>Not Found</html>") } },
             { "/gone410.bin", { TestServer::status(410, "<html>Gone</html>") } } };
-        c.listed = { givenUp("/gone.bin"), givenUp("/gone410.bin") };
+        c.listed = { givenUp("/gone.bin", "HTTP 404 Not Found"), givenUp("/gone410.bin", "HTTP 410") };
         c.hits = { { "/gone.bin", 1 }, { "/gone410.bin", 1 } };
         QTest::newRow("404 and 410 given up at once") << c;
     }
     {
         Case c;
         c.served = { { "/err.bin", { TestServer::status(500, "<html>oops</html>") } } };
-        c.listed = { givenUp("/err.bin") };
+        c.listed = { givenUp("/err.bin", "HTTP 500 Internal Server Error") };
         c.hits = { { "/err.bin", retries + 1 } };
         QTest::newRow("500 retried, then given up") << c;
     }
@@ -213,7 +220,7 @@ void TestStoreFaults::run_data()
         Case c;
         c.served = { { "/loop-a", { TestServer::redirect(302, "/loop-b") } },
             { "/loop-b", { TestServer::redirect(302, "{origin}/loop-a") } } };
-        c.listed = { givenUp("/loop-a") };
+        c.listed = { givenUp("/loop-a", "HTTP 302 Found") };
         c.hits = { { "/loop-a", 2 }, { "/loop-b", 1 } }; // each hop uses one attempt
         QTest::newRow("redirect loop") << c;
     }
@@ -278,7 +285,7 @@ void TestStoreFaults::run_data()
         Case c;
         c.before = { { "sub", "" } };
         c.served = { { "/sub/ro.bin", { TestServer::ok(body) } } };
-        c.listed = { givenUp("/sub/ro.bin") };
+        c.listed = { givenUp("/sub/ro.bin", kFolderMessage) };
         c.hits = { { "/sub/ro.bin", 1 } }; // the local side's fault: not asked again
         c.message = kFolderMessage;
         QTest::newRow("the file's folder is a plain file") << c;
@@ -311,7 +318,7 @@ void TestStoreFaults::run_data()
         Case c;
         c.folderBlocked = true;
         c.served = { { "/nowhere.bin", { TestServer::ok(body) } } };
-        c.listed = { givenUp("/nowhere.bin") };
+        c.listed = { givenUp("/nowhere.bin", kFolderMessage) };
         c.hits = { { "/nowhere.bin", 1 } };
         c.message = kFolderMessage;
         QTest::newRow("storage folder cannot be made") << c;
@@ -321,7 +328,7 @@ void TestStoreFaults::run_data()
         Case c;
         c.before = { { "taken.bin/inside", "kept" } };
         c.served = { { "/taken.bin", { TestServer::ok(body) } } };
-        c.listed = { givenUp("/taken.bin") };
+        c.listed = { givenUp("/taken.bin", kFolderMessage) };
         c.hits = { { "/taken.bin", 1 } };
         c.message = kFolderMessage;
         QTest::newRow("rename onto the target fails") << c;
@@ -341,11 +348,16 @@ void TestStoreFaults::run_data()
         Case c;
         c.served = { { "/guard.jpg", { splitAt(TestServer::ok(page), { headLen + 6 }) } },
             { "/guard2.zip", { TestServer::chunked({ "  <", "HtMl>nope</html>" }) } },
-            { "/notes.txt", { TestServer::ok(page) } }, { "/fine.gif", { TestServer::ok("GIF89a<html>") } } };
-        c.listed = { givenUp("/guard.jpg"), givenUp("/guard2.zip"), stored("/notes.txt", page),
-            stored("/fine.gif", "GIF89a<html>") };
-        c.hits = { { "/guard.jpg", 1 }, { "/guard2.zip", 1 }, { "/notes.txt", 1 }, { "/fine.gif", 1 } };
-        c.message = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
+            { "/notes.txt", { TestServer::ok(page) } }, { "/fine.gif", { TestServer::ok("GIF89a<html>") } },
+            { "/big.jpg?size=l", { TestServer::ok(page) } },
+            { "/view.php?f=a.jpg", { TestServer::ok(page) } } };
+        // The type is the path's, whatever the query says.
+        c.listed = { givenUp("/guard.jpg", kPageMessage), givenUp("/guard2.zip", kPageMessage),
+            stored("/notes.txt", page), stored("/fine.gif", "GIF89a<html>"),
+            givenUp("/big.jpg?size=l", kPageMessage), stored("/view.php?f=a.jpg", page) };
+        c.hits = { { "/guard.jpg", 1 }, { "/guard2.zip", 1 }, { "/notes.txt", 1 }, { "/fine.gif", 1 },
+            { "/big.jpg?size=l", 1 }, { "/view.php?f=a.jpg", 1 } };
+        c.message = kPageMessage;
         QTest::newRow("web page instead of a binary file") << c;
     }
     {
@@ -533,6 +545,11 @@ void TestStoreFaults::run()
         const Listed& l = c.listed[r - 1];
         QCOMPARE(rig.w.list.rowIcon(r), l.icon);
         givenUpRows += l.icon == RowIcon::Failed;
+        // Why it failed stays in the row's tooltip after the batch's last text.
+        const QStringList tip = views::rowTip(rig.w.views, rig.w.list.idAt(r)).text.split(u'\n');
+        if (l.icon == RowIcon::Failed)
+            QVERIFY2(tip.last().startsWith(QStringLiteral(u"取得できませんでした： ") + l.why),
+                qPrintable(tip.join(u'|')));
         QString at = l.storedAt.isEmpty() ? QString::fromUtf8(l.path.mid(1)) : l.storedAt;
         if (l.elsewhere)
             at = QStringLiteral("127.0.0.1:%1/").arg(other.port()) + at;

@@ -3,6 +3,7 @@
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
+#include "crawler/crawlcontrol.h"
 #include "views/storedfiles.h"
 
 #include "storingrun.h"
@@ -136,6 +137,40 @@ private Q_SLOTS:
         QVERIFY(other.imagePath.isEmpty());
         QVERIFY(other.text.contains(QStringLiteral("http://h.test/b.zip")));
         QVERIFY(views::rowTip(w.views, w.list.idAt(3)).text.isEmpty());
+    }
+
+    // A failed row tells why, after the batch's last text has taken panel 1:
+    // the server's status, or the text shown when no status came; a new
+    // attempt and a row listed anew forget it.
+    void failedRowTellsWhy()
+    {
+        StoringRun run({ QStringLiteral("http://h.test/a.jpg") }, 1);
+        test::World& w = run.w;
+        w.s.opt.retry = 0;
+        const auto tip = [&w] { return views::rowTip(w.views, w.list.idAt(1)).text; };
+        const QString why = QStringLiteral(u"取得できませんでした： ");
+        beginStoring(w.house);
+        w.sock(0).onConnected();
+        w.sock(0).deliver("HTTP/1.1 404 Not\x01"
+                          "Found \r\nContent-Length: 0\r\n\r\n");
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
+        QVERIFY(run.lastMessage().endsWith(u"個の取得を完了しました"));
+        QVERIFY2(tip().endsWith(u'\n' + why + "HTTP 404 Not Found"), qPrintable(tip()));
+
+        // Stopped on its next attempt, it was not refused: no reason.
+        beginStoring(w.house);
+        crawler::stopCrawl(w.crawler);
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
+        QVERIFY2(!tip().contains(why), qPrintable(tip()));
+        beginStoring(w.house);
+        run.fail(0);
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
+        QVERIFY2(
+            tip().endsWith(u'\n' + why + QStringLiteral(u"ファイルが見つかりません")), qPrintable(tip()));
+
+        clearRows(w.s.rows, w.list);
+        run.add({ QStringLiteral("http://h.test/a.jpg") });
+        QVERIFY2(!tip().contains(why), qPrintable(tip()));
     }
 
     // Over a batch the bar counts the files that ended, those passed over

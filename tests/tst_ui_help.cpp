@@ -45,10 +45,12 @@ private slots:
         QVERIFY(help->isVisible());
         QCOMPARE(help->browser()->source(), HelpWindow::indexUrl());
         QVERIFY(!help->browser()->documentTitle().isEmpty());
+        QCOMPARE(help->windowTitle(), QStringLiteral(u"クイルバロウ ヘルプ"));
         QVERIFY(help->browser()->toPlainText().contains(QStringLiteral(u"格納開始")));
         QCOMPARE(QDir::currentPath(), cwd);
 
         help->browser()->setSource(QUrl(QStringLiteral("qrc:/help/mode-auto.html")));
+        QCOMPARE(help->windowTitle(), QStringLiteral(u"クイルバロウ ヘルプ - 自動モード"));
         f.w->findChild<QAction*>("mnuHelpIndex")->trigger();
         QTest::mouseClick(f.child<QToolButton>("btnHelp"), Qt::LeftButton);
         QCOMPARE(f.w->findChildren<HelpWindow*>().size(), 1);

@@ -35,6 +35,7 @@ private slots:
     void menuKeyOpensThePopupAtTheRow();
     void enterOnARowIsTheRows();
     void panelOneShowsItsWholeText();
+    void panelTwoKeepsTheFileName();
     void sortingLeavesTheQueue();
 };
 
@@ -228,6 +229,21 @@ void TstUiListView::panelOneShowsItsWholeText()
     f.w->statusPort().setText(1, QStringLiteral("ok"));
     QTRY_VERIFY(one->toolTip().isEmpty());
     QCOMPARE(one->text(), QStringLiteral("ok"));
+}
+
+// A URL too long for panel 2 loses its start, never its file name.
+void TstUiListView::panelTwoKeepsTheFileName()
+{
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.w->resize(600, f.w->height());
+    QLabel* two = f.w->statusPort().label(2);
+    const QString url = panel::UrlPrefix + QStringLiteral("http://h.test/") + QString(400, u'd')
+        + QStringLiteral("/gallery/file0123.jpg");
+    f.w->statusPort().setText(panel::Folder, url);
+    QTRY_COMPARE(two->toolTip(), url);
+    QVERIFY2(two->text().startsWith(QChar(0x2026)), qPrintable(two->text()));
+    QVERIFY2(two->text().endsWith(QStringLiteral("/gallery/file0123.jpg")), qPrintable(two->text()));
 }
 
 // The queue is data: sorting the list while a batch runs changes neither

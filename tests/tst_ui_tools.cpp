@@ -12,10 +12,13 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <memory>
 
 using namespace qb;
 using test::defaultIni;
@@ -24,17 +27,32 @@ using test::Fixture;
 namespace {
 
 // Runs act on the next modal window once it is up (message boxes and file
-// dialogs run their own event loop).
+// dialogs run their own event loop). A file dialog still reading its folder
+// can drop the name it was given and ignore the accept, so act runs again on
+// the same window until it closes; one that never does is rejected, and the
+// test fails on what it then finds instead of hanging.
 void onNextModal(std::function<void(QWidget*)> act)
 {
+    constexpr int kMaxTries = 500;
     auto* t = new QTimer;
     t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, act] {
+    auto target = std::make_shared<QPointer<QWidget>>();
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(t, &QTimer::timeout, [t, act, target, tries] {
         QWidget* m = QApplication::activeModalWidget();
+        if (*tries > 0 && (!*target || !(*target)->isVisible() || m != *target)) {
+            t->stop();
+            t->deleteLater();
+            return;
+        }
         if (!m)
             return;
-        t->stop();
-        t->deleteLater();
+        *target = m;
+        if (++*tries > kMaxTries) {
+            if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
+            return;
+        }
         act(m);
     });
     t->start();
@@ -107,9 +125,12 @@ private slots:
             QVERIFY(d);
             auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             QVERIFY(types);
-            types->setCurrentIndex(1);
-            emit types->activated(1);
-            emit types->textActivated(types->itemText(1));
+            // Once: choosing the filter again would reload the folder and drop the name anew.
+            if (types->currentIndex() != 1) {
+                types->setCurrentIndex(1);
+                emit types->activated(1);
+                emit types->textActivated(types->itemText(1));
+            }
             allFilter = d->findChild<QFileSystemModel*>()->nameFilters();
             d->selectFile(path);
             static_cast<QDialog*>(d)->accept(); // as the dialog's own button does

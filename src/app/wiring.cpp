@@ -27,6 +27,7 @@ void connectHooks(House& h)
     h.viewHooks.cursorBusy = [&h] { return crawler::cursorBusy(h.crawler); };
     h.viewHooks.pathOf = [](const Shared& s, const QString& url) { return collector::localPathOf(s, url); };
     h.viewHooks.transferOf = [&h](const QString& url) { return collector::transferOf(h.collector, url); };
+    h.viewHooks.failReasonOf = [&h](const QString& url) { return collector::failReasonOf(h.collector, url); };
 }
 
 void connectTimersAndNetwork(House& h)

@@ -75,6 +75,11 @@ bool isListFile(QStringView url, QStringView fileType)
     return !url.contains(u'?') && !isPageUrl(url) && matchesFileType(url, fileType);
 }
 
+QString siteFolderOf(QStringView url)
+{
+    return url.first(url.lastIndexOf(u'/') + 1).toString();
+}
+
 QString stripLineBreaks(QStringView text)
 {
     QString t = text.toString();

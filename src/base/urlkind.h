@@ -23,6 +23,9 @@ bool isPageUrl(QStringView url);
 bool matchesFileType(QStringView url, QStringView fileType);
 // A URL is listed when it holds no "?", is not a page and matches the type.
 bool isListFile(QStringView url, QStringView fileType);
+// The site folder of a start URL: everything up to its last "/". Files below
+// it are stored without the host and the folder.
+QString siteFolderOf(QStringView url);
 // Removes every CR and LF: typed and stored texts end up in request and file lines.
 QString stripLineBreaks(QStringView text);
 

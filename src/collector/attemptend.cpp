@@ -4,6 +4,7 @@
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/dispatch.h"
+#include "collector/httpresponse.h"
 #include "collector/transfer.h"
 
 #include <algorithm>
@@ -34,10 +35,12 @@ void failAttempt(Ctx& ctx, int k, bool pause)
 {
     Slot& slot = slotOf(ctx, k);
     const int retryAfter = slot.reader.retryAfterSec;
+    // A status that refused the file says why; a 2xx cut short or malformed does not.
+    const QString status = slot.reader.status >= 300 ? statusText(slot.reader) : QString();
     abandonAttempt(ctx, k);
     // At or past the limit: a lowered optRetry must not leave a file retrying forever.
     if (slot.retry >= ctx.s.opt.retry) {
-        giveUpFile(ctx, k);
+        giveUpFile(ctx, k, msg::FileNotFound, status);
         return;
     }
     slot.busy = false;
@@ -50,9 +53,10 @@ void giveUpFile(Ctx& ctx, int k)
     giveUpFile(ctx, k, msg::FileNotFound);
 }
 
-void giveUpFile(Ctx& ctx, int k, const QString& reason)
+void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why)
 {
     Slot& slot = slotOf(ctx, k);
+    ctx.own.failReasons.insert(slot.entryUrl, why.isEmpty() ? reason : why);
     slot.retry = 0;
     (void)int16::tryAdd(ctx.own.failedCount, 1);
     ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
@@ -70,11 +74,13 @@ void transfersStalled(Ctx& ctx)
 
 void stopAllTransfers(Ctx& ctx)
 {
+    // A file in transfer and one waiting out a retry pause alike end not stored.
     for (int k = 0; k < kSocketCount; ++k) {
         Slot& slot = slotOf(ctx, k);
-        if (!slot.busy)
+        if (!slot.busy && slot.retry == 0)
             continue;
-        abandonAttempt(ctx, k);
+        if (slot.busy)
+            abandonAttempt(ctx, k);
         slot.retry = 0;
         ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
         slot.busy = false;

@@ -19,15 +19,17 @@ int retryPauseMs(const Timing& t, int retry, int retryAfterSec);
 // up, give the file up.
 void failAttempt(Ctx& ctx, int k, bool pause = true);
 // Gives the file on socket k up: "ListP", the reason in panel 1 (by default
-// the not-found text), counted as failed.
+// the not-found text), counted as failed. Its rows keep why (the reason when
+// empty) until the file is tried again.
 void giveUpFile(Ctx& ctx, int k);
-void giveUpFile(Ctx& ctx, int k, const QString& reason);
+void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why = {});
 
 // The watchdog found the transfers silent: each busy one has failed an
 // attempt; the dispatch then goes on once.
 void transfersStalled(Ctx& ctx);
-// Stop: every busy transfer ends with its file shown as not stored, and the
-// dispatch timer stops; nothing is counted, no partial file stays behind.
+// Stop: every busy transfer, and every file waiting out a retry pause, ends
+// shown as not stored, and the dispatch timer stops; nothing is counted, no
+// partial file stays behind.
 void stopAllTransfers(Ctx& ctx);
 // A new crawl, or the program's end: every attempt ends and every pending
 // retry is forgotten (the dispatch timer stops), kept-alive connections

@@ -22,10 +22,14 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
-bool hasBinaryType(const QString& name)
+// The type is the path's: "f.jpg?size=l" is a jpg, "view.php?f=a.jpg" is not.
+bool hasBinaryType(QStringView url)
 {
+    for (const QChar cut : { QChar(u'?'), QChar(u'#') })
+        if (const qsizetype at = url.indexOf(cut); at >= 0)
+            url = url.first(at);
     for (auto it = kFileTypes.begin(); it != kFileTypes.end() - 1; ++it)
-        if (matchesFileType(name, *it))
+        if (matchesFileType(url, *it))
             return true;
     return false;
 }
@@ -101,9 +105,9 @@ void discardBody(AttemptFile& a)
     a.file.reset();
 }
 
-BodyStart judgeBodyStart(const QString& name, QByteArrayView head, bool whole)
+BodyStart judgeBodyStart(const QString& url, QByteArrayView head, bool whole)
 {
-    if (!hasBinaryType(name))
+    if (!hasBinaryType(url))
         return BodyStart::File;
     static constexpr QByteArrayView bom = "\xEF\xBB\xBF";
     if (head.size() < bom.size() && bom.startsWith(head))

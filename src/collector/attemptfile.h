@@ -47,9 +47,10 @@ enum class BodyStart {
     File, // write them
     Page, // a web page where a file of a binary type was asked for
 };
-// Judges the body by its first bytes: a name of one of the binary types whose
-// body begins (after blank space or a byte-order mark) with "<!doctype html"
-// or "<html", in any letter case, is a web page. whole = no more bytes follow.
-BodyStart judgeBodyStart(const QString& name, QByteArrayView head, bool whole);
+// Judges the body by its first bytes: for a URL whose path (without query and
+// fragment) names one of the binary types, a body that begins (after blank
+// space or a byte-order mark) with "<!doctype html" or "<html", in any letter
+// case, is a web page. whole = no more bytes follow.
+BodyStart judgeBodyStart(const QString& url, QByteArrayView head, bool whole);
 
 } // namespace qb::collector

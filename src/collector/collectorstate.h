@@ -66,6 +66,8 @@ struct State {
     int failedCount = 0; // files given up since the crawl began
     int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
     bool batchOpen = false; // a batch has been queued and not yet closed
+    // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.
+    QHash<QString, QString> failReasons;
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
     bool dispatching = false; // a dispatch pass is running
     bool dispatchAgain = false; // something ended during that pass: run it once more

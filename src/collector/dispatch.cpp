@@ -187,6 +187,7 @@ void startTransfer(Ctx& ctx, int k)
     so.entryUrl = f.file.url;
     so.url = so.entryUrl;
     so.referer = f.file.referer;
+    ctx.own.failReasons.remove(so.entryUrl);
     so.counted = true;
     so.resent = false;
     ctx.hooks.showFile(so.entryUrl, RowIcon::Travelling);

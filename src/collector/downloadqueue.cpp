@@ -101,6 +101,7 @@ void resetTally(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;
     ctx.own.failedCount = 0;
+    ctx.own.failReasons.clear();
 }
 
 std::vector<QString> queuedUrls(const Ctx& ctx)

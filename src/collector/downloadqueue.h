@@ -17,7 +17,8 @@ bool openStoringRun(Ctx& ctx);
 // says so and returns false: nothing more is reported of it, no batchEnded.
 bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total);
 
-// A new crawl counts from nothing: no file stored, none given up.
+// A new crawl counts from nothing: no file stored, none given up (and no
+// reason kept why).
 void resetTally(Ctx& ctx);
 
 // The batch's files in hand-out order, one per URL.

@@ -1,10 +1,8 @@
 #include "collector/httphead.h"
 
-#include <QDateTime>
 #include <QList>
 
 #include <algorithm>
-#include <limits>
 
 namespace qb::collector {
 
@@ -58,18 +56,6 @@ qint64 lengthOf(QByteArrayView value)
         result = n;
     }
     return result;
-}
-
-// A Retry-After value in seconds from now (delta-seconds or an HTTP date); -1 when unusable.
-int retryAfterOf(QByteArrayView value)
-{
-    if (isDigits(value))
-        return value.size() > 9 ? std::numeric_limits<int>::max() : value.toByteArray().toInt();
-    const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
-    if (!at.isValid())
-        return -1;
-    const qint64 s = QDateTime::currentDateTimeUtc().secsTo(at);
-    return static_cast<int>(std::clamp<qint64>(s, 0, std::numeric_limits<int>::max()));
 }
 
 // Lines of a header without their line breaks (CR LF or a bare LF).
@@ -149,7 +135,9 @@ HeadInfo parseHead(QByteArrayView head)
                 if (trimmed(token) == "close")
                     h.close = true;
         } else if (name == "retry-after") {
-            h.retryAfterSec = retryAfterOf(value);
+            h.retryAfter = value.toByteArray();
+        } else if (name == "date") {
+            h.date = value.toByteArray();
         }
     }
     if (!codings.isEmpty()) {

@@ -10,7 +10,8 @@ struct HeadInfo {
     int status = -1;
     bool http11 = false; // HTTP/1.1 or later
     bool close = false; // "Connection: close"
-    int retryAfterSec = -1; // Retry-After in seconds from now; -1 = none
+    QByteArray retryAfter; // the Retry-After value, as sent
+    QByteArray date; // the Date value, as sent
     qint64 length = -1; // Content-Length; -1 = none
     bool lengthBad = false; // malformed, or two that differ
     bool chunked = false;

@@ -1,5 +1,6 @@
 #include "collector/httpresponse.h"
 
+#include "collector/httpdate.h"
 #include "collector/httphead.h"
 
 #include <QDateTime>
@@ -145,7 +146,7 @@ ReadStep afterHead(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
     }
     if (code >= 400) {
         if (code == 429 || code == 503)
-            r.retryAfterSec = h.retryAfterSec;
+            r.retryAfterSec = retryAfterSeconds(h.retryAfter, h.date, QDateTime::currentSecsSinceEpoch());
         return verdict(r, code < 500 && code != 408 && code != 429 ? Verdict::GiveUp : Verdict::Fail);
     }
     const bool keep = h.http11 && !h.close;
@@ -176,7 +177,31 @@ ReadStep afterHead(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
     return verdict(r, v, std::move(body));
 }
 
+// A reason phrase longer than this is cut: it is only shown.
+constexpr qsizetype kMaxReasonPhrase = 80;
+
 } // namespace
+
+QString statusText(const ResponseReader& r)
+{
+    if (r.status <= 0)
+        return {};
+    QByteArrayView line = r.header;
+    if (const qsizetype nl = line.indexOf('\n'); nl >= 0)
+        line = line.first(nl);
+    // "HTTP/1.1 404 Not Found": the phrase follows the version and the code.
+    const qsizetype afterVersion = line.indexOf(' ');
+    const qsizetype afterCode = afterVersion < 0 ? -1 : line.indexOf(' ', afterVersion + 1);
+    QByteArray phrase = afterCode < 0 ? QByteArray() : trimmed(line.sliced(afterCode + 1)).toByteArray();
+    for (char& c : phrase)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    QString text = QStringLiteral("HTTP ") + QString::number(r.status);
+    phrase = phrase.trimmed().left(kMaxReasonPhrase);
+    if (!phrase.isEmpty())
+        text += u' ' + QString::fromLatin1(phrase);
+    return text;
+}
 
 void resetResponse(ResponseReader& r)
 {

@@ -63,4 +63,7 @@ ReadStep feedResponse(ResponseReader& r, QByteArrayView block);
 // and fails anything cut short.
 ReadStep closeResponse(ResponseReader& r);
 
+// "HTTP 404 Not Found": the status and reason phrase of the response read so
+// far, as the server sent them; empty before a status line was whole.
+QString statusText(const ResponseReader& r);
 } // namespace qb::collector

@@ -49,6 +49,11 @@ std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url)
     return std::nullopt;
 }
 
+QString failReasonOf(const Ctx& ctx, const QString& url)
+{
+    return ctx.own.failReasons.value(url);
+}
+
 SocketView socketView(const Ctx& ctx, int k)
 {
     if (k < 0 || k >= kSocketCount)

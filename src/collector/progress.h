@@ -30,6 +30,9 @@ QString completionText(const Ctx& ctx, const QString& tail);
 
 // The transfer of that file while a socket carries it.
 std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url);
+// Why that file was given up ("HTTP 404 Not Found", or the text panel 1
+// showed), until it is tried again; empty otherwise.
+QString failReasonOf(const Ctx& ctx, const QString& url);
 
 // What socket k does.
 struct SocketView {

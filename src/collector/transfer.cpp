@@ -76,10 +76,10 @@ void stored(Ctx& ctx, int k)
 }
 
 // The server says the file is not there, or sent a page for it: no retry would change that.
-void givenUp(Ctx& ctx, int k, const QString& reason)
+void givenUp(Ctx& ctx, int k, const QString& reason, const QString& why = {})
 {
     abandonAttempt(ctx, k);
-    giveUpFile(ctx, k, reason);
+    giveUpFile(ctx, k, reason, why);
     transferEnded(ctx);
 }
 
@@ -140,7 +140,7 @@ bool handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = false)
         return false;
     }
     case Verdict::GiveUp:
-        givenUp(ctx, k, msg::FileNotFound);
+        givenUp(ctx, k, msg::FileNotFound, statusText(slot.reader));
         return false;
     case Verdict::Fail:
         transferFailed(ctx, k);

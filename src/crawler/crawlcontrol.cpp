@@ -101,7 +101,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     resetForCrawl(ctx, url);
 
     s.str.pageUrl = url;
-    s.str.siteBase = url.left(url.lastIndexOf(u'/') + 1);
+    s.str.siteBase = siteFolderOf(url);
     s.str.selectedUrl = url;
 
     p.status.setText(panel::Message, kConnecting);

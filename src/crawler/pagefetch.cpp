@@ -1,6 +1,7 @@
 #include "crawler/pagefetch.h"
 
 #include "base/commandsets.h"
+#include "base/urlkind.h"
 #include "base/vocab.h"
 #include "collector/progress.h"
 #include "crawler/charset.h"
@@ -85,11 +86,6 @@ bool startPending(Ctx& ctx)
     return true;
 }
 
-QString folderOf(const QString& url)
-{
-    return url.left(url.lastIndexOf(u'/') + 1);
-}
-
 // The start page came from elsewhere: its links mean that place, and on the
 // same host the site is the folder it was served from. Another host does not
 // become the site: the crawl keeps to what the user typed.
@@ -104,7 +100,7 @@ void followRedirect(Ctx& ctx, const FetchReport& r)
     if (s.has(flag::autoMode))
         ctx.own.walk.visited.insert(r.finalUrl);
     if (typed.host().compare(final.host(), Qt::CaseInsensitive) == 0)
-        s.str.siteBase = folderOf(r.finalUrl);
+        s.str.siteBase = siteFolderOf(r.finalUrl);
 }
 
 void rootPage(Ctx& ctx, const FetchReport& r)

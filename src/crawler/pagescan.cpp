@@ -2,6 +2,7 @@
 
 #include "base/int16.h"
 #include "base/vocab.h"
+#include "crawler/embedlinks.h"
 #include "crawler/links.h"
 
 #include <new>
@@ -234,6 +235,14 @@ ScanEnd Scanner::run()
                 return ScanEnd::Stopped;
             if (st == Step::Fail)
                 return ScanEnd::Failed;
+        }
+        switch (addEmbeddedLinks(ctx_, page_, text_.text(), first, [this] { return yieldStops(); })) {
+        case EmbedEnd::Stopped:
+            return ScanEnd::Stopped;
+        case EmbedEnd::Failed:
+            return ScanEnd::Failed;
+        case EmbedEnd::Done:
+            break;
         }
     }
 

@@ -207,8 +207,14 @@ void QtPageFetcher::onFinished(PageRead read, quint64 id)
     if (!r)
         return;
     const QNetworkReply::NetworkError e = r->reply->error();
-    const bool answered = r->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (e != QNetworkReply::NoError && !(answered && statusOnly(e))) {
+    const int status = r->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); // 0: no answer
+    // Under a status that says the page is there, a content error is a body
+    // that did not decode: no page.
+    if (e == QNetworkReply::UnknownContentError && status > 0 && status < 400) {
+        fail(read, id, fetcherr::kDecodingFailed);
+        return;
+    }
+    if (e != QNetworkReply::NoError && !(status > 0 && statusOnly(e))) {
         fail(read, id, codeFor(e, r->received > 0));
         return;
     }

@@ -21,13 +21,17 @@ inline constexpr qint32 kConnectionReset = -2147012865; // 0x80072EFF: the body 
 inline constexpr qint32 kSecureFailure = -2147012739; // 0x80072F7D: TLS handshake or certificate
 inline constexpr qint32 kRedirectFailed = -2147012740; // 0x80072F7C: too many or unsafe redirects
 inline constexpr qint32 kWriteFailed = -2147024867; // 0x8007001D: the temporary file took no bytes
+inline constexpr qint32 kDecodingFailed = -2147012721; // 0x80072F8F: a compressed body that does not decode
 } // namespace fetcherr
 
 // The page fetcher on QNetworkAccessManager. Every read goes to the server
 // (no cache), follows redirects and streams its body into a fresh temporary
 // file "quillbarrow-XXXXXX.htm" in the temp folder, which the receiver owns
-// and deletes. An HTTP error status still delivers its body as the file. A
-// redirected read reports the URL it ended at (finalUrl).
+// and deletes. A body sent gzip- or deflate-compressed (Qt asks for them) is
+// decoded on the way; one that does not decode, or would decode to far more
+// than it can honestly hold, fails the read. An HTTP error status still
+// delivers its body as the file. A redirected read reports the URL it ended
+// at (finalUrl).
 //
 // Reports come from the event loop, never from inside asyncRead. Progress:
 // FindingResource at the start, Connecting, Redirecting per redirect,

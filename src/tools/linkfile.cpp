@@ -159,6 +159,8 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     s.table.count = static_cast<int>(d.file.links.size());
     s.table.links = std::move(d.file.links);
     growLinkTable(s.table); // the spare slot
+    // Files are stored where the crawl that made the file stored them.
+    s.str.siteBase = siteFolderOf(s.table.links[0].url);
     s.cur.crawlLevel = d.file.crawlLevel;
     s.cur.curLink = 0;
     s.cur.clickedNode = 0;

@@ -53,6 +53,19 @@ std::optional<QString> numberError(
     return std::nullopt;
 }
 
+// The most URL text one fill may make, as the program holds it (two bytes a
+// character): enough for any sane range, far below what would exhaust memory.
+constexpr qint64 kMaxUrlTextBytes = qint64(64) << 20;
+
+// What the URLs of lo..hi will take, reckoned before any is made.
+qint64 urlTextBytes(qsizetype fixedChars, qsizetype width, int lo, int hi)
+{
+    qint64 chars = 0;
+    for (int n = lo; n <= hi; ++n)
+        chars += fixedChars + std::max<qsizetype>(width, QString::number(n).size());
+    return chars * qint64(sizeof(QChar));
+}
+
 NumberedUrls refused(const QString& text)
 {
     NumberedUrls r;
@@ -100,6 +113,9 @@ NumberedUrls numberedUrls(const QString& sample, const QString& minText, const Q
         return refused(QStringLiteral(u"最大値は最小値より大きい値を指定してください。"));
     if (hi - lo + 1 > int16::kMax)
         return refused(QStringLiteral(u"一度に作れるURLは32767個までです。範囲を狭めてください。"));
+    if (urlTextBytes(folder.size() + head.size() + rest.size(), width, lo, hi) > kMaxUrlTextBytes)
+        return refused(QStringLiteral(
+            u"一度に作れるURLは合わせて64MBまでです。範囲を狭めるか、短いURLを入力してください。"));
 
     NumberedUrls r;
     r.folder = folder;

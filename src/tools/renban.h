@@ -27,7 +27,7 @@ struct NumberedUrls {
 
 // The rows for a sample and the typed Min and Max. Numbers are read however
 // many digits they have; values above 32767 are refused, and so is a range of
-// more than 32767 rows.
+// more than 32767 rows or of more than 64 MB of URL text.
 NumberedUrls numberedUrls(const QString& sample, const QString& minText, const QString& maxText);
 
 // The type box's entry for a type: the lower-cased type when it is one of the

@@ -133,7 +133,12 @@ RowTip rowTip(const Ctx& ctx, RowId row)
             + u'\n' + bytes(QFileInfo(file).size());
         return { text, isImage(file) ? file : QString() };
     }
-    return { r->label + u'\n' + url, {} };
+    QString text = r->label + u'\n' + url;
+    // A failed row says why; a row listed anew has its own state to show.
+    if (r->icon == RowIcon::Failed)
+        if (const QString why = ctx.hooks.failReasonOf(url); !why.isEmpty())
+            text += u'\n' + QStringLiteral(u"取得できませんでした： ") + why;
+    return { text, {} };
 }
 
 } // namespace qb::views

@@ -33,6 +33,8 @@ struct Hooks {
     // The transfer of a file while one runs.
     std::function<std::optional<TransferProgress>(const QString& url)> transferOf
         = [](const QString&) { return std::optional<TransferProgress>(); };
+    // Why a file was given up; empty when it was not.
+    std::function<QString(const QString& url)> failReasonOf = [](const QString&) { return QString(); };
 };
 
 struct Ctx {

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -229,6 +230,11 @@ void TestServer::route(const QByteArray& path, Handler fn)
     routes_[path] = std::move(fn);
 }
 
+void TestServer::watch(Watcher fn)
+{
+    watcher_ = std::move(fn);
+}
+
 TestServer::Reply TestServer::raw(const QByteArray& bytes)
 {
     Reply r;
@@ -345,6 +351,8 @@ void TestServer::takeRequest(Conn* c)
         c->in.remove(0, end);
         c->bodyToSkip = contentLengthOf(head);
         requests_ << head;
+        if (watcher_)
+            watcher_(head);
         const QByteArray target = targetOf(head);
         ++hits_[target];
         const auto it = routes_.constFind(target);
@@ -418,10 +426,21 @@ void TestServer::pump(Conn* c)
 
 QByteArray TestServer::pattern(qint64 offset, qint64 n)
 {
+    // Byte k depends on k mod 65536 alone, so one period made once is copied
+    // from: the bulk benchmarks stream hundreds of MB through here.
+    constexpr qsizetype kPeriod = 65536;
+    static const QByteArray period = [] {
+        QByteArray p(kPeriod, Qt::Uninitialized);
+        for (qsizetype k = 0; k < kPeriod; ++k)
+            p[k] = char((k * 131) ^ (k >> 8));
+        return p;
+    }();
     QByteArray out(n, Qt::Uninitialized);
-    for (qint64 i = 0; i < n; ++i) {
-        const quint64 k = quint64(offset + i);
-        out[i] = char((k * 131u) ^ (k >> 8));
+    for (qint64 at = 0; at < n;) {
+        const auto from = static_cast<qsizetype>(quint64(offset + at) % quint64(kPeriod));
+        const qint64 len = qMin<qint64>(kPeriod - from, n - at);
+        std::memcpy(out.data() + at, period.constData() + from, static_cast<std::size_t>(len));
+        at += len;
     }
     return out;
 }

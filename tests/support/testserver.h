@@ -33,6 +33,7 @@ public:
         qint64 streamBytes = 0;
     };
     using Handler = std::function<Reply(const QByteArray& requestHead)>;
+    using Watcher = std::function<void(const QByteArray& requestHead)>;
 
     explicit TestServer(QObject* parent = nullptr);
     ~TestServer() override;
@@ -53,6 +54,8 @@ public:
     // Routes match the request target exactly ("/a/b.html?x=1").
     void route(const QByteArray& path, const Reply& r);
     void route(const QByteArray& path, Handler fn);
+    // Called with every request head as it arrives, routed or not.
+    void watch(Watcher fn);
 
     // Exactly these bytes, then close.
     static Reply raw(const QByteArray& bytes);
@@ -96,6 +99,7 @@ private:
     QTcpServer* server_ = nullptr;
     bool tls_ = false;
     QMap<QByteArray, Handler> routes_;
+    Watcher watcher_;
     QMap<QByteArray, int> hits_;
     QList<QByteArray> requests_;
     QList<Conn*> conns_;

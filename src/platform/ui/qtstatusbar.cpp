@@ -65,8 +65,9 @@ public:
             return;
         }
         const int room = contentsRect().width() - 2 * indent();
+        // Panel 2's URL or folder is cut at its start: its end names the file.
         const QString shown = fontMetrics().elidedText(
-            full_, panel_ == 2 ? Qt::ElideMiddle : Qt::ElideRight, std::max(room, 0));
+            full_, panel_ == 2 ? Qt::ElideLeft : Qt::ElideRight, std::max(room, 0));
         if (shown != text())
             setText(shown);
         setToolTip(shown == full_ ? QString() : full_);

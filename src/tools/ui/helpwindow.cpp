@@ -83,9 +83,10 @@ HelpWindow::HelpWindow(QWidget* owner)
     connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+        // The index is titled as the help itself: its name once, not twice.
+        const QString help = QStringLiteral(u"クイルバロウ ヘルプ");
         const QString title = browser_->documentTitle();
-        setWindowTitle(title.isEmpty() ? QStringLiteral(u"クイルバロウ ヘルプ")
-                                       : QStringLiteral(u"クイルバロウ ヘルプ - ") + title);
+        setWindowTitle(title.isEmpty() || title == help ? help : help + QStringLiteral(" - ") + title);
     });
 
     auto* close = new QAction(this);

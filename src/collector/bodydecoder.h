@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <memory>
+#include <optional>
+
+namespace qb::collector {
+
+// The content codings a body may arrive in.
+enum class Coding { Identity, Gzip, Deflate };
+
+// The coding a Content-Encoding value names: none or "identity", "gzip" (or
+// "x-gzip"), "deflate", in any case. No value for any other coding, or for a
+// list of several.
+std::optional<Coding> codingOf(QByteArrayView contentEncoding);
+
+enum class DecodeError {
+    None,
+    Corrupt, // not a stream of its coding, or bytes after its end
+    Truncated, // the body ended before the stream did
+    TooLarge, // more output than the input can honestly make: a decompression bomb
+};
+
+struct Decoded {
+    QByteArray bytes; // the decoded bytes of this block; none with an error
+    DecodeError error = DecodeError::None;
+};
+
+// What a coded body may grow to. Deflate can make a thousand bytes of one,
+// which no real file needs: past the first freeBytes, the output may be at
+// most maxRatio times the coded bytes read.
+struct DecodeLimits {
+    qint64 freeBytes = 16 * 1024 * 1024;
+    qint64 maxRatio = 256;
+};
+
+// Decodes a body fed in blocks of any size. "deflate" is read in both forms
+// that servers send: zlib-wrapped, as the standard says, and raw; "gzip" may
+// hold several members one after another. An empty body decodes to nothing.
+// After an error the decoder gives only that error.
+class BodyDecoder {
+public:
+    explicit BodyDecoder(Coding coding, DecodeLimits limits = {});
+    ~BodyDecoder();
+    BodyDecoder(const BodyDecoder&) = delete;
+    BodyDecoder& operator=(const BodyDecoder&) = delete;
+
+    Decoded feed(QByteArrayView block);
+    // The body is over: Truncated if the stream was not.
+    Decoded finish();
+
+private:
+    struct Stream;
+    bool start();
+    void inflateSome(QByteArrayView in, Decoded& out);
+    Decoded fail(DecodeError e);
+
+    Coding coding_;
+    DecodeLimits limits_;
+    std::unique_ptr<Stream> z_;
+    QByteArray head_; // a deflate body's first byte, until the second tells its form
+    qint64 in_ = 0;
+    qint64 out_ = 0;
+    bool ended_ = false; // the stream (or gzip member) is complete
+    DecodeError error_ = DecodeError::None;
+};
+
+} // namespace qb::collector

@@ -1,0 +1,189 @@
+#include "crawler/embedlinks.h"
+
+#include "base/urlkind.h"
+#include "crawler/cssurls.h"
+#include "crawler/links.h"
+#include "crawler/srcset.h"
+#include "crawler/tagwalk.h"
+#include "crawler/urllike.h"
+
+#include <QHash>
+
+#include <array>
+
+namespace qb::crawler {
+
+namespace {
+
+enum class Kind { None, Srcset, Single, Style };
+
+constexpr std::array<QStringView, 5> kSingle
+    = { u"data-src", u"data-lazy-src", u"data-original", u"data-full", u"data-large" };
+
+Kind kindOf(QStringView tag, QStringView attr)
+{
+    if (nameIs(attr, u"srcset"))
+        return nameIs(tag, u"img") || nameIs(tag, u"source") ? Kind::Srcset : Kind::None;
+    if (nameIs(attr, u"data-srcset"))
+        return Kind::Srcset;
+    if (nameIs(attr, u"style"))
+        return Kind::Style;
+    for (const QStringView n : kSingle)
+        if (nameIs(attr, n))
+            return Kind::Single;
+    return Kind::None;
+}
+
+// The element's alt, or else its title; the first of each counts, as in a browser.
+QString labelOf(const std::vector<TagAttr>& attrs)
+{
+    const TagAttr* alt = nullptr;
+    const TagAttr* title = nullptr;
+    for (const TagAttr& a : attrs) {
+        if (!alt && nameIs(a.name, u"alt"))
+            alt = &a;
+        else if (!title && nameIs(a.name, u"title"))
+            title = &a;
+    }
+    const TagAttr* use = alt && !alt->value.trimmed().isEmpty() ? alt : title;
+    if (!use)
+        return {};
+    return tidyLabel(use->value.first(std::min(use->value.size(), kMaxLabelLength)).toString());
+}
+
+class EmbedScan {
+public:
+    EmbedScan(Ctx& ctx, const ScannedPage& page, int first, const std::function<bool()>& yieldStops)
+        : ctx_(ctx)
+        , page_(page)
+        , yieldStops_(yieldStops)
+    {
+        const auto& links = ctx.s.table.links;
+        for (int i = std::max(first, 0); i < ctx.s.table.count && static_cast<std::size_t>(i) < links.size();
+             ++i)
+            if (!seen_.contains(links[static_cast<std::size_t>(i)].url))
+                seen_.insert(links[static_cast<std::size_t>(i)].url, i);
+    }
+
+    EmbedEnd run(QStringView page);
+
+private:
+    enum class Step { Go, Stop, Fail };
+    Step tag(const TagWalker& w);
+    Step attribute(Kind kind, QStringView raw, const QString& label);
+    bool add(QStringView value, const QString& label);
+    bool addCss(QStringView css, const QString& label);
+    void label(LinkRecord& r, const QString& label) const;
+
+    Ctx& ctx_;
+    const ScannedPage& page_;
+    const std::function<bool()>& yieldStops_;
+    QHash<QString, int> seen_; // URL -> its table index
+};
+
+// Pages keep an empty label in automatic mode, as anchors to them do.
+void EmbedScan::label(LinkRecord& r, const QString& text) const
+{
+    if (!ctx_.s.has(flag::autoMode) || !isPageUrl(r.url))
+        r.title = text;
+}
+
+// false: the candidate could not be counted, and the scan must end.
+bool EmbedScan::add(QStringView value, const QString& text)
+{
+    Shared& s = ctx_.s;
+    if (value.isEmpty() || value.size() > kMaxValueLength)
+        return true;
+    const std::optional<QString> url = resolveLinkUrl(page_.url, value);
+    if (!url)
+        return true;
+    if (const auto it = seen_.constFind(*url); it != seen_.constEnd()) {
+        const auto i = static_cast<std::size_t>(*it);
+        if (i < s.table.links.size() && s.table.links[i].url == *url && s.table.links[i].title.isEmpty())
+            label(s.table.links[i], text);
+        return true;
+    }
+    writeCandidate(s, *url, page_.ticked);
+    label(s.table.links[static_cast<std::size_t>(s.table.count)], text);
+    const int slot = s.table.count;
+    if (!clearChildRange(s) || !acceptCandidate(ctx_))
+        return false;
+    if (s.table.count > slot)
+        seen_.insert(*url, slot);
+    return true;
+}
+
+// A value that is too long or does not parse gives nothing; either way events run once.
+EmbedScan::Step EmbedScan::attribute(Kind kind, QStringView raw, const QString& text)
+{
+    if (raw.size() <= kMaxAttrLength) {
+        const QString v = attrValue(raw);
+        if (kind == Kind::Single && looksLikeUrl(v) && !add(QStringView(v).trimmed(), text))
+            return Step::Fail;
+        if (kind == Kind::Srcset)
+            for (const QStringView url : srcsetUrls(v))
+                if (!add(url, text))
+                    return Step::Fail;
+        if (kind == Kind::Style && !addCss(v, text))
+            return Step::Fail;
+    }
+    return yieldStops_() ? Step::Stop : Step::Go;
+}
+
+bool EmbedScan::addCss(QStringView css, const QString& text)
+{
+    for (const QString& url : cssUrls(css, kMaxValueLength))
+        if (!add(url, text))
+            return false;
+    return true;
+}
+
+EmbedScan::Step EmbedScan::tag(const TagWalker& w)
+{
+    QString text;
+    bool labelled = false;
+    for (const TagAttr& a : w.attrs()) {
+        const Kind kind = kindOf(w.tagName(), a.name);
+        if (kind == Kind::None || a.value.isEmpty())
+            continue;
+        if (!labelled) {
+            text = labelOf(w.attrs());
+            labelled = true;
+        }
+        if (const Step st = attribute(kind, a.value, text); st != Step::Go)
+            return st;
+    }
+    return Step::Go;
+}
+
+EmbedEnd EmbedScan::run(QStringView page)
+{
+    TagWalker w(page);
+    for (;;) {
+        Step st = Step::Go;
+        switch (w.next()) {
+        case TagWalker::Item::End:
+            return EmbedEnd::Done;
+        case TagWalker::Item::Tag:
+            st = tag(w);
+            break;
+        case TagWalker::Item::StyleText:
+            st = !addCss(w.styleText(), {}) ? Step::Fail : yieldStops_() ? Step::Stop : Step::Go;
+            break;
+        }
+        if (st == Step::Stop)
+            return EmbedEnd::Stopped;
+        if (st == Step::Fail)
+            return EmbedEnd::Failed;
+    }
+}
+
+} // namespace
+
+EmbedEnd addEmbeddedLinks(
+    Ctx& ctx, const ScannedPage& from, QStringView page, int first, const std::function<bool()>& yieldStops)
+{
+    return EmbedScan(ctx, from, first, yieldStops).run(page);
+}
+
+} // namespace qb::crawler
