@@ -1,5 +1,6 @@
 #include "crawler/charset.h"
 #include "fakes.h"
+#include "files.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -22,12 +23,6 @@ QByteArray bytes(int a, int b)
     QByteArray out;
     out.append(static_cast<char>(a)).append(static_cast<char>(b));
     return out;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -299,7 +294,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("page.htm"));
-        QVERIFY(writeFile(path, B("\xA4\xA2</a>")));
+        QVERIFY(test::writeFile(path, B("\xA4\xA2</a>")));
         test::World w;
         QCOMPARE(loadPageText(w.crawler, path), u"あ</a>"_qs);
         QVERIFY(!QFile::exists(path));
@@ -319,8 +314,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString outer = dir.filePath(QStringLiteral("a.htm"));
         const QString inner = dir.filePath(QStringLiteral("b.htm"));
-        QVERIFY(writeFile(outer, B("\x1B$B$\"\x1B(B")));
-        QVERIFY(writeFile(inner, B("\xA4\xA4")));
+        QVERIFY(test::writeFile(outer, B("\x1B$B$\"\x1B(B")));
+        QVERIFY(test::writeFile(inner, B("\xA4\xA4")));
         test::World w;
         bool nested = false;
         w.shell.onYield = [&] {

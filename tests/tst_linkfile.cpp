@@ -3,6 +3,7 @@
 #include "base/vocab.h"
 #include "collector/localname.h"
 #include "fakes.h"
+#include "files.h"
 #include "filesizelimit.h"
 #include "tools/linkcodec.h"
 #include "tools/linkfile.h"
@@ -43,18 +44,6 @@ void browsedByHand(test::World& w)
     w.tree.addNode(1, "B", NodeIcon::Scanned);
     w.tree.addNode(2, "http://h/a/1.html", NodeIcon::Found);
     w.s.table.nodeLink = { 0, 1, 2, 4 };
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // "parent:text:image" of every node, in node order.
@@ -206,14 +195,14 @@ private slots:
         f.links = { rec("http://h/", u"写真"_qs, 1, 3), rec("http://h/1/", "", 4, 4),
             rec("http://h/2/", "two"), rec("http://h/x.jpg", ""), rec("http://h/1/y.jpg", u"ｲ"_qs) };
         const QByteArray bytes = encodeLinkFile(f);
-        QVERIFY(writeAll(path, bytes));
+        QVERIFY(test::writeFile(path, bytes));
         test::World w;
         QVERIFY(loadLinkFile(w.tools, path));
-        QVERIFY(writeAll(path, bytes + QByteArray(500, 'x')));
+        QVERIFY(test::writeFile(path, bytes + QByteArray(500, 'x')));
         QVERIFY(saveLinkFile(w.tools));
         QByteArray expected = bytes;
         expected[21] = 0; // curLink
-        QCOMPARE(readAll(path).toHex(' '), expected.toHex(' '));
+        QCOMPARE(test::readFile(path).toHex(' '), expected.toHex(' '));
     }
 
     void failedSaveKeepsOldFile()
@@ -221,7 +210,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("keep.nod");
         const QByteArray old("the old link file");
-        QVERIFY(writeAll(path, old));
+        QVERIFY(test::writeFile(path, old));
         test::World w;
         browsedByHand(w);
         w.s.table.links[0].title = QString(400, u'x');
@@ -230,7 +219,7 @@ private slots:
             const test::FileSizeLimit full(200);
             QVERIFY(!saveLinkFile(w.tools));
         }
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(test::readFile(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "keep.nod" });
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
@@ -243,7 +232,7 @@ private slots:
         QVERIFY(w.status.messages().isEmpty());
         // With room again the same command succeeds.
         QVERIFY(saveLinkFile(w.tools));
-        QVERIFY(decodeLinkFile(readAll(path)).ok());
+        QVERIFY(decodeLinkFile(test::readFile(path)).ok());
     }
 
     // Save As to a place that cannot hold a file: the current link file stays
@@ -252,7 +241,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString plain = dir.filePath("plain");
-        QVERIFY(writeAll(plain, "a file where a folder must be"));
+        QVERIFY(test::writeFile(plain, "a file where a folder must be"));
         test::World w;
         browsedByHand(w);
         w.s.str.linkFilePath = dir.filePath("current.nod");
@@ -266,7 +255,7 @@ private slots:
         QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ - current.nod"));
         QVERIFY(!w.commands.isEnabled(Command::FileSave));
         QVERIFY(w.status.messages().isEmpty());
-        QCOMPARE(readAll(plain), QByteArray("a file where a folder must be"));
+        QCOMPARE(test::readFile(plain), QByteArray("a file where a folder must be"));
 
         // Cancel: nothing at all.
         w.prompt.boxes.clear();
@@ -296,7 +285,7 @@ private slots:
         QFETCH(bool, asFolder);
         QTemporaryDir dir;
         const QString path = dir.filePath("bad.nod");
-        QVERIFY(asFolder ? QDir().mkdir(path) : writeAll(path, bytes));
+        QVERIFY(asFolder ? QDir().mkdir(path) : test::writeFile(path, bytes));
         test::World w;
         browsedByHand(w);
         w.s.str.linkFilePath = dir.filePath("old.nod");

@@ -3,6 +3,7 @@
 // cancelled or closed read stays silent.
 
 #include "compress.h"
+#include "files.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "testserver.h"
@@ -51,12 +52,6 @@ struct Recorder {
         f.onComplete = [this](const FetchReport& r) { done << r; };
     }
 };
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // 1, 2, 4 once each and in that order (3 may follow 2), blocks of 5, then 6.
 bool wellOrdered(const QList<int>& st, bool redirected)
@@ -177,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(r.filePath).fileName().startsWith("quillbarrow-"));
         QVERIFY(r.filePath.endsWith(".htm"));
         QCOMPARE(QFileInfo(r.filePath).absolutePath(), QDir::tempPath());
-        QCOMPARE(fileBytes(r.filePath), body);
+        QCOMPARE(test::readFile(r.filePath), body);
         QVERIFY2(wellOrdered(rec.statuses(), redirected),
             qPrintable(QVariant::fromValue(rec.statuses()).toString()));
         for (const FetchReport& p : rec.progress)
@@ -224,7 +219,7 @@ private Q_SLOTS:
         const FetchReport& r = rec.done.first();
         if (decodes) {
             QVERIFY(!r.errorCode);
-            QCOMPARE(fileBytes(r.filePath), page);
+            QCOMPARE(test::readFile(r.filePath), page);
         } else {
             QCOMPARE(r.errorCode, std::optional<qint32>(fetcherr::kDecodingFailed));
             QVERIFY(r.filePath.isEmpty());
@@ -422,8 +417,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rec.done.size(), 2);
         QTest::qWait(50);
         QCOMPARE(rec.done.size(), 2);
-        QCOMPARE(fileBytes(rec.done[0].filePath), QByteArray("A"));
-        QCOMPARE(fileBytes(rec.done[1].filePath), QByteArray("B"));
+        QCOMPARE(test::readFile(rec.done[0].filePath), QByteArray("A"));
+        QCOMPARE(test::readFile(rec.done[1].filePath), QByteArray("B"));
         QCOMPARE(leftovers().size(), 2); // the two delivered files, nothing of the replaced read
     }
 
@@ -439,7 +434,8 @@ private Q_SLOTS:
         QVERIFY(f.asyncRead(srv_.url("/b"), PageRead::Link));
         QTRY_COMPARE(rec.done.size(), 2);
         for (const FetchReport& r : rec.done)
-            QCOMPARE(fileBytes(r.filePath), r.read == PageRead::Start ? QByteArray("A") : QByteArray("B"));
+            QCOMPARE(
+                test::readFile(r.filePath), r.read == PageRead::Start ? QByteArray("A") : QByteArray("B"));
     }
 
     void fetchesOverTlsWhenTrusted()
@@ -453,7 +449,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rec.done.size(), 1);
         TestServer::distrustCertificate();
         QVERIFY(!rec.done.first().errorCode);
-        QCOMPARE(fileBytes(rec.done.first().filePath), QByteArray("<html>final</html>"));
+        QCOMPARE(test::readFile(rec.done.first().filePath), QByteArray("<html>final</html>"));
     }
 
     void destroyedFetcherLeavesNoFile()

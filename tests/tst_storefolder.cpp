@@ -1,31 +1,13 @@
 #include "base/settings.h"
 #include "base/vocab.h"
 #include "collector/storefolder.h"
+#include "files.h"
 
 #include "fakes.h"
 
 #include <QtTest>
 
 using namespace qb;
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 class TestStoreFolder : public QObject {
     Q_OBJECT
@@ -60,11 +42,11 @@ private Q_SLOTS:
         test::World w;
         w.s.str.appFolder = dir.path();
         const QString ini = dir.filePath(settings::kFileName);
-        writeAll(ini, before);
+        QVERIFY(test::writeFile(ini, before));
         w.s.str.linkFilePath = linkFile;
         w.s.str.savedStoreFolder = QStringLiteral("/store/");
         QVERIFY(collector::saveFolderSettings(w.collector));
-        QCOMPARE(readAll(ini), after);
+        QCOMPARE(test::readFile(ini), after);
         QCOMPARE(w.s.str.treeFolder,
             linkFile.isEmpty() ? QString() : linkFile.left(linkFile.lastIndexOf(u'/') + 1));
     }
@@ -79,9 +61,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.filePath(settings::kFileName)));
         QCOMPARE(w.s.str.treeFolder, QStringLiteral("/links/"));
 
-        writeAll(dir.filePath(settings::kFileName), {});
+        QVERIFY(test::writeFile(dir.filePath(settings::kFileName), {}));
         QVERIFY(!collector::saveFolderSettings(w.collector));
-        QCOMPARE(readAll(dir.filePath(settings::kFileName)), QByteArray());
+        QCOMPARE(test::readFile(dir.filePath(settings::kFileName)), QByteArray());
     }
 
     // A volume that cannot be read: the warning, and back to the program's volume.

@@ -2,6 +2,7 @@
 #include "collector/localname.h"
 #include "collector/storefolder.h"
 #include "collector/ui/storefolderdialog.h"
+#include "files.h"
 
 #include "fakes.h"
 
@@ -70,19 +71,6 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 QString slashed(const QString& p)
 {
     return collector::withTrailingSeparator(p);
@@ -110,7 +98,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         const QString ini = dir.filePath(QStringLiteral("settings.ini"));
-        writeAll(ini, "optLevel=2\r\nsavFile=\r\nsavTree=\r\n");
+        QVERIFY(test::writeFile(ini, "optLevel=2\r\nsavFile=\r\nsavTree=\r\n"));
         w.s.str.settingsPath = ini;
         const QString folder = root ? QDir::rootPath() : dir.path();
         collector::showStoreFolderDialog(w.collector, nullptr);
@@ -127,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(!w.s.str.storeFolder.endsWith(QString(QDir::separator()) + QDir::separator()));
         QVERIFY(!openChooser());
         // Written at once, not at the next store.
-        QCOMPARE(readAll(ini), "optLevel=2\r\nsavFile=" + expected.toUtf8() + "\r\nsavTree=\r\n");
+        QCOMPARE(test::readFile(ini), "optLevel=2\r\nsavFile=" + expected.toUtf8() + "\r\nsavTree=\r\n");
     }
 
     void newFolderOnExistingName()
@@ -173,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         test::World w;
         const QString ini = dir.filePath(QStringLiteral("settings.ini"));
-        writeAll(ini, "savFile=/old/\r\n");
+        QVERIFY(test::writeFile(ini, "savFile=/old/\r\n"));
         w.s.str.settingsPath = ini;
         const QString cwd = QDir::currentPath();
         const QString earlier = slashed(dir.path());
@@ -202,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), panel::FolderPrefix + earlier);
         QCOMPARE(collector::makeLocalPath(w.s, QStringLiteral("http://h.test/a.jpg")),
             QDir::fromNativeSeparators(earlier) + QStringLiteral("h.test/a.jpg"));
-        QCOMPARE(readAll(ini), QByteArray("savFile=/old/\r\n"));
+        QCOMPARE(test::readFile(ini), QByteArray("savFile=/old/\r\n"));
         QCOMPARE(QDir::currentPath(), cwd);
     }
 
