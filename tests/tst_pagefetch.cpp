@@ -16,6 +16,7 @@ namespace {
 const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
 const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
 const QString kPage = QStringLiteral("http://h/a/index.html");
+const QString kLinkPage = QStringLiteral("http://h/a/b.html");
 
 // A world after a start page with one page link (node 2), now fetching that link.
 void linkFetching(test::World& w)
@@ -23,7 +24,7 @@ void linkFetching(test::World& w)
     Shared& s = w.s;
     s.table.links.assign(2, LinkRecord {});
     s.table.links[0] = { kPage, QStringLiteral("T"), 1, 1, 0 };
-    s.table.links[1].url = QStringLiteral("http://h/a/b.html");
+    s.table.links[1].url = kLinkPage;
     s.table.count = 2;
     growLinkTable(s.table);
     s.table.nodeLink = { 0, 1 };
@@ -34,7 +35,6 @@ void linkFetching(test::World& w)
     WalkPoint at;
     at.linkCountAtTick = 2; // the tick that sent the read
     placeWalk(w.crawler, at);
-    s.str.pageUrl = s.table.links[1].url;
     s.set(flag::linkFetchBusy | flag::rangeOpen | flag::resultsReady);
     s.opt.retry = 2;
     arm(w.watchdog, 64000);
@@ -54,6 +54,7 @@ FetchReport report(PageRead read, const QString& file, qint64 expected, qint64 r
 {
     FetchReport r;
     r.read = read;
+    r.url = read == PageRead::Start ? kPage : kLinkPage;
     r.filePath = file;
     r.expected = expected;
     r.received = received;
@@ -207,7 +208,6 @@ private Q_SLOTS:
         w.s.table.count = 1;
         growLinkTable(w.s.table);
         w.s.table.nodeLink = { 0 };
-        w.s.str.pageUrl = kPage;
         w.s.set(flag::rootFetchBusy | flag::rangeOpen);
         w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
         pageFetchComplete(w.crawler, report(PageRead::Start, pageFile(dir, page), page.size(), page.size()));

@@ -165,6 +165,8 @@ private Q_SLOTS:
 
         const FetchReport& r = rec.done.first();
         QCOMPARE(r.read, PageRead::Start);
+        QCOMPARE(r.url, srv_.url("/page"));
+        QCOMPARE(r.finalUrl, redirected ? srv_.url("/final") : QString());
         QVERIFY(!r.errorCode);
         QCOMPARE(r.step, FetchStep::EndDownload);
         QCOMPARE(r.expected, expected);
@@ -175,8 +177,10 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(r.filePath), body);
         QVERIFY2(wellOrdered(rec.statuses(), redirected),
             qPrintable(QVariant::fromValue(rec.statuses()).toString()));
-        for (const FetchReport& p : rec.progress)
+        for (const FetchReport& p : rec.progress) {
             QCOMPARE(p.read, PageRead::Start);
+            QCOMPARE(p.url, r.url);
+        }
         QCOMPARE(rec.progress.last().received, r.received);
         QCOMPARE(srv_.hits("/page"), hitsBefore + 1);
         QVERIFY(srv_.requests().last().startsWith("GET /"));

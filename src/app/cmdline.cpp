@@ -140,12 +140,6 @@ std::optional<QString> text(
     return p.value(name);
 }
 
-bool isWebUrl(const QString& s)
-{
-    return s.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-        || s.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
-}
-
 CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)
 {
     CommandLine cl = only(Action::Crawl);

@@ -80,6 +80,37 @@ QString siteFolderOf(QStringView url)
     return url.first(url.lastIndexOf(u'/') + 1).toString();
 }
 
+qsizetype schemeEnd(QStringView text)
+{
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (text.isEmpty() || !letter(text.front().unicode()))
+        return -1;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u':')
+            return i;
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return -1;
+    }
+    return -1;
+}
+
+bool hasWebScheme(QStringView url)
+{
+    return url.startsWith(u"http:", Qt::CaseInsensitive) || url.startsWith(u"https:", Qt::CaseInsensitive);
+}
+
+bool isWebUrl(QStringView url)
+{
+    return url.startsWith(u"http://", Qt::CaseInsensitive)
+        || url.startsWith(u"https://", Qt::CaseInsensitive);
+}
+
+bool looksNotFound(QStringView pageText)
+{
+    return pageText.isEmpty() || pageText.contains(u"not found", Qt::CaseInsensitive);
+}
+
 QString stripLineBreaks(QStringView text)
 {
     QString t = text.toString();

@@ -6,7 +6,8 @@
 
 #include <array>
 
-// What kind of URL a link is: a page the crawl walks, or a file the list shows.
+// What kind of URL a link is: a page the crawl walks, or a file the list
+// shows; its scheme and its site folder; and what a page says of itself.
 namespace qb {
 
 // The type box's entries, in their order; the last one stands for every other extension.
@@ -26,6 +27,17 @@ bool isListFile(QStringView url, QStringView fileType);
 // The site folder of a start URL: everything up to its last "/". Files below
 // it are stored without the host and the folder.
 QString siteFolderOf(QStringView url);
+
+// Where "scheme:" ends at the start of the text: a letter, then letters,
+// digits, "+", "-" or ".", then ":". The position of the ":", or -1.
+qsizetype schemeEnd(QStringView text);
+// The scheme is "http" or "https", in any letter case ("http:...").
+bool hasWebScheme(QStringView url);
+// The URL begins with "http://" or "https://", in any letter case.
+bool isWebUrl(QStringView url);
+
+// A page that gave nothing, or whose text says "not found" in any letter case.
+bool looksNotFound(QStringView pageText);
 // Removes every CR and LF: typed and stored texts end up in request and file lines.
 QString stripLineBreaks(QStringView text);
 

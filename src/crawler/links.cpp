@@ -12,38 +12,11 @@ namespace {
 
 const QString kScanning = QStringLiteral(u"リンク先を調べています。検出リンク数：　");
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool startsWithCi(QStringView s, QStringView lowerPrefix)
-{
-    return s.size() >= lowerPrefix.size()
-        && s.first(lowerPrefix.size()).compare(lowerPrefix, Qt::CaseInsensitive) == 0;
-}
-
-// "scheme:" at the start of s: a letter, then letters, digits, "+", "-" or
-// ".", then ":". Returns the position of the ":" or -1.
-qsizetype schemeColon(QStringView s)
-{
-    if (s.isEmpty() || !isAsciiLetter(s.front().unicode()))
-        return -1;
-    for (qsizetype i = 1; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c == u':')
-            return i;
-        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
-            return -1;
-    }
-    return -1;
-}
-
 // Where the host begins in a page URL "scheme://host...", or -1 when the URL
 // has no scheme of that form.
 qsizetype authorityStart(QStringView page)
 {
-    const qsizetype colon = schemeColon(page);
+    const qsizetype colon = schemeEnd(page);
     if (colon < 0 || !page.sliced(colon).startsWith(u"://"))
         return -1;
     return colon + 3;
@@ -85,7 +58,7 @@ qsizetype valueEnd(const Piece& pc, qsizetype from)
 
 bool isAbsoluteAt(const Piece& pc, qsizetype i)
 {
-    return pc.text->startsWith(i, u"http:", pc.end) || pc.text->startsWith(i, u"https:", pc.end);
+    return hasWebScheme(pc.text->view(i, pc.end));
 }
 
 LinkRecord* spare(Shared& s)
@@ -131,9 +104,9 @@ std::optional<QString> resolveLinkUrl(QStringView page, QStringView value)
         const qsizetype p = from < page.size() ? page.indexOf(u'/', from) : -1;
         return concat(p >= 0 ? page.first(p) : page, value);
     }
-    if (startsWithCi(value, u"http://") || startsWithCi(value, u"https://"))
+    if (isWebUrl(value))
         return value.toString();
-    if (schemeColon(value) >= 0)
+    if (schemeEnd(value) >= 0)
         return std::nullopt;
 
     // The host's root: nothing relative may climb above it.

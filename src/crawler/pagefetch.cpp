@@ -63,11 +63,6 @@ bool complete(const FetchReport& r)
     return r.received > 0 && (r.expected == r.received || r.expected == 0);
 }
 
-bool looksNotFound(const QString& text)
-{
-    return text.isEmpty() || text.contains(QLatin1String("not found"), Qt::CaseInsensitive);
-}
-
 // A scan that Stop (or the window's close) ended hands nothing back.
 bool stopped(const Shared& s)
 {
@@ -86,21 +81,31 @@ bool startPending(Ctx& ctx)
     return true;
 }
 
-// The start page came from elsewhere: its links mean that place, and on the
-// same host the site is the folder it was served from. Another host does not
-// become the site: the crawl keeps to what the user typed.
+// The page a read brought: relative links mean the place it was served from.
+QString pageOf(const FetchReport& r)
+{
+    return r.finalUrl.isEmpty() ? r.url : r.finalUrl;
+}
+
+// A page that came from elsewhere is the Referer of what is stored after it,
+// and an automatic crawl has had it.
 void followRedirect(Ctx& ctx, const FetchReport& r)
 {
-    Shared& s = ctx.s;
     if (r.finalUrl.isEmpty())
         return;
-    const QUrl typed(s.str.pageUrl);
-    const QUrl final(r.finalUrl);
-    s.str.pageUrl = r.finalUrl;
-    if (s.has(flag::autoMode))
+    ctx.s.str.pageUrl = r.finalUrl;
+    if (ctx.s.has(flag::autoMode))
         ctx.own.walk.visited.insert(r.finalUrl);
-    if (typed.host().compare(final.host(), Qt::CaseInsensitive) == 0)
-        s.str.siteBase = siteFolderOf(r.finalUrl);
+}
+
+// On the start page's own host the site is the folder it was served from.
+// Another host does not become the site: the crawl keeps to what was typed.
+void followStartRedirect(Ctx& ctx, const FetchReport& r)
+{
+    followRedirect(ctx, r);
+    if (!r.finalUrl.isEmpty()
+        && QUrl(r.url).host().compare(QUrl(r.finalUrl).host(), Qt::CaseInsensitive) == 0)
+        ctx.s.str.siteBase = siteFolderOf(r.finalUrl);
 }
 
 void rootPage(Ctx& ctx, const FetchReport& r)
@@ -116,10 +121,10 @@ void rootPage(Ctx& ctx, const FetchReport& r)
 
     p.commands.setEnabled(Command::FileAdd, true);
     const QString text = loadPageText(ctx, r.filePath);
-    followRedirect(ctx, r);
+    followStartRedirect(ctx, r);
 
     s.clear(flag::stopRequested | flag::retryPending);
-    const ScanResult scan = scanPage(ctx, text, { s.str.pageUrl, ctx.own.range.pageTicked });
+    const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
     ctx.own.pageNotFound = looksNotFound(scan.rest);
     s.clear(flag::rootFetchBusy);
     if (startPending(ctx) || stopped(s))
@@ -163,15 +168,11 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     }
 
     const QString text = loadPageText(ctx, r.filePath);
-    if (!r.finalUrl.isEmpty()) {
-        s.str.pageUrl = r.finalUrl;
-        if (s.has(flag::autoMode))
-            ctx.own.walk.visited.insert(r.finalUrl);
-    }
+    followRedirect(ctx, r);
     s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
     p.tree.setImage(fetchNode(ctx), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
-    const ScanResult scan = scanPage(ctx, text, { s.str.pageUrl, ctx.own.range.pageTicked });
+    const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
     ctx.own.pageNotFound = looksNotFound(scan.rest);
     if (startPending(ctx))
         return;

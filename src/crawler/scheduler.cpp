@@ -46,11 +46,6 @@ bool isPage(const Shared& s, int link)
     return link == 0 || isPageUrl(linkAt(s, link).url);
 }
 
-bool fetchable(QStringView url)
-{
-    return url.startsWith(u"http:", Qt::CaseInsensitive) || url.startsWith(u"https:", Qt::CaseInsensitive);
-}
-
 // The walk's verdict on curLink before anything is fetched: a duplicate of a
 // page it has had already, or a page outside the start folder.
 bool skippedByWalk(const Ctx& ctx, const LinkRecord& r)
@@ -98,19 +93,25 @@ void markAutoNode(Ctx& ctx)
     ctx.p.tree.setImage(ctx.own.range.autoNode, NodeIcon::OpenFetching);
 }
 
-void fetchPage(Ctx& ctx)
+// A URL the fetcher can read: another scheme is marked so that the read
+// fails as a page that is not there; a line break would forge a request.
+QString requestable(const QString& url)
+{
+    return stripLineBreaks(hasWebScheme(url) ? url : kBadScheme + url);
+}
+
+void fetchPage(Ctx& ctx, const QString& link)
 {
     Shared& s = ctx.s;
     Ports& p = ctx.p;
     p.status.setText(panel::Message, kConnectingLink);
     ctx.own.pageNotFound = true; // nothing read yet
-    if (!fetchable(s.str.pageUrl))
-        s.str.pageUrl = kBadScheme + s.str.pageUrl;
-    s.str.pageUrl = stripLineBreaks(s.str.pageUrl);
+    const QString url = requestable(link);
+    s.str.pageUrl = url;
     if (s.has(flag::autoMode))
         ctx.own.walk.visited.insert(linkAt(s, s.cur.curLink).url);
 
-    if (!p.fetcher.asyncRead(s.str.pageUrl, PageRead::Link)) {
+    if (!p.fetcher.asyncRead(url, PageRead::Link)) {
         // Nothing will report on a read that never began: it failed now.
         p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
@@ -118,7 +119,7 @@ void fetchPage(Ctx& ctx)
         return;
     }
     s.set(flag::linkFetchBusy);
-    p.status.setText(panel::Folder, panel::UrlPrefix + s.str.pageUrl);
+    p.status.setText(panel::Folder, panel::UrlPrefix + url);
     restartWatchdog(p.watchdog, ctx.timing);
     if (s.has(flag::autoMode))
         markAutoNode(ctx);
@@ -163,7 +164,7 @@ void decide(Ctx& ctx)
             return;
         }
     }
-    fetchPage(ctx);
+    fetchPage(ctx, r.url);
 }
 
 // The list as the last batch took it: a step that leaves it so stores nothing.

@@ -27,6 +27,7 @@ enum class FetchStep {
 // What the page fetcher reports about one read.
 struct FetchReport {
     PageRead read = PageRead::Start;
+    QString url; // the URL the read was asked for
     QString filePath; // on success: the downloaded file
     QString finalUrl; // on success after a redirect: where the page came from; else empty
     std::optional<qint32> errorCode; // on failure: an error code

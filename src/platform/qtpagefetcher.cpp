@@ -55,6 +55,7 @@ qint32 codeFor(QNetworkReply::NetworkError e, bool bodyBegun)
 
 struct QtPageFetcher::Read {
     quint64 id = 0;
+    QString url; // as asked for
     QNetworkReply* reply = nullptr;
     std::unique_ptr<QTemporaryFile> file;
     qint64 expected = 0;
@@ -103,6 +104,7 @@ bool QtPageFetcher::asyncRead(const QString& url, PageRead read)
     auto r = std::make_unique<Read>();
     const quint64 id = nextId_++;
     r->id = id;
+    r->url = url;
     r->file = std::move(file);
     r->reply = nam_->get(req);
     r->reply->setReadBufferSize(kReadBuffer);
@@ -141,6 +143,7 @@ bool QtPageFetcher::report(PageRead read, quint64 id, FetchStep step)
         return false;
     FetchReport rep;
     rep.read = read;
+    rep.url = r->url;
     rep.expected = r->expected;
     rep.received = r->received;
     rep.step = step;
@@ -235,6 +238,7 @@ void QtPageFetcher::onFinished(PageRead read, quint64 id)
     std::unique_ptr<Read> done = take(read);
     FetchReport rep;
     rep.read = read;
+    rep.url = done->url;
     rep.filePath = done->file->fileName();
     // Relative links on the page mean the place it was finally served from.
     if (done->reply->url() != done->reply->request().url())
@@ -258,6 +262,7 @@ void QtPageFetcher::fail(PageRead read, quint64 id, qint32 code)
     std::unique_ptr<Read> done = take(read);
     FetchReport rep;
     rep.read = read;
+    rep.url = done->url;
     rep.errorCode = code;
     rep.expected = done->expected;
     rep.received = done->received;

@@ -82,9 +82,8 @@ NumberedUrls numberedUrls(const QString& sample, const QString& minText, const Q
     if (!sample.startsWith(u"http://") && !sample.startsWith(u"https://"))
         return refused(QStringLiteral(u"http://を含むURLを入力してください。"));
 
-    const qsizetype slash = sample.lastIndexOf(u'/');
-    const QString folder = sample.left(slash + 1);
-    const QString name = sample.mid(slash + 1);
+    const QString folder = siteFolderOf(sample);
+    const QString name = sample.mid(folder.size());
     const qsizetype period = name.indexOf(u'.');
     if (period < 0)
         return refused(QStringLiteral(u"ファイル名にピリオドがありません。"));
