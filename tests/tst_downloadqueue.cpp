@@ -4,7 +4,6 @@
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
-#include "collector/transfer.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/walkpoint.h"
 #include "crawler/walkstore.h"

@@ -3,7 +3,6 @@
 #include "collector/dispatch.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
-#include "collector/transfer.h"
 #include "crawler/pagefetch.h"
 #include "crawler/scheduler.h"
 #include "crawler/walkstore.h"
@@ -63,8 +62,8 @@ void connectTimersAndNetwork(House& h)
             collector::socketClosed(h.collector, k);
             collector::showStoringProgress(h.collector);
         };
-        s->onError = [&h, k](int code) {
-            collector::socketError(h.collector, k, code);
+        s->onError = [&h, k](int) {
+            collector::socketError(h.collector, k);
             collector::showStoringProgress(h.collector);
         };
     }

@@ -3,9 +3,7 @@
 #include "base/int16.h"
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
-#include "collector/dispatch.h"
 #include "collector/httpresponse.h"
-#include "collector/transfer.h"
 
 #include <algorithm>
 
@@ -13,9 +11,42 @@ namespace qb::collector {
 
 namespace {
 
-Slot& slotOf(Ctx& ctx, int k)
+void fileStored(Ctx& ctx, int k)
 {
-    return ctx.own.socketSlots[static_cast<std::size_t>(k)];
+    Slot& slot = ctx.own.slot(k);
+    ctx.hooks.showFile(slot.entryUrl, RowIcon::Stored);
+    slot.busy = false;
+    slot.retry = 0;
+    if (slot.counted)
+        (void)int16::tryAdd(ctx.own.runDone, 1);
+}
+
+void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why = {})
+{
+    Slot& slot = ctx.own.slot(k);
+    ctx.own.failReasons.insert(slot.entryUrl, why.isEmpty() ? reason : why);
+    slot.retry = 0;
+    (void)int16::tryAdd(ctx.own.failedCount, 1);
+    ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
+    ctx.p.status.setText(panel::Message, reason);
+    slot.busy = false;
+}
+
+void failAttempt(Ctx& ctx, int k, bool pause)
+{
+    Slot& slot = ctx.own.slot(k);
+    const int retryAfter = slot.reader.retryAfterSec;
+    // A status that refused the file says why; a 2xx cut short or malformed does not.
+    const QString status = slot.reader.status >= 300 ? statusText(slot.reader) : QString();
+    abandonAttempt(ctx, k);
+    // At or past the limit: a lowered optRetry must not leave a file retrying forever.
+    if (slot.retry >= ctx.s.opt.retry) {
+        giveUpFile(ctx, k, msg::FileNotFound, status);
+        return;
+    }
+    slot.busy = false;
+    slot.retry += 1;
+    slot.retryDueMs = ctx.p.clock.nowMs() + (pause ? retryPauseMs(ctx.timing, slot.retry, retryAfter) : 0);
 }
 
 } // namespace
@@ -31,53 +62,34 @@ int retryPauseMs(const Timing& t, int retry, int retryAfterSec)
     return static_cast<int>(std::max<qint64>(pause, 0));
 }
 
-void failAttempt(Ctx& ctx, int k, bool pause)
+void endAttempt(Ctx& ctx, int k, const Outcome& o)
 {
-    Slot& slot = slotOf(ctx, k);
-    const int retryAfter = slot.reader.retryAfterSec;
-    // A status that refused the file says why; a 2xx cut short or malformed does not.
-    const QString status = slot.reader.status >= 300 ? statusText(slot.reader) : QString();
-    abandonAttempt(ctx, k);
-    // At or past the limit: a lowered optRetry must not leave a file retrying forever.
-    if (slot.retry >= ctx.s.opt.retry) {
-        giveUpFile(ctx, k, msg::FileNotFound, status);
+    switch (o.kind) {
+    case Outcome::Kind::Going:
+        return;
+    case Outcome::Kind::Stored:
+        fileStored(ctx, k);
+        return;
+    case Outcome::Kind::Failed:
+        failAttempt(ctx, k, true);
+        return;
+    case Outcome::Kind::Hop:
+        // A hop uses one attempt, and goes on at once: the server is answering.
+        failAttempt(ctx, k, false);
+        return;
+    case Outcome::Kind::GivenUp:
+        abandonAttempt(ctx, k);
+        giveUpFile(ctx, k, o.reason, o.why);
         return;
     }
-    slot.busy = false;
-    slot.retry += 1;
-    slot.retryDueMs = ctx.p.clock.nowMs() + (pause ? retryPauseMs(ctx.timing, slot.retry, retryAfter) : 0);
-}
-
-void giveUpFile(Ctx& ctx, int k)
-{
-    giveUpFile(ctx, k, msg::FileNotFound);
-}
-
-void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why)
-{
-    Slot& slot = slotOf(ctx, k);
-    ctx.own.failReasons.insert(slot.entryUrl, why.isEmpty() ? reason : why);
-    slot.retry = 0;
-    (void)int16::tryAdd(ctx.own.failedCount, 1);
-    ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
-    ctx.p.status.setText(panel::Message, reason);
-    slot.busy = false;
-}
-
-void transfersStalled(Ctx& ctx)
-{
-    for (int k = 0; k < kSocketCount; ++k)
-        if (slotOf(ctx, k).busy)
-            failAttempt(ctx, k);
-    transferEnded(ctx);
 }
 
 void stopAllTransfers(Ctx& ctx)
 {
     // A file in transfer and one waiting out a retry pause alike end not stored.
     for (int k = 0; k < kSocketCount; ++k) {
-        Slot& slot = slotOf(ctx, k);
-        if (!slot.busy && slot.retry == 0)
+        Slot& slot = ctx.own.slot(k);
+        if (!slot.inFlight())
             continue;
         if (slot.busy)
             abandonAttempt(ctx, k);
@@ -92,7 +104,7 @@ void abandonAllTransfers(Ctx& ctx)
 {
     for (int k = 0; k < kSocketCount; ++k) {
         abandonAttempt(ctx, k); // kept-alive connections too
-        Slot& slot = slotOf(ctx, k);
+        Slot& slot = ctx.own.slot(k);
         slot.busy = false;
         slot.retry = 0;
     }

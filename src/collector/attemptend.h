@@ -2,31 +2,24 @@
 
 #include "base/timing.h"
 #include "collector/collector.h"
+#include "collector/transfer.h"
 
-#include <QString>
-
-// How a file's attempt ends when it does not store the file: the retry rule
-// that the transfer and the watchdog share, giving a file up, and ending every
-// transfer at once.
+// How a file's attempt ends: stored, retried after a pause, or given up; and
+// every transfer ended at once.
 namespace qb::collector {
 
 // The pause before retry number `retry` (1 = the first) of a file, with the
 // server's Retry-After in seconds (-1 = none).
 int retryPauseMs(const Timing& t, int retry, int retryAfterSec);
 
-// The one rule for a failed attempt: end it, then schedule the file's retry
-// (after a growing pause, unless pause is false) or, with its retries used
-// up, give the file up.
-void failAttempt(Ctx& ctx, int k, bool pause = true);
-// Gives the file on socket k up: "ListP", the reason in panel 1 (by default
-// the not-found text), counted as failed. Its rows keep why (the reason when
-// empty) until the file is tried again.
-void giveUpFile(Ctx& ctx, int k);
-void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why = {});
+// Acts on what ended socket k's attempt. A failed attempt (and a redirect's
+// hop, without a pause) schedules the file's retry after a growing pause, or,
+// with its retries used up, gives the file up. A file given up shows "ListP",
+// the reason in panel 1, counts as failed, and its rows keep why (the reason
+// when empty) until it is tried again. Socket k is free afterwards, unless a
+// retry waits on it.
+void endAttempt(Ctx& ctx, int k, const Outcome& o);
 
-// The watchdog found the transfers silent: each busy one has failed an
-// attempt; the dispatch then goes on once.
-void transfersStalled(Ctx& ctx);
 // Stop: every busy transfer, and every file waiting out a retry pause, ends
 // shown as not stored, and the dispatch timer stops; nothing is counted, no
 // partial file stays behind.

@@ -16,8 +16,8 @@
 
 // The collector's face: what its operations are handed. Its state (the queue,
 // the sockets' transfers, the counts) is its own, behind a handle the roof
-// holds; the entry points are in downloadqueue.h, dispatch.h, transfer.h,
-// attemptend.h and progress.h.
+// holds; the entry points are in downloadqueue.h, dispatch.h, attemptend.h
+// and progress.h.
 namespace qb::collector {
 
 inline constexpr int kSocketCount = 4;

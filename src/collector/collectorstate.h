@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct Slot {
     QByteArray sniff; // the body's first bytes, held until their kind is known
 
     bool retryPending() const { return retry != 0 && !busy; }
+    // Its file has not ended yet: on the socket, or waiting out a pause.
+    bool inFlight() const { return busy || retry != 0; }
 };
 
 // A file of the batch: one per URL, whatever number of rows list it.
@@ -70,7 +73,24 @@ struct State {
     QHash<QString, QString> failReasons;
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
     bool dispatching = false; // a dispatch pass is running
-    bool dispatchAgain = false; // something ended during that pass: run it once more
+    bool dispatchAgain = false; // a socket reported during that pass: run it once more
+
+    Slot& slot(int k) { return socketSlots[static_cast<std::size_t>(k)]; }
+    const Slot& slot(int k) const { return socketSlots[static_cast<std::size_t>(k)]; }
+    bool anyBusy() const
+    {
+        return std::any_of(socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.busy; });
+    }
+    bool anyRetryPending() const
+    {
+        return std::any_of(
+            socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.retryPending(); });
+    }
+    int inFlightCount() const
+    {
+        return static_cast<int>(std::count_if(
+            socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.inFlight(); }));
+    }
 };
 
 } // namespace qb::collector

@@ -1,4 +1,4 @@
-// A pass runs whenever something ends (and when a batch is queued), and fills
+// A pass runs whenever an attempt ends (and when a batch is queued), and fills
 // every idle socket below optMulti; the dispatch timer only ends a retry's pause.
 
 #include "collector/dispatch.h"
@@ -7,6 +7,7 @@
 #include "base/int16.h"
 #include "base/vocab.h"
 #include "base/watchdogarm.h"
+#include "collector/attemptend.h"
 #include "collector/collectorstate.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
@@ -24,37 +25,19 @@ namespace {
 const QString kFetching = QStringLiteral(u"番目のファイルを取得しています");
 const QString kBatchDone = QStringLiteral(u"個の取得を完了しました");
 
-Slot& slotOf(Ctx& ctx, int k)
-{
-    return ctx.own.socketSlots[static_cast<std::size_t>(k)];
-}
-
 // optMulti as a socket count; a value outside 1..4 must not address a socket that is not there.
 int multiOf(const Shared& s)
 {
     return std::clamp(s.opt.multi, 1, kSocketCount);
 }
 
-bool anyRetryPending(const State& st)
-{
-    return std::any_of(
-        st.socketSlots.begin(), st.socketSlots.end(), [](const Slot& so) { return so.retryPending(); });
-}
-
-bool anyBusy(const State& st)
-{
-    return std::any_of(st.socketSlots.begin(), st.socketSlots.end(), [](const Slot& so) { return so.busy; });
-}
-
 // The first socket below optMulti that neither carries a file nor waits to retry one, or -1.
 int idleSocket(const Ctx& ctx)
 {
     const int n = multiOf(ctx.s);
-    for (int k = 0; k < n; ++k) {
-        const Slot& so = ctx.own.socketSlots[static_cast<std::size_t>(k)];
-        if (!so.busy && so.retry == 0)
+    for (int k = 0; k < n; ++k)
+        if (!ctx.own.slot(k).inFlight())
             return k;
-    }
     return -1;
 }
 
@@ -86,12 +69,36 @@ void closeBatch(Ctx& ctx)
 void serveDueRetries(Ctx& ctx, qint64 now)
 {
     for (int k = 0; k < kSocketCount; ++k) {
-        Slot& so = slotOf(ctx, k);
+        Slot& so = ctx.own.slot(k);
         if (!so.retryPending() || so.retryDueMs > now)
             continue;
         so.busy = true;
-        connectSocket(ctx, k);
+        endAttempt(ctx, k, startAttempt(ctx, k));
     }
+}
+
+// Gives the queue's next file to socket k.
+void handTo(Ctx& ctx, int k)
+{
+    FileQueue& q = ctx.own.queue;
+    ctx.p.shell.setProgress(Stage::Connecting);
+    Slot& so = ctx.own.slot(k);
+    QueuedFile& f = q.files[q.next];
+    f.taken = true;
+    so.entryUrl = f.file.url;
+    so.url = so.entryUrl;
+    so.referer = f.file.referer;
+    ctx.own.failReasons.remove(so.entryUrl);
+    so.counted = true;
+    so.resent = false;
+    ctx.hooks.showFile(so.entryUrl, RowIcon::Travelling);
+    so.busy = true;
+    ctx.p.commands.setEnabled(Command::FileSave, false);
+    ctx.p.commands.setEnabled(Command::FileAdd, false);
+    ctx.p.status.setText(
+        panel::Message, QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching);
+    ++q.next;
+    restartWatchdog(ctx.p.watchdog, ctx.timing);
 }
 
 // Passes over files that need no transfer, and hands the others to idle sockets.
@@ -114,8 +121,8 @@ void handOutEntries(Ctx& ctx)
         const int k = idleSocket(ctx);
         if (k < 0)
             return;
-        startTransfer(ctx, k);
-        connectSocket(ctx, k);
+        handTo(ctx, k);
+        endAttempt(ctx, k, startAttempt(ctx, k));
     }
 }
 
@@ -136,11 +143,12 @@ void armRetryTimer(Ctx& ctx)
 }
 
 // One dispatch pass, with retries due up to now served.
-void dispatchPass(Ctx& ctx, qint64 now)
+void passAt(Ctx& ctx, qint64 now)
 {
     State& st = ctx.own;
     if (st.dispatching) {
-        // An attempt ended inside the pass (a URL that cannot be requested): the pass goes round again.
+        // A socket reported from inside the pass (a send that failed at once):
+        // the pass goes round again.
         st.dispatchAgain = true;
         return;
     }
@@ -152,7 +160,7 @@ void dispatchPass(Ctx& ctx, qint64 now)
     } while (st.dispatchAgain);
     st.dispatching = false;
 
-    if (!entriesRemain(st.queue) && !anyBusy(st) && !anyRetryPending(st)) {
+    if (!entriesRemain(st.queue) && !st.anyBusy() && !st.anyRetryPending()) {
         if (st.batchOpen)
             closeBatch(ctx);
         return;
@@ -160,11 +168,20 @@ void dispatchPass(Ctx& ctx, qint64 now)
     armRetryTimer(ctx);
 }
 
+// An event's outcome for socket k: an attempt that ended frees its socket.
+void settle(Ctx& ctx, int k, const Outcome& o)
+{
+    if (!o.ended())
+        return;
+    endAttempt(ctx, k, o);
+    dispatchPass(ctx);
+}
+
 } // namespace
 
-void transferEnded(Ctx& ctx)
+void dispatchPass(Ctx& ctx)
 {
-    dispatchPass(ctx, ctx.p.clock.nowMs());
+    passAt(ctx, ctx.p.clock.nowMs());
 }
 
 void dispatchTick(Ctx& ctx)
@@ -172,39 +189,40 @@ void dispatchTick(Ctx& ctx)
     disarm(ctx.p.fileTimer);
     // The tick means the pause it was armed for is over, even when the clock
     // reads a little short of it.
-    dispatchPass(ctx, std::max(ctx.p.clock.nowMs(), ctx.own.retryTimerDue));
+    passAt(ctx, std::max(ctx.p.clock.nowMs(), ctx.own.retryTimerDue));
 }
 
-void startTransfer(Ctx& ctx, int k)
+void socketConnected(Ctx& ctx, int k)
 {
-    FileQueue& q = ctx.own.queue;
-    if (k < 0 || k >= kSocketCount || !entriesRemain(q))
-        return;
-    ctx.p.shell.setProgress(Stage::Connecting);
-    Slot& so = slotOf(ctx, k);
-    QueuedFile& f = q.files[q.next];
-    f.taken = true;
-    so.entryUrl = f.file.url;
-    so.url = so.entryUrl;
-    so.referer = f.file.referer;
-    ctx.own.failReasons.remove(so.entryUrl);
-    so.counted = true;
-    so.resent = false;
-    ctx.hooks.showFile(so.entryUrl, RowIcon::Travelling);
-    so.busy = true;
-    ctx.p.commands.setEnabled(Command::FileSave, false);
-    ctx.p.commands.setEnabled(Command::FileAdd, false);
-    ctx.p.status.setText(
-        panel::Message, QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching);
-    ++q.next;
-    restartWatchdog(ctx.p.watchdog, ctx.timing);
+    settle(ctx, k, onConnected(ctx, k));
+}
+
+void socketData(Ctx& ctx, int k)
+{
+    settle(ctx, k, onData(ctx, k));
+}
+
+void socketClosed(Ctx& ctx, int k)
+{
+    settle(ctx, k, onClosed(ctx, k));
+}
+
+void socketError(Ctx& ctx, int k)
+{
+    settle(ctx, k, onError(ctx, k));
+}
+
+void transfersStalled(Ctx& ctx)
+{
+    for (int k = 0; k < kSocketCount; ++k)
+        if (ctx.own.slot(k).busy)
+            endAttempt(ctx, k, Outcome::of(Outcome::Kind::Failed));
+    dispatchPass(ctx);
 }
 
 bool storingRunning(const Ctx& ctx)
 {
-    return anyBusy(ctx.own) || ctx.p.fileTimer.isEnabled()
-        || std::any_of(ctx.own.socketSlots.begin(), ctx.own.socketSlots.end(),
-            [](const Slot& so) { return so.retry != 0; });
+    return ctx.own.inFlightCount() > 0 || ctx.p.fileTimer.isEnabled();
 }
 
 } // namespace qb::collector

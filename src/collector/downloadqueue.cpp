@@ -93,7 +93,7 @@ bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
     showRowStates(ctx);
     st.batchOpen = true;
     ctx.p.status.setText(panel::Message, QString::number(st.queue.listed) + kBatchStarts);
-    transferEnded(ctx); // the first dispatch pass
+    dispatchPass(ctx); // the first pass
     return true;
 }
 

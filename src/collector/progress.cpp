@@ -11,8 +11,7 @@ BatchProgress batchProgress(const Ctx& ctx)
     const FileQueue& q = ctx.own.queue;
     BatchProgress b;
     b.total = std::max(q.listed, 0);
-    const int inFlight = static_cast<int>(std::count_if(ctx.own.socketSlots.begin(),
-        ctx.own.socketSlots.end(), [](const Slot& so) { return so.busy || so.retry != 0; }));
+    const int inFlight = ctx.own.inFlightCount();
     const bool entriesLeft = q.next < q.files.size();
     b.running = b.total > 0 && (entriesLeft || inFlight > 0);
     // Entries listed before the next file were handed out or passed over
@@ -58,14 +57,13 @@ SocketView socketView(const Ctx& ctx, int k)
 {
     if (k < 0 || k >= kSocketCount)
         return {};
-    const Slot& so = ctx.own.socketSlots[static_cast<std::size_t>(k)];
+    const Slot& so = ctx.own.slot(k);
     return { so.busy, so.retry, so.entryUrl };
 }
 
 bool anyTransferBusy(const Ctx& ctx)
 {
-    return std::any_of(
-        ctx.own.socketSlots.begin(), ctx.own.socketSlots.end(), [](const Slot& so) { return so.busy; });
+    return ctx.own.anyBusy();
 }
 
 } // namespace qb::collector

@@ -1,6 +1,6 @@
 #include "crawler/watchdog.h"
 
-#include "collector/attemptend.h"
+#include "collector/dispatch.h"
 #include "crawler/pagefail.h"
 
 namespace qb::crawler {
