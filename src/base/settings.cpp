@@ -212,7 +212,7 @@ bool readSettings(Shared& s, const QString& path)
 
 bool isHistoryEntry(QStringView line)
 {
-    return line.startsWith(u"http://", Qt::CaseSensitive) || line.startsWith(u"https://", Qt::CaseSensitive);
+    return isWebUrl(line, Qt::CaseSensitive);
 }
 
 QStringList historyOf(const QStringList& lines)

@@ -100,10 +100,9 @@ bool hasWebScheme(QStringView url)
     return url.startsWith(u"http:", Qt::CaseInsensitive) || url.startsWith(u"https:", Qt::CaseInsensitive);
 }
 
-bool isWebUrl(QStringView url)
+bool isWebUrl(QStringView url, Qt::CaseSensitivity cs)
 {
-    return url.startsWith(u"http://", Qt::CaseInsensitive)
-        || url.startsWith(u"https://", Qt::CaseInsensitive);
+    return url.startsWith(u"http://", cs) || url.startsWith(u"https://", cs);
 }
 
 bool looksNotFound(QStringView pageText)

@@ -33,8 +33,8 @@ QString siteFolderOf(QStringView url);
 qsizetype schemeEnd(QStringView text);
 // The scheme is "http" or "https", in any letter case ("http:...").
 bool hasWebScheme(QStringView url);
-// The URL begins with "http://" or "https://", in any letter case.
-bool isWebUrl(QStringView url);
+// The URL begins with "http://" or "https://", by default in any letter case.
+bool isWebUrl(QStringView url, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
 // A page that gave nothing, or whose text says "not found" in any letter case.
 bool looksNotFound(QStringView pageText);

@@ -79,7 +79,7 @@ NumberedUrls numberedUrls(const QString& sample, const QString& minText, const Q
 {
     if (sample.isEmpty())
         return refused(QStringLiteral(u"URLを入力してください。"));
-    if (!sample.startsWith(u"http://") && !sample.startsWith(u"https://"))
+    if (!isWebUrl(sample, Qt::CaseSensitive))
         return refused(QStringLiteral(u"http://を含むURLを入力してください。"));
 
     const QString folder = siteFolderOf(sample);
