@@ -34,7 +34,8 @@ namespace {
 void onNextModal(std::function<void(QWidget*)> act)
 {
     constexpr int kMaxTries = 500;
-    auto* t = new QTimer;
+    // The application owns it: a test may end while it still waits.
+    auto* t = new QTimer(qApp);
     t->setInterval(10);
     auto target = std::make_shared<QPointer<QWidget>>();
     auto tries = std::make_shared<int>(0);
