@@ -13,7 +13,12 @@ namespace {
 
 double mbPerSecond(qint64 bytes, qint64 ns)
 {
-    return ns > 0 ? bytes / 1e6 / (ns / 1e9) : 0;
+    return ns > 0 ? static_cast<double>(bytes) / 1e6 / (static_cast<double>(ns) / 1e9) : 0;
+}
+
+double msOf(qint64 ns)
+{
+    return static_cast<double>(ns) / 1e6;
 }
 
 template <typename F> qint64 timeIt(F&& f)
@@ -50,12 +55,12 @@ int main()
     QString trailText;
     const qint64 trails = timeIt([&] { trailText = qb::cp932::decode(badTrails); });
 
-    std::printf("decode %lld bytes: %.1f ms (%.0f MB/s)\n", static_cast<long long>(page.size()), dec / 1e6,
+    std::printf("decode %lld bytes: %.1f ms (%.0f MB/s)\n", static_cast<long long>(page.size()), msOf(dec),
         mbPerSecond(page.size(), dec));
-    std::printf("encode %lld chars: %.1f ms (%.0f MB/s)\n", static_cast<long long>(text.size()), enc / 1e6,
+    std::printf("encode %lld chars: %.1f ms (%.0f MB/s)\n", static_cast<long long>(text.size()), msOf(enc),
         mbPerSecond(back.size(), enc));
-    std::printf("decode %lld invalid bytes: %.1f ms\n", static_cast<long long>(junk.size()), bad / 1e6);
+    std::printf("decode %lld invalid bytes: %.1f ms\n", static_cast<long long>(junk.size()), msOf(bad));
     std::printf("decode %lld bytes of lead + bad trail: %.1f ms\n", static_cast<long long>(badTrails.size()),
-        trails / 1e6);
+        msOf(trails));
     return back == page && junkText.size() == junk.size() ? 0 : 1;
 }

@@ -13,7 +13,7 @@
 // "bench_crawl site" runs only 1, "bench_crawl table" only the largest table
 // and "bench_crawl large" only 4, each with its own peak memory.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/charset.h"
 #include "crawler/pagescan.h"
 #include "crawlrig.h"
@@ -55,11 +55,10 @@ double scanSeconds(const QList<QByteArray>& pages)
         w.s.table.count = 1;
         w.s.table.links.assign(2, LinkRecord {});
         w.s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
-        w.s.str.pageUrl = w.s.table.links[0].url;
-        w.s.str.pageText = QString::fromLatin1(html);
+        const QString text = QString::fromLatin1(html);
         w.s.set(flag::autoMode);
         t.start();
-        crawler::scanPage(w.ctx);
+        crawler::scanPage(w.crawler, text, { w.s.table.links[0].url, 0 });
         ns += t.nsecsElapsed();
     }
     return static_cast<double>(ns) / 1e9;
@@ -96,7 +95,7 @@ bool crawlUntilQuiet(CrawlRig& r, const QString& path, int timeoutMs, double& se
     r.setMode(true);
     QElapsedTimer clock;
     clock.start();
-    crawler::startCrawl(r.ctx, r.url(path));
+    crawler::startCrawl(r.w.crawler, r.url(path));
     QEventLoop loop;
     QTimer poll;
     qsizetype seen = 0;

@@ -40,20 +40,21 @@ int main(int argc, char** argv)
     qb::QtPageFetcher f;
     qb::FetchReport done;
     int blocks = 0;
-    f.onProgress = [&](const qb::FetchReport& p) { blocks += p.status == qb::bind::Downloading; };
+    f.onProgress = [&](const qb::FetchReport& p) { blocks += p.step == qb::FetchStep::Downloading; };
     f.onComplete = [&](const qb::FetchReport& rep) {
         done = rep;
         app.quit();
     };
     QElapsedTimer t;
     t.start();
-    f.asyncRead(srv.url("/big.html"), 1, qb::kRootRead, 512);
+    f.asyncRead(srv.url("/big.html"), qb::PageRead::Start);
     app.exec();
     const qint64 ms = t.elapsed();
 
     std::printf("%lld bytes in %lld ms (%.0f MB/s), %d blocks, peak RSS %ld MB (before %ld MB)\n",
         static_cast<long long>(done.received), static_cast<long long>(ms),
-        ms > 0 ? done.received / 1e3 / ms : 0.0, blocks, peakRssKb() / 1024, before / 1024);
+        ms > 0 ? static_cast<double>(done.received) / 1e3 / static_cast<double>(ms) : 0.0, blocks,
+        peakRssKb() / 1024, before / 1024);
     const bool ok = done.received == n && !done.errorCode;
     QFile::remove(done.filePath);
     return ok ? 0 : 1;

@@ -52,7 +52,7 @@ public:
     }
     void setCaption(const QString&) override { }
     void setBusyPointer(bool) override { }
-    void setProgress(int) override { }
+    void setProgress(Stage) override { }
     void showProgress(qint64, qint64) override { }
     bool openPath(const QString&) override { return false; }
     void processEvents() override
@@ -145,30 +145,29 @@ Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
         test::World w;
         NullStatus status;
         BenchShell shell(qtYield);
-        Ports ports { w.urlTimer, w.fileTimer, w.watchdog, w.fetcher,
+        House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.clock, w.fetcher,
             { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, shell, w.tree,
-            w.list, status, w.commands };
-        Ctx ctx { w.s, ports };
-        connectPorts(ctx);
+            w.list, status, w.commands });
+        connectPorts(house);
+        Shared& s = house.s;
         const QString path = dir + QStringLiteral("/page.htm");
         {
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size())
                 return best;
         }
-        w.s.table.links.assign(1, LinkRecord {});
-        w.s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
-        w.s.table.count = 1;
-        growLinkTable(w.s.table);
-        w.s.str.pageUrl = w.s.table.links[0].url;
-        w.s.set(flag::rootFetchBusy);
+        s.table.links.assign(1, LinkRecord {});
+        s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
+        s.table.count = 1;
+        growLinkTable(s.table);
+        s.set(flag::rootFetchBusy);
 
         QElapsedTimer t;
         t.start();
-        crawler::loadPageText(ctx, path);
+        const QString text = crawler::loadPageText(house.crawler, path);
         const double decode = static_cast<double>(t.nsecsElapsed()) / 1e6;
         t.restart();
-        const crawler::ScanEnd end = crawler::scanPage(ctx);
+        const crawler::ScanEnd end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;
         const double scan = static_cast<double>(t.nsecsElapsed()) / 1e6;
         if (decode + scan < best.total()) {
             best.decodeMs = decode;

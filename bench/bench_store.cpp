@@ -8,8 +8,10 @@
 // The small files and the 20 MB ones come from a server on its own thread that
 // keeps connections alive; the 200 MiB one from a server in a child process.
 
-#include "app/base/vocab.h"
+#include "app/storing.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
+#include "collector/progress.h"
 #include "realstore.h"
 #include "sites.h"
 #include "testserver.h"
@@ -83,7 +85,9 @@ quint16 forkBulkServer(qint64 size, pid_t& child)
                 if (open)
                     req.append(buf, n);
             }
-            if (!open || ::write(c, head.constData(), head.size()) != head.size())
+            if (!open
+                || ::write(c, head.constData(), static_cast<std::size_t>(head.size()))
+                    != static_cast<ssize_t>(head.size()))
                 break;
             for (qint64 at = 0; open && at < size;) {
                 const qint64 n = std::min<qint64>(1 << 16, size - at);
@@ -166,14 +170,14 @@ qint64 store(const QStringList& urls, const QString& folder, int multi, int& sto
     rig.w.s.opt.multi = multi;
     rig.w.s.str.storeFolder = folder;
     for (const QString& u : urls)
-        rig.w.list.addRow(QStringLiteral("-"), img::ListY, u);
+        rig.w.addRow(u, QStringLiteral("-"));
     QElapsedTimer t;
     t.start();
-    collector::beginStoring(rig.ctx);
+    beginStoring(rig.w.house);
     if (!waitForBatch(rig, 600000))
         return -1;
     const qint64 ms = t.elapsed();
-    stored = rig.w.s.dl.runDone;
+    stored = collector::tally(rig.w.collector).stored;
     return ms;
 }
 
@@ -238,7 +242,7 @@ void smallFiles(int files, int size, int holdMs, const QList<int>& multis)
         const double ideal = files * holdMs / double(multi);
         std::printf("  optMulti %d: %lld ms for %d files", multi, static_cast<long long>(ms), stored);
         if (holdMs > 0)
-            std::printf(" (ideal %.0f ms, %.3f x ideal)", ideal, ms / ideal);
+            std::printf(" (ideal %.0f ms, %.3f x ideal)", ideal, static_cast<double>(ms) / ideal);
         if (multi == 4)
             std::printf("; %s", qPrintable(vsCurl(ms, curlMs)));
         std::printf("\n");
@@ -328,7 +332,8 @@ int main(int argc, char** argv)
             at += b.size();
         }
     }
-    const auto rate = [](qint64 t) { return t > 0 ? (kBulk / 1048576.0) / (t / 1000.0) : 0.0; };
+    const auto rate
+        = [](qint64 t) { return t > 0 ? (kBulk / 1048576.0) / (static_cast<double>(t) / 1000.0) : 0.0; };
     std::printf("one %lld MiB file: %lld ms (%.0f MiB/s), on disk %s, max RSS %ld kB (grew %ld kB)",
         kBulk >> 20, static_cast<long long>(ms), rate(ms), same ? "byte-identical" : "WRONG", maxRssKb(),
         maxRssKb() - rssBefore);

@@ -8,7 +8,7 @@
 // server runs in this process) included; the same start on a tiny page,
 // printed beside it, shows the fixed cost of a crawl and of clearing the views.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtfilelist.h"
 #include "testserver.h"
@@ -33,7 +33,7 @@ double cpuMs()
 {
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 QByteArray bigPage(int anchors, int bytes)

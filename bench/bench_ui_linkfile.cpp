@@ -42,7 +42,6 @@ int main(int argc, char** argv)
                       0 };
         page.lastChild = next - 1;
     }
-    w.s.views.savedNodeCount = 32767;
 
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.nod");
@@ -60,21 +59,21 @@ int main(int argc, char** argv)
 
     w.s.str.linkFilePath = path;
     for (int i = 0; i < 32767; ++i)
-        w.tree.addNode(i == 0 ? 0 : 1, QStringLiteral("n"), QStringLiteral("CloseY"));
+        w.tree.addNode(i == 0 ? 0 : 1, QStringLiteral("n"), NodeIcon::Found);
     clock.restart();
-    tools::saveLinkFile(w.ctx);
+    tools::saveLinkFile(w.tools);
     const qint64 saveMs = clock.restart();
 
     QTreeWidget widget;
     widget.resize(300, 600);
     widget.show();
     QtTreeView tree(&widget);
-    Ports ports = w.ports;
-    Ports withTree { ports.urlTimer, ports.fileTimer, ports.watchdog, ports.fetcher, ports.sockets,
-        ports.store, ports.prompt, ports.shell, tree, ports.list, ports.status, ports.commands };
-    Ctx ctx { w.s, withTree };
+    const Ports& ports = w.house.ports;
+    House withTree(
+        Ports { ports.urlTimer, ports.fileTimer, ports.watchdog, ports.clock, ports.fetcher, ports.sockets,
+            ports.store, ports.prompt, ports.shell, tree, ports.list, ports.status, ports.commands });
     clock.restart();
-    const bool opened = tools::loadLinkFile(ctx, path);
+    const bool opened = tools::loadLinkFile(withTree.tools, path);
     QCoreApplication::processEvents();
     const qint64 openMs = clock.elapsed();
 

@@ -1,29 +1,36 @@
-# Fails when a file under src/ includes a folder its layer may not see:
-#   platform <- app/base (the floor) <- collector, views, tools <- crawler
-# The roof (the rest of src/app and src/main.cpp) may include anything; nothing includes it.
-# Run as: cmake -DSRC=<src dir> -DSTAMP=<file> -P checklayers.cmake
+# Fails when a file includes a folder its layer may not see:
+#   platform <- base (the floor) <- collector, views, tools <- crawler <- app (the roof)
+# The roof (src/app and src/main.cpp) may include anything; nothing includes it
+# but the tests. A subsystem's private state header is included only inside
+# its own folder: not by another layer, the roof, the tests or the benchmarks.
+# Run as: cmake -DROOT=<source dir> -DSTAMP=<file> -P checklayers.cmake
 set(allowed_platform "platform")
-set(allowed_base "platform;app/base")
-set(allowed_collector "platform;app/base;collector")
-set(allowed_views "platform;app/base;views")
-set(allowed_tools "platform;app/base;tools")
-set(allowed_crawler "platform;app/base;collector;views;tools;crawler")
+set(allowed_base "platform;base")
+set(allowed_collector "platform;base;collector")
+set(allowed_views "platform;base;views")
+set(allowed_tools "platform;base;tools")
+set(allowed_crawler "platform;base;collector;views;tools;crawler")
+set(private_headers "collector/collectorstate.h;crawler/crawlstate.h")
 
-file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
 set(bad "")
+file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp" "${ROOT}/tests/*.h"
+     "${ROOT}/tests/*.cpp" "${ROOT}/bench/*.cpp" "${ROOT}/fuzz/*.h" "${ROOT}/fuzz/*.cpp")
 foreach(f ${files})
-  if(f MATCHES "^app/base/")
-    set(layer base)
-  elseif(f MATCHES "^(platform|collector|views|tools|crawler)/")
+  set(layer "")
+  if(f MATCHES "^src/(platform|base|collector|views|tools|crawler)/")
     set(layer ${CMAKE_MATCH_1})
-  else()
-    continue() # the roof
   endif()
-  file(STRINGS "${SRC}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS "${ROOT}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" inc "${line}")
-    if(NOT inc MATCHES "/")
-      continue() # a file beside it
+    foreach(p ${private_headers})
+      get_filename_component(owner "${p}" DIRECTORY)
+      if(inc STREQUAL p AND NOT f MATCHES "^src/${owner}/")
+        string(APPEND bad "\n  ${f} includes the private \"${p}\"")
+      endif()
+    endforeach()
+    if(layer STREQUAL "" OR NOT inc MATCHES "/")
+      continue() # the roof, a test, or a file beside it
     endif()
     set(ok FALSE)
     foreach(dir ${allowed_${layer}})
@@ -31,12 +38,8 @@ foreach(f ${files})
         set(ok TRUE)
       endif()
     endforeach()
-    # The floor's folder lies inside the roof's: app/ outside app/base/ is the roof.
-    if(inc MATCHES "^app/" AND NOT inc MATCHES "^app/base/")
-      set(ok FALSE)
-    endif()
     if(NOT ok)
-      string(APPEND bad "\n  src/${f} (${layer}) includes \"${inc}\"")
+      string(APPEND bad "\n  ${f} (${layer}) includes \"${inc}\"")
     endif()
   endforeach()
 endforeach()

@@ -29,7 +29,7 @@ struct Outcome {
 // Feeds blocks until a verdict; then the close, when asked for and still undecided.
 Outcome run(const QByteArray& raw, const QList<qsizetype>& cuts, bool close)
 {
-    SocketSlot slot;
+    ResponseReader slot;
     resetResponse(slot);
     Outcome out;
     qsizetype at = 0;
@@ -48,9 +48,9 @@ Outcome run(const QByteArray& raw, const QList<qsizetype>& cuts, bool close)
         out.body += st.body;
         out.verdict = st.verdict;
     }
-    out.status = slot.reader.status;
-    out.hasLength = slot.reader.length >= 0;
-    out.length = slot.reader.length;
+    out.status = slot.status;
+    out.hasLength = slot.length >= 0;
+    out.length = slot.length;
     return out;
 }
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray in = fuzz::bytes(data, size);
     const qsizetype nl = in.indexOf('\n');
-    AppState s;
+    Shared s;
     s.str.siteBase = nl < 0 ? QString() : QString::fromUtf8(in.first(nl));
     const QString url = QString::fromUtf8(nl < 0 ? in : in.sliced(nl + 1));
     for (const char* folder : { "/store/files", "/store/files/" }) {

@@ -4,7 +4,7 @@
 // The first byte chooses the scan's circumstances; the rest is the page, one
 // character per byte.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/links.h"
 #include "crawler/pagescan.h"
 #include "fakes.h"
@@ -25,15 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     w.s.table.links[0].title = kPage;
     w.s.table.count = 1;
     growLinkTable(w.s.table);
-    w.s.str.pageUrl = kPage;
-    w.s.str.pageText = (flags & 8) ? QString::fromUtf8(page) : QString::fromLatin1(page);
-    w.s.views.fileType = (flags & 4) ? QStringLiteral("other") : QStringLiteral("jpg");
+    const QString text = (flags & 8) ? QString::fromUtf8(page) : QString::fromLatin1(page);
+    w.s.fileType = (flags & 4) ? QStringLiteral("other") : QStringLiteral("jpg");
     if (flags & 1)
         w.s.set(flag::rootFetchBusy);
     if (flags & 2)
         w.s.set(flag::autoMode);
 
-    const ScanEnd end = scanPage(w.ctx);
+    const ScanEnd end = scanPage(w.crawler, text, { kPage, 0 }).end;
     QB_FUZZ_CHECK(end != ScanEnd::Stopped);
     const auto& links = w.s.table.links;
     QB_FUZZ_CHECK(w.s.table.count >= 1);

@@ -2,7 +2,7 @@
 // holds only "http://" lines, and a file of readable lines reads back the same
 // after the writer has written it.
 
-#include "app/base/settings.h"
+#include "base/settings.h"
 #include "fuzzcheck.h"
 
 #include <QFile>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QB_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QB_FUZZ_CHECK(f.write(fuzz::bytes(data, size)) == qint64(size));
     }
-    AppState s;
+    Shared s;
     s.opt = { 2, 5, 3 };
     QB_FUZZ_CHECK(settings::readSettings(s, path));
     QB_FUZZ_CHECK(s.opt.level >= 1 && s.opt.level <= 5);

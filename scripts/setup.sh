@@ -24,7 +24,7 @@ build=${1:-$here/build}
 shift || true
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-          zlib1g-dev libssl3 fonts-ipafont-gothic qt6-translations-l10n)
+          zlib1g-dev libssl3 fonts-ipafont-gothic qt6-translations-l10n clang-format)
 # cpack's DEB generator reads the binary's libraries with dpkg-shlibdeps and file;
 # the package check validates the desktop entry, the link files' type (and asks
 # the desktop's own tools for it), the metainfo and the manual pages.

@@ -1,5 +1,6 @@
 #include "crawler/charset.h"
 #include "fakes.h"
+#include "files.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -22,12 +23,6 @@ QByteArray bytes(int a, int b)
     QByteArray out;
     out.append(static_cast<char>(a)).append(static_cast<char>(b));
     return out;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -299,10 +294,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("page.htm"));
-        QVERIFY(writeFile(path, B("\xA4\xA2</a>")));
+        QVERIFY(test::writeFile(path, B("\xA4\xA2</a>")));
         test::World w;
-        loadPageText(w.ctx, path);
-        QCOMPARE(w.s.str.pageText, u"あ</a>"_qs);
+        QCOMPARE(loadPageText(w.crawler, path), u"あ</a>"_qs);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(w.shell.yields, 2);
     }
@@ -310,11 +304,8 @@ private Q_SLOTS:
     void loadMissingFile()
     {
         test::World w;
-        w.s.str.pageText = QStringLiteral("old page");
-        loadPageText(w.ctx, QStringLiteral("/nonexistent/qb/page.htm"));
-        QVERIFY(w.s.str.pageText.isEmpty());
-        loadPageText(w.ctx, QString());
-        QVERIFY(w.s.str.pageText.isEmpty());
+        QVERIFY(loadPageText(w.crawler, QStringLiteral("/nonexistent/qb/page.htm")).isEmpty());
+        QVERIFY(loadPageText(w.crawler, QString()).isEmpty());
     }
 
     // A page loaded while another one yields must not disturb it.
@@ -323,19 +314,17 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString outer = dir.filePath(QStringLiteral("a.htm"));
         const QString inner = dir.filePath(QStringLiteral("b.htm"));
-        QVERIFY(writeFile(outer, B("\x1B$B$\"\x1B(B")));
-        QVERIFY(writeFile(inner, B("\xA4\xA4")));
+        QVERIFY(test::writeFile(outer, B("\x1B$B$\"\x1B(B")));
+        QVERIFY(test::writeFile(inner, B("\xA4\xA4")));
         test::World w;
         bool nested = false;
         w.shell.onYield = [&] {
             if (nested)
                 return;
             nested = true;
-            loadPageText(w.ctx, inner);
-            QCOMPARE(w.s.str.pageText, u"い"_qs);
+            QCOMPARE(loadPageText(w.crawler, inner), u"い"_qs);
         };
-        loadPageText(w.ctx, outer);
-        QCOMPARE(w.s.str.pageText, u"あ"_qs);
+        QCOMPARE(loadPageText(w.crawler, outer), u"あ"_qs);
         QVERIFY(!QFile::exists(outer));
         QVERIFY(!QFile::exists(inner));
     }

@@ -2,9 +2,10 @@
 // storing batches and the hand-back between them, against a generated site
 // on the loopback server with the real fetcher, timers and sockets.
 
-#include "app/base/vocab.h"
-#include "collector/downloadqueue.h"
+#include "app/storing.h"
+#include "base/vocab.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/walkpoint.h"
 #include "crawlrig.h"
 #include "views/treeinteractions.h"
 
@@ -72,15 +73,16 @@ int nodeWithText(const test::FakeTree& t, const QString& text)
 // A click on an unscanned node in manual mode fetches its page.
 void clickToFetch(CrawlRig& r, int node)
 {
-    views::treeNodeClick(r.ctx, node);
+    views::treeNodeClick(r.w.views, node);
     QVERIFY(r.urlTimer.isEnabled());
 }
 
 // A fake world in the middle of an automatic walk of http://h/s/: the start
-// page and the given links in the table, the cursor on `cur`.
-void midWalk(test::World& w, const QStringList& urls, int cur)
+// page and the given links in the table, the cursor on `cur`, and the walk
+// has had the start page and visited.
+void midWalk(test::World& w, const QStringList& urls, int cur, const QStringList& visited = {})
 {
-    AppState& s = w.s;
+    Shared& s = w.s;
     s.table.links.assign(1, LinkRecord {});
     s.table.links[0].url = QStringLiteral("http://h/s/index.html");
     for (const QString& u : urls)
@@ -88,14 +90,18 @@ void midWalk(test::World& w, const QStringList& urls, int cur)
     s.table.count = static_cast<int>(s.table.links.size());
     growLinkTable(s.table);
     s.table.nodeLink = { 0 };
-    w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
+    w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
     s.str.siteBase = QStringLiteral("http://h/s/");
-    s.walk.visited = { s.table.links[0].url };
-    s.walk.rowsBatched = 0;
     s.opt = { 3, 2, 4 };
     s.cur.crawlLevel = 1;
     s.cur.curLink = cur;
-    s.cur.rangeLast = s.table.count - 1;
+    crawler::WalkPoint at;
+    at.rangeLast = s.table.count - 1;
+    at.visited = { s.table.links[0].url };
+    for (const QString& v : visited)
+        at.visited.insert(v);
+    at.listBatched = true; // the empty list went to storing
+    crawler::placeWalk(w.crawler, at);
     s.set(flag::autoMode | flag::rangeOpen | flag::ignoreOtherSites);
     s.sw.automatic = true;
 }
@@ -131,7 +137,7 @@ private Q_SLOTS:
         buildSite(r);
         r.w.s.opt.level = level;
         r.setMode(true);
-        crawler::startCrawl(r.ctx, siteUrl(r, QStringLiteral("/s/index.html")));
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         QVERIFY(r.waitRunOver());
 
         QStringList expected = prefixed(QStringLiteral("/s/"), pages + files);
@@ -215,9 +221,7 @@ private Q_SLOTS:
         QFETCH(bool, automatic);
         QFETCH(QString, fetched);
         test::World w;
-        midWalk(w, urls, cur);
-        for (const QString& v : visited)
-            w.s.walk.visited.insert(v);
+        midWalk(w, urls, cur, visited);
         if (!automatic) {
             w.s.clear(flag::autoMode);
             w.s.sw.automatic = false;
@@ -233,7 +237,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(w.fetcher.reads[0].url, fetched);
-        QCOMPARE(w.fetcher.reads[0].name, kLinkRead);
+        QCOMPARE(w.fetcher.reads[0].read, PageRead::Link);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先に接続しています"));
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + fetched);
         QVERIFY(w.watchdog.armed());
@@ -247,7 +251,7 @@ private Q_SLOTS:
     {
         test::World w;
         midWalk(w, { QStringLiteral("http://h/s/a.html"), QStringLiteral("http://h/s/b.jpg") }, 1);
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h/s/b.jpg"));
+        w.addRow(QStringLiteral("http://h/s/b.jpg"), QStringLiteral("-"));
         w.fetcher.refuse = true;
         int ticks = 0;
         do {
@@ -274,7 +278,7 @@ private Q_SLOTS:
         r.w.s.opt.level = 2;
         r.w.s.opt.retry = 2;
         r.setMode(true);
-        crawler::startCrawl(r.ctx, siteUrl(r, QStringLiteral("/s/index.html")));
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         QVERIFY(r.waitRunOver());
         QCOMPARE(r.server.hits("/s/b.html"), 3);
         QCOMPARE(r.server.hits("/s/c.html"), 3);
@@ -293,12 +297,12 @@ private Q_SLOTS:
         r.server.route("/s/a.html", stall);
         r.w.s.opt.level = 3;
         r.setMode(true);
-        crawler::startCrawl(r.ctx, siteUrl(r, QStringLiteral("/s/index.html")));
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         QTRY_COMPARE_WITH_TIMEOUT(r.server.hits("/s/a.html"), 1, 10000);
         QVERIFY(r.w.s.has(flag::linkFetchBusy));
-        crawler::stopCrawl(r.ctx);
+        crawler::stopCrawl(r.w.crawler);
         QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
-        QVERIFY(!r.fetcher.isReading(kLinkRead));
+        QVERIFY(!r.fetcher.isReading(PageRead::Link));
         QVERIFY(!r.w.s.has(flag::linkFetchBusy | flag::retryPending));
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
         QVERIFY(r.w.commands.isEnabled(Command::ViewNew));
@@ -313,7 +317,7 @@ private Q_SLOTS:
         buildSite(r);
         r.w.s.opt.level = 3;
         r.setMode(false);
-        crawler::startCrawl(r.ctx, siteUrl(r, QStringLiteral("/s/index.html")));
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
         r.setMode(false, true);
         const auto tick = [&r](const char* text) {
@@ -324,7 +328,7 @@ private Q_SLOTS:
         const int before = static_cast<int>(r.requested().size());
 
         tick("b.html");
-        collector::beginStoring(r.ctx);
+        beginStoring(r.w.house);
         QVERIFY(r.waitRunOver());
         // a.html is found on b, so it counts as ticked there.
         QCOMPARE(sorted(r.requested().mid(before)),
@@ -334,7 +338,7 @@ private Q_SLOTS:
         const int second = static_cast<int>(r.requested().size());
         r.w.status.setText(panel::Message, QString());
         tick("a.html");
-        collector::beginStoring(r.ctx);
+        beginStoring(r.w.house);
         QVERIFY(r.waitRunOver());
         // Its first range is the whole table found so far; the walk goes on
         // range by range down to a3 (found on a2 in this run), fetches no page
@@ -356,12 +360,12 @@ private Q_SLOTS:
         r.page("/s/p.html", pageOf({ "p2.html", "fp.jpg" }));
         r.page("/s/q.html", pageOf({ "q2.html" }));
         r.setMode(false);
-        crawler::startCrawl(r.ctx, r.url(QStringLiteral("/s/x.php")));
+        crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/s/x.php")));
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
         QCOMPARE(r.w.tree.nodeCount(), 3);
 
         clickToFetch(r, 3);
-        QTRY_COMPARE(r.w.tree.image(3), img::OpenG);
+        QTRY_COMPARE(r.w.tree.image(3), NodeIcon::OpenScanned);
         QCOMPARE(r.requested().last(), QStringLiteral("/s/q.html"));
         QCOMPARE(r.w.tree.nodeCount(), 4);
         QCOMPARE(r.w.tree.node(4).parent, 3);
@@ -383,14 +387,14 @@ private Q_SLOTS:
         r.page("/old/long.html", pageOf(many));
         r.page("/new/index.html", pageOf({ "n1.html", "n1.jpg" }));
         r.setMode(false);
-        crawler::startCrawl(r.ctx, r.url(QStringLiteral("/old/index.html")));
+        crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/old/index.html")));
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
 
         bool started = false;
         r.w.shell.onYield = [&] {
             if (r.w.s.run.scanning && !started && r.w.s.table.count > 10) {
                 started = true;
-                crawler::startCrawl(r.ctx, r.url(QStringLiteral("/new/index.html")));
+                crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/new/index.html")));
             }
         };
         clickToFetch(r, 2);
@@ -424,7 +428,7 @@ private Q_SLOTS:
         r.page("/g/", pageOf({ "a.jpg", "sub.html" }));
         r.file("/g/a.jpg");
         r.setMode(false);
-        crawler::startCrawl(r.ctx, r.url(typed));
+        crawler::startCrawl(r.w.crawler, r.url(typed));
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
         const QString folder = otherHost ? siteUrl(r, QStringLiteral("/g/")) : r.url(QStringLiteral("/g/"));
         QCOMPARE(r.w.list.rowUrl(1), folder + QStringLiteral("a.jpg"));
@@ -432,8 +436,8 @@ private Q_SLOTS:
         QCOMPARE(r.w.s.str.siteBase, otherHost ? r.url(QStringLiteral("/away/")) : folder);
         QCOMPARE(r.w.s.table.links[0].url, r.url(typed)); // the table keeps what was typed
 
-        collector::beginStoring(r.ctx);
-        QTRY_COMPARE(r.w.list.rowIcon(1), img::ListG);
+        beginStoring(r.w.house);
+        QTRY_COMPARE(r.w.list.rowIcon(1), RowIcon::Stored);
         QCOMPARE(r.server.hits("/g/a.jpg"), 1);
     }
 };

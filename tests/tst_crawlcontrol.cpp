@@ -1,5 +1,10 @@
-#include "app/base/vocab.h"
+#include "app/storing.h"
+#include "base/vocab.h"
+#include "collector/downloadqueue.h"
+#include "collector/progress.h"
+#include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/walkpoint.h"
 #include "fakes.h"
 
 #include <QtTest>
@@ -14,26 +19,35 @@ const QString kUrl = QStringLiteral("http://127.0.0.1:8080/site/index.html");
 // A world that has been through a crawl: a bigger table, moved cursors, a tree and a list.
 void dirty(test::World& w)
 {
-    AppState& s = w.s;
+    Shared& s = w.s;
     s.table.count = 4;
     growLinkTable(s.table);
     for (auto& r : s.table.links)
         r = { QStringLiteral("http://old/"), QStringLiteral("old"), 2, 3, 1 };
     s.table.nodeLink = { 0, 1, 3 };
-    s.dl.tickedFiles = { QString(), QStringLiteral("http://old/a.jpg"), QString() };
-    s.dl.fileQueueRow = { 0, 1, 2 };
-    s.cur = { 3, 4, 3, 2, 4, 1, 3, 2, 3, 2 };
-    s.dl.storedTotal = 7;
-    s.dl.failedCount = 2;
-    s.dl.batchStartRow = 3;
+    s.cur = { 3, 2, 3, 2 };
+    crawler::placeWalk(w.crawler, { 4, 3, 4, 1, 3, 2, { QStringLiteral("http://old/a/") }, true, RowId(3) });
     s.str.linkFilePath = QStringLiteral("/tmp/old.nod");
-    s.str.pageText = QStringLiteral("left over");
-    s.views.listSortToggle = 1;
-    w.tree.addNode(0, QStringLiteral("http://old/"), img::OpenG);
-    w.tree.addNode(1, QStringLiteral("http://old/a/"), img::CloseG);
-    w.tree.addNode(1, QStringLiteral("http://old/b/"), img::CloseY);
-    w.list.addRow(QStringLiteral("a.jpg"), img::ListG, QStringLiteral("http://old/a.jpg"));
-    w.list.addRow(QStringLiteral("b.jpg"), img::ListY, QStringLiteral("http://old/b.jpg"));
+    w.views.own.listSortToggle = 1;
+    w.tree.addNode(0, QStringLiteral("http://old/"), NodeIcon::OpenScanned);
+    w.tree.addNode(1, QStringLiteral("http://old/a/"), NodeIcon::Scanned);
+    w.tree.addNode(1, QStringLiteral("http://old/b/"), NodeIcon::Found);
+    w.addRow(QStringLiteral("http://old/a.jpg"), QStringLiteral("a.jpg"));
+    w.addRow(QStringLiteral("http://old/b.jpg"), QStringLiteral("b.jpg"));
+    // An earlier run stored a.jpg and gave b.jpg up.
+    QTemporaryDir store;
+    s.str.storeFolder = collector::withTrailingSeparator(store.path());
+    beginStoring(w.house);
+    w.sock(0).onConnected();
+    w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+    w.sock(1).onConnected();
+    w.sock(1).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    QCOMPARE(collector::tally(w.collector).stored, 1);
+    QCOMPARE(collector::tally(w.collector).failed, 1);
+    s.str.storeFolder.clear();
+    w.prompt.beeps = 0;
+    w.status.history.clear();
+    w.s.rows.rows[0].ticked = true;
     w.list.sorted = true;
     w.urlTimer.setInterval(10);
     w.urlTimer.setEnabled(true);
@@ -69,9 +83,9 @@ private Q_SLOTS:
         if (automatic)
             w.s.sw.automatic = true;
 
-        startCrawl(w.ctx, kUrl);
+        startCrawl(w.crawler, kUrl);
 
-        const AppState& s = w.s;
+        const Shared& s = w.s;
         QTEST(int(s.stateFlags), "after");
         QCOMPARE(s.table.count, 1);
         QCOMPARE(s.table.links.size(), std::size_t(2)); // the spare slot
@@ -82,22 +96,23 @@ private Q_SLOTS:
         QCOMPARE(s.table.links[0].ticked, 0);
         QCOMPARE(s.table.links[1].url, QString());
         QCOMPARE(s.table.nodeLink, std::vector<int> { 0 });
-        QCOMPARE(s.dl.tickedFiles, std::vector<QString> { QString() });
-        QCOMPARE(s.dl.fileQueueRow, std::vector<int> { 0 });
+        QVERIFY(s.rows.isEmpty());
+        QVERIFY(w.list.rows.empty());
         QCOMPARE(s.cur.curLink, 0);
-        QCOMPARE(s.cur.rangeFirst, 0);
-        QCOMPARE(s.cur.rangeLast, 0);
-        QCOMPARE(s.cur.pageTicked, 0);
+        const crawler::WalkPoint at = crawler::walkPoint(w.crawler);
+        QCOMPARE(at.rangeFirst, 0);
+        QCOMPARE(at.rangeLast, 0);
+        QCOMPARE(at.pageTicked, 0);
+        QCOMPARE(at.visited, QSet<QString> { kUrl });
+        QCOMPARE(at.batchFrom, RowId::None);
         QCOMPARE(s.cur.clickedNode, 1);
         QCOMPARE(s.cur.openNode, 1);
-        QCOMPARE(s.dl.storedTotal, 0);
-        QCOMPARE(s.dl.failedCount, 0);
-        QCOMPARE(s.dl.batchStartRow, 1);
+        QCOMPARE(collector::tally(w.collector).stored, 0);
+        QCOMPARE(collector::tally(w.collector).failed, 0);
         QVERIFY(s.str.linkFilePath.isEmpty());
-        QVERIFY(s.str.pageText.isEmpty());
         QCOMPARE(s.str.pageUrl, kUrl);
         QCOMPARE(s.str.selectedUrl, kUrl);
-        QCOMPARE(s.views.listSortToggle, 0);
+        QCOMPARE(w.views.own.listSortToggle, 0);
 
         QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ"));
         QVERIFY(w.shell.busy);
@@ -117,18 +132,16 @@ private Q_SLOTS:
         test::World w;
         dirty(w);
         w.s.str.storeFolder = QStringLiteral("/store");
-        startCrawl(w.ctx, kUrl);
+        startCrawl(w.crawler, kUrl);
 
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         const auto& r = w.fetcher.reads.front();
         QCOMPARE(r.url, kUrl);
-        QCOMPARE(r.readType, 1);
-        QCOMPARE(r.name, QStringLiteral("RootURL"));
-        QCOMPARE(r.options, 512);
+        QCOMPARE(r.read, PageRead::Start);
 
         QCOMPARE(w.tree.nodeCount(), 1);
         QCOMPARE(w.tree.node(1).text, kUrl);
-        QCOMPARE(w.tree.node(1).image, img::OpenR);
+        QCOMPARE(w.tree.node(1).image, NodeIcon::OpenFetching);
         QVERIFY(w.tree.node(1).expanded);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"指定サイトに接続しています"));
         QCOMPARE(w.status.text(panel::Folder), QStringLiteral(u"格納フォルダ： /store"));
@@ -154,7 +167,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         test::World w;
-        startCrawl(w.ctx, url);
+        startCrawl(w.crawler, url);
         QTEST(w.s.str.siteBase, "base");
     }
 
@@ -177,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, used);
         test::World w;
         w.s.stateFlags = 0xFFFF;
-        startCrawl(w.ctx, typed);
+        startCrawl(w.crawler, typed);
         if (used.isEmpty()) {
             // Nothing left to start: the command does nothing at all.
             QVERIFY(w.fetcher.reads.empty());
@@ -196,7 +209,7 @@ private Q_SLOTS:
         test::World w;
         dirty(w);
         w.fetcher.refuse = true;
-        startCrawl(w.ctx, QStringLiteral("http://bad host/"));
+        startCrawl(w.crawler, QStringLiteral("http://bad host/"));
 
         QVERIFY(!w.s.has(flag::rootFetchBusy));
         QVERIFY(!w.shell.busy);
@@ -205,13 +218,13 @@ private Q_SLOTS:
             QVERIFY(w.commands.isEnabled(c));
         // The views match the reset table: one root, drawn as not found.
         QCOMPARE(w.tree.nodeCount(), 1);
-        QCOMPARE(w.tree.image(1), img::CloseP);
+        QCOMPARE(w.tree.image(1), NodeIcon::Failed);
         QCOMPARE(w.list.rowCount(), 0);
         QCOMPARE(w.s.table.count, 1);
 
         // Nothing is pending, so Enter tries again.
         w.fetcher.refuse = false;
-        enterPressed(w.ctx, QStringLiteral("http://good/"));
+        enterPressed(w.crawler, QStringLiteral("http://good/"));
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QVERIFY(w.s.has(flag::rootFetchBusy));
     }
@@ -222,7 +235,7 @@ private Q_SLOTS:
         dirty(w);
         w.s.stateFlags = 0xFFFF;
         w.s.sw.automatic = true;
-        startCrawl(w.ctx, kUrl);
+        startCrawl(w.crawler, kUrl);
 
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
@@ -237,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(!w.urlTimer.isEnabled() && !w.fileTimer.isEnabled());
         QVERIFY(!w.shell.busy);
         QCOMPARE(w.tree.nodeCount(), 3);
-        QCOMPARE(w.tree.image(1), img::OpenG);
+        QCOMPARE(w.tree.image(1), NodeIcon::OpenScanned);
         QCOMPARE(w.list.rowCount(), 2);
         QCOMPARE(w.s.table.count, 4);
         QCOMPARE(w.s.str.linkFilePath, QStringLiteral("/tmp/old.nod"));
@@ -246,18 +259,18 @@ private Q_SLOTS:
     void enterWhileStartPagePending()
     {
         test::World w;
-        enterPressed(w.ctx, kUrl);
+        enterPressed(w.crawler, kUrl);
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         w.s.table.count = 5; // the scan has begun filling the table
         growLinkTable(w.s.table);
-        enterPressed(w.ctx, QStringLiteral("http://other/"));
+        enterPressed(w.crawler, QStringLiteral("http://other/"));
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QCOMPARE(w.s.table.count, 5);
 
         // Later, even while a link page is fetched, Enter starts afresh.
         w.s.clear(flag::rootFetchBusy);
         w.s.set(flag::linkFetchBusy | flag::autoMode);
-        enterPressed(w.ctx, QStringLiteral("http://other/"));
+        enterPressed(w.crawler, QStringLiteral("http://other/"));
         QCOMPARE(w.fetcher.reads.size(), std::size_t(2));
         QCOMPARE(w.s.table.count, 1);
     }
@@ -270,11 +283,11 @@ private Q_SLOTS:
             w.commands.setEnabled(c, false);
         w.tree.enabled = false;
         w.shell.busy = true;
-        w.shell.progress = 9;
+        w.shell.progress = Stage::Downloading;
         w.watchdog.setInterval(64000);
         w.watchdog.setEnabled(true);
 
-        stopCrawl(w.ctx);
+        stopCrawl(w.crawler);
 
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         for (Command c :
@@ -282,23 +295,23 @@ private Q_SLOTS:
             QVERIFY(w.commands.isEnabled(c));
         QVERIFY(w.s.has(flag::stopRequested));
         QCOMPARE(int(w.s.stateFlags), int(flag::stopRequested));
-        QVERIFY(w.fetcher.cancels.isEmpty());
+        QVERIFY(w.fetcher.cancels.empty());
         QVERIFY(!w.watchdog.isEnabled());
         QVERIFY(w.tree.enabled);
         QVERIFY(!w.shell.busy);
-        QCOMPARE(w.shell.progress, 0);
+        QCOMPARE(w.shell.progress, Stage::None);
     }
 
     void stopCancelsReads()
     {
         test::World w;
-        startCrawl(w.ctx, kUrl);
+        startCrawl(w.crawler, kUrl);
         w.s.set(flag::linkFetchBusy | flag::retryPending | flag::autoMode | flag::rangeOpen);
         w.s.cur.curLink = 0;
-        stopCrawl(w.ctx);
+        stopCrawl(w.crawler);
 
-        QCOMPARE(w.fetcher.cancels, (QStringList { "RootURL", "LinkURL" }));
-        QCOMPARE(w.tree.image(1), img::CloseP);
+        QCOMPARE(w.fetcher.cancels, (std::vector<PageRead> { PageRead::Start, PageRead::Link }));
+        QCOMPARE(w.tree.image(1), NodeIcon::Failed);
         QVERIFY(!w.s.has(flag::rootFetchBusy | flag::linkFetchBusy | flag::retryPending));
         // Stop leaves the mode and the cursor alone.
         QVERIFY(w.s.has(flag::autoMode | flag::rangeOpen));
@@ -308,59 +321,65 @@ private Q_SLOTS:
     void stopDuringBatch()
     {
         test::World w;
+        QTemporaryDir store;
+        w.s.str.storeFolder = collector::withTrailingSeparator(store.path());
         for (int i = 1; i <= 5; ++i)
-            w.list.addRow(QStringLiteral("f%1.jpg").arg(i), i % 2 ? img::ListR : img::ListY,
-                QStringLiteral("http://h/f%1.jpg").arg(i));
-        // Sockets 0 and 2 carry rows 1 and 3; socket 1 waits to retry row 2,
-        // still red from its failed attempt; socket 3 has stored row 5.
-        w.s.set(flag::socket0Busy | flag::socket2Busy);
-        w.s.dl.sock[0].row = 1;
-        w.s.dl.sock[2].row = 3;
-        w.s.dl.sock[3].row = 5;
-        w.s.dl.sock[1].row = 2;
-        for (int k : { 0, 1, 2 })
-            w.s.dl.sock[static_cast<std::size_t>(k)].retry = 2;
-        w.list.setRowIcon(2, img::ListR);
-        w.list.setRowIcon(5, img::ListG);
-        w.s.dl.fileQueue = { QStringLiteral("http://h/f4.jpg") };
-        w.s.dl.queueCount = 4;
-        w.s.dl.queueNext = 3;
+            w.addRow(QStringLiteral("http://h/f%1.jpg").arg(i), QStringLiteral("f%1.jpg").arg(i));
+        beginStoring(w.house);
+        // Socket 3 stores f4 and takes f5; socket 1 fails and waits to retry
+        // f2; sockets 0 and 2 carry f1 and f3.
+        w.sock(3).onConnected();
+        w.sock(3).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+        w.sock(1).onError(1);
+        QCOMPARE(collector::socketView(w.collector, 3).entryUrl, QStringLiteral("http://h/f5.jpg"));
+        QCOMPARE(collector::socketView(w.collector, 1).retry, 1);
+        const int closes = w.sock(1).closes;
+        const std::vector<QString> queued = collector::queuedUrls(w.collector);
 
-        stopCrawl(w.ctx);
+        stopCrawl(w.crawler);
 
-        const QStringList icons { w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3), w.list.rowIcon(4),
-            w.list.rowIcon(5) };
-        QCOMPARE(icons, (QStringList { img::ListP, img::ListP, img::ListP, img::ListY, img::ListG }));
-        QVERIFY(!w.s.anySocketBusy());
-        for (const auto& slot : w.s.dl.sock)
-            QCOMPARE(slot.retry, 0); // no retry is left to come back after Stop
-        QCOMPARE(w.sock(1).closes, 0);
-        QCOMPARE(w.s.dl.queueCount, 4);
-        QCOMPARE(w.s.dl.queueNext, 3);
-        QCOMPARE(w.s.dl.failedCount, 0);
+        const std::vector<RowIcon> icons { w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3),
+            w.list.rowIcon(4), w.list.rowIcon(5) };
+        QCOMPARE(icons,
+            (std::vector<RowIcon> {
+                RowIcon::Failed, RowIcon::Failed, RowIcon::Failed, RowIcon::Stored, RowIcon::Failed }));
+        QVERIFY(!collector::anyTransferBusy(w.collector));
+        for (int k = 0; k < collector::kSocketCount; ++k)
+            QCOMPARE(
+                collector::socketView(w.collector, k).retry, 0); // no retry is left to come back after Stop
+        QCOMPARE(w.sock(1).closes, closes);
+        QCOMPARE(collector::queuedUrls(w.collector), queued);
+        QCOMPARE(collector::tally(w.collector).failed, 0);
         QVERIFY(!w.fileTimer.isEnabled());
     }
 
     void restartEndsRunningWork()
     {
         test::World w;
-        startCrawl(w.ctx, kUrl);
+        startCrawl(w.crawler, kUrl);
         w.s.clear(flag::rootFetchBusy);
-        w.s.set(flag::linkFetchBusy | flag::socket1Busy);
-        w.sock(1).connectTo(QStringLiteral("h"), 80, false);
-        w.s.dl.sock[1].retry = 1;
-        w.s.dl.sock[2].retry = 2; // a retry pending on an idle socket
-        w.watchdog.setInterval(64000);
-        w.watchdog.setEnabled(true);
+        w.s.set(flag::linkFetchBusy);
+        QTemporaryDir store;
+        w.s.str.storeFolder = collector::withTrailingSeparator(store.path());
+        for (const char* name : { "x.jpg", "y.jpg", "z.jpg" })
+            w.addRow(QStringLiteral("http://h/") + QLatin1String(name));
+        beginStoring(w.house);
+        w.sock(2).onError(1); // a retry pending on an idle socket
+        QVERIFY(collector::socketView(w.collector, 1).busy);
+        QCOMPARE(collector::socketView(w.collector, 2).retry, 1);
+        QVERIFY(w.watchdog.isEnabled());
 
-        startCrawl(w.ctx, kUrl);
+        startCrawl(w.crawler, kUrl);
 
         // Nothing of the old crawl may report into the new table.
-        QVERIFY(w.fetcher.cancels.contains(QStringLiteral("LinkURL")));
+        QVERIFY(std::count(w.fetcher.cancels.begin(), w.fetcher.cancels.end(), PageRead::Link) > 0);
         QCOMPARE(w.sock(1).closes, 1);
         QVERIFY(!w.watchdog.isEnabled());
-        for (const SocketSlot& slot : w.s.dl.sock)
-            QCOMPARE(slot.retry, 0);
+        QVERIFY(!w.fileTimer.isEnabled());
+        for (int k = 0; k < collector::kSocketCount; ++k) {
+            QVERIFY(!collector::socketView(w.collector, k).busy);
+            QCOMPARE(collector::socketView(w.collector, k).retry, 0);
+        }
         QVERIFY(w.s.has(flag::rootFetchBusy));
     }
 };

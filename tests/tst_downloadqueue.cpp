@@ -1,8 +1,12 @@
-#include "app/base/vocab.h"
+#include "app/storing.h"
+#include "base/vocab.h"
+#include "collector/attemptend.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
-#include "collector/transfer.h"
+#include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/walkpoint.h"
+#include "crawler/walkstore.h"
 
 #include "storingrun.h"
 
@@ -67,37 +71,41 @@ private Q_SLOTS:
         QFETCH(QList<int>, queued);
         QFETCH(int, startRowAfter);
         QFETCH(int, total);
-        StoringRun run(fileUrls(rows));
+        StoringRun run({});
         test::World& w = run.w;
+        // The list the batch before saw; a type change empties and fills it anew.
+        const int before = rebuilt ? std::max(rows, startRow - 1) : 0;
+        for (int r = 1; r <= before; ++r)
+            w.addRow(QStringLiteral("http://h.test/old%1.gif").arg(r));
+        const RowId from = RowId(w.s.rows.firstId + startRow - 1);
+        if (rebuilt)
+            clearRows(w.s.rows, w.list);
+        run.add(fileUrls(rows));
+        crawler::WalkPoint at;
+        at.batchFrom = from;
         if (automatic) {
             w.s.set(flag::autoMode);
             w.s.sw.automatic = true;
-            w.s.cur.rangeLast = 5;
+            at.rangeLast = 5;
         }
+        crawler::placeWalk(w.crawler, at);
         if (listChecks)
             w.s.sw.listChecks = true;
         for (int r : ticked)
-            w.list.onItemCheck(r);
-        w.s.dl.batchStartRow = startRow;
-        w.s.dl.batchLastUrl
-            = rebuilt ? QStringLiteral("http://h.test/other.gif") : w.list.rowUrl(startRow - 1);
-        w.s.dl.sock[2].retry = 2; // a new batch forgets pending retries
+            w.list.check(r);
 
-        collector::buildFileQueue(w.ctx);
+        beginStoring(w.house);
 
-        QList<int> got;
-        for (int i = 0; i < w.s.dl.queueCount; ++i) {
-            got << w.s.dl.fileQueueRow.at(static_cast<std::size_t>(i));
-            QCOMPARE(w.s.dl.fileQueue.at(static_cast<std::size_t>(i)), w.list.rowUrl(got.last()));
-        }
-        QCOMPARE(got, queued);
-        QCOMPARE(w.s.dl.batchStartRow, startRowAfter);
-        QCOMPARE(w.s.dl.batchTotal, total);
-        QCOMPARE(w.s.dl.sock[2].retry, 0);
+        std::vector<QString> want;
+        for (int r : queued)
+            want.push_back(w.list.rowUrl(r));
+        QCOMPARE(collector::queuedUrls(w.collector), want);
+        if (automatic)
+            QCOMPARE(crawler::walkPoint(w.crawler).batchFrom, RowId(w.s.rows.firstId + startRowAfter - 1));
+        QCOMPARE(collector::tally(w.collector).batchTotal, total);
         // The first pass hands out as many entries as there are sockets, at once.
-        const int started = std::min<int>(static_cast<int>(queued.size()), kSocketCount);
+        const int started = std::min<int>(static_cast<int>(queued.size()), collector::kSocketCount);
         QCOMPARE(run.connects(), started);
-        QCOMPARE(w.s.dl.queueNext, started + 1);
         QVERIFY(!w.fileTimer.armed());
         if (queued.isEmpty()) {
             QCOMPARE(run.lastMessage(), QStringLiteral(u"格納するファイルがありません"));
@@ -108,15 +116,28 @@ private Q_SLOTS:
         }
     }
 
+    // A new batch forgets the retries still waiting from the one before.
+    void newBatchForgetsPendingRetries()
+    {
+        StoringRun run(fileUrls(1), 1);
+        beginStoring(run.w.house);
+        run.fail(0);
+        QCOMPARE(collector::socketView(run.w.collector, 0).retry, 1);
+        beginStoring(run.w.house);
+        QCOMPARE(collector::socketView(run.w.collector, 0).retry, 0);
+        QCOMPARE(run.connects(), 2); // the file goes out again as the new batch's entry
+    }
+
     void emptyAutomaticBatchMarksRoot()
     {
         StoringRun run(fileUrls(2));
         run.w.s.set(flag::autoMode);
-        run.w.tree.addNode(0, QStringLiteral("root"), img::OpenR);
-        run.w.s.dl.batchStartRow = 3;
-        run.w.s.dl.batchLastUrl = run.w.list.rowUrl(2);
-        collector::buildFileQueue(run.w.ctx);
-        QCOMPARE(run.w.tree.image(1), img::OpenG);
+        run.w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenFetching);
+        crawler::WalkPoint at;
+        at.batchFrom = run.w.s.rows.nextId(); // both rows went to an earlier batch
+        crawler::placeWalk(run.w.crawler, at);
+        crawler::storeNewRows(run.w.crawler);
+        QCOMPARE(run.w.tree.image(1), NodeIcon::OpenScanned);
     }
 
     // An automatic batch over an empty list hands straight back to the crawl.
@@ -125,8 +146,10 @@ private Q_SLOTS:
         StoringRun run({});
         run.w.s.set(flag::autoMode | flag::rangeOpen);
         run.w.s.cur.curLink = 1;
-        run.w.s.cur.rangeLast = 3;
-        collector::buildFileQueue(run.w.ctx);
+        crawler::WalkPoint at;
+        at.rangeLast = 3;
+        crawler::placeWalk(run.w.crawler, at);
+        crawler::storeNewRows(run.w.crawler);
         QCOMPARE(run.w.s.cur.curLink, 2);
         QVERIFY(run.w.urlTimer.armed());
         QVERIFY(run.w.status.messages().isEmpty());
@@ -137,11 +160,11 @@ private Q_SLOTS:
         StoringRun run(fileUrls(3));
         for (const QString& u : fileUrls(3))
             run.putOnDisk(u);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         QCOMPARE(run.connects(), 0);
         for (int r = 1; r <= 3; ++r)
-            QCOMPARE(run.w.list.rowIcon(r), img::ListG);
+            QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
         QCOMPARE(run.lastMessage(), batchDoneText(0, 3));
         QCOMPARE(run.w.prompt.beeps, 1);
         QVERIFY(!run.w.shell.busy);
@@ -153,10 +176,10 @@ private Q_SLOTS:
         const QString url = QStringLiteral("http://h.test/f.jpg");
         StoringRun run({ url });
         QVERIFY(QDir().mkpath(collector::localPathOf(run.w.s, url)));
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         QCOMPARE(run.connects(), 1);
-        QCOMPARE(run.w.list.rowIcon(1), img::ListR);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
     }
 
     void duplicateSkipped()
@@ -164,16 +187,16 @@ private Q_SLOTS:
         const QString a = QStringLiteral("http://h.test/a.jpg");
         StoringRun run(
             { a, QStringLiteral("http://h.test/b.jpg"), a, QStringLiteral("http://h.test/A.jpg") });
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         QCOMPARE(run.connects(), 3); // letter case counts: A.jpg is another file
         QCOMPARE(run.row(2), 4);
         for (int k = 0; k < 3; ++k)
             run.serve(k);
         run.pump();
-        QCOMPARE(run.w.list.rowIcon(3), img::ListY);
-        for (const auto& [r, key] : run.w.list.iconLog)
-            QVERIFY2(r != 3, qPrintable(key));
+        // Both rows of a.jpg show what became of the one file.
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
+        QCOMPARE(run.w.list.rowIcon(3), RowIcon::Stored);
         QCOMPARE(run.lastMessage(), batchDoneText(3, 4));
     }
 
@@ -189,7 +212,7 @@ private Q_SLOTS:
         QFETCH(int, multi);
         QFETCH(QStringList, starts);
         StoringRun run(fileUrls(6), multi);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         // The first n files go out at once, without a tick.
         QCOMPARE(run.pump(), 0);
         QCOMPARE(run.connects(), multi);
@@ -197,10 +220,10 @@ private Q_SLOTS:
         // The server answers the oldest transfer first.
         QStringList got;
         std::deque<int> inFlight;
-        std::array<int, kSocketCount> seen {};
+        std::array<int, collector::kSocketCount> seen {};
         int mostBusy = 0;
         for (int round = 0; round < 20; ++round) {
-            for (int k = 0; k < kSocketCount; ++k) {
+            for (int k = 0; k < collector::kSocketCount; ++k) {
                 if (run.w.sock(k).connects != seen[static_cast<std::size_t>(k)]) {
                     seen[static_cast<std::size_t>(k)] = run.w.sock(k).connects;
                     got << QStringLiteral("%1:%2").arg(k).arg(run.row(k));
@@ -230,14 +253,14 @@ private Q_SLOTS:
     void storeAgainDuringRun()
     {
         StoringRun run(fileUrls(3), 1);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         run.serve(0);
         run.pump();
         QCOMPARE(run.row(0), 2);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
-        QCOMPARE(run.w.list.rowIcon(1), img::ListG);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
         QCOMPARE(run.w.sock(0).connects, 2);
         run.serve(0); // row 2, started before the restart
         run.pump();
@@ -252,23 +275,23 @@ private Q_SLOTS:
     void storeAfterStop()
     {
         StoringRun run(fileUrls(3), 2);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         run.pump();
         run.fail(0); // pending retry on socket 0
-        crawler::stopCrawl(run.w.ctx);
-        QCOMPARE(run.w.list.rowIcon(2), img::ListP);
+        crawler::stopCrawl(run.w.crawler);
+        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Failed);
         QVERIFY(!run.w.fileTimer.armed());
 
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         for (int round = 0; round < 10; ++round) {
             run.pump();
-            for (int k = 0; k < kSocketCount; ++k)
+            for (int k = 0; k < collector::kSocketCount; ++k)
                 if (run.busy(k))
                     run.serve(k);
         }
         run.pump();
         for (int r = 1; r <= 3; ++r)
-            QCOMPARE(run.w.list.rowIcon(r), img::ListG);
+            QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
         QCOMPARE(run.lastMessage(), batchDoneText(3, 3));
     }
 
@@ -277,8 +300,8 @@ private Q_SLOTS:
     void retryAboveLoweredMulti()
     {
         StoringRun run(fileUrls(4), 4);
-        run.w.ctx.timing.watchdogMs = 500;
-        collector::beginStoring(run.w.ctx);
+        run.w.timing.watchdogMs = 500;
+        beginStoring(run.w.house);
         run.pump();
         run.fail(3);
         QVERIFY(!run.busy(3));
@@ -289,7 +312,7 @@ private Q_SLOTS:
         QCOMPARE(run.w.sock(3).connects, 2);
         QVERIFY(run.w.watchdog.armed());
         QCOMPARE(run.w.watchdog.interval(), 500);
-        for (int k = 0; k < kSocketCount; ++k)
+        for (int k = 0; k < collector::kSocketCount; ++k)
             run.serve(k);
         run.pump();
         QCOMPARE(run.lastMessage(), batchDoneText(4, 4));
@@ -300,40 +323,67 @@ private Q_SLOTS:
     void storeAgainDuringFlights()
     {
         StoringRun run(fileUrls(10), 4);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         QCOMPARE(run.connects(), 4);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         QCOMPARE(run.connects(), 4);
         for (int round = 0; round < 20 && !run.lastMessage().endsWith(u"完了しました"); ++round)
-            for (int k = 0; k < kSocketCount; ++k)
+            for (int k = 0; k < collector::kSocketCount; ++k)
                 if (run.busy(k))
                     run.serve(k);
         QCOMPARE(run.connects(), 10);
         QCOMPARE(run.lastMessage(), batchDoneText(10, 10));
     }
 
-    // A failed attempt waits a pause that grows with each retry; the other
-    // sockets go on meanwhile, and Stop ends the wait.
+    // A failed attempt waits a pause that grows with each retry, to the
+    // millisecond on the clock; the other sockets go on meanwhile, and Stop
+    // ends the wait.
     void retryWaitsAGrowingPause()
     {
         StoringRun run(fileUrls(3), 2);
-        run.w.ctx.timing.retryPauseMs = 1000;
-        collector::beginStoring(run.w.ctx);
+        run.w.timing.retryPauseMs = 1000;
+        run.w.timing.retryPauseCapMs = 8000;
+        beginStoring(run.w.house);
         run.fail(0);
         QVERIFY(!run.busy(0));
-        QVERIFY(run.w.fileTimer.armed());
-        QVERIFY(run.w.fileTimer.interval() > 900 && run.w.fileTimer.interval() <= 1000);
         run.serve(1); // socket 1 is free at once and takes the next file
         QCOMPARE(run.row(1), 3);
+        run.w.clock.advance(999);
         QCOMPARE(run.w.sock(0).connects, 1);
-        run.w.fileTimer.fire(); // the pause is over
+        run.w.clock.advance(1); // the pause is over
         QVERIFY(run.busy(0));
         QCOMPARE(run.w.sock(0).connects, 2);
         run.fail(0);
-        QVERIFY(run.w.fileTimer.interval() > 1900 && run.w.fileTimer.interval() <= 2000);
-        crawler::stopCrawl(run.w.ctx);
-        QVERIFY(!run.w.fileTimer.isEnabled());
+        run.w.clock.advance(1999);
         QCOMPARE(run.w.sock(0).connects, 2);
+        run.w.clock.advance(1);
+        QCOMPARE(run.w.sock(0).connects, 3);
+        run.fail(0);
+        run.w.clock.advance(3000);
+        crawler::stopCrawl(run.w.crawler);
+        run.w.clock.advance(60000);
+        QCOMPARE(run.w.sock(0).connects, 3);
+    }
+
+    // A server's Retry-After stretches the pause; a transfer that ends in the
+    // meantime does not shorten it.
+    void retryAfterOnTheClock()
+    {
+        StoringRun run(fileUrls(2), 2);
+        run.w.timing.retryPauseMs = 1000;
+        run.w.timing.retryPauseCapMs = 8000;
+        beginStoring(run.w.house);
+        run.w.sock(0).onConnected();
+        run.w.sock(0).deliver("HTTP/1.1 503 Busy\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n");
+        QVERIFY(!run.busy(0));
+        run.w.clock.advance(2000);
+        run.serve(1);
+        run.w.clock.advance(2999);
+        QCOMPARE(run.w.sock(0).connects, 1);
+        run.w.clock.advance(1);
+        QCOMPARE(run.w.sock(0).connects, 2);
+        run.serve(0);
+        QCOMPARE(run.lastMessage(), batchDoneText(2, 2));
     }
 
     void retryPause_data()
@@ -374,12 +424,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, body);
         StoringRun run(fileUrls(1), 1);
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         test::FakeSocket& so = run.w.sock(0);
         so.onConnected();
         so.inbox = answer; // no data event before the close
         so.onRemoteClose();
-        QCOMPARE(run.w.list.rowIcon(1), img::ListG);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
         QFile f(collector::localPathOf(run.w.s, fileUrls(1).front()));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), body);
@@ -391,10 +441,10 @@ private Q_SLOTS:
     void listRebuiltDuringBatch()
     {
         StoringRun run(fileUrls(3), 1);
-        collector::beginStoring(run.w.ctx);
-        run.w.list.clear();
-        run.w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/x.gif"));
-        run.w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/y.gif"));
+        beginStoring(run.w.house);
+        clearRows(run.w.s.rows, run.w.list);
+        run.w.addRow(QStringLiteral("http://h.test/x.gif"), QStringLiteral("-"));
+        run.w.addRow(QStringLiteral("http://h.test/y.gif"), QStringLiteral("-"));
         run.w.list.iconLog.clear();
         for (int i = 0; i < 3; ++i)
             run.serve(0);
@@ -409,22 +459,22 @@ private Q_SLOTS:
     void rowStatesAtBatchStart()
     {
         StoringRun run(fileUrls(3), 1);
-        run.w.list.rows[0].icon = img::ListG; // stored once, deleted since
+        setFileIcon(run.w.s.rows, run.w.list, fileUrls(3)[0], RowIcon::Stored); // stored once, deleted since
         run.putOnDisk(fileUrls(3)[1]);
-        run.w.list.rows[2].icon = img::ListP; // failed in an earlier run
-        collector::beginStoring(run.w.ctx);
-        QCOMPARE(run.w.list.rowIcon(1), img::ListR);
-        QCOMPARE(run.w.list.rowIcon(2), img::ListG);
-        QCOMPARE(run.w.list.rowIcon(3), img::ListY);
+        setFileIcon(run.w.s.rows, run.w.list, fileUrls(3)[2], RowIcon::Failed); // failed in an earlier run
+        beginStoring(run.w.house);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
+        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stored);
+        QCOMPARE(run.w.list.rowIcon(3), RowIcon::Waiting);
     }
 
     // A URL no request can be made for is given up at once, without retries.
     void unrequestableUrlGivenUp()
     {
         StoringRun run({ QStringLiteral("ftp://h.test/a.jpg"), QStringLiteral("http://h.test/b.jpg") }, 1);
-        collector::beginStoring(run.w.ctx);
-        QCOMPARE(run.w.list.rowIcon(1), img::ListP);
-        QCOMPARE(run.w.s.dl.failedCount, 1);
+        beginStoring(run.w.house);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Failed);
+        QCOMPARE(collector::tally(run.w.collector).failed, 1);
         QCOMPARE(run.row(0), 2);
         QCOMPARE(run.connects(), 1);
         QVERIFY(!run.w.fileTimer.armed());

@@ -26,7 +26,7 @@ private slots:
     {
         test::World w;
         w.prompt.answer = MsgResult::Retry;
-        tools::showVersion(w.ctx);
+        tools::showVersion(w.tools);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
         const test::FakePrompt::Box& box = w.prompt.boxes.front();
         QCOMPARE(box.title, QStringLiteral(u"バージョン情報"));

@@ -18,7 +18,7 @@ struct Outcome {
 // Feeds the blocks in order until a verdict, then the close if asked for.
 Outcome run(const QList<QByteArray>& blocks, bool close)
 {
-    SocketSlot slot;
+    ResponseReader slot;
     resetResponse(slot);
     Outcome out;
     for (const QByteArray& b : blocks) {
@@ -225,10 +225,10 @@ void TestHttpResponse::retryAfter()
 {
     QFETCH(QByteArray, raw);
     QFETCH(int, seconds);
-    SocketSlot slot;
-    resetResponse(slot);
-    QCOMPARE(feedResponse(slot, raw).verdict, Verdict::Fail);
-    QCOMPARE(slot.reader.retryAfterSec, seconds);
+    ResponseReader reader;
+    resetResponse(reader);
+    QCOMPARE(feedResponse(reader, raw).verdict, Verdict::Fail);
+    QCOMPARE(reader.retryAfterSec, seconds);
 }
 
 QTEST_GUILESS_MAIN(TestHttpResponse)

@@ -1,8 +1,9 @@
 // Save, Save As and Open of link files, and the tree an opened file shows.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "collector/localname.h"
 #include "fakes.h"
+#include "files.h"
 #include "filesizelimit.h"
 #include "tools/linkcodec.h"
 #include "tools/linkfile.h"
@@ -22,7 +23,7 @@ LinkRecord rec(const QString& url, const QString& title, int first = 0, int last
     return { url, title, first, last, 0 };
 }
 
-void setTable(AppState& s, std::vector<LinkRecord> links)
+void setTable(Shared& s, std::vector<LinkRecord> links)
 {
     s.table.count = static_cast<int>(links.size());
     s.table.links = std::move(links);
@@ -38,23 +39,11 @@ void browsedByHand(test::World& w)
             rec("http://h/b.jpg", ""), rec("http://h/a/1.html", "", 0, 0), rec("http://h/a.jpg", "") });
     w.s.cur.crawlLevel = 2;
     w.s.cur.curLink = 1;
-    w.tree.addNode(0, "S", img::OpenG);
-    w.tree.addNode(1, "A", img::CloseG);
-    w.tree.addNode(1, "B", img::CloseG);
-    w.tree.addNode(2, "http://h/a/1.html", img::CloseY);
+    w.tree.addNode(0, "S", NodeIcon::OpenScanned);
+    w.tree.addNode(1, "A", NodeIcon::Scanned);
+    w.tree.addNode(1, "B", NodeIcon::Scanned);
+    w.tree.addNode(2, "http://h/a/1.html", NodeIcon::Found);
     w.s.table.nodeLink = { 0, 1, 2, 4 };
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // "parent:text:image" of every node, in node order.
@@ -62,7 +51,7 @@ QString dump(const test::FakeTree& t)
 {
     QStringList out;
     for (const auto& n : t.nodes)
-        out << QStringLiteral("%1:%2:%3").arg(n.parent).arg(n.text, n.image);
+        out << QStringLiteral("%1:%2:%3").arg(n.parent).arg(n.text, test::keyOf(n.image));
     return out.join(u' ');
 }
 
@@ -112,7 +101,7 @@ private slots:
         test::World w;
         w.s.table.count = count;
         growLinkTable(w.s.table);
-        QVERIFY(!(saveAs ? saveLinkFileAs(w.ctx) : saveLinkFile(w.ctx)));
+        QVERIFY(!(saveAs ? saveLinkFileAs(w.tools) : saveLinkFile(w.tools)));
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
         QTEST(int(w.prompt.boxes[0].icon), "icon");
@@ -134,7 +123,7 @@ private slots:
             w.s.str.treeFolder = dir.path() + u'/';
             w.commands.setEnabled(Command::FileSave, false);
             w.prompt.fileAnswer = path;
-            QVERIFY(saveLinkFileAs(w.ctx));
+            QVERIFY(saveLinkFileAs(w.tools));
             QCOMPARE(w.prompt.fileAsks.size(), 1u);
             const auto& ask = w.prompt.fileAsks[0];
             QVERIFY(ask.save);
@@ -152,17 +141,17 @@ private slots:
 
         test::World w;
         setTable(w.s, { rec("http://old/", "old") });
-        w.list.addRow("x", img::ListY, "http://old/x.jpg");
+        w.addRow("http://old/x.jpg", "x");
         w.s.table.links[0].ticked = 1;
         w.commands.setEnabled(Command::FileBegin, true);
         w.commands.setEnabled(Command::FileSave, false);
         w.commands.setEnabled(Command::FileAdd, false);
         w.s.cur.curLink = 5;
-        w.s.views.fileType = QStringLiteral("gif");
+        w.s.fileType = QStringLiteral("gif");
         w.s.str.siteBase = QStringLiteral("http://old/");
         w.s.str.storeFolder = QStringLiteral("/store/");
         w.prompt.fileAnswer = path;
-        QVERIFY(openLinkFile(w.ctx));
+        QVERIFY(openLinkFile(w.tools));
         QVERIFY(!w.prompt.fileAsks[0].save);
 
         QCOMPARE(w.s.table.count, 6);
@@ -176,7 +165,6 @@ private slots:
         QCOMPARE(w.s.cur.clickedNode, 0);
         QCOMPARE(w.s.cur.openNode, 1);
         QCOMPARE(w.s.cur.crawlLevel, 2);
-        QCOMPARE(w.s.views.savedNodeCount, 4);
         QVERIFY(w.s.has(flag::resultsReady));
         QCOMPARE(w.list.rowCount(), 0);
         QCOMPARE(w.s.table.links[0].ticked, 0);
@@ -186,7 +174,7 @@ private slots:
         QCOMPARE(w.s.str.linkFilePath, path);
         QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ - site.nod"));
         QCOMPARE(w.status.messages(), QStringList { kShown });
-        QCOMPARE(w.s.views.fileType, QStringLiteral("gif"));
+        QCOMPARE(w.s.fileType, QStringLiteral("gif"));
         QVERIFY(!w.shell.busy);
         // Its files go where the crawl of its start URL stored them.
         QCOMPARE(w.s.str.siteBase, QStringLiteral("http://h/"));
@@ -207,14 +195,14 @@ private slots:
         f.links = { rec("http://h/", u"写真"_qs, 1, 3), rec("http://h/1/", "", 4, 4),
             rec("http://h/2/", "two"), rec("http://h/x.jpg", ""), rec("http://h/1/y.jpg", u"ｲ"_qs) };
         const QByteArray bytes = encodeLinkFile(f);
-        QVERIFY(writeAll(path, bytes));
+        QVERIFY(test::writeFile(path, bytes));
         test::World w;
-        QVERIFY(loadLinkFile(w.ctx, path));
-        QVERIFY(writeAll(path, bytes + QByteArray(500, 'x')));
-        QVERIFY(saveLinkFile(w.ctx));
+        QVERIFY(loadLinkFile(w.tools, path));
+        QVERIFY(test::writeFile(path, bytes + QByteArray(500, 'x')));
+        QVERIFY(saveLinkFile(w.tools));
         QByteArray expected = bytes;
         expected[21] = 0; // curLink
-        QCOMPARE(readAll(path).toHex(' '), expected.toHex(' '));
+        QCOMPARE(test::readFile(path).toHex(' '), expected.toHex(' '));
     }
 
     void failedSaveKeepsOldFile()
@@ -222,16 +210,16 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("keep.nod");
         const QByteArray old("the old link file");
-        QVERIFY(writeAll(path, old));
+        QVERIFY(test::writeFile(path, old));
         test::World w;
         browsedByHand(w);
         w.s.table.links[0].title = QString(400, u'x');
         w.s.str.linkFilePath = path;
         {
             const test::FileSizeLimit full(200);
-            QVERIFY(!saveLinkFile(w.ctx));
+            QVERIFY(!saveLinkFile(w.tools));
         }
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(test::readFile(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "keep.nod" });
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
@@ -243,8 +231,8 @@ private slots:
             qPrintable(w.prompt.boxes[0].text));
         QVERIFY(w.status.messages().isEmpty());
         // With room again the same command succeeds.
-        QVERIFY(saveLinkFile(w.ctx));
-        QVERIFY(decodeLinkFile(readAll(path)).ok());
+        QVERIFY(saveLinkFile(w.tools));
+        QVERIFY(decodeLinkFile(test::readFile(path)).ok());
     }
 
     // Save As to a place that cannot hold a file: the current link file stays
@@ -253,26 +241,26 @@ private slots:
     {
         QTemporaryDir dir;
         const QString plain = dir.filePath("plain");
-        QVERIFY(writeAll(plain, "a file where a folder must be"));
+        QVERIFY(test::writeFile(plain, "a file where a folder must be"));
         test::World w;
         browsedByHand(w);
         w.s.str.linkFilePath = dir.filePath("current.nod");
         w.shell.caption = captionFor(w.s.str.linkFilePath);
         w.commands.setEnabled(Command::FileSave, false);
         w.prompt.fileAnswer = plain + QStringLiteral("/new.nod");
-        QVERIFY(!saveLinkFileAs(w.ctx));
+        QVERIFY(!saveLinkFileAs(w.tools));
         QCOMPARE(w.prompt.boxes.size(), 1u);
         QCOMPARE(w.prompt.boxes[0].title, kSaveAsTitle);
         QCOMPARE(w.s.str.linkFilePath, dir.filePath("current.nod"));
         QCOMPARE(w.shell.caption, QStringLiteral(u"クイルバロウ - current.nod"));
         QVERIFY(!w.commands.isEnabled(Command::FileSave));
         QVERIFY(w.status.messages().isEmpty());
-        QCOMPARE(readAll(plain), QByteArray("a file where a folder must be"));
+        QCOMPARE(test::readFile(plain), QByteArray("a file where a folder must be"));
 
         // Cancel: nothing at all.
         w.prompt.boxes.clear();
         w.prompt.fileAnswer.reset();
-        QVERIFY(!saveLinkFileAs(w.ctx));
+        QVERIFY(!saveLinkFileAs(w.tools));
         QVERIFY(w.prompt.boxes.empty());
     }
 
@@ -297,14 +285,14 @@ private slots:
         QFETCH(bool, asFolder);
         QTemporaryDir dir;
         const QString path = dir.filePath("bad.nod");
-        QVERIFY(asFolder ? QDir().mkdir(path) : writeAll(path, bytes));
+        QVERIFY(asFolder ? QDir().mkdir(path) : test::writeFile(path, bytes));
         test::World w;
         browsedByHand(w);
         w.s.str.linkFilePath = dir.filePath("old.nod");
         w.shell.caption = captionFor(w.s.str.linkFilePath);
-        w.list.addRow("r", img::ListY, "http://h/b.jpg");
+        w.addRow("http://h/b.jpg", "r");
         const Snapshot before = snapshot(w);
-        QVERIFY(!loadLinkFile(w.ctx, path));
+        QVERIFY(!loadLinkFile(w.tools, path));
         QVERIFY(snapshot(w) == before);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
@@ -341,9 +329,8 @@ private slots:
         setTable(w.s,
             { rec(start, "S", 1, 3), rec("http://h/p/", "p", 4, 5), rec("http://h/f.jpg", "f"),
                 rec("http://h/q.htm", "q"), rec("http://h/p/r.html", ""), rec("http://h/p/g.gif", "") });
-        w.s.views.savedNodeCount = budget;
-        w.tree.addNode(0, "stale", img::CloseP);
-        rebuildTree(w.ctx);
+        w.tree.addNode(0, "stale", NodeIcon::Failed);
+        rebuildTree(w.tools, budget);
         QTEST(dump(w.tree), "tree");
         QStringList links;
         for (int l : w.s.table.nodeLink)

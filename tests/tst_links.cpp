@@ -1,6 +1,6 @@
-#include "app/base/int16.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 #include "crawler/links.h"
 #include "fakes.h"
 
@@ -21,20 +21,19 @@ void prepare(test::World& w, const QString& type = QStringLiteral("jpg"))
     w.s.table.links[0].url = kPage;
     w.s.table.count = 1;
     growLinkTable(w.s.table);
-    w.s.str.pageUrl = kPage;
-    w.s.views.fileType = type;
+    w.s.fileType = type;
 }
 
-void anchor(test::World& w, const QString& piece)
+void anchor(test::World& w, const QString& piece, int ticked = 0)
 {
     const ScanText t(piece);
-    addAnchorLink(w.ctx, Piece { &t, 0, t.size() });
+    addAnchorLink(w.crawler, { kPage, ticked }, Piece { &t, 0, t.size() });
 }
 
 SourceStep source(test::World& w, const QString& piece)
 {
     const ScanText t(piece);
-    return addSourceLink(w.ctx, Piece { &t, 0, t.size() });
+    return addSourceLink(w.crawler, { kPage, 0 }, Piece { &t, 0, t.size() });
 }
 
 // The accepted links after entry 0, as "url|title" lines.
@@ -265,8 +264,8 @@ private Q_SLOTS:
         QFETCH(bool, counted);
         test::World w;
         prepare(w, type);
-        writeCandidate(w.s, url);
-        QVERIFY(acceptCandidate(w.ctx));
+        writeCandidate(w.s, url, 0);
+        QVERIFY(acceptCandidate(w.crawler));
         QCOMPARE(w.s.table.count, counted ? 2 : 1);
     }
 
@@ -283,9 +282,8 @@ private Q_SLOTS:
     {
         test::World w;
         prepare(w);
-        w.s.cur.pageTicked = 1;
         w.s.table.links[0].firstChild = 5;
-        anchor(w, QStringLiteral("\"b.html\">B</a>"));
+        anchor(w, QStringLiteral("\"b.html\">B</a>"), 1);
         QCOMPARE(w.s.table.links[1].ticked, 1);
         QCOMPARE(w.s.table.links[0].firstChild, 0); // the child range is cleared for every candidate
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先を調べています。検出リンク数：　1"));

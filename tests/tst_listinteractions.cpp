@@ -1,4 +1,5 @@
-#include "app/base/vocab.h"
+#include "app/storing.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "views/listinteractions.h"
 
@@ -15,8 +16,7 @@ void fillList(test::World& w, int rows)
 {
     const int first = w.list.rowCount() + 1;
     for (int r = first; r < first + rows; ++r)
-        w.list.addRow(
-            QStringLiteral("f%1").arg(r), img::ListY, QStringLiteral("http://h.test/f%1.jpg").arg(r));
+        w.addRow(QStringLiteral("http://h.test/f%1.jpg").arg(r), QStringLiteral("f%1").arg(r));
 }
 
 } // namespace
@@ -64,53 +64,66 @@ private Q_SLOTS:
         w.list.onHeaderClick(1);
         QVERIFY(!w.list.sorted);
         QCOMPARE(w.list.sortColumn, -1);
-        QCOMPARE(w.s.views.listSortToggle, 0);
+        QCOMPARE(w.views.own.listSortToggle, 0);
     }
 
     void tickFollowsStoredEntry()
     {
         test::World w;
         fillList(w, 5);
-        w.list.onItemCheck(3);
-        QCOMPARE(w.s.dl.tickedFiles.size(), std::size_t(5));
+        w.list.check(3);
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(w.s.dl.tickedFiles[static_cast<std::size_t>(i)].isEmpty(), i != 2);
+            QCOMPARE(w.s.rows.rows[static_cast<std::size_t>(i)].ticked, i == 2);
 
-        w.list.onItemCheck(3); // untick
-        QVERIFY(w.s.dl.tickedFiles[2].isEmpty());
-        w.list.onItemCheck(3); // tick again
-        QCOMPARE(w.s.dl.tickedFiles[2], QStringLiteral("http://h.test/f3.jpg"));
+        w.list.check(3); // untick
+        QVERIFY(!w.s.rows.rows[2].ticked);
+        w.list.check(3); // tick again
+        QVERIFY(w.s.rows.rows[2].ticked);
 
         // A storing run with the list's check boxes shown queues exactly that row.
         w.s.sw.listChecks = true;
-        collector::buildFileQueue(w.ctx);
-        QCOMPARE(w.s.dl.queueCount, 1);
-        QCOMPARE(w.s.dl.fileQueueRow.at(0), 3);
+        w.s.str.storeFolder = QDir::tempPath() + u'/';
+        beginStoring(w.house);
+        QCOMPARE(collector::queuedUrls(w.collector),
+            std::vector<QString> { QStringLiteral("http://h.test/f3.jpg") });
     }
 
     void tickKeepsEntriesWhenListGrows()
     {
         test::World w;
         fillList(w, 2);
-        w.list.onItemCheck(1);
+        w.list.check(1);
         fillList(w, 2); // rows 3 and 4 arrive later
-        w.list.onItemCheck(4);
-        QCOMPARE(w.s.dl.tickedFiles.size(), std::size_t(4));
-        QCOMPARE(w.s.dl.tickedFiles[0], QStringLiteral("http://h.test/f1.jpg"));
-        QCOMPARE(w.s.dl.tickedFiles[3], QStringLiteral("http://h.test/f4.jpg"));
+        w.list.check(4);
+        const std::vector<bool> ticked { w.s.rows.rows[0].ticked, w.s.rows.rows[1].ticked,
+            w.s.rows.rows[2].ticked, w.s.rows.rows[3].ticked };
+        QCOMPARE(ticked, (std::vector<bool> { true, false, false, true }));
+    }
+
+    // A row emptied away names nothing: its id is not reused by the rows that follow.
+    void tickOfAnEmptiedRowIsIgnored()
+    {
+        test::World w;
+        fillList(w, 2);
+        const RowId old = w.list.idAt(2);
+        clearRows(w.s.rows, w.list);
+        fillList(w, 3);
+        w.list.onItemCheck(old);
+        for (const ListRow& r : w.s.rows.rows)
+            QVERIFY(!r.ticked);
     }
 
     void copyUsesLeftClickedRow()
     {
         test::World w;
         fillList(w, 3);
-        w.list.onItemClick(2);
+        w.list.click(2);
         QCOMPARE(w.s.str.selectedUrl, QStringLiteral("http://h.test/f2.jpg"));
         QCOMPARE(w.status.text(panel::Folder), QStringLiteral(u"URL： http://h.test/f2.jpg"));
         // The right button opens the menu; it does not select.
         if (w.list.onMouseDown)
             w.list.onMouseDown(2);
-        views::copySelectedUrl(w.ctx);
+        views::copySelectedUrl(w.views);
         QCOMPARE(w.prompt.clipboard, QStringLiteral("http://h.test/f2.jpg"));
     }
 
@@ -118,7 +131,7 @@ private Q_SLOTS:
     {
         test::World w;
         w.prompt.clipboard = QStringLiteral("old");
-        views::copySelectedUrl(w.ctx);
+        views::copySelectedUrl(w.views);
         QCOMPARE(w.prompt.clipboard, QString());
     }
 };

@@ -74,7 +74,7 @@ void TestLocalName::mapping()
     QFETCH(QString, relative);
 
     for (const QString& folder : { QStringLiteral("/store/files"), QStringLiteral("/store/files/") }) {
-        AppState s;
+        Shared s;
         s.str.siteBase = siteBase;
         s.str.storeFolder = folder;
         const QString path = localPathOf(s, url);
@@ -89,7 +89,7 @@ void TestLocalName::createsFolders()
 {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    AppState s;
+    Shared s;
     s.str.storeFolder = tmp.path() + "/store"; // missing: made first
     const QString url = QStringLiteral("http://h.example/a/b/c.jpg");
 

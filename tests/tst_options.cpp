@@ -1,27 +1,12 @@
-#include "app/base/settings.h"
 #include "app/options.h"
+#include "base/settings.h"
+#include "files.h"
 
 #include "fakes.h"
 
 #include <QtTest>
 
 using namespace qb;
-
-namespace {
-
-QByteArray slurp(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool spew(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestOptions : public QObject {
     Q_OBJECT
@@ -55,14 +40,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
-        QVERIFY(spew(w.s.str.settingsPath, before));
+        QVERIFY(test::writeFile(w.s.str.settingsPath, before));
         w.s.set(flag::ignoreOtherSites);
-        QVERIFY(options::apply(w.ctx, { { 4, 7, 2 }, false }));
+        QVERIFY(options::apply(w.house, { { 4, 7, 2 }, false }));
         QCOMPARE(w.s.opt.level, 4);
         QCOMPARE(w.s.opt.retry, 7);
         QCOMPARE(w.s.opt.multi, 2);
         QTEST(w.s.has(flag::ignoreOtherSites), "ignoreAfter");
-        QTEST(slurp(w.s.str.settingsPath), "after");
+        QTEST(test::readFile(w.s.str.settingsPath), "after");
         QVERIFY(w.prompt.boxes.empty());
     }
 
@@ -73,9 +58,9 @@ private Q_SLOTS:
         test::World w;
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
         const QByteArray bytes("optLevel=2\nhttp://h.test/\n");
-        QVERIFY(spew(w.s.str.settingsPath, bytes));
-        QVERIFY(options::apply(w.ctx, { { 2, 3, 4 }, true }));
-        QCOMPARE(slurp(w.s.str.settingsPath), bytes);
+        QVERIFY(test::writeFile(w.s.str.settingsPath, bytes));
+        QVERIFY(options::apply(w.house, { { 2, 3, 4 }, true }));
+        QCOMPARE(test::readFile(w.s.str.settingsPath), bytes);
         QVERIFY(w.s.has(flag::ignoreOtherSites));
     }
 
@@ -85,10 +70,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
-        QVERIFY(spew(w.s.str.settingsPath, "optLevel=1\r\noptRetry=1\r\noptMulti=1\r\n"));
-        QVERIFY(options::apply(w.ctx, { { 9, 0, -3 }, true }));
+        QVERIFY(test::writeFile(w.s.str.settingsPath, "optLevel=1\r\noptRetry=1\r\noptMulti=1\r\n"));
+        QVERIFY(options::apply(w.house, { { 9, 0, -3 }, true }));
         QCOMPARE(options::current(w.s), (options::Choice { { 5, 1, 1 }, true }));
-        QCOMPARE(slurp(w.s.str.settingsPath), QByteArray("optLevel=5\r\noptRetry=1\r\noptMulti=1\r\n"));
+        QCOMPARE(
+            test::readFile(w.s.str.settingsPath), QByteArray("optLevel=5\r\noptRetry=1\r\noptMulti=1\r\n"));
     }
 
     // A file gone since start-up is made again, with the new values.
@@ -97,8 +83,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
-        QVERIFY(options::apply(w.ctx, { { 3, 2, 1 }, false }));
-        QCOMPARE(slurp(w.s.str.settingsPath),
+        QVERIFY(options::apply(w.house, { { 3, 2, 1 }, false }));
+        QCOMPARE(test::readFile(w.s.str.settingsPath),
             QByteArray(
                 "optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptIgnore=False\r\nsavFile=\r\nsavTree=\r\n"));
     }
@@ -120,10 +106,10 @@ private Q_SLOTS:
             w.s.str.settingsPath = dir.filePath(settings::kFileName);
             QVERIFY(QDir(dir.path()).mkdir(settings::kFileName));
         } else {
-            QVERIFY(spew(dir.filePath("plain"), "x"));
+            QVERIFY(test::writeFile(dir.filePath("plain"), "x"));
             w.s.str.settingsPath = dir.filePath("plain/" + settings::kFileName);
         }
-        QVERIFY(!options::apply(w.ctx, { { 5, 10, 1 }, true }));
+        QVERIFY(!options::apply(w.house, { { 5, 10, 1 }, true }));
         QCOMPARE(options::current(w.s), (options::Choice { { 5, 10, 1 }, true }));
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
@@ -131,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Exclamation);
         QCOMPARE(w.prompt.boxes[0].text, options::kNotSaved);
         QCOMPARE(
-            slurp(dir.filePath("plain")), where == u"file" ? QByteArray("x") : QByteArray("<unreadable>"));
+            test::readFile(dir.filePath("plain")), where == u"file" ? QByteArray("x") : test::kUnreadable);
     }
 };
 

@@ -1,7 +1,8 @@
 // The completion handler's decisions, driven by hand-made fetcher reports.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/pagefetch.h"
+#include "crawler/walkpoint.h"
 #include "fakes.h"
 
 #include <QTemporaryDir>
@@ -15,23 +16,25 @@ namespace {
 const QString kNotFound = QStringLiteral(u"指定サイトが見つかりません");
 const QString kScanned = QStringLiteral(u"リンク先を調べました。検出リンク数：　");
 const QString kPage = QStringLiteral("http://h/a/index.html");
+const QString kLinkPage = QStringLiteral("http://h/a/b.html");
 
 // A world after a start page with one page link (node 2), now fetching that link.
 void linkFetching(test::World& w)
 {
-    AppState& s = w.s;
+    Shared& s = w.s;
     s.table.links.assign(2, LinkRecord {});
     s.table.links[0] = { kPage, QStringLiteral("T"), 1, 1, 0 };
-    s.table.links[1].url = QStringLiteral("http://h/a/b.html");
+    s.table.links[1].url = kLinkPage;
     s.table.count = 2;
     growLinkTable(s.table);
     s.table.nodeLink = { 0, 1 };
-    w.tree.addNode(0, QStringLiteral("T"), img::OpenG);
-    w.tree.addNode(1, QStringLiteral("b"), img::OpenR);
+    w.tree.addNode(0, QStringLiteral("T"), NodeIcon::OpenScanned);
+    w.tree.addNode(1, QStringLiteral("b"), NodeIcon::OpenFetching);
     s.cur.curLink = 1;
     s.cur.clickedNode = 2;
-    s.cur.linkCountAtTick = 2;
-    s.str.pageUrl = s.table.links[1].url;
+    WalkPoint at;
+    at.linkCountAtTick = 2; // the tick that sent the read
+    placeWalk(w.crawler, at);
     s.set(flag::linkFetchBusy | flag::rangeOpen | flag::resultsReady);
     s.opt.retry = 2;
     arm(w.watchdog, 64000);
@@ -47,14 +50,15 @@ QString pageFile(const QTemporaryDir& dir, const QByteArray& bytes)
     return path;
 }
 
-FetchReport report(const QString& name, const QString& file, qint64 expected, qint64 received)
+FetchReport report(PageRead read, const QString& file, qint64 expected, qint64 received)
 {
     FetchReport r;
-    r.name = name;
+    r.read = read;
+    r.url = read == PageRead::Start ? kPage : kLinkPage;
     r.filePath = file;
     r.expected = expected;
     r.received = received;
-    r.status = bind::EndDownload;
+    r.step = FetchStep::EndDownload;
     return r;
 }
 
@@ -84,17 +88,17 @@ private Q_SLOTS:
         test::World w;
         linkFetching(w);
         const QString file = pageFile(dir, "<a href=\"c.html\">C</a>");
-        pageFetchComplete(w.ctx, report(kLinkRead, file, expected, received));
+        pageFetchComplete(w.crawler, report(PageRead::Link, file, expected, received));
 
         QVERIFY(!w.watchdog.isEnabled());
         QVERIFY(!w.s.has(flag::linkFetchBusy));
         QCOMPARE(w.s.has(flag::retryPending), !complete);
         QCOMPARE(w.urlTimer.armed(), !complete);
         QCOMPARE(w.s.table.count, complete ? 3 : 2);
-        QCOMPARE(w.tree.image(2), complete ? img::OpenG : img::OpenR);
+        QCOMPARE(w.tree.image(2), complete ? NodeIcon::OpenScanned : NodeIcon::OpenFetching);
         QCOMPARE(w.status.text(panel::Message), complete ? kScanned + u'2' : kNotFound);
         if (!complete)
-            QCOMPARE(w.s.cur.pageRetryCount, 1);
+            QCOMPARE(walkPoint(w.crawler).pageRetryCount, 1);
     }
 
     // An incomplete page is fetched optRetry + 1 times, then given up; an
@@ -115,8 +119,10 @@ private Q_SLOTS:
         linkFetching(w);
         if (automatic) {
             w.s.set(flag::autoMode);
-            w.s.cur.autoNode = 2;
-            w.s.cur.rangeLast = 1;
+            WalkPoint at = walkPoint(w.crawler);
+            at.autoNode = 2;
+            at.rangeLast = 1;
+            placeWalk(w.crawler, at);
             w.s.cur.crawlLevel = 1;
             w.s.opt.level = 3;
         }
@@ -125,12 +131,12 @@ private Q_SLOTS:
             w.s.set(flag::linkFetchBusy);
             if (failure == 3 && stopped)
                 w.s.set(flag::stopRequested);
-            pageFetchComplete(w.ctx, report(kLinkRead, QString(), 0, 0));
+            pageFetchComplete(w.crawler, report(PageRead::Link, QString(), 0, 0));
             QCOMPARE(w.status.text(panel::Message), kNotFound);
             QCOMPARE(w.urlTimer.armed(), failure <= 2 || (automatic && !stopped));
         }
-        QCOMPARE(w.s.cur.pageRetryCount, 2);
-        QCOMPARE(w.tree.image(2), img::CloseP);
+        QCOMPARE(walkPoint(w.crawler).pageRetryCount, 2);
+        QCOMPARE(w.tree.image(2), NodeIcon::Failed);
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
         if (automatic)
             QCOMPARE(w.s.cur.crawlLevel, stopped ? 1 : 2);
@@ -142,18 +148,20 @@ private Q_SLOTS:
         test::World w;
         linkFetching(w);
         w.s.opt.retry = 5;
-        w.s.cur.pageRetryCount = 3;
-        FetchReport r = report(kLinkRead, QString(), 10, 10);
+        WalkPoint at = walkPoint(w.crawler);
+        at.pageRetryCount = 3;
+        placeWalk(w.crawler, at);
+        FetchReport r = report(PageRead::Link, QString(), 10, 10);
         r.errorCode = kUnresolvedHost;
-        pageFetchComplete(w.ctx, r);
+        pageFetchComplete(w.crawler, r);
         QVERIFY(w.urlTimer.armed());
         QVERIFY(w.s.has(flag::retryPending));
-        QCOMPARE(w.s.cur.pageRetryCount, 3);
+        QCOMPARE(walkPoint(w.crawler).pageRetryCount, 3);
         w.urlTimer.setEnabled(false);
         w.s.set(flag::linkFetchBusy);
-        pageFetchComplete(w.ctx, r);
+        pageFetchComplete(w.crawler, r);
         QVERIFY(!w.urlTimer.isEnabled());
-        QCOMPARE(w.tree.image(2), img::CloseP);
+        QCOMPARE(w.tree.image(2), NodeIcon::Failed);
     }
 
     void stopDuringLinkScanHandsNothingBack()
@@ -168,7 +176,7 @@ private Q_SLOTS:
                 w.s.set(flag::stopRequested);
         };
         const QString file = pageFile(dir, "<a href=\"c.html\">C</a><a href=\"d.html\">D</a>");
-        pageFetchComplete(w.ctx, report(kLinkRead, file, 44, 44));
+        pageFetchComplete(w.crawler, report(PageRead::Link, file, 44, 44));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(w.s.table.count, 3);
         QCOMPARE(w.tree.nodeCount(), 2);
@@ -176,49 +184,38 @@ private Q_SLOTS:
         QVERIFY(w.shell.busy); // no hand-back: finishCrawlStep did not run
     }
 
-    void otherNameChangesNothing()
-    {
-        test::World w;
-        linkFetching(w);
-        w.shell.progress = 5;
-        pageFetchComplete(w.ctx, report(QStringLiteral("Other"), QString(), 0, 0));
-        QCOMPARE(w.shell.progress, 0);
-        QVERIFY(w.watchdog.isEnabled());
-        QVERIFY(w.s.has(flag::linkFetchBusy));
-        QVERIFY(w.status.history.empty());
-    }
-
     void startPages_data()
     {
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("image");
+        QTest::addColumn<NodeIcon>("image");
         QTest::newRow("links, though it reads not found")
-            << QByteArray("NOT FOUND <a href=\"b.html\">B</a>") << kScanned + u'1' << img::OpenG;
-        QTest::newRow("no link, some text") << QByteArray("hello") << kScanned + u'0' << img::OpenG;
-        QTest::newRow("no link, not found") << QByteArray("<h1>Not Found</h1>") << kNotFound << img::CloseP;
-        QTest::newRow("empty") << QByteArray() << kNotFound << img::CloseP;
+            << QByteArray("NOT FOUND <a href=\"b.html\">B</a>") << kScanned + u'1' << NodeIcon::OpenScanned;
+        QTest::newRow("no link, some text")
+            << QByteArray("hello") << kScanned + u'0' << NodeIcon::OpenScanned;
+        QTest::newRow("no link, not found")
+            << QByteArray("<h1>Not Found</h1>") << kNotFound << NodeIcon::Failed;
+        QTest::newRow("empty") << QByteArray() << kNotFound << NodeIcon::Failed;
     }
     void startPages()
     {
         QFETCH(QByteArray, page);
         QFETCH(QString, message);
-        QFETCH(QString, image);
+        QFETCH(NodeIcon, image);
         QTemporaryDir dir;
         test::World w;
         w.s.table.links[0].url = kPage;
         w.s.table.count = 1;
         growLinkTable(w.s.table);
         w.s.table.nodeLink = { 0 };
-        w.s.str.pageUrl = kPage;
         w.s.set(flag::rootFetchBusy | flag::rangeOpen);
-        w.tree.addNode(0, kPage, img::OpenR);
-        pageFetchComplete(w.ctx, report(kRootRead, pageFile(dir, page), page.size(), page.size()));
+        w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
+        pageFetchComplete(w.crawler, report(PageRead::Start, pageFile(dir, page), page.size(), page.size()));
         QCOMPARE(w.status.text(panel::Message), message);
         QCOMPARE(w.tree.image(1), image);
         QVERIFY(!w.s.has(flag::rootFetchBusy));
-        QCOMPARE(w.s.has(flag::resultsReady), image == img::OpenG);
-        QCOMPARE(w.s.has(flag::rangeOpen), image != img::OpenG);
+        QCOMPARE(w.s.has(flag::resultsReady), image == NodeIcon::OpenScanned);
+        QCOMPARE(w.s.has(flag::rangeOpen), image != NodeIcon::OpenScanned);
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
         QVERIFY(!w.shell.busy);
     }
@@ -226,20 +223,20 @@ private Q_SLOTS:
     void progress()
     {
         test::World w;
-        FetchReport r = report(kRootRead, QString(), 0, 0);
-        r.status = bind::EndDownload;
-        pageFetchProgress(w.ctx, r);
+        FetchReport r = report(PageRead::Start, QString(), 0, 0);
+        r.step = FetchStep::EndDownload;
+        pageFetchProgress(w.crawler, r);
         QVERIFY(w.status.history.empty()); // no read is busy
         w.s.set(flag::rootFetchBusy);
-        pageFetchProgress(w.ctx, r);
-        QCOMPARE(w.shell.progress, 6);
+        pageFetchProgress(w.crawler, r);
+        QCOMPARE(w.shell.progress, Stage::EndDownload);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"接続しました。リンクを調べる準備をします"));
-        r.status = bind::Error;
-        pageFetchProgress(w.ctx, r);
+        r.step = FetchStep::Error;
+        pageFetchProgress(w.crawler, r);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"エラーが発生しました。転送を中断します"));
         // The completion that follows decides; nothing is stopped here.
         QVERIFY(!w.s.has(flag::stopRequested));
-        QVERIFY(w.fetcher.cancels.isEmpty());
+        QVERIFY(w.fetcher.cancels.empty());
     }
 
     // A read the server cut short (an error after the body began) is a failed
@@ -260,29 +257,29 @@ private Q_SLOTS:
         QFETCH(qint64, expected);
         test::World w;
         if (startPage) {
-            w.tree.addNode(0, kPage, img::OpenR);
+            w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
             w.s.set(flag::rootFetchBusy);
         } else {
             linkFetching(w);
         }
-        FetchReport r = report(startPage ? kRootRead : kLinkRead, QString(), expected, 200);
-        r.status = bind::Error;
-        pageFetchProgress(w.ctx, r);
+        FetchReport r = report(startPage ? PageRead::Start : PageRead::Link, QString(), expected, 200);
+        r.step = FetchStep::Error;
+        pageFetchProgress(w.crawler, r);
         r.errorCode = -2147012865; // the connection broke off
-        pageFetchComplete(w.ctx, r);
+        pageFetchComplete(w.crawler, r);
 
         QCOMPARE(w.status.text(panel::Message), kNotFound);
         QVERIFY(!w.status.messages().contains(QStringLiteral(u"停止しました")));
         QVERIFY(!w.s.has(flag::stopRequested));
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
         if (startPage) {
-            QCOMPARE(w.tree.image(1), img::CloseP);
+            QCOMPARE(w.tree.image(1), NodeIcon::Failed);
             QVERIFY(!w.s.has(flag::rootFetchBusy | flag::resultsReady));
             QVERIFY(!w.urlTimer.armed());
         } else {
             QVERIFY(w.urlTimer.armed()); // fetched again
             QVERIFY(w.s.has(flag::retryPending));
-            QCOMPARE(w.s.cur.pageRetryCount, 1);
+            QCOMPARE(walkPoint(w.crawler).pageRetryCount, 1);
             QCOMPARE(w.s.table.count, 2);
         }
     }

@@ -1,4 +1,4 @@
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "craftedpages.h"
 #include "crawler/pagescan.h"
 #include "fakes.h"
@@ -13,17 +13,21 @@ namespace {
 const QString kPage = QStringLiteral("http://host/a/page.html");
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をしています　");
 
-void prepare(test::World& w, const QString& text)
+void prepare(test::World& w)
 {
     w.s.table.links.assign(1, LinkRecord {});
     w.s.table.links[0].url = kPage;
     w.s.table.links[0].title = kPage;
     w.s.table.count = 1;
     growLinkTable(w.s.table);
-    w.s.str.pageUrl = kPage;
-    w.s.str.pageText = text;
-    w.s.views.fileType = QStringLiteral("jpg");
-    w.tree.addNode(0, kPage, img::OpenR);
+    w.s.fileType = QStringLiteral("jpg");
+    w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
+}
+
+// Scans text as the page kPage.
+ScanResult scan(test::World& w, const QString& text)
+{
+    return scanPage(w.crawler, text, { kPage, 0 });
 }
 
 QStringList urls(const test::World& w)
@@ -105,8 +109,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, links);
         test::World w;
-        prepare(w, text);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        prepare(w);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
         QCOMPARE(urls(w), links);
         QCOMPARE(w.s.table.links[0].firstChild, links.isEmpty() ? 0 : 1);
         QCOMPARE(w.s.table.links[0].lastChild, int(links.size()));
@@ -177,10 +181,10 @@ private Q_SLOTS:
         QFETCH(bool, automatic);
         QFETCH(QStringList, links);
         test::World w;
-        prepare(w, text);
+        prepare(w);
         if (automatic)
             w.s.set(flag::autoMode);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
         QCOMPARE(labelled(w), links);
         QCOMPARE(w.s.table.links[0].firstChild, links.isEmpty() ? 0 : 1);
         QCOMPARE(w.s.table.links[0].lastChild, int(links.size()));
@@ -191,12 +195,14 @@ private Q_SLOTS:
     void stopWhileReadingEmbeddedLinks()
     {
         test::World w;
-        prepare(w, QStringLiteral("<img srcset=\"1.jpg\"><img srcset=\"2.jpg\"><img srcset=\"3.jpg\">"));
+        prepare(w);
         w.shell.onYield = [&] {
             if (w.s.table.count == 3)
                 w.s.set(flag::stopRequested);
         };
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Stopped);
+        QCOMPARE(
+            scan(w, QStringLiteral("<img srcset=\"1.jpg\"><img srcset=\"2.jpg\"><img srcset=\"3.jpg\">")).end,
+            ScanEnd::Stopped);
         QCOMPARE(urls(w), QStringList({ "http://host/a/1.jpg", "http://host/a/2.jpg" }));
         QCOMPARE(w.s.table.links[0].firstChild, 0);
     }
@@ -215,10 +221,12 @@ private Q_SLOTS:
         const QString shortText = anchorsOfLength(22, 4999, closeAtEnd);
         const QString longText = anchorsOfLength(22, 5000, closeAtEnd);
         test::World s, l;
-        prepare(s, shortText);
-        prepare(l, longText);
-        QCOMPARE(scanPage(s.ctx), ScanEnd::Done);
-        QCOMPARE(scanPage(l.ctx), ScanEnd::Done);
+        prepare(s);
+        prepare(l);
+        const ScanResult shortScan = scan(s, shortText);
+        const ScanResult longScan = scan(l, longText);
+        QCOMPARE(shortScan.end, ScanEnd::Done);
+        QCOMPARE(longScan.end, ScanEnd::Done);
         QCOMPARE(urls(l), urls(s));
         QCOMPARE(urls(s).size(), 22);
         QCOMPARE(l.shell.yields, s.shell.yields);
@@ -227,9 +235,9 @@ private Q_SLOTS:
         for (int n = 0; n <= 22; ++n)
             counts << QString::number(n);
         QCOMPARE(preparations(l), counts);
-        QCOMPARE(s.s.str.pageText, shortText.mid(shortText.lastIndexOf(u"</a>") + 4));
+        QCOMPARE(shortScan.rest, shortText.mid(shortText.lastIndexOf(u"</a>") + 4));
         // No "</a>" at character 5000 or later: the one chunk is the whole text, left uncut.
-        QCOMPARE(l.s.str.pageText, longText);
+        QCOMPARE(longScan.rest, longText);
     }
 
     void longPageLinear()
@@ -239,8 +247,8 @@ private Q_SLOTS:
         for (int i = 0; i < 3000; ++i)
             t += QStringLiteral("<A HREF='p%1.html'>x</A>").arg(i);
         test::World w;
-        prepare(w, t);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        prepare(w);
+        QCOMPARE(scan(w, t).end, ScanEnd::Done);
         QCOMPARE(w.s.table.count, 3001);
         QCOMPARE(w.s.table.links[3000].url, QStringLiteral("http://host/a/p2999.html"));
         QCOMPARE(preparations(w).size(), 3001);
@@ -266,8 +274,8 @@ private Q_SLOTS:
         QFETCH(int, longestLabel);
         QFETCH(int, longestUrl);
         test::World w;
-        prepare(w, page);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        prepare(w);
+        QCOMPARE(scan(w, page).end, ScanEnd::Done);
         QCOMPARE(w.s.table.count - 1, links);
         qsizetype label = 0;
         qsizetype url = 0;
@@ -284,29 +292,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("root");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("image");
+        QTest::addColumn<NodeIcon>("image");
         QTest::newRow("title") << "<HEAD><Title>T 1</TITLE></head><a href=b.html>B</a>" << true << "T 1"
-                               << img::OpenG;
+                               << NodeIcon::OpenScanned;
         QTest::newRow("line breaks kept")
-            << "<head><title>a\r\nb</title></head>" << true << "a\r\nb" << img::OpenG;
-        QTest::newRow("empty title") << "<head><title></title></head>" << true << "" << img::OpenG;
-        QTest::newRow("no head end") << "<head><title>T</title>" << true << kPage << img::OpenR;
-        QTest::newRow("title after head") << "<head></head><title>T</title>" << true << kPage << img::OpenR;
-        QTest::newRow("closing tag first") << "<head></title><title>T</head>" << true << kPage << img::OpenR;
+            << "<head><title>a\r\nb</title></head>" << true << "a\r\nb" << NodeIcon::OpenScanned;
+        QTest::newRow("empty title") << "<head><title></title></head>" << true << "" << NodeIcon::OpenScanned;
+        QTest::newRow("no head end") << "<head><title>T</title>" << true << kPage << NodeIcon::OpenFetching;
+        QTest::newRow("title after head")
+            << "<head></head><title>T</title>" << true << kPage << NodeIcon::OpenFetching;
+        QTest::newRow("closing tag first")
+            << "<head></title><title>T</head>" << true << kPage << NodeIcon::OpenFetching;
         QTest::newRow("not the start page")
-            << "<head><title>T</title></head>" << false << kPage << img::OpenR;
+            << "<head><title>T</title></head>" << false << kPage << NodeIcon::OpenFetching;
     }
     void title()
     {
         QFETCH(QString, text);
         QFETCH(bool, root);
         QFETCH(QString, title);
-        QFETCH(QString, image);
+        QFETCH(NodeIcon, image);
         test::World w;
-        prepare(w, text);
+        prepare(w);
         if (root)
             w.s.set(flag::rootFetchBusy);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
         QVERIFY(w.prompt.boxes.empty());
         QCOMPARE(w.s.table.links[0].title, title);
         QCOMPARE(w.tree.nodeCount(), 1);
@@ -332,7 +342,7 @@ private Q_SLOTS:
         for (int i = 0; i < 199; ++i)
             t += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(i);
         test::World w;
-        prepare(w, t);
+        prepare(w);
         w.s.run.scanning = false;
         bool scanningSeen = false;
         w.shell.onYield = [&] {
@@ -340,7 +350,7 @@ private Q_SLOTS:
             if (w.shell.yields == stopAt)
                 w.s.set(flag::stopRequested);
         };
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Stopped);
+        QCOMPARE(scan(w, t).end, ScanEnd::Stopped);
         QCOMPARE(w.shell.yields, stopAt);
         QVERIFY(scanningSeen);
         QVERIFY(!w.s.run.scanning);
@@ -352,9 +362,10 @@ private Q_SLOTS:
     void closeDuringScanEndsIt()
     {
         test::World w;
-        prepare(w, QStringLiteral("<a href=\"b.html\">B</a><a href=\"c.html\">C</a>"));
+        prepare(w);
         w.shell.onYield = [&] { w.s.run.closeRequested = true; };
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Stopped);
+        QCOMPARE(scan(w, QStringLiteral("<a href=\"b.html\">B</a><a href=\"c.html\">C</a>")).end,
+            ScanEnd::Stopped);
         QCOMPARE(w.shell.yields, 1);
     }
 
@@ -374,10 +385,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, count);
         test::World w;
-        prepare(w, text);
+        prepare(w);
         w.s.table.count = count;
         growLinkTable(w.s.table);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Failed);
+        QCOMPARE(scan(w, text).end, ScanEnd::Failed);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
         const auto& box = w.prompt.boxes.front();
@@ -404,10 +415,10 @@ private Q_SLOTS:
             for (int i = 0; i < n; ++i)
                 t += QString::fromUtf8(kBits[rng.bounded(int(std::size(kBits)))]);
             test::World w;
-            prepare(w, t);
+            prepare(w);
             w.s.set(page % 2 ? flag::rootFetchBusy : flag::autoMode);
-            w.s.views.fileType = page % 3 ? QStringLiteral("jpg") : QStringLiteral("other");
-            const ScanEnd end = scanPage(w.ctx);
+            w.s.fileType = page % 3 ? QStringLiteral("jpg") : QStringLiteral("other");
+            const ScanEnd end = scan(w, t).end;
             QVERIFY(end != ScanEnd::Stopped);
             const auto& links = w.s.table.links;
             QCOMPARE(links.size(), std::size_t(w.s.table.count + 1));
@@ -422,10 +433,10 @@ private Q_SLOTS:
     void anchorsPastTheLimitAreDropped()
     {
         test::World w;
-        prepare(w, QStringLiteral("<a href=\"b.html\">B</a><img src=\"c.gif\">"));
+        prepare(w);
         w.s.table.count = 32767;
         growLinkTable(w.s.table);
-        QCOMPARE(scanPage(w.ctx), ScanEnd::Done);
+        QCOMPARE(scan(w, QStringLiteral("<a href=\"b.html\">B</a><img src=\"c.gif\">")).end, ScanEnd::Done);
         QVERIFY(w.prompt.boxes.empty());
         QCOMPARE(w.s.table.count, 32767);
     }

@@ -1,11 +1,13 @@
 // From a downloaded page to the tree and the list, end to end: the real page
 // fetcher against the loopback server, the recording fakes for the views.
 
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
 #include "app/wiring.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/links.h"
+#include "crawler/scheduler.h"
+#include "crawler/walkpoint.h"
 #include "fakes.h"
 #include "japanese.h"
 #include "platform/codepage.h"
@@ -61,17 +63,12 @@ const QString kUtf8
 
 // The fakes of a test world with the real fetcher in place of the fake one.
 struct Pipeline {
-    test::World w;
     QtPageFetcher fetcher;
-    Ports ports { w.urlTimer, w.fileTimer, w.watchdog, fetcher,
-        { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell, w.tree,
-        w.list, w.status, w.commands };
-    Ctx ctx { w.s, ports };
+    test::World w { test::RealPorts { nullptr, nullptr, nullptr, nullptr, &fetcher, {}, nullptr } };
     TestServer server;
 
     Pipeline()
     {
-        connectPorts(ctx);
         w.s.opt = { 1, 2, 4 };
         server.listen();
         server.route("/site/index.html", TestServer::ok(sjis(kIndex)));
@@ -84,25 +81,19 @@ struct Pipeline {
 
     bool start(const QString& path)
     {
-        crawler::startCrawl(ctx, url(path));
+        crawler::startCrawl(w.crawler, url(path));
         return QTest::qWaitFor([this] { return !w.s.has(flag::rootFetchBusy); }, 5000);
     }
 
-    // What the scheduler does for a clicked page node in manual mode.
+    // A clicked page node in manual mode: the crawl's next tick fetches its link.
     bool fetchLink(int link, int node)
     {
-        AppState& s = w.s;
-        s.cur.curLink = link;
-        s.cur.clickedNode = node;
-        s.cur.linkCountAtTick = s.table.count;
-        s.cur.pageTicked = s.table.links[static_cast<std::size_t>(link)].ticked;
-        s.str.pageText.clear();
-        s.str.pageUrl = stripLineBreaks(s.table.links[static_cast<std::size_t>(link)].url);
-        if (!fetcher.asyncRead(s.str.pageUrl, 1, kLinkRead, 512))
+        w.s.cur.curLink = link;
+        w.s.cur.clickedNode = node;
+        crawler::fetchClickedPage(w.crawler);
+        w.urlTimer.fire();
+        if (!w.s.has(flag::linkFetchBusy))
             return false;
-        s.set(flag::linkFetchBusy);
-        arm(w.watchdog, ctx.timing.watchdogMs);
-        w.tree.setImage(node, img::OpenR);
         return QTest::qWaitFor([this] { return !w.s.has(flag::linkFetchBusy); }, 5000);
     }
 
@@ -111,14 +102,14 @@ struct Pipeline {
     {
         QStringList out;
         for (const auto& n : w.tree.nodes)
-            out << QString::number(n.parent) + u'|' + n.text + u'|' + n.image;
+            out << QString::number(n.parent) + u'|' + n.text + u'|' + test::keyOf(n.image);
         return out;
     }
     QStringList rows() const
     {
         QStringList out;
         for (const auto& r : w.list.rows)
-            out << r.text + u'|' + r.url + u'|' + r.icon;
+            out << r.text + u'|' + r.url + u'|' + test::keyOf(r.icon);
         return out;
     }
     int nodeOf(const QString& text) const
@@ -181,10 +172,10 @@ private Q_SLOTS:
         QVERIFY(node > 0);
         const int link = pl.w.s.table.nodeLink[static_cast<std::size_t>(node - 1)];
         const int before = pl.w.s.table.count;
-        pl.w.list.clear();
+        clearRows(pl.w.s.rows, pl.w.list);
         QVERIFY(pl.fetchLink(link, node));
 
-        QCOMPARE(pl.w.tree.image(node), img::OpenG);
+        QCOMPARE(pl.w.tree.image(node), NodeIcon::OpenScanned);
         QStringList kids;
         for (const auto& n : pl.w.tree.nodes)
             if (n.parent == node)
@@ -210,7 +201,7 @@ private Q_SLOTS:
         const int node = pl.nodeOf(QStringLiteral(u"無い頁"));
         QVERIFY(pl.fetchLink(pl.w.s.table.nodeLink[static_cast<std::size_t>(node - 1)], node));
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
-        QCOMPARE(pl.w.tree.image(node), img::CloseP);
+        QCOMPARE(pl.w.tree.image(node), NodeIcon::Failed);
         QCOMPARE(pl.server.hits("/site/missing.html"), 1);
 
         QVERIFY(pl.start(QStringLiteral("/site/gone.html")));
@@ -223,10 +214,10 @@ private Q_SLOTS:
     void unresolvableHost()
     {
         Pipeline pl;
-        crawler::startCrawl(pl.ctx, QStringLiteral("http://no-such-host.invalid/index.html"));
+        crawler::startCrawl(pl.w.crawler, QStringLiteral("http://no-such-host.invalid/index.html"));
         QVERIFY(QTest::qWaitFor([&] { return !pl.w.s.has(flag::rootFetchBusy); }, 10000));
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
-        QCOMPARE(pl.w.tree.image(1), img::CloseP);
+        QCOMPARE(pl.w.tree.image(1), NodeIcon::Failed);
         QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
         QVERIFY(pl.w.commands.isEnabled(Command::FileAdd));
         QVERIFY(!pl.w.urlTimer.isEnabled());
@@ -245,13 +236,13 @@ private Q_SLOTS:
             QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
             QVERIFY(pl.w.urlTimer.armed());
             QCOMPARE(pl.w.urlTimer.interval(), 10);
-            QCOMPARE(pl.w.s.cur.pageRetryCount, attempt);
+            QCOMPARE(crawler::walkPoint(pl.w.crawler).pageRetryCount, attempt);
             QVERIFY(pl.w.s.has(flag::retryPending));
             pl.w.urlTimer.setEnabled(false);
         }
         QVERIFY(pl.fetchLink(1, 2));
         QVERIFY(!pl.w.urlTimer.isEnabled());
-        QCOMPARE(pl.w.tree.image(2), img::CloseP);
+        QCOMPARE(pl.w.tree.image(2), NodeIcon::Failed);
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
     }
 
@@ -268,14 +259,14 @@ private Q_SLOTS:
         int scanYields = 0;
         pl.w.shell.onYield = [&] {
             if (pl.w.s.run.scanning && ++scanYields == 4001 + 2 * 100)
-                crawler::stopCrawl(pl.ctx);
+                crawler::stopCrawl(pl.w.crawler);
         };
         QVERIFY(pl.start(QStringLiteral("/long.html")));
         QCOMPARE(pl.w.s.table.count, 101);
         QCOMPARE(scanYields, 4001 + 2 * 100);
         QCOMPARE(pl.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QCOMPARE(pl.w.tree.nodeCount(), 1);
-        QCOMPARE(pl.w.tree.image(1), img::CloseP);
+        QCOMPARE(pl.w.tree.image(1), NodeIcon::Failed);
         QCOMPARE(pl.w.s.table.links[0].firstChild, 0);
         QVERIFY(!pl.w.s.run.scanning);
         QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
@@ -286,11 +277,11 @@ private Q_SLOTS:
         Pipeline pl;
         QVERIFY(pl.start(QStringLiteral("/site/index.html")));
         pl.w.s.table.links[2].ticked = 1;
-        views::typeBoxClicked(pl.ctx, QStringLiteral("gif"));
+        views::typeBoxClicked(pl.w.views, QStringLiteral("gif"));
         QCOMPARE(pl.w.list.rowCount(), 0);
         QVERIFY(!pl.w.commands.isEnabled(Command::FileBegin));
         QCOMPARE(pl.w.s.table.links[2].ticked, 0);
-        views::typeBoxClicked(pl.ctx, QStringLiteral("jpg"));
+        views::typeBoxClicked(pl.w.views, QStringLiteral("jpg"));
         QCOMPARE(pl.w.list.rowCount(), 2);
         QCOMPARE(pl.w.list.rowUrl(2), pl.url(QStringLiteral("/site/b.jpg")));
         QVERIFY(pl.w.commands.isEnabled(Command::FileBegin));

@@ -3,6 +3,7 @@
 // cancelled or closed read stays silent.
 
 #include "compress.h"
+#include "files.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "testserver.h"
@@ -42,7 +43,7 @@ struct Recorder {
     {
         QList<int> out;
         for (const FetchReport& r : progress)
-            out << r.status;
+            out << static_cast<int>(r.step);
         return out;
     }
     void attach(PageFetcher& f)
@@ -52,26 +53,22 @@ struct Recorder {
     }
 };
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // 1, 2, 4 once each and in that order (3 may follow 2), blocks of 5, then 6.
 bool wellOrdered(const QList<int>& st, bool redirected)
 {
     QList<int> head;
     qsizetype i = 0;
-    while (i < st.size() && st[i] != bind::Downloading && st[i] != bind::EndDownload)
+    const int downloading = static_cast<int>(FetchStep::Downloading);
+    const int end = static_cast<int>(FetchStep::EndDownload);
+    while (i < st.size() && st[i] != downloading && st[i] != end)
         head << st[i++];
     const QList<int> expectHead = redirected ? QList<int> { 1, 2, 3, 4 } : QList<int> { 1, 2, 4 };
     if (redirected ? !(head.size() >= 4 && head.first() == 1 && head.last() == 4 && head.contains(3))
                    : head != expectHead)
         return false;
-    while (i < st.size() && st[i] == bind::Downloading)
+    while (i < st.size() && st[i] == downloading)
         ++i;
-    return i == st.size() - 1 && st[i] == bind::EndDownload;
+    return i == st.size() - 1 && st[i] == end;
 }
 
 QByteArray bigBody()
@@ -160,30 +157,34 @@ private Q_SLOTS:
         QtPageFetcher f;
         Recorder rec;
         rec.attach(f);
-        QVERIFY(f.asyncRead(srv_.url("/page"), 1, kRootRead, 512));
+        QVERIFY(f.asyncRead(srv_.url("/page"), PageRead::Start));
         QVERIFY(rec.progress.isEmpty()); // nothing is reported from inside the call
         QTRY_COMPARE(rec.done.size(), 1);
         QTest::qWait(20);
         QCOMPARE(rec.done.size(), 1);
 
         const FetchReport& r = rec.done.first();
-        QCOMPARE(r.name, kRootRead);
+        QCOMPARE(r.read, PageRead::Start);
+        QCOMPARE(r.url, srv_.url("/page"));
+        QCOMPARE(r.finalUrl, redirected ? srv_.url("/final") : QString());
         QVERIFY(!r.errorCode);
-        QCOMPARE(r.status, bind::EndDownload);
+        QCOMPARE(r.step, FetchStep::EndDownload);
         QCOMPARE(r.expected, expected);
         QCOMPARE(r.received, qint64(body.size()));
         QVERIFY(QFileInfo(r.filePath).fileName().startsWith("quillbarrow-"));
         QVERIFY(r.filePath.endsWith(".htm"));
         QCOMPARE(QFileInfo(r.filePath).absolutePath(), QDir::tempPath());
-        QCOMPARE(fileBytes(r.filePath), body);
+        QCOMPARE(test::readFile(r.filePath), body);
         QVERIFY2(wellOrdered(rec.statuses(), redirected),
             qPrintable(QVariant::fromValue(rec.statuses()).toString()));
-        for (const FetchReport& p : rec.progress)
-            QCOMPARE(p.name, kRootRead);
+        for (const FetchReport& p : rec.progress) {
+            QCOMPARE(p.read, PageRead::Start);
+            QCOMPARE(p.url, r.url);
+        }
         QCOMPARE(rec.progress.last().received, r.received);
         QCOMPARE(srv_.hits("/page"), hitsBefore + 1);
         QVERIFY(srv_.requests().last().startsWith("GET /"));
-        QVERIFY(!f.isReading(kRootRead));
+        QVERIFY(!f.isReading(PageRead::Start));
     }
 
     // A page is asked for compressed and lands in its file decoded, ready for
@@ -213,7 +214,7 @@ private Q_SLOTS:
         QtPageFetcher f;
         Recorder rec;
         rec.attach(f);
-        QVERIFY(f.asyncRead(srv_.url("/packed"), 1, kRootRead, 512));
+        QVERIFY(f.asyncRead(srv_.url("/packed"), PageRead::Start));
         QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 1, 20000);
         const QByteArray head = srv_.requests().last().toLower();
         const qsizetype ae = head.indexOf("\r\naccept-encoding:");
@@ -222,7 +223,7 @@ private Q_SLOTS:
         const FetchReport& r = rec.done.first();
         if (decodes) {
             QVERIFY(!r.errorCode);
-            QCOMPARE(fileBytes(r.filePath), page);
+            QCOMPARE(test::readFile(r.filePath), page);
         } else {
             QCOMPARE(r.errorCode, std::optional<qint32>(fetcherr::kDecodingFailed));
             QVERIFY(r.filePath.isEmpty());
@@ -264,16 +265,16 @@ private Q_SLOTS:
             f.setTransferTimeout(timeoutMs);
         Recorder rec;
         rec.attach(f);
-        QVERIFY(f.asyncRead(url, 1, kLinkRead, 512));
+        QVERIFY(f.asyncRead(url, PageRead::Link));
         QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 1, 10000);
         QTest::qWait(20);
         QCOMPARE(rec.done.size(), 1);
         const FetchReport& r = rec.done.first();
-        QCOMPARE(r.name, kLinkRead);
+        QCOMPARE(r.read, PageRead::Link);
         QCOMPARE(r.errorCode, std::optional<qint32>(code));
         QVERIFY(r.filePath.isEmpty());
         QCOMPARE(r.received, qint64(0));
-        QVERIFY(!rec.statuses().contains(bind::Error));
+        QVERIFY(!rec.statuses().contains(static_cast<int>(FetchStep::Error)));
         QVERIFY(leftovers().isEmpty());
     }
 
@@ -301,13 +302,13 @@ private Q_SLOTS:
         rec.attach(f);
         f.onProgress = [&](const FetchReport& p) {
             rec.progress << p;
-            if (p.status == bind::Error && cancelOnError)
-                f.cancelAsyncRead(p.name);
+            if (p.step == FetchStep::Error && cancelOnError)
+                f.cancelAsyncRead(p.read);
         };
-        QVERIFY(f.asyncRead(srv_.url("/broken"), 1, kLinkRead, 512));
-        QTRY_VERIFY(rec.statuses().contains(bind::Error));
+        QVERIFY(f.asyncRead(srv_.url("/broken"), PageRead::Link));
+        QTRY_VERIFY(rec.statuses().contains(static_cast<int>(FetchStep::Error)));
         QTest::qWait(50);
-        QCOMPARE(rec.progress.last().status, bind::Error);
+        QCOMPARE(rec.progress.last().step, FetchStep::Error);
         QCOMPARE(rec.progress.last().received, qint64(100));
         if (cancelOnError) {
             QVERIFY(rec.done.isEmpty());
@@ -340,7 +341,7 @@ private Q_SLOTS:
         QtPageFetcher f;
         Recorder rec;
         rec.attach(f);
-        QVERIFY(!f.asyncRead(url, 1, kRootRead, 512));
+        QVERIFY(!f.asyncRead(url, PageRead::Start));
         QTest::qWait(30);
         QVERIFY(rec.progress.isEmpty());
         QVERIFY(rec.done.isEmpty());
@@ -353,10 +354,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("atStatus"); // cancel from the handler of this status; 0 = from outside
         QTest::newRow("while waiting") << 0;
-        QTest::newRow("at finding") << int(bind::FindingResource);
-        QTest::newRow("at begin") << int(bind::BeginDownload);
-        QTest::newRow("mid-body") << int(bind::Downloading);
-        QTest::newRow("at end") << int(bind::EndDownload);
+        QTest::newRow("at finding") << int(FetchStep::FindingResource);
+        QTest::newRow("at begin") << int(FetchStep::BeginDownload);
+        QTest::newRow("mid-body") << int(FetchStep::Downloading);
+        QTest::newRow("at end") << int(FetchStep::EndDownload);
     }
     void cancelIsSilent()
     {
@@ -372,25 +373,25 @@ private Q_SLOTS:
         rec.attach(f);
         f.onProgress = [&](const FetchReport& p) {
             rec.progress << p;
-            if (p.status == atStatus)
-                f.cancelAsyncRead(p.name);
+            if (static_cast<int>(p.step) == atStatus)
+                f.cancelAsyncRead(p.read);
         };
-        f.cancelAsyncRead(kLinkRead); // not reading: ignored
-        QVERIFY(f.asyncRead(srv_.url("/slow"), 1, kLinkRead, 512));
+        f.cancelAsyncRead(PageRead::Link); // not reading: ignored
+        QVERIFY(f.asyncRead(srv_.url("/slow"), PageRead::Link));
         if (atStatus) {
             QTRY_VERIFY(rec.statuses().contains(atStatus));
         } else {
             const int before = srv_.hits("/slow");
             QTRY_COMPARE(srv_.hits("/slow"), before + 1);
-            f.cancelAsyncRead(kLinkRead);
+            f.cancelAsyncRead(PageRead::Link);
         }
         const qsizetype seen = rec.progress.size();
         QTest::qWait(100);
         QCOMPARE(rec.progress.size(), seen);
         if (atStatus)
-            QCOMPARE(rec.progress.last().status, atStatus);
+            QCOMPARE(static_cast<int>(rec.progress.last().step), atStatus);
         QVERIFY(rec.done.isEmpty());
-        QVERIFY(!f.isReading(kLinkRead));
+        QVERIFY(!f.isReading(PageRead::Link));
         QVERIFY(leftovers().isEmpty());
     }
 
@@ -407,21 +408,21 @@ private Q_SLOTS:
         QtPageFetcher f;
         Recorder rec;
         rec.attach(f);
-        QVERIFY(f.asyncRead(srv_.url("/stall"), 1, kLinkRead, 512));
-        QVERIFY(f.asyncRead(srv_.url("/a"), 1, kLinkRead, 512));
+        QVERIFY(f.asyncRead(srv_.url("/stall"), PageRead::Link));
+        QVERIFY(f.asyncRead(srv_.url("/a"), PageRead::Link));
         bool chained = false;
         f.onComplete = [&](const FetchReport& r) {
             rec.done << r;
             if (!chained) {
                 chained = true;
-                QVERIFY(f.asyncRead(srv_.url("/b"), 1, r.name, 512));
+                QVERIFY(f.asyncRead(srv_.url("/b"), r.read));
             }
         };
         QTRY_COMPARE(rec.done.size(), 2);
         QTest::qWait(50);
         QCOMPARE(rec.done.size(), 2);
-        QCOMPARE(fileBytes(rec.done[0].filePath), QByteArray("A"));
-        QCOMPARE(fileBytes(rec.done[1].filePath), QByteArray("B"));
+        QCOMPARE(test::readFile(rec.done[0].filePath), QByteArray("A"));
+        QCOMPARE(test::readFile(rec.done[1].filePath), QByteArray("B"));
         QCOMPARE(leftovers().size(), 2); // the two delivered files, nothing of the replaced read
     }
 
@@ -433,11 +434,12 @@ private Q_SLOTS:
         QtPageFetcher f;
         Recorder rec;
         rec.attach(f);
-        QVERIFY(f.asyncRead(srv_.url("/a"), 1, kRootRead, 512));
-        QVERIFY(f.asyncRead(srv_.url("/b"), 1, kLinkRead, 512));
+        QVERIFY(f.asyncRead(srv_.url("/a"), PageRead::Start));
+        QVERIFY(f.asyncRead(srv_.url("/b"), PageRead::Link));
         QTRY_COMPARE(rec.done.size(), 2);
         for (const FetchReport& r : rec.done)
-            QCOMPARE(fileBytes(r.filePath), r.name == kRootRead ? QByteArray("A") : QByteArray("B"));
+            QCOMPARE(
+                test::readFile(r.filePath), r.read == PageRead::Start ? QByteArray("A") : QByteArray("B"));
     }
 
     void fetchesOverTlsWhenTrusted()
@@ -447,11 +449,11 @@ private Q_SLOTS:
         QtPageFetcher f;
         Recorder rec;
         rec.attach(f);
-        QVERIFY(f.asyncRead(tls_.url("/final"), 1, kRootRead, 512));
+        QVERIFY(f.asyncRead(tls_.url("/final"), PageRead::Start));
         QTRY_COMPARE(rec.done.size(), 1);
         TestServer::distrustCertificate();
         QVERIFY(!rec.done.first().errorCode);
-        QCOMPARE(fileBytes(rec.done.first().filePath), QByteArray("<html>final</html>"));
+        QCOMPARE(test::readFile(rec.done.first().filePath), QByteArray("<html>final</html>"));
     }
 
     void destroyedFetcherLeavesNoFile()
@@ -463,7 +465,7 @@ private Q_SLOTS:
         srv.route("/stall", stall);
         {
             QtPageFetcher f;
-            QVERIFY(f.asyncRead(srv.url("/stall"), 1, kRootRead, 512));
+            QVERIFY(f.asyncRead(srv.url("/stall"), PageRead::Start));
             QTRY_COMPARE(srv.hits("/stall"), 1);
         }
         QVERIFY(leftovers().isEmpty());

@@ -1,6 +1,6 @@
 // The tree and the list grown from a scanned page, and the list rebuilt by type.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "crawler/populate.h"
 #include "fakes.h"
 #include "views/filelist.h"
@@ -29,11 +29,11 @@ void scanned(test::World& w, const QString& type)
     w.s.table.count = static_cast<int>(urls.size());
     growLinkTable(w.s.table);
     w.s.table.nodeLink = { 0, 1, 1 };
-    w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-    w.tree.addNode(1, QStringLiteral("A"), img::CloseY);
-    w.tree.addNode(1, QStringLiteral("A again"), img::CloseY);
+    w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+    w.tree.addNode(1, QStringLiteral("A"), NodeIcon::Found);
+    w.tree.addNode(1, QStringLiteral("A again"), NodeIcon::Found);
     w.s.cur.curLink = 1;
-    w.s.views.fileType = type;
+    w.s.fileType = type;
     w.commands.setEnabled(Command::FileBegin, false);
 }
 
@@ -41,7 +41,7 @@ QStringList rows(const test::World& w)
 {
     QStringList out;
     for (const auto& r : w.list.rows)
-        out << r.text + u'|' + r.url + u'|' + r.icon;
+        out << r.text + u'|' + r.url + u'|' + test::keyOf(r.icon);
     return out;
 }
 
@@ -51,7 +51,7 @@ QStringList newNodes(const test::World& w)
     QStringList out;
     for (int i = 4; i <= w.tree.nodeCount(); ++i)
         out << QString::number(w.tree.node(i).parent) + u'|' + w.tree.node(i).text + u'|'
-                + w.tree.node(i).image;
+                + test::keyOf(w.tree.node(i).image);
     return out;
 }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         }
         if (treeChecks)
             w.s.sw.treeChecks = true;
-        crawler::showPageChildren(w.ctx);
+        crawler::showPageChildren(w.crawler);
         QCOMPARE(newNodes(w), nodes);
         QCOMPARE(::rows(w), rows);
         QCOMPARE(w.commands.isEnabled(Command::FileBegin), storeEnabled);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         test::World w;
         scanned(w, QStringLiteral("jpg"));
         w.s.cur.curLink = 3;
-        crawler::showPageChildren(w.ctx);
+        crawler::showPageChildren(w.crawler);
         QCOMPARE(w.tree.nodeCount(), 3);
         QCOMPARE(w.list.rowCount(), 0);
     }
@@ -140,15 +140,15 @@ private Q_SLOTS:
         scanned(w, QStringLiteral("gif"));
         w.s.sw.automatic = true;
         w.s.sw.treeChecks = true;
-        w.list.addRow(QStringLiteral("old"), img::ListG, QStringLiteral("http://h/old.gif"));
+        w.addRow(QStringLiteral("http://h/old.gif"), QStringLiteral("old"), RowIcon::Stored);
         w.commands.setEnabled(Command::FileBegin, true);
         for (LinkRecord& r : w.s.table.links)
             r.ticked = 1;
         if (results)
             w.s.set(flag::resultsReady);
         w.s.cur.curLink = current;
-        views::typeBoxClicked(w.ctx, type);
-        QCOMPARE(w.s.views.fileType, type);
+        views::typeBoxClicked(w.views, type);
+        QCOMPARE(w.s.fileType, type);
         QCOMPARE(::rows(w), rows);
         QCOMPARE(w.commands.isEnabled(Command::FileBegin), !rows.isEmpty());
         for (const LinkRecord& r : w.s.table.links)

@@ -1,7 +1,7 @@
 // Numbered URLs from one sample: the rows, every complaint in its order, and
 // what OK leaves in the main window.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "fakes.h"
 #include "tools/renban.h"
 
@@ -160,8 +160,8 @@ private slots:
         QCOMPARE(numberedUrls(sample, min, max).error, message);
 
         test::World w;
-        w.list.addRow("old", img::ListG, "http://old/a.jpg");
-        QVERIFY(!renbanOk(w.ctx, sample, min, max));
+        w.addRow("http://old/a.jpg", "old", RowIcon::Stored);
+        QVERIFY(!renbanOk(w.tools, sample, min, max));
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), 1u);
         QCOMPARE(w.prompt.boxes[0].icon, MsgIcon::Information);
@@ -201,24 +201,24 @@ private slots:
         w.s.table.count = 2;
         w.s.table.links = { { "http://h/", "h", 1, 1, 1 }, { "http://h/a/", "a", 0, 0, 1 }, {} };
         w.s.table.nodeLink = { 0, 1 };
-        w.tree.addNode(0, "h", img::OpenG);
-        w.tree.addNode(1, "a", img::CloseY);
+        w.tree.addNode(0, "h", NodeIcon::OpenScanned);
+        w.tree.addNode(1, "a", NodeIcon::Found);
         w.tree.checkBoxes = w.list.checkBoxes = true;
-        w.list.addRow("old", img::ListY, "http://old/a.jpg");
-        w.s.dl.tickedFiles = { "http://old/a.jpg" };
+        w.addRow("http://old/a.jpg", "old");
+        w.s.rows.rows[0].ticked = true;
         w.s.sw = { false, true, true };
         w.s.set(flag::autoMode | flag::ignoreOtherSites);
         w.commands.setEnabled(Command::FileBegin, false);
 
-        QVERIFY(renbanOk(w.ctx, "http://host/pics/IMG01.JPG", "9", "10"));
+        QVERIFY(renbanOk(w.tools, "http://host/pics/IMG01.JPG", "9", "10"));
         QCOMPARE(w.list.rowCount(), 2);
         QCOMPARE(w.list.row(1).text, QStringLiteral("09"));
-        QCOMPARE(w.list.row(1).icon, img::ListY);
+        QCOMPARE(w.list.row(1).icon, RowIcon::Waiting);
         QCOMPARE(w.list.row(1).url, QStringLiteral("http://host/pics/IMG09.JPG"));
         QCOMPARE(w.list.row(2).url, QStringLiteral("http://host/pics/IMG10.JPG"));
         QVERIFY(w.commands.isEnabled(Command::FileBegin));
         QCOMPARE(w.s.str.siteBase, QStringLiteral("http://host/pics/"));
-        QCOMPARE(w.s.views.fileType, QStringLiteral("jpg"));
+        QCOMPARE(w.s.fileType, QStringLiteral("jpg"));
         QCOMPARE(w.tree.nodeCount(), 0);
         QVERIFY(w.s.table.nodeLink.empty());
         QVERIFY(!w.s.has(flag::autoMode));
@@ -230,8 +230,8 @@ private slots:
         QCOMPARE(w.status.visible.value(panel::TreeChecks, true), false);
         QCOMPARE(w.status.visible.value(panel::ListChecks, true), false);
         QVERIFY(!w.tree.checkBoxes && !w.list.checkBoxes);
-        QVERIFY(std::all_of(w.s.dl.tickedFiles.begin(), w.s.dl.tickedFiles.end(),
-            [](const QString& t) { return t.isEmpty(); }));
+        QVERIFY(std::none_of(
+            w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
         QCOMPARE(w.s.table.links[1].ticked, 0);
         // The link table itself is not touched.
         QCOMPARE(w.s.table.count, 2);

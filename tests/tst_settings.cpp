@@ -1,4 +1,5 @@
-#include "app/base/settings.h"
+#include "base/settings.h"
+#include "files.h"
 #include "platform/codepage.h"
 
 #include <QtTest>
@@ -6,18 +7,6 @@
 using namespace qb;
 
 namespace {
-
-QByteArray slurp(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool spew(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // The code page conversion is a separate piece; the file tests need the real one.
 bool haveCodePage()
@@ -95,7 +84,7 @@ private Q_SLOTS:
     void parse()
     {
         QFETCH(QStringList, lines);
-        AppState s;
+        Shared s;
         s.opt = { 2, 5, 3 };
         s.set(flag::ignoreOtherSites);
         s.str.savedStoreFolder = QStringLiteral("old");
@@ -113,7 +102,7 @@ private Q_SLOTS:
     // Absent keys and bad values must still leave usable options behind.
     void defaultsFillGaps()
     {
-        AppState s; // options 0 as at start-up
+        Shared s; // options 0 as at start-up
         settings::applyLines(s, { QStringLiteral("optRetry=junk"), QStringLiteral("optMulti=2") });
         QCOMPARE(s.opt.level, 1);
         QCOMPARE(s.opt.retry, 3);
@@ -181,9 +170,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, before);
         QTemporaryDir dir;
         const QString path = dir.filePath(settings::kFileName);
-        QVERIFY(spew(path, before));
+        QVERIFY(test::writeFile(path, before));
         QVERIFY(settings::rewriteKeys(path, { { QStringLiteral("savFile="), QStringLiteral("/new") } }));
-        QTEST(slurp(path), "after");
+        QTEST(test::readFile(path), "after");
     }
 
     void japaneseRoundTrip()
@@ -193,7 +182,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(settings::kFileName);
         const QString url = QStringLiteral(u"http://例え.jp/ページ/～①/");
         QVERIFY(settings::writeLines(path, { QStringLiteral("optLevel=1"), url }));
-        const QByteArray bytes = slurp(path);
+        const QByteArray bytes = test::readFile(path);
         QVERIFY(bytes.startsWith("optLevel=1\r\nhttp://"));
         QVERIFY(bytes.contains("\x83\x79\x81\x5B\x83\x57")); // ページ in code page 932
         QVERIFY(bytes.endsWith("/\r\n"));
@@ -201,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(settings::readLines(path), std::optional<QStringList>(QStringList { "optLevel=1", url }));
         // A rewrite elsewhere in the file leaves the history line byte for byte.
         QVERIFY(settings::rewriteKeys(path, { { QStringLiteral("optLevel="), QStringLiteral("2") } }));
-        QCOMPARE(slurp(path), QByteArray("optLevel=2") + bytes.mid(10));
+        QCOMPARE(test::readFile(path), QByteArray("optLevel=2") + bytes.mid(10));
         QCOMPARE(settings::historyOf(*settings::readLines(path)), QStringList { url });
     }
 
@@ -220,12 +209,12 @@ private Q_SLOTS:
         const QByteArray old("optLevel=1\r\nhttp://keep/\r\n");
         // A name at the length limit leaves no room for the writer's temporary suffix.
         const QString name = folderIsFile ? QStringLiteral("blocker") : QString(250, u'q');
-        QVERIFY(spew(dir.filePath(name), old));
+        QVERIFY(test::writeFile(dir.filePath(name), old));
         const QString path
             = folderIsFile ? dir.filePath(name + u'/' + settings::kFileName) : dir.filePath(name);
         QVERIFY(!settings::writeLines(path, { QStringLiteral("optLevel=2") }));
         QVERIFY(!settings::rewriteKeys(path, { { QStringLiteral("optLevel="), QStringLiteral("2") } }));
-        QCOMPARE(slurp(dir.filePath(name)), old);
+        QCOMPARE(test::readFile(dir.filePath(name)), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { name });
     }
@@ -243,20 +232,20 @@ private Q_SLOTS:
         // Missing beside a writable program folder: created there.
         const QString beside = QDir(app).filePath(settings::kFileName);
         QCOMPARE(settings::locate(app, user), beside);
-        QCOMPARE(slurp(beside), fresh);
+        QCOMPARE(test::readFile(beside), fresh);
         QVERIFY(!QFileInfo::exists(user));
 
         // Present: used as it is.
-        QVERIFY(spew(beside, "optLevel=5\r\n"));
+        QVERIFY(test::writeFile(beside, "optLevel=5\r\n"));
         QCOMPARE(settings::locate(app, user), beside);
-        QCOMPARE(slurp(beside), QByteArray("optLevel=5\r\n"));
+        QCOMPARE(test::readFile(beside), QByteArray("optLevel=5\r\n"));
 
         // A program folder that cannot take the file: the per-user folder, made as needed.
         const QString perUser = QDir(user).filePath(settings::kFileName);
         QCOMPARE(settings::locate(dir.filePath(QStringLiteral("gone")), user), perUser);
-        QCOMPARE(slurp(perUser), fresh);
+        QCOMPARE(test::readFile(perUser), fresh);
 
-        AppState s;
+        Shared s;
         QVERIFY(settings::readSettings(s, perUser));
         QCOMPARE(s.opt.level, 1);
         QCOMPARE(s.opt.retry, 3);
@@ -275,8 +264,8 @@ private Q_SLOTS:
         const QString user = dir.filePath(QStringLiteral("home/.config/Quillbarrow"));
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QDir().mkpath(apps));
-        QVERIFY(spew(QDir(apps).filePath(settings::kDesktopEntry), "[Desktop Entry]\n"));
-        QVERIFY(spew(QDir(bin).filePath(QStringLiteral("quillbarrow")), "program"));
+        QVERIFY(test::writeFile(QDir(apps).filePath(settings::kDesktopEntry), "[Desktop Entry]\n"));
+        QVERIFY(test::writeFile(QDir(bin).filePath(QStringLiteral("quillbarrow")), "program"));
         QVERIFY(settings::isInstalledProgram(bin));
 
         const QString perUser = QDir(user).filePath(settings::kFileName);
@@ -285,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(bin).entryList(QDir::Files | QDir::Hidden), QStringList { "quillbarrow" });
 
         // A file left beside it (by a build run from there) is not taken either.
-        QVERIFY(spew(QDir(bin).filePath(settings::kFileName), "optLevel=5\r\n"));
+        QVERIFY(test::writeFile(QDir(bin).filePath(settings::kFileName), "optLevel=5\r\n"));
         QCOMPARE(settings::locate(bin, user), perUser);
 
         // Without its desktop entry the same folder is a program's own folder.
@@ -296,7 +285,7 @@ private Q_SLOTS:
 
     void unreadableFileGivesDefaults()
     {
-        AppState s;
+        Shared s;
         QVERIFY(!settings::readSettings(s, QStringLiteral("/nonexistent/dir/Quillbarrow.ini")));
         QCOMPARE(s.opt.level, 1);
         QCOMPARE(s.opt.retry, 3);

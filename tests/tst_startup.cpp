@@ -1,6 +1,6 @@
-#include "app/base/settings.h"
-#include "app/base/vocab.h"
 #include "app/startup.h"
+#include "base/settings.h"
+#include "base/vocab.h"
 #include "fakes.h"
 #include "platform/codepage.h"
 
@@ -77,11 +77,11 @@ private Q_SLOTS:
         growLinkTable(w.s.table);
         w.s.table.links[1].ticked = 1;
         w.s.str.linkFilePath = QStringLiteral("/x.nod");
-        w.list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://a/"));
+        w.addRow(QStringLiteral("http://a/"), QStringLiteral("a"));
         w.urlTimer.setInterval(10);
         w.urlTimer.setEnabled(true);
 
-        const QStringList history = loadMainState(w.ctx);
+        const QStringList history = loadMainState(w.house);
 
         QCOMPARE(history, (QStringList { "http://first/", "http://second/" }));
         QCOMPARE(w.list.rowCount(), 0);
@@ -107,24 +107,24 @@ private Q_SLOTS:
     void closeCancelsReads_data()
     {
         QTest::addColumn<int>("flags");
-        QTest::addColumn<QStringList>("cancels");
-        QTest::newRow("idle") << 0 << QStringList {};
-        QTest::newRow("start page") << int(flag::rootFetchBusy) << QStringList { "RootURL" };
+        QTest::addColumn<std::vector<PageRead>>("cancels");
+        QTest::newRow("idle") << 0 << std::vector<PageRead> {};
+        QTest::newRow("start page") << int(flag::rootFetchBusy) << std::vector<PageRead> { PageRead::Start };
         QTest::newRow("both") << int(flag::rootFetchBusy | flag::linkFetchBusy)
-                              << QStringList { "RootURL", "LinkURL" };
+                              << std::vector<PageRead> { PageRead::Start, PageRead::Link };
     }
     void closeCancelsReads()
     {
         QFETCH(int, flags);
         test::World w;
         w.s.stateFlags = static_cast<std::uint16_t>(flags);
-        cancelReadsForClose(w.ctx);
+        cancelReadsForClose(w.house);
         QTEST(w.fetcher.cancels, "cancels");
     }
 
     void splash()
     {
-        AppState s;
+        Shared s;
         s.stateFlags = 0xFFFF;
         splashLoad(s);
         QCOMPARE(int(s.stateFlags), 0);

@@ -1,6 +1,6 @@
-#include "app/base/int16.h"
-#include "app/base/state.h"
-#include "app/base/urlkind.h"
+#include "base/int16.h"
+#include "base/state.h"
+#include "base/urlkind.h"
 
 #include <QtTest>
 
@@ -55,11 +55,6 @@ private Q_SLOTS:
         QCOMPARE(v, 32767);
         QVERIFY(!int16::tryAdd(v, 1));
         QCOMPARE(v, 32767);
-    }
-    void socketBits()
-    {
-        QCOMPARE(flag::socketBusy(0), flag::socket0Busy);
-        QCOMPARE(flag::socketBusy(3), flag::socket3Busy);
     }
 };
 

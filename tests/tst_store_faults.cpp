@@ -3,9 +3,11 @@
 // that nothing else is: no temporary file, nothing outside the folder) and how
 // many requests the server saw.
 
-#include "app/base/vocab.h"
+#include "app/storing.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
+#include "collector/progress.h"
 #include "realstore.h"
 #include "testserver.h"
 #include "views/storedfiles.h"
@@ -30,7 +32,7 @@ struct Served {
 // A row of the file list and how it must end.
 struct Listed {
     QByteArray path; // the row's URL is the server's origin + path
-    QString icon; // at the end of the run
+    RowIcon icon; // at the end of the run
     QByteArray stored; // the bytes that must be on disk for it; null = no file
     QString storedAt; // below the storage folder; empty = the path without its "/"
     bool elsewhere = false; // served by the second server
@@ -75,7 +77,7 @@ Reply stall()
 
 Listed stored(const QByteArray& path, const QByteArray& body, const QString& at = {})
 {
-    return { path, img::ListG, body, at };
+    return { path, RowIcon::Stored, body, at };
 }
 
 const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
@@ -83,13 +85,13 @@ const QString kNotFound = QStringLiteral(u"ファイルが見つかりません"
 // Given up: why defaults to the text for a file the server could not be made to send.
 Listed givenUp(const QByteArray& path, const QString& why = kNotFound)
 {
-    return { path, img::ListP, QByteArray(), QString(), false, why };
+    return { path, RowIcon::Failed, QByteArray(), QString(), false, why };
 }
 
 // Stored from the second server: below the folder named after its host and port.
 Listed storedElsewhere(const QByteArray& path, const QByteArray& body)
 {
-    return { path, img::ListG, body, QString(), true };
+    return { path, RowIcon::Stored, body, QString(), true };
 }
 
 // A 200 that leaves the connection open for the next request.
@@ -169,7 +171,7 @@ void TestStoreFaults::run_data()
         Case c;
         for (int at = 1; at < headLen + 2; ++at) {
             const QByteArray path = "/split/" + QByteArray::number(at) + ".bin";
-            const QByteArray b = test::bytesOf(2000, 100 + at);
+            const QByteArray b = test::bytesOf(2000, static_cast<quint32>(100 + at));
             c.served << Served { path, { splitAt(TestServer::ok(b, "application/octet-stream"), { at }) } };
             c.listed << stored(path, b);
             c.hits[path] = 1;
@@ -515,22 +517,22 @@ void TestStoreFaults::run()
     serve(other, c.elsewhere);
 
     test::RealStore rig;
-    AppState& s = rig.w.s;
-    rig.ctx.timing.watchdogMs = c.watchdogMs;
+    Shared& s = rig.w.s;
+    rig.w.timing.watchdogMs = c.watchdogMs;
     // Short pauses before retries, a server's Retry-After capped as short.
-    rig.ctx.timing.retryPauseMs = 20;
-    rig.ctx.timing.retryPauseCapMs = 40;
-    rig.ctx.timing.retryAfterCapMs = 60;
+    rig.w.timing.retryPauseMs = 20;
+    rig.w.timing.retryPauseCapMs = 40;
+    rig.w.timing.retryAfterCapMs = 60;
     s.opt.retry = c.retry;
     s.opt.multi = c.multi;
     s.str.storeFolder = folder;
     s.str.siteBase = QString::fromLatin1(origin) + '/';
     s.str.pageUrl = QString::fromLatin1(origin) + "/index.html";
     for (const Listed& l : c.listed)
-        rig.w.list.addRow(QString::fromUtf8(l.path), img::ListY,
-            QString::fromUtf8((l.elsewhere ? otherOrigin : origin) + l.path));
+        rig.w.addRow(
+            QString::fromUtf8((l.elsewhere ? otherOrigin : origin) + l.path), QString::fromUtf8(l.path));
 
-    collector::beginStoring(rig.ctx);
+    beginStoring(rig.w.house);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);
 
     QMap<QString, QByteArray> expected;
@@ -542,10 +544,10 @@ void TestStoreFaults::run()
     for (int r = 1; r <= rig.w.list.rowCount(); ++r) {
         const Listed& l = c.listed[r - 1];
         QCOMPARE(rig.w.list.rowIcon(r), l.icon);
-        givenUpRows += l.icon == img::ListP;
+        givenUpRows += l.icon == RowIcon::Failed;
         // Why it failed stays in the row's tooltip after the batch's last text.
-        const QStringList tip = views::rowTip(rig.ctx, r, collector::localPathOf).text.split(u'\n');
-        if (l.icon == img::ListP)
+        const QStringList tip = views::rowTip(rig.w.views, rig.w.list.idAt(r)).text.split(u'\n');
+        if (l.icon == RowIcon::Failed)
             QVERIFY2(tip.last().startsWith(QStringLiteral(u"取得できませんでした： ") + l.why),
                 qPrintable(tip.join(u'|')));
         QString at = l.storedAt.isEmpty() ? QString::fromUtf8(l.path.mid(1)) : l.storedAt;
@@ -554,8 +556,8 @@ void TestStoreFaults::run()
         if (!l.stored.isNull())
             expected["store/" + at] = l.stored;
     }
-    QCOMPARE(s.dl.failedCount, givenUpRows);
-    QVERIFY(!s.anySocketBusy());
+    QCOMPARE(collector::tally(rig.w.collector).failed, givenUpRows);
+    QVERIFY(!collector::anyTransferBusy(rig.w.collector));
 
     const QMap<QString, QByteArray> found = test::filesBelow(tmp.path());
     QCOMPARE(found.keys(), expected.keys()); // no temporary left, nothing outside the folder

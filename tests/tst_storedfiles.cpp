@@ -1,7 +1,8 @@
-#include "app/base/progress.h"
-#include "app/base/vocab.h"
+#include "app/storing.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
+#include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
 #include "views/storedfiles.h"
 
@@ -40,13 +41,13 @@ private Q_SLOTS:
             run.putOnDisk(url);
         const QString file = QDir::cleanPath(collector::localPathOf(w.s, url));
 
-        const views::MenuTargets t = views::listMenuOpened(w.ctx, 2, collector::localPathOf);
+        const views::MenuTargets t = views::listMenuOpened(w.views, w.list.idAt(2));
         QCOMPARE(!t.file.isEmpty(), onDisk);
         QCOMPARE(!t.folder.isEmpty(), onDisk);
         if (folder)
-            views::openMenuFolder(w.ctx);
+            views::openMenuFolder(w.views);
         else
-            views::openMenuFile(w.ctx);
+            views::openMenuFile(w.views);
         if (onDisk) {
             const QString want = folder ? QFileInfo(file).absolutePath() : file;
             QCOMPARE(w.shell.opened.size(), 1);
@@ -59,15 +60,15 @@ private Q_SLOTS:
 
         // A double-click or Enter on the row does what the menu's file command does.
         w.shell.opened.clear();
-        views::openListRow(w.ctx, 2, collector::localPathOf);
+        views::openListRow(w.views, w.list.idAt(2));
         QCOMPARE(w.shell.opened.size(), onDisk ? 1 : 0);
         // A row that is none, or one whose file went since the menu opened.
-        QVERIFY(views::listMenuOpened(w.ctx, 3, collector::localPathOf).file.isEmpty());
+        QVERIFY(views::listMenuOpened(w.views, w.list.idAt(3)).file.isEmpty());
         if (onDisk) {
-            views::listMenuOpened(w.ctx, 2, collector::localPathOf);
+            views::listMenuOpened(w.views, w.list.idAt(2));
             QVERIFY(QFile::remove(file));
             w.shell.opened.clear();
-            views::openMenuFile(w.ctx);
+            views::openMenuFile(w.views);
             QVERIFY(w.shell.opened.isEmpty());
         }
     }
@@ -87,18 +88,18 @@ private Q_SLOTS:
         w.s.table.links[2].url = QStringLiteral("http://h.test/a/x.jpg");
         w.s.table.links[3].url = QStringLiteral("http://h.test/b/y.jpg");
         w.s.table.nodeLink = { 0, 1 };
-        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-        w.tree.addNode(1, QStringLiteral("sub"), img::CloseY);
+        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+        w.tree.addNode(1, QStringLiteral("sub"), NodeIcon::Found);
 
-        QVERIFY(views::treeMenuOpened(w.ctx, 1, collector::localPathOf).folder.isEmpty());
+        QVERIFY(views::treeMenuOpened(w.views, 1).folder.isEmpty());
         run.putOnDisk(QStringLiteral("http://h.test/b/y.jpg"));
-        const views::MenuTargets t = views::treeMenuOpened(w.ctx, 1, collector::localPathOf);
+        const views::MenuTargets t = views::treeMenuOpened(w.views, 1);
         QVERIFY(t.file.isEmpty()); // a page is not kept on disk
         QCOMPARE(QDir::cleanPath(t.folder), QDir::cleanPath(run.dir.filePath(QStringLiteral("h.test/b"))));
-        views::openMenuFolder(w.ctx);
+        views::openMenuFolder(w.views);
         QCOMPARE(w.shell.opened.size(), 1);
-        QVERIFY(views::treeMenuOpened(w.ctx, 2, collector::localPathOf).folder.isEmpty());
-        QVERIFY(views::treeMenuOpened(w.ctx, 9, collector::localPathOf).folder.isEmpty());
+        QVERIFY(views::treeMenuOpened(w.views, 2).folder.isEmpty());
+        QVERIFY(views::treeMenuOpened(w.views, 9).folder.isEmpty());
     }
 
     // The desktop cannot open the file: a box says so, nothing else changes.
@@ -107,7 +108,7 @@ private Q_SLOTS:
         StoringRun run(fileUrls(1));
         run.putOnDisk(run.w.list.rowUrl(1));
         run.w.shell.openWorks = false;
-        views::openListRow(run.w.ctx, 1, collector::localPathOf);
+        views::openListRow(run.w.views, run.w.list.idAt(1));
         QCOMPARE(run.w.prompt.boxes.size(), std::size_t(1));
         QCOMPARE(run.w.prompt.boxes[0].title, QStringLiteral(u"ファイルを開く"));
     }
@@ -118,24 +119,24 @@ private Q_SLOTS:
     {
         StoringRun run({ QStringLiteral("http://h.test/a.jpg"), QStringLiteral("http://h.test/b.zip") }, 1);
         test::World& w = run.w;
-        collector::beginStoring(w.ctx);
+        beginStoring(w.house);
         run.pump();
         QVERIFY(run.busy(0));
         w.sock(0).onConnected();
         w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + QByteArray(500, 'x'));
-        const RowTip travelling = views::rowTip(w.ctx, 1, collector::localPathOf);
+        const RowTip travelling = views::rowTip(w.views, w.list.idAt(1));
         QVERIFY2(travelling.text.contains(QStringLiteral(u"500 バイト / 2,000 バイト")),
             qPrintable(travelling.text));
         QVERIFY(travelling.imagePath.isEmpty());
         w.sock(0).deliver(QByteArray(1500, 'x'));
-        const RowTip stored = views::rowTip(w.ctx, 1, collector::localPathOf);
+        const RowTip stored = views::rowTip(w.views, w.list.idAt(1));
         QCOMPARE(QDir::cleanPath(stored.imagePath),
             QDir::cleanPath(collector::localPathOf(w.s, w.list.rowUrl(1))));
         QVERIFY(stored.text.contains(QStringLiteral(u"2,000 バイト")));
-        const RowTip other = views::rowTip(w.ctx, 2, collector::localPathOf);
+        const RowTip other = views::rowTip(w.views, w.list.idAt(2));
         QVERIFY(other.imagePath.isEmpty());
         QVERIFY(other.text.contains(QStringLiteral("http://h.test/b.zip")));
-        QVERIFY(views::rowTip(w.ctx, 3, collector::localPathOf).text.isEmpty());
+        QVERIFY(views::rowTip(w.views, w.list.idAt(3)).text.isEmpty());
     }
 
     // A failed row tells why, after the batch's last text has taken panel 1:
@@ -146,28 +147,28 @@ private Q_SLOTS:
         StoringRun run({ QStringLiteral("http://h.test/a.jpg") }, 1);
         test::World& w = run.w;
         w.s.opt.retry = 0;
-        const auto tip = [&w] { return views::rowTip(w.ctx, 1, collector::localPathOf).text; };
+        const auto tip = [&w] { return views::rowTip(w.views, w.list.idAt(1)).text; };
         const QString why = QStringLiteral(u"取得できませんでした： ");
-        collector::beginStoring(w.ctx);
+        beginStoring(w.house);
         w.sock(0).onConnected();
         w.sock(0).deliver("HTTP/1.1 404 Not\x01"
                           "Found \r\nContent-Length: 0\r\n\r\n");
-        QCOMPARE(w.list.rowIcon(1), img::ListP);
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
         QVERIFY(run.lastMessage().endsWith(u"個の取得を完了しました"));
         QVERIFY2(tip().endsWith(u'\n' + why + "HTTP 404 Not Found"), qPrintable(tip()));
 
         // Stopped on its next attempt, it was not refused: no reason.
-        collector::beginStoring(w.ctx);
-        crawler::stopCrawl(w.ctx);
-        QCOMPARE(w.list.rowIcon(1), img::ListP);
+        beginStoring(w.house);
+        crawler::stopCrawl(w.crawler);
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
         QVERIFY2(!tip().contains(why), qPrintable(tip()));
-        collector::beginStoring(w.ctx);
+        beginStoring(w.house);
         run.fail(0);
-        QCOMPARE(w.list.rowIcon(1), img::ListP);
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
         QVERIFY2(
             tip().endsWith(u'\n' + why + QStringLiteral(u"ファイルが見つかりません")), qPrintable(tip()));
 
-        w.list.clear();
+        clearRows(w.s.rows, w.list);
         run.add({ QStringLiteral("http://h.test/a.jpg") });
         QVERIFY2(!tip().contains(why), qPrintable(tip()));
     }
@@ -179,8 +180,8 @@ private Q_SLOTS:
         StoringRun run(fileUrls(4), 2);
         test::World& w = run.w;
         run.putOnDisk(w.list.rowUrl(2));
-        collector::beginStoring(w.ctx);
-        showStoringProgress(w.ctx); // as the store command does
+        beginStoring(w.house);
+        collector::showStoringProgress(w.collector); // as the store command does
         run.pump();
         QCOMPARE(w.shell.bar, std::make_pair(qint64(1), qint64(4))); // 1 and 3 travel, 2 was there
         run.serve(0);
@@ -192,7 +193,7 @@ private Q_SLOTS:
         run.serve(0);
         run.serve(1);
         run.pump();
-        QCOMPARE(w.s.dl.runDone, 3);
+        QCOMPARE(collector::tally(w.collector).stored, 3);
         QCOMPARE(w.shell.bar, std::make_pair(qint64(0), qint64(0)));
         // Never backwards, never past the end.
         qint64 last = 0;
@@ -211,10 +212,10 @@ private Q_SLOTS:
         test::World& w = run.w;
         w.s.set(flag::linkFetchBusy);
         FetchReport r;
-        r.name = kLinkRead;
+        r.read = PageRead::Link;
         r.expected = 1000;
         r.received = 250;
-        r.status = bind::Downloading;
+        r.step = FetchStep::Downloading;
         w.fetcher.onProgress(r);
         QCOMPARE(w.shell.bar, std::make_pair(qint64(250), qint64(1000)));
         r.expected = 0;
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(w.shell.bar, std::make_pair(qint64(0), qint64(0)));
         QCOMPARE(w.shell.barLog.size(), std::size_t(2));
 
-        collector::beginStoring(w.ctx);
+        beginStoring(w.house);
         run.pump();
         const auto during = w.shell.bar;
         r.expected = 1000;

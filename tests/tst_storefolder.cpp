@@ -1,31 +1,13 @@
-#include "app/base/settings.h"
-#include "app/base/vocab.h"
+#include "base/settings.h"
+#include "base/vocab.h"
 #include "collector/storefolder.h"
+#include "files.h"
 
 #include "fakes.h"
 
 #include <QtTest>
 
 using namespace qb;
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 class TestStoreFolder : public QObject {
     Q_OBJECT
@@ -60,11 +42,11 @@ private Q_SLOTS:
         test::World w;
         w.s.str.appFolder = dir.path();
         const QString ini = dir.filePath(settings::kFileName);
-        writeAll(ini, before);
+        QVERIFY(test::writeFile(ini, before));
         w.s.str.linkFilePath = linkFile;
         w.s.str.savedStoreFolder = QStringLiteral("/store/");
-        QVERIFY(collector::saveFolderSettings(w.ctx));
-        QCOMPARE(readAll(ini), after);
+        QVERIFY(collector::saveFolderSettings(w.collector));
+        QCOMPARE(test::readFile(ini), after);
         QCOMPARE(w.s.str.treeFolder,
             linkFile.isEmpty() ? QString() : linkFile.left(linkFile.lastIndexOf(u'/') + 1));
     }
@@ -75,13 +57,13 @@ private Q_SLOTS:
         test::World w;
         w.s.str.appFolder = dir.path();
         w.s.str.linkFilePath = QStringLiteral("/links/a.nod");
-        QVERIFY(!collector::saveFolderSettings(w.ctx));
+        QVERIFY(!collector::saveFolderSettings(w.collector));
         QVERIFY(!QFileInfo::exists(dir.filePath(settings::kFileName)));
         QCOMPARE(w.s.str.treeFolder, QStringLiteral("/links/"));
 
-        writeAll(dir.filePath(settings::kFileName), {});
-        QVERIFY(!collector::saveFolderSettings(w.ctx));
-        QCOMPARE(readAll(dir.filePath(settings::kFileName)), QByteArray());
+        QVERIFY(test::writeFile(dir.filePath(settings::kFileName), {}));
+        QVERIFY(!collector::saveFolderSettings(w.collector));
+        QCOMPARE(test::readFile(dir.filePath(settings::kFileName)), QByteArray());
     }
 
     // A volume that cannot be read: the warning, and back to the program's volume.
@@ -98,7 +80,7 @@ private Q_SLOTS:
         c.driveReady = [&](const QString& root) { return root != gone; };
         c.driveFolder[home] = app.path();
 
-        collector::chooserDriveChanged(w.ctx, c, gone);
+        collector::chooserDriveChanged(w.collector, c, gone);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
         QCOMPARE(w.prompt.boxes[0].title, QStringLiteral(u"個別ファイルの復元"));
@@ -142,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(QDir::cleanPath(QDir::homePath()) != QDir::cleanPath(dir.path()));
         QVERIFY(QDir::setCurrent(dir.path())); // the working directory is no start
         collector::FolderChooser c = collector::makeFolderChooser();
-        collector::chooserLoad(w.ctx, c);
+        collector::chooserLoad(w.collector, c);
         QVERIFY(QDir::setCurrent(cwd));
         const QString start = exists ? dir.path() : QDir::homePath();
         QCOMPARE(c.folder, QDir::cleanPath(start));
@@ -164,9 +146,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         collector::FolderChooser c = collector::makeFolderChooser();
-        QVERIFY(collector::chooserSetFolder(w.ctx, c, dir.path()));
+        QVERIFY(collector::chooserSetFolder(w.collector, c, dir.path()));
         c.pathBox = typed;
-        collector::chooserNewFolder(w.ctx, c);
+        collector::chooserNewFolder(w.collector, c);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
         QCOMPARE(w.prompt.boxes[0].title, QStringLiteral(u"新規フォルダ"));

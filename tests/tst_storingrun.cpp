@@ -1,5 +1,9 @@
-#include "app/base/vocab.h"
+#include "app/storing.h"
+#include "base/vocab.h"
 #include "collector/downloadqueue.h"
+#include "collector/progress.h"
+#include "crawler/walkpoint.h"
+#include "crawler/walkstore.h"
 
 #include "storingrun.h"
 
@@ -10,24 +14,50 @@ using test::batchDoneText;
 using test::fileUrls;
 using test::StoringRun;
 
+namespace {
+
+// A manual batch of two files, the first stored and the second not found;
+// afterwards the fakes record afresh.
+void storeOneOfTwo(test::World& w, const QString& folder)
+{
+    const QString kept = w.s.str.storeFolder;
+    w.s.str.storeFolder = folder;
+    w.addRow(QStringLiteral("http://h.test/one.jpg"));
+    w.addRow(QStringLiteral("http://h.test/two.jpg"));
+    beginStoring(w.house);
+    w.sock(0).onConnected();
+    w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+    w.sock(1).onConnected();
+    w.sock(1).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    clearRows(w.s.rows, w.list);
+    w.s.str.storeFolder = kept;
+    w.prompt.beeps = 0;
+    w.prompt.boxes.clear();
+    w.status.history.clear();
+}
+
+} // namespace
+
 // How the store command starts a run and how a batch's end hands over.
 class TestStoringRun : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void noStorageFolder()
     {
-        StoringRun run(fileUrls(2));
+        StoringRun run({});
+        storeOneOfTwo(run.w, run.w.s.str.storeFolder);
+        QCOMPARE(collector::tally(run.w.collector).stored, 1);
+        run.add(fileUrls(2));
         run.w.s.str.storeFolder.clear();
-        run.w.s.dl.storedTotal = 7;
-        collector::beginStoring(run.w.ctx);
+        beginStoring(run.w.house);
         QCOMPARE(run.w.prompt.beeps, 1);
         QCOMPARE(run.w.prompt.boxes.size(), std::size_t(1));
         const auto& box = run.w.prompt.boxes[0];
         QCOMPARE(box.icon, MsgIcon::Information);
         QCOMPARE(box.title, QStringLiteral(u"格納開始"));
         QCOMPARE(box.text, QStringLiteral(u"取得ファイルの格納フォルダを指定して下さい。"));
-        QCOMPARE(run.w.s.dl.storedTotal, 0);
-        QCOMPARE(run.w.s.dl.queueCount, 0);
+        QCOMPARE(collector::tally(run.w.collector).stored, 0);
+        QCOMPARE(run.connects(), 2); // the earlier batch's two: nothing more went out
         QVERIFY(!run.w.fileTimer.armed());
     }
 
@@ -49,15 +79,15 @@ private Q_SLOTS:
         w.s.cur.crawlLevel = 1; // the start page's batch closes the last level
         if (automatic)
             w.s.set(flag::autoMode | flag::rangeOpen);
-        collector::beginStoring(w.ctx);
+        beginStoring(w.house);
         run.pump();
         run.fail(1);
         run.pump();
         run.fail(1); // the last attempt
-        QCOMPARE(w.list.rowIcon(2), img::ListP);
+        QCOMPARE(w.list.rowIcon(2), RowIcon::Failed);
         run.serve(0);
         run.pump();
-        QCOMPARE(w.s.dl.failedCount, 1);
+        QCOMPARE(collector::tally(w.collector).failed, 1);
         QCOMPARE(w.prompt.beeps, 1);
         if (automatic) {
             QCOMPARE(w.status.messages().at(w.status.messages().size() - 2), batchDoneText(1, 2));
@@ -88,7 +118,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("curLinkAfter");
         QTest::addColumn<int>("levelAfter");
         QTest::addColumn<bool>("finalText");
-        // rangeLast 4, optLevel 2 throughout.
+        // rangeLast 4, optLevel 2 throughout; one file of two stored.
         QTest::newRow("next link") << true << 10 << 2 << 1 << true << 3 << 1 << false;
         QTest::newRow("next level") << true << 10 << 4 << 1 << true << 4 << 2 << false;
         QTest::newRow("run over") << true << 10 << 4 << 2 << false << 4 << 3 << true;
@@ -107,38 +137,43 @@ private Q_SLOTS:
         QFETCH(int, levelAfter);
         QFETCH(bool, finalText);
         test::World w;
+        QTemporaryDir dir;
+        storeOneOfTwo(w, dir.path());
         w.s.opt.level = 2;
         w.s.table.count = links;
         w.s.cur.curLink = curLink;
-        w.s.cur.rangeLast = 4;
+        crawler::WalkPoint at;
+        at.rangeLast = 4;
+        crawler::placeWalk(w.crawler, at);
         w.s.cur.crawlLevel = crawlLevel;
         if (automatic)
             w.s.set(flag::autoMode);
-        w.s.dl.storedTotal = 5;
-        w.s.dl.batchTotal = 6;
         w.shell.busy = true;
-        w.shell.progress = 5;
+        w.shell.progress = Stage::Downloading;
         arm(w.watchdog, 64000);
-        collector::finishStoringRun(w.ctx);
+        crawler::batchEnded(w.crawler);
         QVERIFY(!w.watchdog.isEnabled());
-        QCOMPARE(w.shell.progress, 0);
+        QCOMPARE(w.shell.progress, Stage::None);
         QCOMPARE(w.urlTimer.armed(), armed);
         QCOMPARE(w.s.cur.curLink, curLinkAfter);
         QCOMPARE(w.s.cur.crawlLevel, levelAfter);
-        QCOMPARE(w.status.messages().contains(QStringLiteral(u"ファイル5/6個を取得して処理を完了しました")),
+        QCOMPARE(w.status.messages().contains(QStringLiteral(u"ファイル1/2個を取得して処理を完了しました")),
             finalText);
         QCOMPARE(w.prompt.beeps, finalText ? 1 : 0);
-        QVERIFY(w.prompt.boxes.empty());
+        QCOMPARE(w.prompt.boxes.size(), finalText ? 1u : 0u); // one file was not had
     }
 
     void tickedPagesRun()
     {
-        StoringRun run(fileUrls(3));
+        StoringRun run({});
         test::World& w = run.w;
+        storeOneOfTwo(w, w.s.str.storeFolder);
+        run.add(fileUrls(3));
         w.s.sw.treeChecks = true;
-        w.s.dl.batchStartRow = 7; // left by an earlier manual run
-        w.s.dl.failedCount = 2;
-        collector::beginStoring(w.ctx);
+        crawler::WalkPoint at;
+        at.batchFrom = RowId(7); // left by an earlier run
+        crawler::placeWalk(w.crawler, at);
+        beginStoring(w.house);
         QCOMPARE(w.list.rowCount(), 0);
         QVERIFY(!w.commands.isEnabled(Command::FileBegin));
         QVERIFY(w.s.has(flag::autoMode));
@@ -147,8 +182,9 @@ private Q_SLOTS:
         QVERIFY(w.urlTimer.armed());
         QCOMPARE(w.urlTimer.interval(), 10);
         QCOMPARE(w.status.text(panel::Mode), panel::Manual);
-        QCOMPARE(w.s.dl.batchStartRow, 1);
-        QCOMPARE(w.s.dl.failedCount, 2);
+        QCOMPARE(crawler::walkPoint(w.crawler).batchFrom, RowId::None);
+        QCOMPARE(collector::tally(w.collector).failed, 1); // a run counts on from the crawl's start
+        QCOMPARE(collector::tally(w.collector).stored, 0); // but stores afresh
         QVERIFY(!w.fileTimer.armed());
     }
 };

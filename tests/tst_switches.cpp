@@ -1,5 +1,5 @@
-#include "app/base/switches.h"
-#include "app/base/vocab.h"
+#include "base/switches.h"
+#include "base/vocab.h"
 #include "browsed.h"
 #include "fakes.h"
 
@@ -30,7 +30,7 @@ private Q_SLOTS:
         QFETCH(QStringList, panels);
         test::World w;
         w.s.stateFlags = flag::autoMode;
-        setSwitches(w.ctx, sw);
+        setSwitches(w.s, w.status, sw);
         QCOMPARE(w.s.sw, sw);
         QCOMPARE(w.status.text(panel::Mode), panels[0]);
         QCOMPARE(w.status.text(panel::TreeChecks), panels[1]);
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QFETCH(QString, boxes);
         test::World w;
         test::browse(w);
-        setSwitches(w.ctx, start);
+        setSwitches(w.s, w.status, start);
         if (runBit)
             w.s.set(flag::autoMode);
         for (const int panel : clicks)
@@ -136,32 +136,19 @@ private Q_SLOTS:
         test::World w;
         test::browse(w);
         w.s.cur.curLink = curLink;
-        w.list.setRowIcon(1, img::ListG);
-        w.s.dl.tickedFiles = { test::kTop + "a.jpg" };
+        setFileIcon(w.s.rows, w.list, test::kTop + "a.jpg", RowIcon::Stored);
+        w.s.rows.rows[0].ticked = true;
         w.s.table.links[2].ticked = 1;
-        w.s.views.listSortToggle = 1;
+        w.views.own.listSortToggle = 1;
         w.status.onPanelClick(panel::ListChecks);
         QTEST(test::listRows(w.list), "rows");
         for (const auto& r : w.list.rows)
-            QCOMPARE(r.icon, img::ListY);
+            QCOMPARE(r.icon, RowIcon::Waiting);
         QTEST(w.commands.isEnabled(Command::FileBegin), "store");
-        QVERIFY(w.s.dl.tickedFiles.empty());
+        QVERIFY(std::none_of(
+            w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
         QCOMPARE(w.s.table.links[2].ticked, 0);
-        QCOMPARE(w.s.views.listSortToggle, 1); // the rebuild leaves the sort alone
-    }
-
-    // A running manual batch keeps its row numbers through "R".
-    void listChecksKeepARunningBatch()
-    {
-        for (const bool running : { true, false }) {
-            test::World w;
-            test::browse(w);
-            w.s.dl.fileQueueRow = { 1 };
-            if (running)
-                w.s.dl.sock[1].retry = 1;
-            w.status.onPanelClick(panel::ListChecks);
-            QCOMPARE(w.s.dl.fileQueueRow.size(), running ? 1u : 0u);
-        }
+        QCOMPARE(w.views.own.listSortToggle, 1); // the rebuild leaves the sort alone
     }
 };
 

@@ -1,4 +1,6 @@
-#include "app/base/vocab.h"
+#include "base/vocab.h"
+#include "collector/downloadqueue.h"
+#include "collector/progress.h"
 #include "views/treeinteractions.h"
 
 #include "browsed.h"
@@ -36,11 +38,11 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         test::World w;
         test::browse(w);
-        w.s.views.fileType = type;
-        w.s.views.listSortToggle = 1;
+        w.s.fileType = type;
+        w.views.own.listSortToggle = 1;
         w.list.sorted = true;
         w.s.table.links[2].ticked = 1;
-        w.s.dl.tickedFiles = { kTop + "a.jpg" };
+        w.s.rows.rows[0].ticked = true;
         w.tree.onNodeClick(node);
 
         QCOMPARE(w.s.cur.clickedNode, node);
@@ -50,16 +52,17 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + url);
         QCOMPARE(listRows(w.list), rows);
         for (const auto& r : w.list.rows)
-            QCOMPARE(r.icon, img::ListY);
+            QCOMPARE(r.icon, RowIcon::Waiting);
         // The store command is enabled by each row and never disabled by a click.
         QVERIFY(w.commands.isEnabled(Command::FileBegin));
         QVERIFY(!w.list.sorted);
-        QCOMPARE(w.s.views.listSortToggle, 0);
+        QCOMPARE(w.views.own.listSortToggle, 0);
         QCOMPARE(w.s.table.links[2].ticked, 0);
-        QVERIFY(w.s.dl.tickedFiles.empty());
+        QVERIFY(std::none_of(
+            w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
         QVERIFY(!w.urlTimer.armed());
         QVERIFY(w.tree.enabled);
-        QCOMPARE(w.tree.image(node), img::OpenG);
+        QCOMPARE(w.tree.image(node), NodeIcon::OpenScanned);
         QCOMPARE(w.s.cur.openNode, node);
     }
 
@@ -78,8 +81,8 @@ private Q_SLOTS:
         QVERIFY(!w.tree.enabled);
         QVERIFY(w.shell.busy);
         QCOMPARE(w.list.rowCount(), 0);
-        QCOMPARE(w.tree.image(1), img::CloseG);
-        QCOMPARE(w.tree.image(2), img::CloseY); // the fetch gives it its image
+        QCOMPARE(w.tree.image(1), NodeIcon::Scanned);
+        QCOMPARE(w.tree.image(2), NodeIcon::Found); // the fetch gives it its image
 
         const int armings = w.urlTimer.armings;
         w.tree.onNodeClick(3);
@@ -89,29 +92,29 @@ private Q_SLOTS:
         QCOMPARE(w.s.str.selectedUrl, kTop + "p2/");
         QCOMPARE(w.urlTimer.armings, armings);
         QCOMPARE(w.list.rowCount(), 0);
-        QCOMPARE(w.tree.image(3), img::CloseG);
+        QCOMPARE(w.tree.image(3), NodeIcon::Scanned);
     }
 
     // What the node that was open shows after a click on another node.
     void openNodeCloses_data()
     {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("being fetched") << img::OpenR << img::CloseR;
-        QTest::newRow("open") << img::OpenG << img::CloseG;
-        QTest::newRow("failed") << img::CloseP << img::CloseP;
+        QTest::addColumn<NodeIcon>("before");
+        QTest::addColumn<NodeIcon>("after");
+        QTest::newRow("being fetched") << NodeIcon::OpenFetching << NodeIcon::Fetching;
+        QTest::newRow("open") << NodeIcon::OpenScanned << NodeIcon::Scanned;
+        QTest::newRow("failed") << NodeIcon::Failed << NodeIcon::Failed;
         // A page never scanned (its fetch stopped before it began) is not shown as scanned.
-        QTest::newRow("never scanned") << img::CloseY << img::CloseY;
+        QTest::newRow("never scanned") << NodeIcon::Found << NodeIcon::Found;
     }
     void openNodeCloses()
     {
-        QFETCH(QString, before);
+        QFETCH(NodeIcon, before);
         test::World w;
         test::browse(w);
         w.tree.setImage(1, before);
         w.tree.onNodeClick(3);
         QTEST(w.tree.image(1), "after");
-        QCOMPARE(w.tree.image(3), img::OpenG);
+        QCOMPARE(w.tree.image(3), NodeIcon::OpenScanned);
     }
 
     void sameNodeTwiceStaysOpen()
@@ -119,9 +122,9 @@ private Q_SLOTS:
         test::World w;
         test::browse(w);
         w.tree.onNodeClick(3);
-        w.list.addRow("x", img::ListG, "http://h.test/x.jpg");
+        w.addRow("http://h.test/x.jpg", "x", RowIcon::Stored);
         w.tree.onNodeClick(3);
-        QCOMPARE(w.tree.image(3), img::OpenG);
+        QCOMPARE(w.tree.image(3), NodeIcon::OpenScanned);
         QCOMPARE(w.list.rowCount(), 2); // rebuilt, not added to
     }
 
@@ -148,8 +151,8 @@ private Q_SLOTS:
             QCOMPARE(w.s.str.selectedUrl, w.s.table.links[static_cast<std::size_t>(link)].url);
         }
         QCOMPARE(listRows(w.list), QStringList { "A|" + kTop + "a.jpg" });
-        QCOMPARE(w.tree.image(1), img::OpenG);
-        QCOMPARE(w.tree.image(3), img::CloseG);
+        QCOMPARE(w.tree.image(1), NodeIcon::OpenScanned);
+        QCOMPARE(w.tree.image(3), NodeIcon::Scanned);
         QCOMPARE(w.s.cur.openNode, 1);
         QVERIFY(!w.urlTimer.armed());
         QVERIFY(w.tree.enabled);
@@ -179,10 +182,14 @@ private Q_SLOTS:
             w.s.set(flag::autoMode | flag::rangeOpen);
             arm(w.urlTimer, 10);
             break;
-        case 1:
+        case 1: {
             w.s.sw.automatic = true;
-            w.s.set(flag::autoMode | flag::socketBusy(2));
+            w.s.set(flag::autoMode);
+            w.s.str.storeFolder = QDir::tempPath() + u'/';
+            collector::queueBatch(w.collector, { { kTop + "never.jpg", {} } }, 1);
+            QVERIFY(collector::anyTransferBusy(w.collector));
             break;
+        }
         case 2:
             w.s.sw.treeChecks = true;
             w.s.set(flag::autoMode | flag::linkFetchBusy);
@@ -202,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + kTop + "p1.html");
         QCOMPARE(w.list.rowCount(), 1);
         QCOMPARE(w.urlTimer.armings, armings);
-        QCOMPARE(w.tree.image(2), img::CloseY);
+        QCOMPARE(w.tree.image(2), NodeIcon::Found);
     }
 
     // A finished automatic run: the click selects and moves the cursor again.
@@ -228,14 +235,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, start);
         test::World w;
-        AppState& s = w.s;
+        Shared& s = w.s;
         s.table.links = { { start, start, 1, 3, 0 }, { "http://h.test/a.html", "A", 0, 0, 0 },
             { "http://h.test/f.jpg", "F", 0, 0, 0 }, { "http://h.test/b/", "B", 0, 0, 0 } };
         s.table.count = 4;
         growLinkTable(s.table);
-        w.tree.addNode(0, start, img::OpenG);
-        w.tree.addNode(1, "A", img::CloseY);
-        w.tree.addNode(1, "B", img::CloseY);
+        w.tree.addNode(0, start, NodeIcon::OpenScanned);
+        w.tree.addNode(1, "A", NodeIcon::Found);
+        w.tree.addNode(1, "B", NodeIcon::Found);
         s.table.nodeLink = { 0, 1, 3 };
 
         w.tree.onNodeClick(1);
@@ -249,7 +256,7 @@ private Q_SLOTS:
 
         // A node the map does not know shows no link: nothing changes.
         disarm(w.urlTimer);
-        w.tree.addNode(1, "stray", img::CloseY);
+        w.tree.addNode(1, "stray", NodeIcon::Found);
         w.tree.onNodeClick(4);
         w.tree.onNodeClick(0);
         QCOMPARE(s.cur.curLink, 3);
@@ -282,26 +289,6 @@ private Q_SLOTS:
 
     // A click that rebuilds the list while a manual batch stores keeps the
     // batch's row numbers; an idle click lets them go.
-    void rebuildKeepsARunningBatch_data()
-    {
-        QTest::addColumn<bool>("running");
-        QTest::newRow("batch running") << true;
-        QTest::newRow("no batch") << false;
-    }
-    void rebuildKeepsARunningBatch()
-    {
-        QFETCH(bool, running);
-        test::World w;
-        test::browse(w);
-        w.s.dl.fileQueue = { kTop + "a.jpg" };
-        w.s.dl.fileQueueRow = { 1 };
-        w.s.dl.queueCount = 1;
-        if (running)
-            w.s.set(flag::socketBusy(0));
-        w.tree.onNodeClick(3);
-        QCOMPARE(w.s.dl.fileQueueRow.size(), running ? 1u : 0u);
-        QCOMPARE(w.s.dl.fileQueue.size(), 1u);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestTreeInteractions)

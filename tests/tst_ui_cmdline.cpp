@@ -2,9 +2,9 @@
 // the splash, then the main window, which enters the URL or opens the link
 // file as the user would, and refuses a file that is no link file.
 
-#include "app/base/vocab.h"
 #include "app/ui/program.h"
 #include "app/ui/splash.h"
+#include "base/vocab.h"
 #include "mainwindowfixture.h"
 #include "testserver.h"
 #include "tools/linkcodec.h"

@@ -3,8 +3,10 @@
 // "格納開始" on the toolbar, and the files on disk byte for byte, the rows'
 // icons following.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
+#include "collector/progress.h"
 #include "mainwindowfixture.h"
+#include "platform/ui/icons.h"
 #include "testserver.h"
 
 #include <QAbstractItemModel>
@@ -108,18 +110,21 @@ void TstUiEndToEnd::typedUrlToStoredFiles()
     urls.sort();
     QCOMPARE(urls, (QStringList { aUrl, bUrl }));
     for (const QString& u : urls)
-        QVERIFY2(!icons[u].contains(img::ListG), qPrintable(icons[u].join(u',')));
+        QVERIFY2(!icons[u].contains(icons::keyOf(RowIcon::Stored)), qPrintable(icons[u].join(u',')));
     QVERIFY(filesBelow(store.path()).isEmpty());
 
     auto* begin = f.child<QToolButton>("btnFileBegin");
     QVERIFY(begin && begin->isEnabled());
     QTest::mouseClick(begin, Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(icons[aUrl].endsWith(img::ListG) && icons[bUrl].endsWith(img::ListG), 10000);
-    QTRY_VERIFY(!f.w->state().anySocketBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(icons[aUrl].endsWith(icons::keyOf(RowIcon::Stored))
+            && icons[bUrl].endsWith(icons::keyOf(RowIcon::Stored)),
+        10000);
+    QTRY_VERIFY(!collector::anyTransferBusy(f.w->house().collector));
     // The slow file was seen travelling before it landed.
-    QVERIFY2(icons[aUrl].contains(img::ListR), qPrintable(icons[aUrl].join(u',')));
-    QVERIFY(icons[aUrl].indexOf(img::ListR) < icons[aUrl].lastIndexOf(img::ListG));
+    QVERIFY2(icons[aUrl].contains(icons::keyOf(RowIcon::Travelling)), qPrintable(icons[aUrl].join(u',')));
+    QVERIFY(icons[aUrl].indexOf(icons::keyOf(RowIcon::Travelling))
+        < icons[aUrl].lastIndexOf(icons::keyOf(RowIcon::Stored)));
 
     const QMap<QString, QByteArray> stored = filesBelow(store.path());
     QCOMPARE(stored.keys(), (QStringList { "a.jpg", "b.jpg" }));

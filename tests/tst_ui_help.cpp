@@ -1,3 +1,4 @@
+#include "files.h"
 #include "mainwindowfixture.h"
 #include "tools/ui/helpwindow.h"
 
@@ -17,10 +18,9 @@ using tools::HelpWindow;
 
 namespace {
 
-QString readAll(const QString& path)
+QString readText(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return QString::fromUtf8(test::readFile(path));
 }
 
 } // namespace
@@ -85,7 +85,7 @@ private slots:
         QStringList queue { QStringLiteral("/help/index.html") };
         for (const QString& page : pages) {
             const QUrl pageUrl = base.resolved(QUrl(page));
-            const QString text = readAll(QLatin1Char(':') + pageUrl.path());
+            const QString text = readText(QLatin1Char(':') + pageUrl.path());
             QVERIFY2(text.contains(QStringLiteral("<title>")), qPrintable(page));
             for (auto it = refs.globalMatch(text); it.hasNext();) {
                 const auto m = it.next();
@@ -100,7 +100,7 @@ private slots:
                     QVERIFY2(!QImage(file).isNull(), qPrintable(where));
                 if (target.hasFragment()) {
                     const QString anchor = target.fragment();
-                    const QString body = readAll(file);
+                    const QString body = readText(file);
                     QVERIFY2(body.contains(QStringLiteral("id=\"%1\"").arg(anchor))
                             || body.contains(QStringLiteral("name=\"%1\"").arg(anchor)),
                         qPrintable(where));
@@ -110,7 +110,7 @@ private slots:
         // Reachability, following the links the browser itself would follow.
         while (!queue.isEmpty()) {
             const QString path = queue.takeFirst();
-            const QString text = readAll(QLatin1Char(':') + path);
+            const QString text = readText(QLatin1Char(':') + path);
             for (auto it = refs.globalMatch(text); it.hasNext();) {
                 const auto m = it.next();
                 const QUrl target = QUrl(QStringLiteral("qrc:") + path).resolved(QUrl(m.captured(2)));

@@ -1,8 +1,13 @@
-#include "app/base/vocab.h"
+#include "app/storing.h"
+#include "app/wiring.h"
+#include "base/vocab.h"
+#include "collector/downloadqueue.h"
 #include "collector/localname.h"
+#include "collector/storefolder.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qttreeview.h"
+#include "storingrun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +36,7 @@ private slots:
     void enterOnARowIsTheRows();
     void panelOneShowsItsWholeText();
     void panelTwoKeepsTheFileName();
+    void sortingLeavesTheQueue();
 };
 
 namespace {
@@ -48,7 +54,7 @@ void TstUiListView::clickKeepsTheNameInView()
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
     for (int i = 1; i <= 3; ++i)
-        list.addRow(QStringLiteral("row %1").arg(i), img::ListY, longUrl(i));
+        f.addRow(QStringLiteral("row %1").arg(i), longUrl(i));
     auto* view = f.child<QTreeWidget>("lstView");
     QScrollBar* h = view->horizontalScrollBar();
     QTRY_VERIFY(h->maximum() > 0); // the URL is wider than the list
@@ -56,12 +62,12 @@ void TstUiListView::clickKeepsTheNameInView()
     QVERIFY(urlLeft < view->viewport()->width());
     const QPoint onUrl(view->viewport()->width() - 5, view->visualItemRect(list.item(2)).center().y());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onUrl);
-    QCOMPARE(list.currentRow(), 2);
+    QCOMPARE(list.currentRow(), list.rowIdAt(2));
     QCOMPARE(h->value(), 0);
     // The user scrolls; going down a row brings "名前" back, and a new fill starts at the left.
     h->setValue(h->maximum());
     QTest::keyClick(view, Qt::Key_Down);
-    QCOMPARE(list.currentRow(), 3);
+    QCOMPARE(list.currentRow(), list.rowIdAt(3));
     QCOMPARE(h->value(), 0);
     h->setValue(h->maximum());
     list.clear();
@@ -76,7 +82,7 @@ void TstUiListView::columnsFitUntilTheUserSizesThem()
     auto* view = f.child<QTreeWidget>("lstView");
     QHeaderView* header = view->header();
     const QString name = QStringLiteral(u"とても長い名前のファイル");
-    list.addRow(name, img::ListY, QStringLiteral("http://h.test/a.jpg"));
+    f.addRow(name, QStringLiteral("http://h.test/a.jpg"));
     QTRY_VERIFY(header->sectionSize(0) >= view->fontMetrics().horizontalAdvance(name));
     // "URL" reaches the right edge of the list, before and after a resize.
     QCOMPARE(header->sectionSize(0) + header->sectionSize(1), view->viewport()->width());
@@ -94,7 +100,7 @@ void TstUiListView::columnsFitUntilTheUserSizesThem()
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from + QPoint(-30, 0));
     QTRY_VERIFY(list.columnsSizedByUser());
     const int dragged = header->sectionSize(0);
-    list.addRow(name + name + name, img::ListY, QStringLiteral("http://h.test/b.jpg"));
+    f.addRow(name + name + name, QStringLiteral("http://h.test/b.jpg"));
     f.w->resize(f.w->width() - 100, f.w->height());
     QApplication::processEvents();
     QCOMPARE(header->sectionSize(0), dragged);
@@ -105,8 +111,8 @@ void TstUiListView::sortedColumnShowsItsArrow()
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h.test/1.jpg"));
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/2.jpg"));
+    f.addRow(QStringLiteral("b"), QStringLiteral("http://h.test/1.jpg"));
+    f.addRow(QStringLiteral("a"), QStringLiteral("http://h.test/2.jpg"));
     QHeaderView* header = f.child<QTreeWidget>("lstView")->header();
     QVERIFY(!header->isSortIndicatorShown());
     const auto clickHeader = [header](int section) {
@@ -136,8 +142,8 @@ void TstUiListView::menuKeyOpensThePopupAtTheRow()
     QTemporaryDir store;
     f.w->state().str.storeFolder = store.path() + u'/';
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
-    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h.test/b.jpg"));
+    f.addRow(QStringLiteral("a"), QStringLiteral("http://h.test/a.jpg"));
+    f.addRow(QStringLiteral("b"), QStringLiteral("http://h.test/b.jpg"));
     const QString stored = collector::makeLocalPath(f.w->state(), QStringLiteral("http://h.test/b.jpg"));
     QFile file(stored);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -170,7 +176,7 @@ void TstUiListView::menuKeyOpensThePopupAtTheRow()
     }
     // The tree's key opens the same menu, for the page's folder.
     auto* tree = f.child<QTreeWidget>("treView");
-    f.w->treePort().addNode(0, QStringLiteral("root"), img::OpenG);
+    f.w->treePort().addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
     tree->setFocus();
     tree->setCurrentItem(f.w->treePort().item(1));
     QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
@@ -188,7 +194,7 @@ void TstUiListView::enterOnARowIsTheRows()
     auto* box = f.child<QComboBox>("cmbURL");
     box->lineEdit()->setText(QStringLiteral("http://127.0.0.1:1/start.html"));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
+    f.addRow(QStringLiteral("a"), QStringLiteral("http://h.test/a.jpg"));
     auto* view = f.child<QTreeWidget>("lstView");
     view->setFocus();
     view->setCurrentItem(list.item(1));
@@ -238,6 +244,46 @@ void TstUiListView::panelTwoKeepsTheFileName()
     QTRY_COMPARE(two->toolTip(), url);
     QVERIFY2(two->text().startsWith(QChar(0x2026)), qPrintable(two->text()));
     QVERIFY2(two->text().endsWith(QStringLiteral("/gallery/file0123.jpg")), qPrintable(two->text()));
+}
+
+// The queue is data: sorting the list while a batch runs changes neither
+// which files go out, in what order, nor which rows show them stored.
+void TstUiListView::sortingLeavesTheQueue()
+{
+    QTreeWidget widget;
+    QtFileList list(&widget);
+    test::RealPorts real;
+    real.list = &list;
+    test::World w(real);
+    QTemporaryDir dir;
+    w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+    w.s.opt.multi = 2;
+    const QStringList urls = test::fileUrls(3);
+    const QStringList names { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b") };
+    for (int i = 0; i < 3; ++i)
+        addRow(w.s.rows, list, names[i], urls[i]);
+
+    beginStoring(w.house);
+    list.onHeaderClick(1); // by name: a, b, c
+    QCOMPARE(list.rowUrl(1), urls[1]);
+    const auto serve = [&w](int k) {
+        w.sock(k).onConnected();
+        w.sock(k).deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx");
+    };
+    serve(0);
+    list.onHeaderClick(2); // by URL, the other way round
+    serve(1);
+    serve(0);
+
+    const auto target = [](const QByteArray& request) { return request.split(' ').value(1); };
+    QCOMPARE(target(w.sock(0).sent), QByteArray("/f1.jpg"));
+    QCOMPARE(target(w.sock(1).sent), QByteArray("/f2.jpg"));
+    QVERIFY(w.sock(0).sent.contains("GET /f3.jpg"));
+    for (int r = 1; r <= 3; ++r)
+        QCOMPARE(list.rowIcon(r), RowIcon::Stored);
+    for (const QString& u : urls)
+        QVERIFY(QFileInfo(collector::localPathOf(w.s, u)).isFile());
+    QCOMPARE(w.status.text(panel::Message), test::batchDoneText(3, 3));
 }
 
 QTEST_MAIN(TstUiListView)

@@ -1,8 +1,11 @@
-#include "app/base/settings.h"
-#include "app/base/vocab.h"
+#include "app/storing.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/splash.h"
 #include "app/ui/twips.h"
+#include "base/settings.h"
+#include "base/vocab.h"
+#include "collector/progress.h"
+#include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtstatusbar.h"
@@ -12,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -146,13 +150,13 @@ void TstUiMainWindow::typeBox()
         items << box->itemText(i);
     QCOMPARE(items, (QStringList { "jpg", "gif", "exe", "mp3", "mpg", "avi", "pdf", "lzh", "zip", "other" }));
     QCOMPARE(box->currentText(), QStringLiteral("jpg"));
-    QCOMPARE(f.w->state().views.fileType, QStringLiteral("jpg"));
+    QCOMPARE(f.w->state().fileType, QStringLiteral("jpg"));
 
     // A choice by keyboard goes through the type box's activation.
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(box->currentText(), QStringLiteral("gif"));
-    QCOMPARE(f.w->state().views.fileType, QStringLiteral("gif"));
+    QCOMPARE(f.w->state().fileType, QStringLiteral("gif"));
 }
 
 void TstUiMainWindow::initialPanels()
@@ -214,7 +218,7 @@ void TstUiMainWindow::enterStartsOneCrawl()
         QTest::keyClick(target, Qt::Key_Return);
 
     QTRY_COMPARE(f.w->treePort().nodeCount(), 1);
-    QCOMPARE(f.w->treePort().image(1), QStringLiteral("OpenR"));
+    QCOMPARE(f.w->treePort().image(1), NodeIcon::OpenFetching);
     QCOMPARE(f.w->treePort().nodeText(1), url);
     QCOMPARE(f.panel(panel::Message), QStringLiteral(u"指定サイトに接続しています"));
     QVERIFY(f.w->state().has(flag::rootFetchBusy));
@@ -231,7 +235,7 @@ void TstUiMainWindow::enterStartsOneCrawl()
 
     f.w->runButton(QStringLiteral("btnStop"));
     QCOMPARE(f.panel(panel::Message), QStringLiteral(u"停止しました"));
-    QCOMPARE(f.w->treePort().image(1), QStringLiteral("CloseP"));
+    QCOMPARE(f.w->treePort().image(1), NodeIcon::Failed);
     QVERIFY(!f.w->state().has(flag::rootFetchBusy));
 }
 
@@ -330,16 +334,30 @@ void TstUiMainWindow::placementWrittenOnClose()
 void TstUiMainWindow::closeDropsPartialFiles()
 {
     Fixture f(defaultIni());
-    auto part = std::make_shared<QFile>(f.dir.filePath(QStringLiteral(".a.jpg.1f.part")));
-    QVERIFY(part->open(QIODevice::WriteOnly));
-    part->write("half a file");
-    f.w->state().set(flag::socket2Busy);
-    f.w->state().dl.sock[2].file = std::move(part);
+    test::TestServer server;
+    QVERIFY(server.listen());
+    test::TestServer::Reply half
+        = test::TestServer::raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf a file");
+    half.closeAfter = false;
+    server.route("/a.jpg", half);
+    const QString store = f.dir.filePath(QStringLiteral("store"));
+    QVERIFY(QDir().mkpath(store));
+    House& h = f.w->house();
+    h.s.str.storeFolder = collector::withTrailingSeparator(store);
+    f.addRow(QStringLiteral("a.jpg"), server.url(QStringLiteral("/a.jpg")));
+    const auto files = [&store] {
+        QStringList out;
+        QDirIterator it(store, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        return out;
+    };
+    beginStoring(h);
+    QTRY_COMPARE(files().size(), 1); // the attempt's file, beside its target
+    QVERIFY(collector::anyTransferBusy(h.collector));
     f.w->close();
-    QVERIFY(!f.w->state().dl.sock[2].file);
-    QVERIFY(
-        QDir(f.dir.path()).entryList({ QStringLiteral("*a.jpg*") }, QDir::Files | QDir::Hidden).isEmpty());
-    QVERIFY(!f.w->state().anySocketBusy());
+    QCOMPARE(files(), QStringList());
+    QVERIFY(!collector::anyTransferBusy(h.collector));
 }
 
 // Closing while a scan yields: the scan is told to stop, the window stays
@@ -385,7 +403,7 @@ void TstUiMainWindow::closeDuringARealScan()
         }
     });
     closer.start();
-    crawler::startCrawl(f.w->ctx(), server.url("/long.html"));
+    crawler::startCrawl(f.w->house().crawler, server.url("/long.html"));
     QTRY_VERIFY_WITH_TIMEOUT(!f.w->isVisible(), 20000);
     QVERIFY(closedInScan);
     QVERIFY(!f.w->state().run.scanning);
@@ -395,7 +413,7 @@ void TstUiMainWindow::closeDuringARealScan()
 
 void TstUiMainWindow::splashHandsOver()
 {
-    AppState s;
+    Shared s;
     s.stateFlags = 0xFFFF;
     int shown = 0;
     Splash splash(

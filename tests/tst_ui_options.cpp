@@ -1,6 +1,7 @@
-#include "app/base/settings.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/optionsdialog.h"
+#include "base/settings.h"
+#include "files.h"
 #include "mainwindowfixture.h"
 
 #include <QApplication>
@@ -17,12 +18,6 @@ using namespace qb;
 using test::Fixture;
 
 namespace {
-
-QByteArray slurp(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 QStringList iniLines()
 {
@@ -140,7 +135,7 @@ private Q_SLOTS:
     {
         Fixture f(iniLines());
         const QString path = f.w->state().str.settingsPath;
-        const QByteArray before = slurp(path);
+        const QByteArray before = test::readFile(path);
         OptionsDialog* d = openOptions(f);
         QVERIFY(d);
         d->spin(0)->setValue(5);
@@ -149,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(!d->isVisible());
         QCOMPARE(f.w->state().opt.level, 2);
         QVERIFY(!f.w->state().has(flag::ignoreOtherSites));
-        QCOMPARE(slurp(path), before);
+        QCOMPARE(test::readFile(path), before);
 
         f.w->state().opt.retry = 7; // changed behind the dialog's back
         QVERIFY(openOptions(f));
@@ -169,7 +164,7 @@ private Q_SLOTS:
             .replace("optRetry=3", "optRetry=7")
             .replace("optMulti=4", "optMulti=1")
             .replace("optIgnore=False", "optIgnore=True");
-        QCOMPARE(slurp(path), after);
+        QCOMPARE(test::readFile(path), after);
     }
 
     // A settings file that cannot be written: the choice is in effect and a

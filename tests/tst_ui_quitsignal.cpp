@@ -4,8 +4,8 @@
 // left, the stored file stays, the placement is written, and the status is
 // 128 + the signal's number.
 
-#include "app/base/vocab.h"
 #include "app/ui/program.h"
+#include "base/vocab.h"
 #include "testserver.h"
 #include "views/statusswitches.h"
 
@@ -37,7 +37,7 @@ int runAsProgram(int argc, char** argv)
             if (!m || !m->isVisible())
                 continue;
             poll.stop();
-            views::statusPanelClick(m->ctx(), panel::Mode);
+            views::statusPanelClick(m->house().views, panel::Mode);
             m->enterUrl(url);
             return;
         }

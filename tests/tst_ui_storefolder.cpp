@@ -1,7 +1,8 @@
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "collector/localname.h"
 #include "collector/storefolder.h"
 #include "collector/ui/storefolderdialog.h"
+#include "files.h"
 
 #include "fakes.h"
 
@@ -70,19 +71,6 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 QString slashed(const QString& p)
 {
     return collector::withTrailingSeparator(p);
@@ -110,10 +98,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         const QString ini = dir.filePath(QStringLiteral("settings.ini"));
-        writeAll(ini, "optLevel=2\r\nsavFile=\r\nsavTree=\r\n");
+        QVERIFY(test::writeFile(ini, "optLevel=2\r\nsavFile=\r\nsavTree=\r\n"));
         w.s.str.settingsPath = ini;
         const QString folder = root ? QDir::rootPath() : dir.path();
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         QVERIFY(d);
         typePath(d, root ? folder : folder + typedTail);
@@ -127,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(!w.s.str.storeFolder.endsWith(QString(QDir::separator()) + QDir::separator()));
         QVERIFY(!openChooser());
         // Written at once, not at the next store.
-        QCOMPARE(readAll(ini), "optLevel=2\r\nsavFile=" + expected.toUtf8() + "\r\nsavTree=\r\n");
+        QCOMPARE(test::readFile(ini), "optLevel=2\r\nsavFile=" + expected.toUtf8() + "\r\nsavTree=\r\n");
     }
 
     void newFolderOnExistingName()
@@ -135,7 +123,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("old")));
         test::World w;
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         const QString old = dir.filePath(QStringLiteral("old"));
         typePath(d, old);
@@ -155,7 +143,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         test::World w;
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         const QString fresh = dir.filePath(QStringLiteral(u"新しい"));
         typePath(d, fresh);
@@ -173,14 +161,14 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         test::World w;
         const QString ini = dir.filePath(QStringLiteral("settings.ini"));
-        writeAll(ini, "savFile=/old/\r\n");
+        QVERIFY(test::writeFile(ini, "savFile=/old/\r\n"));
         w.s.str.settingsPath = ini;
         const QString cwd = QDir::currentPath();
         const QString earlier = slashed(dir.path());
         w.s.str.savedStoreFolder = earlier;
         w.s.str.storeFolder = earlier;
         w.status.setText(panel::Folder, panel::FolderPrefix + earlier);
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         QCOMPARE(part<QLineEdit>(d, "txtFolder")->text(), earlier);
 
@@ -202,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), panel::FolderPrefix + earlier);
         QCOMPARE(collector::makeLocalPath(w.s, QStringLiteral("http://h.test/a.jpg")),
             QDir::fromNativeSeparators(earlier) + QStringLiteral("h.test/a.jpg"));
-        QCOMPARE(readAll(ini), QByteArray("savFile=/old/\r\n"));
+        QCOMPARE(test::readFile(ini), QByteArray("savFile=/old/\r\n"));
         QCOMPARE(QDir::currentPath(), cwd);
     }
 
@@ -211,7 +199,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         test::World w;
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* d = openChooser();
         const QString missing = dir.filePath(QStringLiteral("gone/deeper"));
         typePath(d, missing);
@@ -236,9 +224,9 @@ private Q_SLOTS:
     void secondOpenOnlyRaises()
     {
         test::World w;
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QDialog* first = openChooser();
-        collector::showStoreFolderDialog(w.ctx, nullptr);
+        collector::showStoreFolderDialog(w.collector, nullptr);
         QCOMPARE(openChoosers(), 1);
         QCOMPARE(openChooser(), first);
         QVERIFY(!first->isModal());

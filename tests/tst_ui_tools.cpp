@@ -1,7 +1,7 @@
 // The tools through the real main window: the link-file dialogs, the history
 // commands and the numbered-URL dialog.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qttreeview.h"
 #include "tools/linkfile.h"
@@ -34,7 +34,8 @@ namespace {
 void onNextModal(std::function<void(QWidget*)> act)
 {
     constexpr int kMaxTries = 500;
-    auto* t = new QTimer;
+    // The application owns it: a test may end while it still waits.
+    auto* t = new QTimer(qApp);
     t->setInterval(10);
     auto target = std::make_shared<QPointer<QWidget>>();
     auto tries = std::make_shared<int>(0);
@@ -83,12 +84,12 @@ private slots:
     void saveAsAndOpenThroughTheDialogs()
     {
         Fixture f(defaultIni());
-        AppState& s = f.w->state();
+        Shared& s = f.w->state();
         s.table.count = 3;
         s.table.links = { { "http://h/", u"表紙"_qs, 1, 2, 0 }, { "http://h/a/", "A", 0, 0, 0 },
             { "http://h/x.jpg", "", 0, 0, 0 }, {} };
-        f.w->treePort().addNode(0, u"表紙"_qs, img::OpenG);
-        f.w->treePort().addNode(1, "A", img::CloseY);
+        f.w->treePort().addNode(0, u"表紙"_qs, NodeIcon::OpenScanned);
+        f.w->treePort().addNode(1, "A", NodeIcon::Found);
         s.str.treeFolder = f.dir.path() + u'/';
 
         QString shownFolder;

@@ -1,4 +1,4 @@
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "browsed.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtfilelist.h"
@@ -44,7 +44,7 @@ private Q_SLOTS:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(3));
         QCOMPARE(f.w->state().cur.curLink, 4);
         QCOMPARE(rows(f.w->listPort()), (QStringList { "D|" + kTop + "p2/d.jpg", "-|" + kTop + "p2/e.jpg" }));
-        QCOMPARE(f.w->treePort().image(3), img::OpenG);
+        QCOMPARE(f.w->treePort().image(3), NodeIcon::OpenScanned);
         QCOMPARE(f.panel(panel::Folder), panel::UrlPrefix + kTop + "p2/");
 
         // The right button opens the pop-up menu and selects nothing.

@@ -1,5 +1,5 @@
-#include "app/base/vocab.h"
 #include "app/ui/twips.h"
+#include "base/vocab.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/qtfilelist.h"
@@ -84,8 +84,8 @@ void TstUiViews::popupCopiesTheSelectedUrl()
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtFileList& list = f.w->listPort();
-    list.addRow(QStringLiteral("a"), img::ListY, QStringLiteral("http://h/a.jpg"));
-    list.addRow(QStringLiteral("b"), img::ListY, QStringLiteral("http://h/b.jpg"));
+    f.addRow(QStringLiteral("a"), QStringLiteral("http://h/a.jpg"));
+    f.addRow(QStringLiteral("b"), QStringLiteral("http://h/b.jpg"));
     auto* view = f.child<QTreeWidget>("lstView");
     const QPoint rowA = view->visualItemRect(list.item(1)).center();
     const QPoint rowB = view->visualItemRect(list.item(2)).center();
@@ -115,19 +115,24 @@ void TstUiViews::listPortSortsInDisplayOrder()
             t << list.rowText(r) + u'|' + list.rowUrl(r);
         return t;
     };
-    list.addRow("b", img::ListY, "u1");
-    list.addRow("C", img::ListY, "u2");
-    list.addRow("a", img::ListY, "u3");
+    list.addRow(RowId(1), "b", RowIcon::Waiting, "u1");
+    list.addRow(RowId(2), "C", RowIcon::Waiting, "u2");
+    list.addRow(RowId(3), "a", RowIcon::Waiting, "u3");
     list.sortBy(0, true);
     QCOMPARE(texts(), (QStringList { "a|u3", "b|u1", "C|u2" }));
-    QCOMPARE(list.addRow("B", img::ListG, "u4"), 3);
+    list.addRow(RowId(4), "B", RowIcon::Stored, "u4");
     QCOMPARE(texts(), (QStringList { "a|u3", "b|u1", "B|u4", "C|u2" }));
-    QCOMPARE(list.rowIcon(3), img::ListG);
+    QCOMPARE(list.rowIcon(3), RowIcon::Stored);
+    QCOMPARE(list.rowIdAt(3), RowId(4));
+    // Rows are named by id wherever they stand.
+    list.setRowIcon(RowId(2), RowIcon::Travelling);
+    QCOMPARE(list.rowIcon(4), RowIcon::Travelling);
     list.sortBy(1, false);
     QCOMPARE(texts(), (QStringList { "B|u4", "a|u3", "C|u2", "b|u1" }));
     list.setSorted(false);
-    QCOMPARE(list.addRow("0", img::ListY, "u0"), 5);
-    list.setRowIcon(9, img::ListP); // no such row: nothing happens
+    list.addRow(RowId(5), "0", RowIcon::Waiting, "u0");
+    QCOMPARE(list.rowUrl(5), QStringLiteral("u0"));
+    list.setRowIcon(RowId(9), RowIcon::Failed); // no such row: nothing happens
     QCOMPARE(list.rowUrl(0), QString());
 
     // A header click is only reported, 1-based; the port does not sort by itself.
@@ -145,15 +150,16 @@ void TstUiViews::listRowShowsItsNewIcon()
 {
     Fixture f(defaultIni());
     QtFileList& list = f.w->listPort();
-    list.addRow("a", img::ListY, "http://h/a.jpg");
-    list.addRow("b", img::ListY, "http://h/b.jpg");
+    list.addRow(RowId(1), "a", RowIcon::Waiting, "http://h/a.jpg");
+    list.addRow(RowId(2), "b", RowIcon::Waiting, "http://h/b.jpg");
     const auto drawn = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
-    const QImage waiting = drawn(icons::image(img::ListY));
-    for (const QString& key : { img::ListR, img::ListG, img::ListP, img::ListY }) {
-        list.setRowIcon(2, key);
-        QCOMPARE(list.rowIcon(2), key);
-        QVERIFY(!drawn(icons::image(key)).isNull());
-        QCOMPARE(drawn(list.item(2)->icon(0)), drawn(icons::image(key)));
+    const QImage waiting = drawn(icons::image(icons::keyOf(RowIcon::Waiting)));
+    for (const RowIcon icon : { RowIcon::Travelling, RowIcon::Stored, RowIcon::Failed, RowIcon::Waiting }) {
+        list.setRowIcon(RowId(2), icon);
+        QCOMPARE(list.rowIcon(2), icon);
+        const QImage image = drawn(icons::image(icons::keyOf(icon)));
+        QVERIFY(!image.isNull());
+        QCOMPARE(drawn(list.item(2)->icon(0)), image);
         QCOMPARE(drawn(list.item(1)->icon(0)), waiting);
     }
 }
@@ -166,16 +172,16 @@ void TstUiViews::treePortChecksAreNotClicks()
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QtTreeView& tree = f.w->treePort();
     tree.clear();
-    QCOMPARE(tree.addNode(0, "root", img::OpenR), 1);
-    QCOMPARE(tree.addNode(1, "a", img::CloseY), 2);
-    QCOMPARE(tree.addNode(1, "b", img::CloseY), 3);
-    QCOMPARE(tree.addNode(2, "a1", img::CloseY), 4);
-    QCOMPARE(tree.addNode(77, "stray", img::CloseY), 5);
+    QCOMPARE(tree.addNode(0, "root", NodeIcon::OpenFetching), 1);
+    QCOMPARE(tree.addNode(1, "a", NodeIcon::Found), 2);
+    QCOMPARE(tree.addNode(1, "b", NodeIcon::Found), 3);
+    QCOMPARE(tree.addNode(2, "a1", NodeIcon::Found), 4);
+    QCOMPARE(tree.addNode(77, "stray", NodeIcon::Found), 5);
     QCOMPARE(tree.parentOf(4), 2);
     QCOMPARE(tree.parentOf(5), 0);
-    tree.setImage(3, img::CloseP);
-    tree.setImage(0, img::CloseG);
-    QCOMPARE(tree.image(3), img::CloseP);
+    tree.setImage(3, NodeIcon::Failed);
+    tree.setImage(0, NodeIcon::Scanned);
+    QCOMPARE(tree.image(3), NodeIcon::Failed);
     tree.setExpanded(1, true);
 
     QList<int> clicks, checks;

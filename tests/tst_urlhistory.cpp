@@ -1,7 +1,8 @@
 // Adding to and deleting from the start-URL history in the settings file.
 
-#include "app/base/settings.h"
+#include "base/settings.h"
 #include "fakes.h"
+#include "files.h"
 #include "tools/urlhistory.h"
 
 #include <QtTest>
@@ -16,18 +17,6 @@ namespace {
 const QByteArray kOldFile = QByteArray("optLevel=2\r\nhttp://a/\r\nsavTree=/t/\xED\x40/\r\nhttps://s/\r\n"
                                        "HTTP://A/\r\nhttp://a/\r\n");
 
-QByteArray slurp(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-bool spew(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 struct Fixture {
     QTemporaryDir dir;
     test::World w;
@@ -37,11 +26,11 @@ struct Fixture {
         path = dir.filePath(settings::kFileName);
         w.s.str.settingsPath = path;
         if (!file.isNull())
-            spew(path, file);
+            test::writeFile(path, file);
     }
     std::optional<HistoryView> run(bool add, const QString& text)
     {
-        return add ? addHistoryUrl(w.ctx, text) : deleteHistoryUrl(w.ctx, text);
+        return add ? addHistoryUrl(w.tools, text) : deleteHistoryUrl(w.tools, text);
     }
     QStringList boxes() const
     {
@@ -79,7 +68,7 @@ private slots:
         QCOMPARE(f.w.prompt.beeps, 1);
         QCOMPARE(f.boxes(), QStringList { (add ? kAddTitle : kDeleteTitle) + u':' + kBadUrl });
         QCOMPARE(f.w.prompt.boxes[0].icon, MsgIcon::Information);
-        QCOMPARE(slurp(f.path), kOldFile);
+        QCOMPARE(test::readFile(f.path), kOldFile);
     }
 
     void cancelledAtTheQuestion()
@@ -93,7 +82,7 @@ private slots:
             QCOMPARE(f.w.prompt.boxes[0].icon, MsgIcon::Exclamation);
             QCOMPARE(f.w.prompt.boxes[0].buttons, MsgButtons::OkCancel);
             QCOMPARE(f.w.prompt.beeps, 0);
-            QCOMPARE(slurp(f.path), kOldFile);
+            QCOMPARE(test::readFile(f.path), kOldFile);
         }
     }
 
@@ -126,7 +115,7 @@ private slots:
         const auto view = f.run(true, text);
         QVERIFY(view);
         // Every old line byte for byte, the new one last.
-        QCOMPARE(slurp(f.path), kOldFile + line + "\r\n");
+        QCOMPARE(test::readFile(f.path), kOldFile + line + "\r\n");
         QCOMPARE(view->entries, (QStringList { "http://a/", "https://s/", "http://a/", shown }));
         QTEST(view->text, "boxText");
         QCOMPARE(f.boxes(), QStringList { kAddTitle + u':' + kConfirmAdd });
@@ -136,13 +125,13 @@ private slots:
         QVERIFY(!f.run(true, text));
         QCOMPARE(f.boxes(), (QStringList { kAddTitle + u':' + kConfirmAdd, kAddTitle + u':' + kSameUrl }));
         QCOMPARE(f.w.prompt.boxes[1].buttons, MsgButtons::CancelRetryContinue);
-        QCOMPARE(slurp(f.path), kOldFile + line + "\r\n");
+        QCOMPARE(test::readFile(f.path), kOldFile + line + "\r\n");
 
         // Delete takes it out again, and the file is as before.
         f.w.prompt.boxes.clear();
         const auto after = f.run(false, text);
         QVERIFY(after);
-        QCOMPARE(slurp(f.path), kOldFile);
+        QCOMPARE(test::readFile(f.path), kOldFile);
         QCOMPARE(after->text, QString());
     }
 
@@ -151,8 +140,8 @@ private slots:
         Fixture f;
         const auto view = f.run(false, QStringLiteral("http://a/"));
         QVERIFY(view);
-        QCOMPARE(
-            slurp(f.path), QByteArray("optLevel=2\r\nsavTree=/t/\xED\x40/\r\nhttps://s/\r\nHTTP://A/\r\n"));
+        QCOMPARE(test::readFile(f.path),
+            QByteArray("optLevel=2\r\nsavTree=/t/\xED\x40/\r\nhttps://s/\r\nHTTP://A/\r\n"));
         QCOMPARE(view->entries, QStringList { "https://s/" });
         QCOMPARE(view->text, QString());
         QCOMPARE(f.boxes(), QStringList { kDeleteTitle + u':' + kConfirmDelete });
@@ -165,7 +154,7 @@ private slots:
         Fixture f(file);
         const auto view = f.run(false, QStringLiteral("http://zzz/"));
         QVERIFY(view);
-        QCOMPARE(slurp(f.path), file);
+        QCOMPARE(test::readFile(f.path), file);
         QCOMPARE(view->entries, QStringList { "http://a/" });
     }
 
@@ -174,7 +163,7 @@ private slots:
         Fixture f { QByteArray() };
         QVERIFY(!QFile::exists(f.path));
         QVERIFY(f.run(true, QStringLiteral("http://new/")));
-        QCOMPARE(slurp(f.path),
+        QCOMPARE(test::readFile(f.path),
             QByteArray("optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptIgnore=True\r\nsavFile=\r\nsavTree=\r\n"
                        "http://new/\r\n"));
     }

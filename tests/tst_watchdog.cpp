@@ -1,8 +1,10 @@
-#include "app/base/vocab.h"
-#include "app/base/watchdogarm.h"
+#include "app/storing.h"
 #include "app/wiring.h"
-#include "collector/downloadqueue.h"
+#include "base/vocab.h"
+#include "base/watchdogarm.h"
+#include "collector/progress.h"
 #include "collector/storefolder.h"
+#include "crawler/walkpoint.h"
 #include "crawler/watchdog.h"
 #include "platform/qttimer.h"
 
@@ -21,8 +23,8 @@ const QString kNotFound = QStringLiteral(u"ファイルが見つかりません"
 void pageInFlight(test::World& w)
 {
     w.s.set(flag::linkFetchBusy);
-    w.fetcher.outstanding.insert(kLinkRead);
-    restartWatchdog(w.ctx);
+    w.fetcher.outstanding.insert(PageRead::Link);
+    restartWatchdog(w.watchdog, w.timing);
 }
 
 QStringList filesIn(const QString& folder)
@@ -52,15 +54,15 @@ private Q_SLOTS:
         QFETCH(int, retry);
         test::World w;
         w.s.opt.retry = retry;
-        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-        w.tree.addNode(1, QStringLiteral("page"), img::OpenR);
+        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+        w.tree.addNode(1, QStringLiteral("page"), NodeIcon::OpenFetching);
         w.s.cur.clickedNode = 2;
         w.commands.setEnabled(Command::FileAdd, false);
         w.commands.setEnabled(Command::ViewNew, false);
         w.tree.setEnabled(false);
 
         int fires = 0;
-        while (w.tree.image(2) != img::CloseP && fires < 20) {
+        while (w.tree.image(2) != NodeIcon::Failed && fires < 20) {
             pageInFlight(w); // the crawl tick fetches the page (again)
             w.urlTimer.setEnabled(false);
             w.watchdog.fire();
@@ -70,15 +72,15 @@ private Q_SLOTS:
             QVERIFY(w.tree.enabled);
             QVERIFY(w.commands.isEnabled(Command::FileAdd));
             QVERIFY(w.commands.isEnabled(Command::ViewNew));
-            if (w.tree.image(2) != img::CloseP) {
+            if (w.tree.image(2) != NodeIcon::Failed) {
                 QVERIFY(w.s.has(flag::retryPending));
                 QVERIFY(w.urlTimer.armed()); // retried
                 QCOMPARE(w.urlTimer.interval(), 10);
-                QCOMPARE(w.s.cur.pageRetryCount, fires);
+                QCOMPARE(crawler::walkPoint(w.crawler).pageRetryCount, fires);
             }
         }
         QCOMPARE(fires, retry + 1);
-        QCOMPARE(w.fetcher.cancels, QStringList(QList<QString>(fires, kLinkRead)));
+        QCOMPARE(w.fetcher.cancels, std::vector<PageRead>(static_cast<std::size_t>(fires), PageRead::Link));
         QVERIFY(!w.urlTimer.armed());
     }
 
@@ -88,24 +90,24 @@ private Q_SLOTS:
     {
         test::World w;
         w.s.opt.retry = 1;
-        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-        w.tree.addNode(1, QStringLiteral("a"), img::OpenR);
-        w.tree.addNode(1, QStringLiteral("b"), img::CloseY);
+        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+        w.tree.addNode(1, QStringLiteral("a"), NodeIcon::OpenFetching);
+        w.tree.addNode(1, QStringLiteral("b"), NodeIcon::Found);
         w.s.cur.clickedNode = 2;
         for (int stall = 0; stall < 2; ++stall) {
             pageInFlight(w);
             w.watchdog.fire();
         }
-        QCOMPARE(w.tree.image(2), img::CloseP);
+        QCOMPARE(w.tree.image(2), NodeIcon::Failed);
         QVERIFY(!w.s.has(flag::retryPending));
 
         w.s.cur.clickedNode = 3;
         w.urlTimer.setEnabled(false);
         pageInFlight(w);
         w.watchdog.fire();
-        QCOMPARE(w.tree.image(3), img::CloseY);
+        QCOMPARE(w.tree.image(3), NodeIcon::Found);
         QVERIFY(w.urlTimer.armed());
-        QCOMPARE(w.s.cur.pageRetryCount, 1);
+        QCOMPARE(crawler::walkPoint(w.crawler).pageRetryCount, 1);
     }
 
     void pageGivenUpInAutomaticMode()
@@ -113,30 +115,39 @@ private Q_SLOTS:
         test::World w;
         w.s.opt.retry = 1;
         w.s.set(flag::autoMode | flag::retryPending);
-        w.s.cur.pageRetryCount = 1;
-        w.tree.addNode(0, QStringLiteral("root"), img::OpenG);
-        w.tree.addNode(1, QStringLiteral("a"), img::CloseY);
-        w.tree.addNode(1, QStringLiteral("b"), img::OpenR);
-        w.s.cur.autoNode = 3;
+        crawler::WalkPoint at;
+        at.pageRetryCount = 1;
+        at.autoNode = 3;
+        crawler::placeWalk(w.crawler, at);
+        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+        w.tree.addNode(1, QStringLiteral("a"), NodeIcon::Found);
+        w.tree.addNode(1, QStringLiteral("b"), NodeIcon::OpenFetching);
         w.s.cur.clickedNode = 2;
         pageInFlight(w);
         w.watchdog.fire();
-        QCOMPARE(w.tree.image(3), img::CloseP);
-        QCOMPARE(w.tree.image(2), img::CloseY);
+        QCOMPARE(w.tree.image(3), NodeIcon::Failed);
+        QCOMPARE(w.tree.image(2), NodeIcon::Found);
     }
 
     // With a page and a transfer both silent, only the page is dealt with.
     void pageBeforeSockets()
     {
         test::World w;
+        QTemporaryDir dir;
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt.retry = 2;
-        w.s.set(flag::socket0Busy);
-        w.s.dl.sock[0].row = 1;
-        w.s.dl.sock[0].retry = 1;
+        w.s.opt.multi = 1;
+        w.addRow(QStringLiteral("http://h.test/a.jpg"));
+        beginStoring(w.house);
+        w.sock(0).onError(1);
+        w.fileTimer.fire(); // its retry goes out
+        QVERIFY(collector::socketView(w.collector, 0).busy);
+        w.list.iconLog.clear();
+        w.status.history.clear();
         pageInFlight(w);
         w.watchdog.fire();
-        QVERIFY(w.s.has(flag::socket0Busy));
-        QCOMPARE(w.s.dl.sock[0].retry, 1);
+        QVERIFY(collector::socketView(w.collector, 0).busy);
+        QCOMPARE(collector::socketView(w.collector, 0).retry, 1);
         QVERIFY(w.list.iconLog.empty());
         QVERIFY(w.status.messages().isEmpty());
         QVERIFY(!w.fileTimer.armed());
@@ -147,13 +158,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         test::World w;
-        w.ctx.timing.watchdogMs = 250;
+        w.timing.watchdogMs = 250;
         w.s.opt.retry = 1;
         w.s.opt.multi = 2;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/b.jpg"));
-        collector::beginStoring(w.ctx);
+        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
+        w.addRow(QStringLiteral("http://h.test/b.jpg"), QStringLiteral("-"));
+        beginStoring(w.house);
         while (w.fileTimer.armed())
             w.fileTimer.fire();
         QVERIFY(w.watchdog.armed());
@@ -166,8 +177,8 @@ private Q_SLOTS:
 
         w.watchdog.fire(); // both sockets silent
         for (int k : { 0, 1 }) {
-            QVERIFY(!w.s.has(flag::socketBusy(k)));
-            QCOMPARE(w.s.dl.sock[static_cast<std::size_t>(k)].retry, 1);
+            QVERIFY(!collector::socketView(w.collector, k).busy);
+            QCOMPARE(collector::socketView(w.collector, k).retry, 1);
             QVERIFY(!w.sock(k).open);
         }
         QVERIFY(w.fileTimer.armed());
@@ -176,15 +187,15 @@ private Q_SLOTS:
         while (w.fileTimer.armed())
             w.fileTimer.fire();
         for (int k : { 0, 1 }) {
-            QVERIFY(w.s.has(flag::socketBusy(k)));
+            QVERIFY(collector::socketView(w.collector, k).busy);
             QCOMPARE(w.sock(k).connects, 2);
         }
         QVERIFY(w.watchdog.armed());
 
         w.watchdog.fire();
         for (int r : { 1, 2 })
-            QCOMPARE(w.list.rowIcon(r), img::ListP);
-        QCOMPARE(w.s.dl.failedCount, 2);
+            QCOMPARE(w.list.rowIcon(r), RowIcon::Failed);
+        QCOMPARE(collector::tally(w.collector).failed, 2);
         QVERIFY(w.status.messages().contains(kNotFound));
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/2個の取得を完了しました"));
         QVERIFY(!w.watchdog.isEnabled());
@@ -192,30 +203,55 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir.path()), QStringList()); // no partial file left behind
     }
 
+    // The 64 s wait runs on the clock: each block starts it again, and the
+    // silence after the last one fails the attempt, whose retry comes after its pause.
+    void transferSilenceOnTheClock()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.timing = Timing {};
+        w.s.opt.multi = 1;
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
+        beginStoring(w.house);
+        w.sock(0).onConnected();
+        w.clock.advance(30000);
+        w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+        w.clock.advance(63999);
+        QVERIFY(collector::socketView(w.collector, 0).busy);
+        w.clock.advance(1);
+        QVERIFY(!collector::socketView(w.collector, 0).busy);
+        QCOMPARE(collector::socketView(w.collector, 0).retry, 1);
+        QCOMPARE(filesIn(dir.path()), QStringList()); // the attempt's part file went with it
+        w.clock.advance(999);
+        QCOMPARE(w.sock(0).connects, 1);
+        w.clock.advance(1);
+        QCOMPARE(w.sock(0).connects, 2);
+        QCOMPARE(w.watchdog.dueMs(), w.clock.nowMs() + 64000);
+    }
+
     // On a real timer with a short interval: a server that accepts and never
     // answers is timed out on the first attempt and on its retry as well.
     void realTimerEndsSilentRetry()
     {
-        test::World w;
         QtTimer watchdog;
-        Ports ports { w.urlTimer, w.fileTimer, watchdog, w.fetcher,
-            { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, w.shell,
-            w.tree, w.list, w.status, w.commands };
-        Ctx ctx { w.s, ports, Timing { 10, 30 } };
-        connectPorts(ctx);
+        test::RealPorts real;
+        real.watchdog = &watchdog;
+        test::World w(real);
+        w.timing = Timing { 10, 30 };
         QTemporaryDir dir;
         w.s.opt.retry = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.list.addRow(QStringLiteral("-"), img::ListY, QStringLiteral("http://h.test/a.jpg"));
-        collector::beginStoring(ctx);
+        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
+        beginStoring(w.house);
         w.fileTimer.fire();
         QVERIFY(watchdog.isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(w.s.dl.sock[0].retry, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(collector::socketView(w.collector, 0).retry, 1, 5000);
         QVERIFY(w.fileTimer.armed());
         w.fileTimer.fire(); // the retry reconnects
         QCOMPARE(w.sock(0).connects, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(w.list.rowIcon(1), img::ListP, 5000);
-        QCOMPARE(w.s.dl.failedCount, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.list.rowIcon(1), RowIcon::Failed, 5000);
+        QCOMPARE(collector::tally(w.collector).failed, 1);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/1個の取得を完了しました"));
         QVERIFY(!watchdog.isEnabled());
     }

@@ -1,7 +1,7 @@
 #include "app/cmdline.h"
 
-#include "app/base/settings.h"
-#include "app/base/urlkind.h"
+#include "base/settings.h"
+#include "base/urlkind.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -138,12 +138,6 @@ std::optional<QString> text(
     if (p.value(name).isEmpty() && error->isEmpty())
         *error = spelled(args, name) + QStringLiteral(u" には値が必要です");
     return p.value(name);
-}
-
-bool isWebUrl(const QString& s)
-{
-    return s.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-        || s.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
 }
 
 CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)

@@ -1,8 +1,9 @@
 #include "app/cmdreply.h"
 
-#include "app/base/settings.h"
-#include "app/base/state.h"
-#include "app/base/urlkind.h"
+#include "base/settings.h"
+#include "base/state.h"
+#include "base/urlkind.h"
+#include "base/version.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "app/base/settings.h"
+#include "base/settings.h"
 
 #include <QFileInfo>
 
@@ -32,14 +32,14 @@ bool save(const QString& path, const Choice& c)
 
 } // namespace
 
-Choice current(const AppState& s)
+Choice current(const Shared& s)
 {
     return { s.opt, s.has(flag::ignoreOtherSites) };
 }
 
-bool apply(Ctx& ctx, const Choice& c)
+bool apply(House& h, const Choice& c)
 {
-    AppState& s = ctx.s;
+    Shared& s = h.s;
     Choice in { settings::clampOptions(c.opt), c.ignoreOtherSites };
     s.opt = in.opt;
     // The bit follows the choice whether or not the file has its line.
@@ -49,8 +49,8 @@ bool apply(Ctx& ctx, const Choice& c)
         s.clear(flag::ignoreOtherSites);
     if (save(s.str.settingsPath, in))
         return true;
-    ctx.p.prompt.beep();
-    ctx.p.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kTitle, kNotSaved);
+    h.ports.prompt.beep();
+    h.ports.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kTitle, kNotSaved);
     return false;
 }
 

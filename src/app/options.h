@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "app/house.h"
 
 // What the options dialog shows and hands back: the three numbers and the
 // other-site choice.
@@ -21,13 +21,13 @@ struct Choice {
 };
 
 // The options in effect.
-Choice current(const AppState& s);
+Choice current(const Shared& s);
 
 // OK: the choice takes effect at once (numbers brought into their ranges),
 // then its lines in the settings file are rewritten; keys the file lacks stay
 // absent, every other line keeps its bytes, and a missing file is created.
 // When the file cannot be written the choice stays in effect and a box says
 // so; returns false then.
-bool apply(Ctx& ctx, const Choice& c);
+bool apply(House& h, const Choice& c);
 
 } // namespace qb::options

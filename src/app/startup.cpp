@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "app/base/settings.h"
-#include "app/base/vocab.h"
+#include "base/settings.h"
+#include "base/vocab.h"
 
 #include <QDir>
 
@@ -47,18 +47,18 @@ void writePlacement(UserStore& store, const Placement& p, bool minimised)
     store.setValue(kViewMode, QStringLiteral("3"));
 }
 
-void splashLoad(AppState& s)
+void splashLoad(Shared& s)
 {
     s.stateFlags = 0;
     s.str.tempFolder = QDir::tempPath() + u'/';
 }
 
-QStringList loadMainState(Ctx& ctx)
+QStringList loadMainState(House& h)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
+    Shared& s = h.s;
+    Ports& p = h.ports;
 
-    p.list.clear();
+    clearRows(s.rows, p.list);
     for (LinkRecord& r : s.table.links)
         r.ticked = 0;
 
@@ -87,12 +87,12 @@ QStringList loadMainState(Ctx& ctx)
     return history;
 }
 
-void cancelReadsForClose(Ctx& ctx)
+void cancelReadsForClose(House& h)
 {
-    if (ctx.s.has(flag::rootFetchBusy))
-        ctx.p.fetcher.cancelAsyncRead(kRootRead);
-    if (ctx.s.has(flag::linkFetchBusy))
-        ctx.p.fetcher.cancelAsyncRead(kLinkRead);
+    if (h.s.has(flag::rootFetchBusy))
+        h.ports.fetcher.cancelAsyncRead(PageRead::Start);
+    if (h.s.has(flag::linkFetchBusy))
+        h.ports.fetcher.cancelAsyncRead(PageRead::Link);
 }
 
 } // namespace qb

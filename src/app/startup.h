@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "app/house.h"
 
 #include <QStringList>
 
@@ -24,14 +24,14 @@ void writePlacement(UserStore& store, const Placement& p, bool minimised);
 
 // The state the splash sets before the main window loads: an empty state word
 // and the scratch folder (with its trailing separator).
-void splashLoad(AppState& s);
+void splashLoad(Shared& s);
 
 // The core of the main window's load step: commands, timers, settings, the
 // folder panel, the state word. The caller has set appFolder and settingsPath.
 // Returns the URL history for the URL box.
-QStringList loadMainState(Ctx& ctx);
+QStringList loadMainState(House& h);
 
 // The close command: cancel the page reads; the caller then closes the window.
-void cancelReadsForClose(Ctx& ctx);
+void cancelReadsForClose(House& h);
 
 } // namespace qb

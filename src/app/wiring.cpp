@@ -1,12 +1,11 @@
 #include "app/wiring.h"
 
-#include "app/base/progress.h"
+#include "collector/dispatch.h"
 #include "collector/localname.h"
-
-#include "collector/downloadqueue.h"
-#include "collector/transfer.h"
+#include "collector/progress.h"
 #include "crawler/pagefetch.h"
 #include "crawler/scheduler.h"
+#include "crawler/walkstore.h"
 #include "crawler/watchdog.h"
 #include "views/listinteractions.h"
 #include "views/statusswitches.h"
@@ -15,55 +14,72 @@
 
 namespace qb {
 
-void connectPorts(Ctx& ctx, const WindowHooks& hooks)
+namespace {
+
+// The lower layers' questions and news, answered by the layers above them.
+void connectHooks(House& h)
 {
-    Ports& p = ctx.p;
+    h.collectorHooks.showFile
+        = [&h](const QString& url, RowIcon icon) { setFileIcon(h.s.rows, h.ports.list, url, icon); };
+    h.collectorHooks.batchEnded = [&h] { crawler::batchEnded(h.crawler); };
+    h.viewHooks.fetchClickedPage = [&h] { crawler::fetchClickedPage(h.crawler); };
+    h.viewHooks.cursorBusy = [&h] { return crawler::cursorBusy(h.crawler); };
+    h.viewHooks.pathOf = [](const Shared& s, const QString& url) { return collector::localPathOf(s, url); };
+    h.viewHooks.transferOf = [&h](const QString& url) { return collector::transferOf(h.collector, url); };
+    h.viewHooks.failReasonOf = [&h](const QString& url) { return collector::failReasonOf(h.collector, url); };
+}
+
+void connectTimersAndNetwork(House& h)
+{
+    Ports& p = h.ports;
     // After every event that may move a storing batch on, the bar shows where it stands.
-    p.urlTimer.onTick = [&ctx] {
-        crawler::crawlTick(ctx);
-        showStoringProgress(ctx);
+    p.urlTimer.onTick = [&h] {
+        crawler::crawlTick(h.crawler);
+        collector::showStoringProgress(h.collector);
     };
-    p.fileTimer.onTick = [&ctx] {
-        collector::dispatchTick(ctx);
-        showStoringProgress(ctx);
+    p.fileTimer.onTick = [&h] {
+        collector::dispatchTick(h.collector);
+        collector::showStoringProgress(h.collector);
     };
-    p.watchdog.onTick = [&ctx] {
-        crawler::watchdogTick(ctx);
-        showStoringProgress(ctx);
+    p.watchdog.onTick = [&h] {
+        crawler::watchdogTick(h.crawler);
+        collector::showStoringProgress(h.collector);
     };
-    p.fetcher.onProgress = [&ctx](const FetchReport& r) {
-        crawler::pageFetchProgress(ctx, r);
-        showFetchProgress(ctx, r.received, r.expected);
-    };
+    p.fetcher.onProgress = [&h](const FetchReport& r) { crawler::pageFetchProgress(h.crawler, r); };
     // A page's end may start a storing batch at once.
-    p.fetcher.onComplete = [&ctx](const FetchReport& r) {
-        crawler::pageFetchComplete(ctx, r);
-        showStoringProgress(ctx);
+    p.fetcher.onComplete = [&h](const FetchReport& r) {
+        crawler::pageFetchComplete(h.crawler, r);
+        collector::showStoringProgress(h.collector);
     };
-    for (int k = 0; k < kSocketCount; ++k) {
+    for (int k = 0; k < collector::kSocketCount; ++k) {
         Socket* s = p.sockets[static_cast<std::size_t>(k)];
-        s->onConnected = [&ctx, k] { collector::socketConnected(ctx, k); };
-        s->onData = [&ctx, k](qint64) {
-            collector::socketData(ctx, k);
-            showStoringProgress(ctx);
+        s->onConnected = [&h, k] { collector::socketConnected(h.collector, k); };
+        s->onData = [&h, k](qint64) {
+            collector::socketData(h.collector, k);
+            collector::showStoringProgress(h.collector);
         };
-        s->onRemoteClose = [&ctx, k] {
-            collector::socketClosed(ctx, k);
-            showStoringProgress(ctx);
+        s->onRemoteClose = [&h, k] {
+            collector::socketClosed(h.collector, k);
+            collector::showStoringProgress(h.collector);
         };
-        s->onError = [&ctx, k](int code) {
-            collector::socketError(ctx, k, code);
-            showStoringProgress(ctx);
+        s->onError = [&h, k](int) {
+            collector::socketError(h.collector, k);
+            collector::showStoringProgress(h.collector);
         };
     }
-    p.list.onHeaderClick = [&ctx](int column) { views::listHeaderClick(ctx, column); };
-    p.list.onItemCheck = [&ctx](int row) { views::listItemCheck(ctx, row); };
-    p.list.onItemClick = [&ctx](int row) { views::listItemClick(ctx, row); };
-    p.tree.onNodeClick = [&ctx](int node) { views::treeNodeClick(ctx, node); };
-    p.tree.onNodeCheck = [&ctx](int node) { views::treeNodeCheck(ctx, node); };
-    p.status.onPanelClick = [&ctx](int panel) { views::statusPanelClick(ctx, panel); };
-    p.list.onItemOpen = [&ctx](int row) { views::openListRow(ctx, row, collector::localPathOf); };
-    p.list.tipOf = [&ctx](int row) { return views::rowTip(ctx, row, collector::localPathOf); };
+}
+
+void connectViews(House& h, const WindowHooks& hooks)
+{
+    Ports& p = h.ports;
+    p.list.onHeaderClick = [&h](int column) { views::listHeaderClick(h.views, column); };
+    p.list.onItemCheck = [&h](RowId row) { views::listItemCheck(h.views, row); };
+    p.list.onItemClick = [&h](RowId row) { views::listItemClick(h.views, row); };
+    p.tree.onNodeClick = [&h](int node) { views::treeNodeClick(h.views, node); };
+    p.tree.onNodeCheck = [&h](int node) { views::treeNodeCheck(h.views, node); };
+    p.status.onPanelClick = [&h](int panel) { views::statusPanelClick(h.views, panel); };
+    p.list.onItemOpen = [&h](RowId row) { views::openListRow(h.views, row); };
+    p.list.tipOf = [&h](RowId row) { return views::rowTip(h.views, row); };
     // The right button opens the pop-up menu, after whatever else a press
     // does; the context-menu key opens it at the current node or row.
     const auto popup = hooks.showPopup;
@@ -83,6 +99,15 @@ void connectPorts(Ctx& ctx, const WindowHooks& hooks)
     p.list.onMouseDown = popupOnRight(PopupView::List);
     p.tree.onMenuKey = popupOnKey(PopupView::Tree);
     p.list.onMenuKey = popupOnKey(PopupView::List);
+}
+
+} // namespace
+
+void connectPorts(House& h, const WindowHooks& hooks)
+{
+    connectHooks(h);
+    connectTimersAndNetwork(h);
+    connectViews(h, hooks);
 }
 
 } // namespace qb

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "app/house.h"
 
 #include <functional>
 
@@ -14,7 +14,8 @@ struct WindowHooks {
     std::function<void(PopupView, PopupAt)> showPopup; // the "URLｺﾋﾟｰ(&C)" menu
 };
 
-// Points every port's event at the operation that handles it, once.
-void connectPorts(Ctx& ctx, const WindowHooks& hooks = {});
+// Points every port's event at the operation that handles it, and every
+// subsystem's hook at the one that answers it, once.
+void connectPorts(House& h, const WindowHooks& hooks = {});
 
 } // namespace qb

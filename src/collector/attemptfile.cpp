@@ -1,6 +1,6 @@
 #include "collector/attemptfile.h"
 
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 #include "collector/localname.h"
 
 #include <QFile>
@@ -54,55 +54,55 @@ std::shared_ptr<QFile> createTemporary(const QString& target)
 
 } // namespace
 
-WriteFault appendBody(const AppState& s, SocketSlot& slot, QByteArrayView body)
+WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByteArrayView body)
 {
-    if (!slot.file) {
-        slot.targetPath = makeLocalPath(s, slot.url);
-        if (slot.targetPath.isEmpty() || slot.targetPath.endsWith(QLatin1Char('/')))
+    if (!a.file) {
+        a.targetPath = makeLocalPath(s, url);
+        if (a.targetPath.isEmpty() || a.targetPath.endsWith(QLatin1Char('/')))
             return WriteFault::NoFileName;
-        slot.file = createTemporary(slot.targetPath);
-        if (!slot.file)
+        a.file = createTemporary(a.targetPath);
+        if (!a.file)
             return WriteFault::CannotOpen;
     }
     if (body.isEmpty())
         return WriteFault::None;
-    if (slot.file->write(body.data(), body.size()) != body.size())
+    if (a.file->write(body.data(), body.size()) != body.size())
         return WriteFault::CannotWrite;
     return WriteFault::None;
 }
 
-WriteFault commitBody(const AppState& s, SocketSlot& slot)
+WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url)
 {
-    if (const WriteFault f = appendBody(s, slot, {}); f != WriteFault::None)
+    if (const WriteFault f = appendBody(s, a, url, {}); f != WriteFault::None)
         return f;
-    QFile& f = *slot.file;
+    QFile& f = *a.file;
     const bool written = f.flush() && f.error() == QFileDevice::NoError;
     f.close();
     if (!written || f.error() != QFileDevice::NoError) {
-        discardBody(slot);
+        discardBody(a);
         return WriteFault::CannotWrite;
     }
     // One step replaces whatever was at the target with the whole file. The
     // file is not forced to disk: a crash may leave a hidden ".part" beside it,
     // never a cut target.
     const bool moved = std::rename(QFile::encodeName(f.fileName()).constData(),
-                           QFile::encodeName(slot.targetPath).constData())
+                           QFile::encodeName(a.targetPath).constData())
         == 0;
     if (!moved) {
-        discardBody(slot);
+        discardBody(a);
         return WriteFault::CannotCommit;
     }
-    slot.file.reset();
+    a.file.reset();
     return WriteFault::None;
 }
 
-void discardBody(SocketSlot& slot)
+void discardBody(AttemptFile& a)
 {
-    if (!slot.file)
+    if (!a.file)
         return;
-    slot.file->close();
-    slot.file->remove();
-    slot.file.reset();
+    a.file->close();
+    a.file->remove();
+    a.file.reset();
 }
 
 BodyStart judgeBodyStart(const QString& url, QByteArrayView head, bool whole)

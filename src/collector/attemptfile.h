@@ -1,8 +1,13 @@
 #pragma once
 
-#include "app/base/state.h"
+#include "base/state.h"
 
 #include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+class QFile;
 
 // The file of one attempt: made on the first body byte beside its target
 // under a hidden name, kept open and appended to while the body arrives,
@@ -21,12 +26,20 @@ enum class WriteFault {
     CannotCommit, // the whole file could not be moved onto its name
 };
 
-// Appends body bytes, opening the file under the slot's current URL first.
-WriteFault appendBody(const AppState& s, SocketSlot& slot, QByteArrayView body);
+// The file of an attempt, from its first body byte on.
+struct AttemptFile {
+    QString targetPath; // where the whole body goes
+    // The attempt's file beside the target, open from its first body byte:
+    // appended to, renamed onto targetPath when the body is whole, removed otherwise.
+    std::shared_ptr<QFile> file;
+};
+
+// Appends body bytes, opening the file for the URL first.
+WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByteArrayView body);
 // Makes the whole body the target (a file of no bytes when none came).
-WriteFault commitBody(const AppState& s, SocketSlot& slot);
+WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url);
 // Drops the attempt's file; the target stays as it was.
-void discardBody(SocketSlot& slot);
+void discardBody(AttemptFile& a);
 
 // What the body's first bytes say about it.
 enum class BodyStart {

@@ -1,19 +1,27 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "collector/collector.h"
 
+#include <vector>
+
+// Storing runs and their batches, as the store command and the crawl ask for them.
 namespace qb::collector {
 
-void beginStoring(Ctx& ctx);
-// Queues a batch from the list and hands its first entries to the sockets.
-void buildFileQueue(Ctx& ctx);
-// The dispatch timer's tick: a pending retry's pause is over.
-void dispatchTick(Ctx& ctx);
-// Hands the entry at queueNext to socket k (which the caller then connects).
-void startTransfer(Ctx& ctx, int k);
-// After every stored, failed or given-up attempt: the freed sockets take the
-// next entries at once; the batch closes when nothing is left.
-void transferEnded(Ctx& ctx);
-void finishStoringRun(Ctx& ctx);
+// A store command opens a run: its count starts at 0; without a storage
+// folder it complains and returns false; otherwise it writes the folders into
+// the settings file.
+bool openStoringRun(Ctx& ctx);
+
+// Queues a batch of files (total: the M its texts count) and hands its first
+// entries to the sockets; pending retries are forgotten. A batch of no files
+// says so and returns false: nothing more is reported of it, no batchEnded.
+bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total);
+
+// A new crawl counts from nothing: no file stored, none given up (and no
+// reason kept why).
+void resetTally(Ctx& ctx);
+
+// The batch's files in hand-out order, one per URL.
+std::vector<QString> queuedUrls(const Ctx& ctx);
 
 } // namespace qb::collector

@@ -119,11 +119,11 @@ HeadInfo parseHead(QByteArrayView head)
         const QByteArray name = trimmed(line.first(colon)).toByteArray().toLower();
         const QByteArrayView value = trimmed(line.sliced(colon + 1));
         if (name == "content-length") {
-            const qint64 n = lengthOf(value);
-            if (n < 0 || (h.length >= 0 && n != h.length))
+            const qint64 length = lengthOf(value);
+            if (length < 0 || (h.length >= 0 && length != h.length))
                 h.lengthBad = true;
             else
-                h.length = n;
+                h.length = length;
         } else if (name == "transfer-encoding") {
             if (!codings.isEmpty())
                 codings += ',';

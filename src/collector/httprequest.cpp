@@ -1,6 +1,6 @@
 #include "collector/httprequest.h"
 
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -29,24 +29,6 @@ bool validHostChar(QChar c)
     if (u <= 0x20 || u == 0x7f)
         return false;
     return !QStringView(u"/?#@[]\\%<>\"^`{|}").contains(c);
-}
-
-// scheme:, or -1.
-qsizetype schemeEnd(const QString& s)
-{
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == QLatin1Char(':'))
-            return i > 0 ? i : -1;
-        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (i > 0
-                && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
-                    || c == QLatin1Char('-') || c == QLatin1Char('.')));
-        if (!ok)
-            return -1;
-    }
-    return -1;
 }
 
 // RFC 3986 5.2.4, on a path that begins with "/".

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/base/state.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -9,6 +7,35 @@
 // a socket as they come, in pieces of any size. Its progress is a
 // ResponseReader (held in the socket's slot); it touches nothing else.
 namespace qb::collector {
+
+// Where a response reader stands.
+enum class ReadPhase {
+    Head, // collecting the status line and header
+    Length, // body framed by a Content-Length
+    UntilClose, // body that only the server's close ends
+    ChunkSize, // reading a chunk-size line
+    ChunkData, // inside a chunk
+    ChunkEnd, // the line break after a chunk's data
+    Trailer, // trailer lines after the last chunk
+    Done, // the body is whole
+    Dead, // a verdict other than Complete was given
+};
+
+// The progress of one HTTP response, fed in data blocks of any size, so that a
+// header or a chunk split anywhere reads the same as a whole one.
+struct ResponseReader {
+    ReadPhase phase = ReadPhase::Head;
+    QByteArray header; // header bytes collected so far
+    int status = 0; // status code, 0 until the header is whole
+    qint64 length = -1; // announced Content-Length; -1 = none
+    qint64 received = 0; // body bytes handed out so far
+    qint64 chunkLeft = 0; // bytes left in the current chunk
+    QByteArray chunkLine; // partial chunk-size line or trailer line
+    // The body's end is known from its framing and neither side said "close":
+    // once the body is whole the connection may carry the next request.
+    bool reusable = false;
+    int retryAfterSec = -1; // a 429 or 503's Retry-After in seconds; -1 = none
+};
 
 enum class Verdict {
     NeedMore, // nothing decided yet: feed the next block
@@ -39,18 +66,4 @@ ReadStep closeResponse(ResponseReader& r);
 // "HTTP 404 Not Found": the status and reason phrase of the response read so
 // far, as the server sent them; empty before a status line was whole.
 QString statusText(const ResponseReader& r);
-
-inline void resetResponse(SocketSlot& slot)
-{
-    resetResponse(slot.reader);
-}
-inline ReadStep feedResponse(SocketSlot& slot, QByteArrayView block)
-{
-    return feedResponse(slot.reader, block);
-}
-inline ReadStep closeResponse(SocketSlot& slot)
-{
-    return closeResponse(slot.reader);
-}
-
 } // namespace qb::collector

@@ -1,6 +1,6 @@
 #include "collector/localname.h"
 
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +46,7 @@ QString safeLevel(QString level)
 
 // The part of the URL that repeats below the storage folder, always beginning with "/"
 // when the URL has a "//".
-QString relativePart(const AppState& s, QStringView listed)
+QString relativePart(const Shared& s, QStringView listed)
 {
     const QString url = stripLineBreaks(listed);
     const QString& base = s.str.siteBase;
@@ -85,7 +85,7 @@ QStringList levelsOf(const QString& rel)
     return out;
 }
 
-QString folderPrefix(const AppState& s)
+QString folderPrefix(const Shared& s)
 {
     QString folder = QDir::fromNativeSeparators(s.str.storeFolder);
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
@@ -95,12 +95,12 @@ QString folderPrefix(const AppState& s)
 
 } // namespace
 
-QString localPathOf(const AppState& s, const QString& url)
+QString localPathOf(const Shared& s, const QString& url)
 {
     return folderPrefix(s) + levelsOf(relativePart(s, url)).join(QLatin1Char('/'));
 }
 
-QString makeLocalPath(const AppState& s, const QString& url)
+QString makeLocalPath(const Shared& s, const QString& url)
 {
     const QString path = localPathOf(s, url);
     const qsizetype lastSlash = path.lastIndexOf(QLatin1Char('/'));

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/base/state.h"
+#include "base/state.h"
 
 namespace qb::collector {
 
 // The local path of a file URL below the storage folder; touches nothing.
-QString localPathOf(const AppState& s, const QString& url);
+QString localPathOf(const Shared& s, const QString& url);
 // The same path with its missing folders created.
-QString makeLocalPath(const AppState& s, const QString& url);
+QString makeLocalPath(const Shared& s, const QString& url);
 
 } // namespace qb::collector

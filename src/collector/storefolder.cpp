@@ -1,7 +1,7 @@
 #include "collector/storefolder.h"
 
-#include "app/base/settings.h"
-#include "app/base/vocab.h"
+#include "base/settings.h"
+#include "base/vocab.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #include "collector/transfer.h"
 
-#include "app/base/int16.h"
-#include "app/base/vocab.h"
-#include "app/base/watchdogarm.h"
+#include "base/vocab.h"
+#include "base/watchdogarm.h"
 #include "collector/attemptfile.h"
-#include "collector/downloadqueue.h"
+#include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
-#include "collector/rowicon.h"
 
 #include <QDir>
+
+#include <optional>
 
 namespace qb::collector {
 
@@ -22,71 +22,47 @@ const QString kPageInstead = QStringLiteral(u"ファイルではなくWebペー�
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
 
-SocketSlot& slotOf(Ctx& ctx, int k)
-{
-    return ctx.s.dl.sock[static_cast<std::size_t>(k)];
-}
+const Outcome kGoing = Outcome::of(Outcome::Kind::Going);
+
 Socket& socketOf(Ctx& ctx, int k)
 {
     return *ctx.p.sockets[static_cast<std::size_t>(k)];
-}
-bool isBusy(const Ctx& ctx, int k)
-{
-    return ctx.s.has(flag::socketBusy(k));
 }
 
 void dropConnection(Ctx& ctx, int k)
 {
     socketOf(ctx, k).close();
-    slotOf(ctx, k).conn = Connection {};
+    ctx.own.slot(k).conn = Connection {};
 }
 
 // The local side cannot take the file: asking again would not change that.
-void localFault(Ctx& ctx, int k, WriteFault fault)
+Outcome localFault(const Slot& slot, WriteFault fault)
 {
-    SocketSlot& slot = slotOf(ctx, k);
-    const QString reason = fault == WriteFault::NoFileName ? kNoFileName + slot.url
-                                                           : kFolderUnwritable
-            + QDir::toNativeSeparators(slot.targetPath.left(slot.targetPath.lastIndexOf(u'/') + 1));
-    abandonAttempt(ctx, k);
-    giveUpFile(ctx, k, reason);
-    transferEnded(ctx);
+    const QString& target = slot.attempt.targetPath;
+    return Outcome::givenUp(fault == WriteFault::NoFileName
+            ? kNoFileName + slot.url
+            : kFolderUnwritable + QDir::toNativeSeparators(target.left(target.lastIndexOf(u'/') + 1)));
 }
 
-void stored(Ctx& ctx, int k)
+Outcome stored(Ctx& ctx, int k)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = ctx.own.slot(k);
     const bool keep = slot.reader.reusable;
-    if (const WriteFault f = commitBody(ctx.s, slot); f != WriteFault::None) {
-        localFault(ctx, k, f);
-        return;
-    }
+    if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
+        return localFault(slot, f);
     if (!keep)
         dropConnection(ctx, k);
     resetResponse(slot.reader);
     slot.sniff.clear();
-    setEntryIcon(ctx, slot.row, slot.entryUrl, img::ListG);
-    ctx.s.clear(flag::socketBusy(k));
-    slot.retry = 0;
-    if (slot.counted)
-        (void)int16::tryAdd(ctx.s.dl.runDone, 1);
-    transferEnded(ctx);
-}
-
-// The server says the file is not there, or sent a page for it: no retry would change that.
-void givenUp(Ctx& ctx, int k, const QString& reason, const QString& why = {})
-{
-    abandonAttempt(ctx, k);
-    giveUpFile(ctx, k, reason, why);
-    transferEnded(ctx);
+    return Outcome::of(Outcome::Kind::Stored);
 }
 
 // Body bytes on their way to the file, the first few held until they show what the body is.
 WriteFault takeBody(Ctx& ctx, int k, QByteArray body, bool whole, bool& page)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = ctx.own.slot(k);
     page = false;
-    if (!slot.file) {
+    if (!slot.attempt.file) {
         slot.sniff += body;
         const BodyStart start
             = judgeBodyStart(slot.url, slot.sniff, whole || slot.sniff.size() >= kSniffBytes);
@@ -98,13 +74,13 @@ WriteFault takeBody(Ctx& ctx, int k, QByteArray body, bool whole, bool& page)
         }
         body = std::exchange(slot.sniff, {});
     }
-    return appendBody(ctx.s, slot, body);
+    return appendBody(ctx.s, slot.attempt, slot.url, body);
 }
 
-// One block of the response; false once the attempt has ended.
-bool handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = false)
+// One block of the response.
+Outcome handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = false)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = ctx.own.slot(k);
     ReadStep step = feedResponse(slot.reader, block);
     if (closed && step.verdict == Verdict::NeedMore) {
         const ReadStep end = closeResponse(slot.reader);
@@ -113,38 +89,28 @@ bool handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = false)
     const bool whole = step.verdict == Verdict::Complete;
     if (!step.body.isEmpty() || whole) {
         bool page = false;
-        if (const WriteFault f = takeBody(ctx, k, std::move(step.body), whole, page); f != WriteFault::None) {
-            localFault(ctx, k, f);
-            return false;
-        }
-        if (page) {
-            givenUp(ctx, k, kPageInstead + slot.url);
-            return false;
-        }
+        if (const WriteFault f = takeBody(ctx, k, std::move(step.body), whole, page); f != WriteFault::None)
+            return localFault(slot, f);
+        if (page)
+            return Outcome::givenUp(kPageInstead + slot.url);
     }
     switch (step.verdict) {
     case Verdict::NeedMore:
-        return true;
+        return kGoing;
     case Verdict::Complete:
-        stored(ctx, k);
-        return false;
+        return stored(ctx, k);
     case Verdict::Redirect: {
         const QString next = resolveLocation(slot.url, step.location);
         if (!next.isEmpty())
             slot.url = next;
-        // A hop uses one attempt, and goes on at once: the server is answering.
-        failAttempt(ctx, k, false);
-        transferEnded(ctx);
-        return false;
+        return Outcome::of(Outcome::Kind::Hop);
     }
     case Verdict::GiveUp:
-        givenUp(ctx, k, msg::FileNotFound, statusText(slot.reader));
-        return false;
+        return Outcome::givenUp(msg::FileNotFound, statusText(slot.reader));
     case Verdict::Fail:
-        transferFailed(ctx, k);
-        return false;
+        return Outcome::of(Outcome::Kind::Failed);
     }
-    return false;
+    return Outcome::of(Outcome::Kind::Failed);
 }
 
 bool sameEndpoint(const Connection& c, const FileUrl& u)
@@ -154,122 +120,118 @@ bool sameEndpoint(const Connection& c, const FileUrl& u)
 
 void sendRequest(Ctx& ctx, int k, const FileUrl& url)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = ctx.own.slot(k);
     ++slot.conn.requests;
-    socketOf(ctx, k).send(buildRequest(url, ctx.s.str.pageUrl));
+    socketOf(ctx, k).send(buildRequest(url, slot.referer));
 }
 
 // The request of an attempt whose kept-alive connection went away before any
 // answer: the server may close an idle connection at any time, so the GET is
 // sent once more on a new connection, and that is no failed attempt.
-bool resendOnFreshConnection(Ctx& ctx, int k)
+std::optional<Outcome> resendOnFreshConnection(Ctx& ctx, int k)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = ctx.own.slot(k);
     if (slot.answered || slot.resent || slot.conn.requests < 2)
-        return false;
+        return std::nullopt;
     slot.resent = true;
     dropConnection(ctx, k);
-    connectSocket(ctx, k);
-    return true;
+    return startAttempt(ctx, k);
 }
 
 } // namespace
 
-void connectSocket(Ctx& ctx, int k)
+Outcome startAttempt(Ctx& ctx, int k)
 {
-    SocketSlot& slot = slotOf(ctx, k);
-    discardBody(slot);
+    Slot& slot = ctx.own.slot(k);
+    discardBody(slot.attempt);
     resetResponse(slot.reader);
     slot.sniff.clear();
     slot.answered = false;
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
-    if (!url) {
-        // No request can be made for it, now or later (another scheme, no host).
-        givenUp(ctx, k, msg::FileNotFound);
-        return;
-    }
+    if (!url) // no request can be made for it, now or later (another scheme, no host)
+        return Outcome::givenUp(msg::FileNotFound);
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
-    restartWatchdog(ctx);
+    restartWatchdog(ctx.p.watchdog, ctx.timing);
     if (sameEndpoint(slot.conn, *url)) {
         sendRequest(ctx, k, *url);
-        return;
+        return kGoing;
     }
     dropConnection(ctx, k);
     slot.conn = Connection { true, url->tls, url->host, url->port, 0 };
     socketOf(ctx, k).connectTo(url->host, url->port, url->tls);
+    return kGoing;
 }
 
-void socketConnected(Ctx& ctx, int k)
+Outcome onConnected(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(bind::BeginDownload);
-    if (!isBusy(ctx, k))
-        return;
-    const std::optional<FileUrl> url = parseFileUrl(slotOf(ctx, k).url);
-    if (!url) {
-        givenUp(ctx, k, msg::FileNotFound);
-        return;
-    }
+    ctx.p.shell.setProgress(Stage::BeginDownload);
+    if (!ctx.own.slot(k).busy)
+        return kGoing;
+    const std::optional<FileUrl> url = parseFileUrl(ctx.own.slot(k).url);
+    if (!url)
+        return Outcome::givenUp(msg::FileNotFound);
     sendRequest(ctx, k, *url);
+    return kGoing;
 }
 
-void socketData(Ctx& ctx, int k)
+Outcome onData(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(bind::Downloading);
+    ctx.p.shell.setProgress(Stage::Downloading);
     const QByteArray block = socketOf(ctx, k).readAll();
-    if (!isBusy(ctx, k)) {
+    Slot& slot = ctx.own.slot(k);
+    if (!slot.busy) {
         // Bytes on an idle connection answer nothing we asked: it cannot be trusted for the next file.
         if (!block.isEmpty())
             dropConnection(ctx, k);
-        return;
+        return kGoing;
     }
     if (block.isEmpty())
-        return;
-    slotOf(ctx, k).answered = true;
-    if (handleBlock(ctx, k, block))
-        restartWatchdog(ctx);
+        return kGoing;
+    slot.answered = true;
+    const Outcome o = handleBlock(ctx, k, block);
+    if (!o.ended())
+        restartWatchdog(ctx.p.watchdog, ctx.timing);
+    return o;
 }
 
-void socketClosed(Ctx& ctx, int k)
+Outcome onClosed(Ctx& ctx, int k)
 {
-    ctx.p.shell.setProgress(bind::EndDownload);
-    SocketSlot& slot = slotOf(ctx, k);
+    ctx.p.shell.setProgress(Stage::EndDownload);
+    Slot& slot = ctx.own.slot(k);
     slot.conn.open = false;
-    if (!isBusy(ctx, k)) {
+    if (!slot.busy) {
         dropConnection(ctx, k);
-        return;
+        return kGoing;
     }
     // Bytes that arrived together with the close still belong to the response.
     const QByteArray rest = socketOf(ctx, k).readAll();
-    if (rest.isEmpty() && resendOnFreshConnection(ctx, k))
-        return;
+    if (rest.isEmpty())
+        if (const std::optional<Outcome> again = resendOnFreshConnection(ctx, k))
+            return *again;
     if (!rest.isEmpty())
         slot.answered = true;
-    handleBlock(ctx, k, rest, true);
+    return handleBlock(ctx, k, rest, true);
 }
 
-void socketError(Ctx& ctx, int k, int)
+Outcome onError(Ctx& ctx, int k)
 {
-    slotOf(ctx, k).conn.open = false;
-    if (!isBusy(ctx, k)) {
+    Slot& slot = ctx.own.slot(k);
+    slot.conn.open = false;
+    if (!slot.busy) {
         dropConnection(ctx, k);
-        return;
+        return kGoing;
     }
-    if (!resendOnFreshConnection(ctx, k))
-        transferFailed(ctx, k);
-}
-
-void transferFailed(Ctx& ctx, int k)
-{
-    failAttempt(ctx, k);
-    transferEnded(ctx);
+    if (const std::optional<Outcome> again = resendOnFreshConnection(ctx, k))
+        return *again;
+    return Outcome::of(Outcome::Kind::Failed);
 }
 
 void abandonAttempt(Ctx& ctx, int k)
 {
-    SocketSlot& slot = slotOf(ctx, k);
+    Slot& slot = ctx.own.slot(k);
     dropConnection(ctx, k);
-    discardBody(slot);
+    discardBody(slot.attempt);
     resetResponse(slot.reader);
     slot.sniff.clear();
     slot.answered = false;

@@ -435,7 +435,7 @@ QString decodePage(const QByteArray& file, const std::function<void()>& onPass)
     return decodeDetected(file, onPass).text;
 }
 
-void loadPageText(Ctx& ctx, const QString& path)
+QString loadPageText(Ctx& ctx, const QString& path)
 {
     // A file that cannot be read is decoded as an empty one.
     QByteArray bytes;
@@ -444,10 +444,11 @@ void loadPageText(Ctx& ctx, const QString& path)
         if (f.open(QIODevice::ReadOnly))
             bytes = f.readAll();
     }
-    ctx.s.str.pageText = decodePage(bytes, [&ctx] { ctx.p.shell.processEvents(); });
+    QString text = decodePage(bytes, [&ctx] { ctx.p.shell.processEvents(); });
     bytes = QByteArray();
     if (!path.isEmpty())
         QFile::remove(path);
+    return text;
 }
 
 } // namespace qb::crawler

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "crawler/crawler.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,7 +52,8 @@ QByteArray eucToSjis(const QByteArray& in);
 // of the text.
 QString decodePage(const QByteArray& file, const std::function<void()>& onPass = {});
 
-// Decodes the downloaded page file into pageText and deletes the file.
-void loadPageText(Ctx& ctx, const QString& path);
+// Decodes the downloaded page file and deletes it; the event loop runs
+// between the long passes over the file.
+QString loadPageText(Ctx& ctx, const QString& path);
 
 } // namespace qb::crawler

@@ -1,10 +1,12 @@
 #include "crawler/crawlcontrol.h"
 
-#include "app/base/commandsets.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/commandsets.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
+#include "collector/attemptend.h"
+#include "collector/downloadqueue.h"
 #include "collector/storefolder.h"
-#include "collector/transfer.h"
+#include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 
 namespace qb::crawler {
@@ -14,48 +16,41 @@ namespace {
 const QString kConnecting = QStringLiteral(u"指定サイトに接続しています");
 const QString kStopped = QStringLiteral(u"停止しました");
 
-constexpr int kReadToFile = 1;
-constexpr int kAskServer = 512;
-
-void stopTimers(Ports& p)
+void stopTimer(Timer& t)
 {
-    for (Timer* t : { &p.urlTimer, &p.fileTimer }) {
-        t->setEnabled(false);
-        t->setInterval(0);
-    }
+    t.setEnabled(false);
+    t.setInterval(0);
 }
 
 // The reset for a new crawl: the cursor and counters, and the link table and
 // its companions cut back to entry 0, which then holds the start URL.
-void resetForCrawl(AppState& s, const QString& url)
+void resetForCrawl(Ctx& ctx, const QString& url)
 {
+    Shared& s = ctx.s;
+    Range& range = ctx.own.range;
+    Walk& walk = ctx.own.walk;
     s.table.count = 1;
     s.cur.curLink = 0;
-    s.cur.rangeFirst = 0;
-    s.cur.rangeLast = 0;
-    s.dl.storedTotal = 0;
-    s.dl.failedCount = 0;
-    s.dl.failReasons.clear();
-    s.cur.pageTicked = 0;
+    range.rangeFirst = 0;
+    range.rangeLast = 0;
+    collector::resetTally(ctx.collector);
+    range.pageTicked = 0;
     s.cur.clickedNode = 1;
     s.cur.openNode = 1;
-    s.dl.batchStartRow = 1;
+    walk.batchFrom = RowId::None;
     s.str.linkFilePath.clear();
 
     s.table.links.assign(1, LinkRecord {});
     s.table.nodeLink.assign(1, 0);
-    s.dl.tickedFiles.assign(1, QString());
-    s.dl.fileQueueRow.assign(1, 0);
     growLinkTable(s.table); // the spare slot at index 1
 
     s.table.links[0].url = url;
     s.table.links[0].title = url;
 
     // The start page is the walk's first page.
-    s.walk.visited.clear();
-    s.walk.visited.insert(url);
-    s.walk.rowsBatched = -1;
-    s.walk.lastRowBatched.clear();
+    walk.visited.clear();
+    walk.visited.insert(url);
+    walk.rowsBatchedFirst = -1;
 }
 
 // A new crawl replaces the table that running work reports into: end a link
@@ -63,12 +58,9 @@ void resetForCrawl(AppState& s, const QString& url)
 // lands in the new crawl or leaves a partial file behind.
 void endRunningWork(Ctx& ctx)
 {
-    AppState& s = ctx.s;
-    if (s.has(flag::linkFetchBusy))
-        ctx.p.fetcher.cancelAsyncRead(kLinkRead);
-    collector::abandonAllTransfers(ctx);
-    for (SocketSlot& slot : s.dl.sock)
-        slot.retry = 0;
+    if (ctx.s.has(flag::linkFetchBusy))
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
+    collector::abandonAllTransfers(ctx.collector);
     ctx.p.watchdog.setEnabled(false);
 }
 
@@ -76,7 +68,7 @@ void endRunningWork(Ctx& ctx)
 
 void startCrawl(Ctx& ctx, const QString& typedUrl)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
 
     // The URL ends up in a request line; a line break there would forge headers.
@@ -88,25 +80,25 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     // does, and start once it has returned (the page completion does that).
     if (s.run.scanning) {
         stopCrawl(ctx);
-        s.walk.pendingStart = url;
+        ctx.own.walk.pendingStart = url;
         return;
     }
-    s.walk.pendingStart.reset();
+    ctx.own.walk.pendingStart.reset();
 
     endRunningWork(ctx);
     s.stateFlags &= flag::ignoreOtherSites;
     p.shell.setCaption(kCaption);
     if (s.sw.automatic)
         s.set(flag::autoMode);
-    stopTimers(p);
+    stopTimer(p.urlTimer);
 
     if (s.has(flag::autoMode) && s.str.storeFolder.isEmpty()) {
-        collector::warnNoStoreFolder(ctx);
+        collector::warnNoStoreFolder(ctx.collector);
         return;
     }
 
     p.shell.setBusyPointer(true);
-    resetForCrawl(s, url);
+    resetForCrawl(ctx, url);
 
     s.str.pageUrl = url;
     s.str.siteBase = siteFolderOf(url);
@@ -114,20 +106,20 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
 
     p.status.setText(panel::Message, kConnecting);
     p.status.setText(panel::Folder, panel::FolderPrefix + s.str.storeFolder);
-    s.str.pageText.clear();
+    ctx.own.pageNotFound = true; // nothing read yet
 
-    const bool requested = p.fetcher.asyncRead(s.str.pageUrl, kReadToFile, kRootRead, kAskServer);
+    const bool requested = p.fetcher.asyncRead(s.str.pageUrl, PageRead::Start);
     if (requested)
         s.set(flag::rootFetchBusy);
 
     p.commands.setEnabled(Command::FileSave, false);
     p.commands.setEnabled(Command::FileAdd, false);
 
-    p.list.clear();
+    clearRows(s.rows, p.list);
     for (LinkRecord& r : s.table.links)
         r.ticked = 0;
     p.list.setSorted(false);
-    s.views.listSortToggle = 0;
+    ctx.views.own.listSortToggle = 0;
 
     p.commands.setEnabled(Command::FileBegin, false);
     p.commands.setEnabled(Command::ViewNew, false);
@@ -138,7 +130,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     p.status.setPanelVisible(panel::ListChecks, true);
 
     p.tree.clear();
-    const int root = p.tree.addNode(0, s.table.links[0].url, img::OpenR);
+    const int root = p.tree.addNode(0, s.table.links[0].url, NodeIcon::OpenFetching);
     p.tree.setExpanded(root, true);
 
     if (!requested) {
@@ -151,39 +143,27 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
 
 void stopCrawl(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
 
     p.watchdog.setEnabled(false);
 
     if (s.has(flag::rootFetchBusy)) {
-        p.fetcher.cancelAsyncRead(kRootRead);
-        p.tree.setImage(kRootNode, img::CloseP);
+        p.fetcher.cancelAsyncRead(PageRead::Start);
+        p.tree.setImage(kRootNode, NodeIcon::Failed);
         s.clear(flag::rootFetchBusy);
     }
     if (s.has(flag::linkFetchBusy)) {
-        p.fetcher.cancelAsyncRead(kLinkRead);
+        p.fetcher.cancelAsyncRead(PageRead::Link);
         s.clear(flag::linkFetchBusy | flag::retryPending);
     }
 
-    // A file in transfer and one waiting out a retry pause alike end not stored.
-    for (int k = 0; k < kSocketCount; ++k) {
-        const std::uint16_t bit = flag::socketBusy(k);
-        SocketSlot& slot = s.dl.sock[static_cast<std::size_t>(k)];
-        if (!s.has(bit) && slot.retry == 0)
-            continue;
-        if (s.has(bit))
-            collector::abandonAttempt(ctx, k);
-        slot.retry = 0;
-        p.list.setRowIcon(slot.row, img::ListP);
-        s.clear(bit);
-    }
+    collector::stopAllTransfers(ctx.collector);
 
     p.shell.setBusyPointer(false);
-    p.shell.setProgress(0);
+    p.shell.setProgress(Stage::None);
 
     p.urlTimer.setEnabled(false);
-    p.fileTimer.setEnabled(false);
 
     p.tree.setEnabled(true);
     p.commands.setEnabled(Command::FileBegin, true);
@@ -193,7 +173,7 @@ void stopCrawl(Ctx& ctx)
     // A ticked-pages run ends here: later clicks and stores are manual again.
     autoModeFromSwitch(s);
     p.status.setText(panel::Message, kStopped);
-    enableStartCommands(ctx);
+    enableStartCommands(p.commands);
 }
 
 void enterPressed(Ctx& ctx, const QString& typedUrl)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/base/ctx.h"
-#include "app/base/vocab.h"
+#include "base/vocab.h"
+#include "crawler/crawler.h"
 
 namespace qb::crawler {
 

@@ -1,6 +1,6 @@
 #include "crawler/embedlinks.h"
 
-#include "app/base/urlkind.h"
+#include "base/urlkind.h"
 #include "crawler/cssurls.h"
 #include "crawler/links.h"
 #include "crawler/srcset.h"
@@ -53,8 +53,9 @@ QString labelOf(const std::vector<TagAttr>& attrs)
 
 class EmbedScan {
 public:
-    EmbedScan(Ctx& ctx, int first, const std::function<bool()>& yieldStops)
+    EmbedScan(Ctx& ctx, const ScannedPage& page, int first, const std::function<bool()>& yieldStops)
         : ctx_(ctx)
+        , page_(page)
         , yieldStops_(yieldStops)
     {
         const auto& links = ctx.s.table.links;
@@ -75,6 +76,7 @@ private:
     void label(LinkRecord& r, const QString& label) const;
 
     Ctx& ctx_;
+    const ScannedPage& page_;
     const std::function<bool()>& yieldStops_;
     QHash<QString, int> seen_; // URL -> its table index
 };
@@ -89,10 +91,10 @@ void EmbedScan::label(LinkRecord& r, const QString& text) const
 // false: the candidate could not be counted, and the scan must end.
 bool EmbedScan::add(QStringView value, const QString& text)
 {
-    AppState& s = ctx_.s;
+    Shared& s = ctx_.s;
     if (value.isEmpty() || value.size() > kMaxValueLength)
         return true;
-    const std::optional<QString> url = resolveLinkUrl(s.str.pageUrl, value);
+    const std::optional<QString> url = resolveLinkUrl(page_.url, value);
     if (!url)
         return true;
     if (const auto it = seen_.constFind(*url); it != seen_.constEnd()) {
@@ -101,7 +103,7 @@ bool EmbedScan::add(QStringView value, const QString& text)
             label(s.table.links[i], text);
         return true;
     }
-    writeCandidate(s, *url);
+    writeCandidate(s, *url, page_.ticked);
     label(s.table.links[static_cast<std::size_t>(s.table.count)], text);
     const int slot = s.table.count;
     if (!clearChildRange(s) || !acceptCandidate(ctx_))
@@ -178,9 +180,10 @@ EmbedEnd EmbedScan::run(QStringView page)
 
 } // namespace
 
-EmbedEnd addEmbeddedLinks(Ctx& ctx, QStringView page, int first, const std::function<bool()>& yieldStops)
+EmbedEnd addEmbeddedLinks(
+    Ctx& ctx, const ScannedPage& from, QStringView page, int first, const std::function<bool()>& yieldStops)
 {
-    return EmbedScan(ctx, first, yieldStops).run(page);
+    return EmbedScan(ctx, from, first, yieldStops).run(page);
 }
 
 } // namespace qb::crawler

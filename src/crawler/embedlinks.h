@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "crawler/crawler.h"
+#include "crawler/links.h"
 
 #include <QStringView>
 
@@ -18,11 +19,13 @@ enum class EmbedEnd { Done, Stopped, Failed };
 // same kind as "src=" links: every URL of a srcset (on img and source), the
 // lazy loaders' data-srcset, data-src, data-lazy-src, data-original, and
 // data-full and data-large when they look like a URL, and CSS url() in style
-// attributes and <style> elements. Each takes its element's alt, or else its
+// attributes and <style> elements, resolved against the page `from` and
+// taking its tick. Each takes its element's alt, or else its
 // title, as its label. A URL that the page's links from first on already hold
 // is not added again; it takes the label when it has none. A value that does
 // not parse is passed over. yieldStops runs once per attribute read and says
 // whether the scan is to stop.
-EmbedEnd addEmbeddedLinks(Ctx& ctx, QStringView page, int first, const std::function<bool()>& yieldStops);
+EmbedEnd addEmbeddedLinks(
+    Ctx& ctx, const ScannedPage& from, QStringView page, int first, const std::function<bool()>& yieldStops);
 
 } // namespace qb::crawler

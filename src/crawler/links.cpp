@@ -1,8 +1,8 @@
 #include "crawler/links.h"
 
-#include "app/base/int16.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 
 #include <algorithm>
 
@@ -12,38 +12,11 @@ namespace {
 
 const QString kScanning = QStringLiteral(u"リンク先を調べています。検出リンク数：　");
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool startsWithCi(QStringView s, QStringView lowerPrefix)
-{
-    return s.size() >= lowerPrefix.size()
-        && s.first(lowerPrefix.size()).compare(lowerPrefix, Qt::CaseInsensitive) == 0;
-}
-
-// "scheme:" at the start of s: a letter, then letters, digits, "+", "-" or
-// ".", then ":". Returns the position of the ":" or -1.
-qsizetype schemeColon(QStringView s)
-{
-    if (s.isEmpty() || !isAsciiLetter(s.front().unicode()))
-        return -1;
-    for (qsizetype i = 1; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c == u':')
-            return i;
-        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
-            return -1;
-    }
-    return -1;
-}
-
 // Where the host begins in a page URL "scheme://host...", or -1 when the URL
 // has no scheme of that form.
 qsizetype authorityStart(QStringView page)
 {
-    const qsizetype colon = schemeColon(page);
+    const qsizetype colon = schemeEnd(page);
     if (colon < 0 || !page.sliced(colon).startsWith(u"://"))
         return -1;
     return colon + 3;
@@ -85,10 +58,10 @@ qsizetype valueEnd(const Piece& pc, qsizetype from)
 
 bool isAbsoluteAt(const Piece& pc, qsizetype i)
 {
-    return pc.text->startsWith(i, u"http:", pc.end) || pc.text->startsWith(i, u"https:", pc.end);
+    return hasWebScheme(pc.text->view(i, pc.end));
 }
 
-LinkRecord* spare(AppState& s)
+LinkRecord* spare(Shared& s)
 {
     const auto k = static_cast<std::size_t>(s.table.count);
     return s.table.count >= 0 && k < s.table.links.size() ? &s.table.links[k] : nullptr;
@@ -131,9 +104,9 @@ std::optional<QString> resolveLinkUrl(QStringView page, QStringView value)
         const qsizetype p = from < page.size() ? page.indexOf(u'/', from) : -1;
         return concat(p >= 0 ? page.first(p) : page, value);
     }
-    if (startsWithCi(value, u"http://") || startsWithCi(value, u"https://"))
+    if (isWebUrl(value))
         return value.toString();
-    if (schemeColon(value) >= 0)
+    if (schemeEnd(value) >= 0)
         return std::nullopt;
 
     // The host's root: nothing relative may climb above it.
@@ -177,7 +150,7 @@ QString tidyLabel(QString label)
     return label;
 }
 
-bool clearChildRange(AppState& s)
+bool clearChildRange(Shared& s)
 {
     const int cur = s.cur.curLink;
     if (cur < 0 || static_cast<std::size_t>(cur) >= s.table.links.size())
@@ -187,13 +160,13 @@ bool clearChildRange(AppState& s)
     return true;
 }
 
-void writeCandidate(AppState& s, const QString& url)
+void writeCandidate(Shared& s, const QString& url, int ticked)
 {
     growLinkTable(s.table);
     LinkRecord& r = *spare(s);
     r.url = url;
     r.title.clear();
-    r.ticked = s.cur.pageTicked;
+    r.ticked = ticked;
     // A fresh candidate has no children of its own, whatever the slot held.
     r.firstChild = 0;
     r.lastChild = 0;
@@ -201,12 +174,12 @@ void writeCandidate(AppState& s, const QString& url)
 
 bool acceptCandidate(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     const LinkRecord* r = spare(s);
     if (!r)
         return false;
     const bool page = isPageUrl(r->url);
-    if (!page && !matchesFileType(r->url, s.views.fileType))
+    if (!page && !matchesFileType(r->url, s.fileType))
         return true; // dropped
     if (!int16::tryAdd(s.table.count, 1))
         return false;
@@ -216,7 +189,7 @@ bool acceptCandidate(Ctx& ctx)
     return true;
 }
 
-SourceStep addSourceLink(Ctx& ctx, const Piece& pc)
+SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
 {
     const char16_t c1 = pc.ch(1);
     if (isQuote(c1) && pc.ch(2) == c1)
@@ -236,16 +209,16 @@ SourceStep addSourceLink(Ctx& ctx, const Piece& pc)
     if (overlong(from, end))
         return { next, true };
 
-    const std::optional<QString> url = resolveLinkUrl(ctx.s.str.pageUrl, pc.text->view(from, end));
+    const std::optional<QString> url = resolveLinkUrl(page.url, pc.text->view(from, end));
     if (!url)
         return { next, true };
-    writeCandidate(ctx.s, *url);
+    writeCandidate(ctx.s, *url, page.ticked);
     if (!clearChildRange(ctx.s) || !acceptCandidate(ctx))
         return { next, false };
     return { next, true };
 }
 
-void addAnchorLink(Ctx& ctx, const Piece& pc)
+void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
 {
     // The quoted absolute forms: a quote among characters 1 to 3 right before "http:".
     for (int q = 1; q <= 3; ++q) {
@@ -256,7 +229,7 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
         qsizetype start = pc.find(quotePat(quote), from);
         if (start < 0 || overlong(from, start))
             return;
-        writeCandidate(ctx.s, pc.mid(from, start));
+        writeCandidate(ctx.s, pc.mid(from, start), page.ticked);
         if (!labelAnchor(ctx, start, pc))
             return;
 
@@ -270,7 +243,7 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
         const qsizetype paren = pc.find(Pat::RParen, t);
         if (paren < 0 || paren - t - 1 < 0 || overlong(t, paren - 1))
             return;
-        writeCandidate(ctx.s, pc.mid(t, paren - 1));
+        writeCandidate(ctx.s, pc.mid(t, paren - 1), page.ticked);
         labelAnchor(ctx, start, pc);
         return;
     }
@@ -288,16 +261,16 @@ void addAnchorLink(Ctx& ctx, const Piece& pc)
     }
     if (start < 0 || overlong(from, start))
         return;
-    const std::optional<QString> url = resolveLinkUrl(ctx.s.str.pageUrl, pc.text->view(from, start));
+    const std::optional<QString> url = resolveLinkUrl(page.url, pc.text->view(from, start));
     if (!url)
         return;
-    writeCandidate(ctx.s, *url);
+    writeCandidate(ctx.s, *url, page.ticked);
     labelAnchor(ctx, start, pc);
 }
 
 bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     LinkRecord* cand = spare(s);
     if (!cand || start < 0)
         return false;

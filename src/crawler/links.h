@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "crawler/crawler.h"
 #include "crawler/scantext.h"
 
 #include <optional>
@@ -22,12 +22,19 @@ std::optional<QString> resolveLinkUrl(QStringView pageUrl, QStringView value);
 // spaces one space.
 QString tidyLabel(QString label);
 
+// The page a scan reads: the URL its links are resolved against, and the
+// tick every link found on it takes.
+struct ScannedPage {
+    QString url;
+    int ticked = 0;
+};
+
 // The link-table steps of a candidate. false = the statement failed (an index
 // outside the table, or the count passing 32767); the caller decides whether
 // that is silent or ends the scan.
-bool clearChildRange(AppState& s);
+bool clearChildRange(Shared& s);
 // Writes url into the spare slot with an empty label and the page's tick.
-void writeCandidate(AppState& s, const QString& url);
+void writeCandidate(Shared& s, const QString& url, int ticked);
 // Counts the spare slot when it is a page or a file of the chosen type.
 bool acceptCandidate(Ctx& ctx);
 
@@ -37,10 +44,10 @@ struct SourceStep {
 };
 
 // piece begins right after "src=".
-SourceStep addSourceLink(Ctx& ctx, const Piece& piece);
+SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& piece);
 // piece begins right after "href=". Every failure in here abandons the
 // candidate silently.
-void addAnchorLink(Ctx& ctx, const Piece& piece);
+void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& piece);
 // Labels and counts the candidate in the spare slot. start is an absolute
 // position in piece's text (-1 = an earlier search found nothing) and is
 // moved on for the caller. false = the candidate was abandoned.

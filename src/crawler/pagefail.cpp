@@ -1,7 +1,8 @@
 #include "crawler/pagefail.h"
 
-#include "app/base/commandsets.h"
-#include "app/base/vocab.h"
+#include "base/commandsets.h"
+#include "base/vocab.h"
+#include "crawler/crawlstate.h"
 #include "crawler/scheduler.h"
 
 namespace qb::crawler {
@@ -11,24 +12,24 @@ void siteNotFound(Ctx& ctx, int node)
     Ports& p = ctx.p;
     p.status.setText(panel::Message, msg::SiteNotFound);
     p.shell.setBusyPointer(false);
-    enableStartCommands(ctx);
+    enableStartCommands(p.commands);
     p.tree.setEnabled(true);
     if (node != 0)
-        p.tree.setImage(node, img::CloseP);
+        p.tree.setImage(node, NodeIcon::Failed);
 }
 
-int fetchNode(const AppState& s)
+int fetchNode(const Ctx& ctx)
 {
-    return s.has(flag::autoMode) ? s.cur.autoNode : s.cur.clickedNode;
+    return ctx.s.has(flag::autoMode) ? ctx.own.range.autoNode : ctx.s.cur.clickedNode;
 }
 
 void linkPageFailed(Ctx& ctx, Retries retries)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
-    Cursor& c = s.cur;
+    Range& c = ctx.own.range;
     p.commands.setEnabled(Command::FileAdd, true);
-    enableStartCommands(ctx);
+    enableStartCommands(p.commands);
     s.clear(flag::linkFetchBusy);
     p.tree.setEnabled(true);
 
@@ -47,7 +48,7 @@ void linkPageFailed(Ctx& ctx, Retries retries)
     }
     // The cycle is the page's own: the next page that fails starts afresh.
     s.clear(flag::retryPending);
-    p.tree.setImage(fetchNode(s), img::CloseP);
+    p.tree.setImage(fetchNode(ctx), NodeIcon::Failed);
     if (s.has(flag::stopRequested) || s.run.closeRequested)
         return;
     finishCrawlStep(ctx);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "crawler/crawler.h"
 
 namespace qb::crawler {
 
@@ -23,6 +23,6 @@ enum class Retries {
 void linkPageFailed(Ctx& ctx, Retries retries);
 
 // The node that shows the link page being fetched.
-int fetchNode(const AppState& s);
+int fetchNode(const Ctx& ctx);
 
 } // namespace qb::crawler

@@ -1,11 +1,12 @@
 #include "crawler/pagefetch.h"
 
-#include "app/base/commandsets.h"
-#include "app/base/progress.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/commandsets.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
+#include "collector/progress.h"
 #include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
@@ -13,12 +14,36 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace qb::crawler {
 
 namespace {
 
 const QString kTransferError = QStringLiteral(u"エラーが発生しました。転送を中断します");
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をします");
+
+// A read's error ends the stage it was in: the bar empties.
+Stage stageOf(FetchStep step)
+{
+    switch (step) {
+    case FetchStep::Error:
+        return Stage::None;
+    case FetchStep::FindingResource:
+        return Stage::FindingResource;
+    case FetchStep::Connecting:
+        return Stage::Connecting;
+    case FetchStep::Redirecting:
+        return Stage::Redirecting;
+    case FetchStep::BeginDownload:
+        return Stage::BeginDownload;
+    case FetchStep::Downloading:
+        return Stage::Downloading;
+    case FetchStep::EndDownload:
+        return Stage::EndDownload;
+    }
+    return Stage::None;
+}
 
 bool unresolved(const FetchReport& r)
 {
@@ -38,13 +63,8 @@ bool complete(const FetchReport& r)
     return r.received > 0 && (r.expected == r.received || r.expected == 0);
 }
 
-bool looksNotFound(const QString& text)
-{
-    return text.isEmpty() || text.contains(QLatin1String("not found"), Qt::CaseInsensitive);
-}
-
 // A scan that Stop (or the window's close) ended hands nothing back.
-bool stopped(const AppState& s)
+bool stopped(const Shared& s)
 {
     return s.has(flag::stopRequested) || s.run.closeRequested;
 }
@@ -52,33 +72,45 @@ bool stopped(const AppState& s)
 // A crawl asked for during the scan starts now that the scan has ended.
 bool startPending(Ctx& ctx)
 {
-    if (!ctx.s.walk.pendingStart)
+    std::optional<QString>& pending = ctx.own.walk.pendingStart;
+    if (!pending)
         return false;
-    const QString url = *ctx.s.walk.pendingStart;
-    ctx.s.walk.pendingStart.reset();
+    const QString url = *pending;
+    pending.reset();
     startCrawl(ctx, url);
     return true;
 }
 
-// The start page came from elsewhere: its links mean that place, and on the
-// same host the site is the folder it was served from. Another host does not
-// become the site: the crawl keeps to what the user typed.
-void followRedirect(AppState& s, const FetchReport& r)
+// The page a read brought: relative links mean the place it was served from.
+QString pageOf(const FetchReport& r)
+{
+    return r.finalUrl.isEmpty() ? r.url : r.finalUrl;
+}
+
+// A page that came from elsewhere is the Referer of what is stored after it,
+// and an automatic crawl has had it.
+void followRedirect(Ctx& ctx, const FetchReport& r)
 {
     if (r.finalUrl.isEmpty())
         return;
-    const QUrl typed(s.str.pageUrl);
-    const QUrl final(r.finalUrl);
-    s.str.pageUrl = r.finalUrl;
-    if (s.has(flag::autoMode))
-        s.walk.visited.insert(r.finalUrl);
-    if (typed.host().compare(final.host(), Qt::CaseInsensitive) == 0)
-        s.str.siteBase = siteFolderOf(r.finalUrl);
+    ctx.s.str.pageUrl = r.finalUrl;
+    if (ctx.s.has(flag::autoMode))
+        ctx.own.walk.visited.insert(r.finalUrl);
+}
+
+// On the start page's own host the site is the folder it was served from.
+// Another host does not become the site: the crawl keeps to what was typed.
+void followStartRedirect(Ctx& ctx, const FetchReport& r)
+{
+    followRedirect(ctx, r);
+    if (!r.finalUrl.isEmpty()
+        && QUrl(r.url).host().compare(QUrl(r.finalUrl).host(), Qt::CaseInsensitive) == 0)
+        ctx.s.str.siteBase = siteFolderOf(r.finalUrl);
 }
 
 void rootPage(Ctx& ctx, const FetchReport& r)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     if (unresolved(r) || broken(r)) {
         p.commands.setEnabled(Command::FileAdd, true);
@@ -88,21 +120,22 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     }
 
     p.commands.setEnabled(Command::FileAdd, true);
-    loadPageText(ctx, r.filePath);
-    followRedirect(s, r);
+    const QString text = loadPageText(ctx, r.filePath);
+    followStartRedirect(ctx, r);
 
     s.clear(flag::stopRequested | flag::retryPending);
-    scanPage(ctx);
+    const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
+    ctx.own.pageNotFound = looksNotFound(scan.rest);
     s.clear(flag::rootFetchBusy);
     if (startPending(ctx) || stopped(s))
         return;
 
-    if (s.table.count == 1 && looksNotFound(s.str.pageText)) {
+    if (s.table.count == 1 && ctx.own.pageNotFound) {
         siteNotFound(ctx, kRootNode);
         return;
     }
 
-    p.tree.setImage(kRootNode, img::OpenG);
+    p.tree.setImage(kRootNode, NodeIcon::OpenScanned);
     showPageChildren(ctx);
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
@@ -115,13 +148,13 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     }
     p.shell.setBusyPointer(false);
     p.commands.setEnabled(Command::FileAdd, true);
-    enableStartCommands(ctx);
+    enableStartCommands(p.commands);
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
 }
 
 void linkPage(Ctx& ctx, const FetchReport& r)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     disarm(p.watchdog);
 
@@ -134,16 +167,13 @@ void linkPage(Ctx& ctx, const FetchReport& r)
         return;
     }
 
-    loadPageText(ctx, r.filePath);
-    if (!r.finalUrl.isEmpty()) {
-        s.str.pageUrl = r.finalUrl;
-        if (s.has(flag::autoMode))
-            s.walk.visited.insert(r.finalUrl);
-    }
+    const QString text = loadPageText(ctx, r.filePath);
+    followRedirect(ctx, r);
     s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
-    p.tree.setImage(fetchNode(s), s.has(flag::autoMode) ? img::CloseG : img::OpenG);
+    p.tree.setImage(fetchNode(ctx), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
-    scanPage(ctx);
+    const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
+    ctx.own.pageNotFound = looksNotFound(scan.rest);
     if (startPending(ctx))
         return;
     showPageChildren(ctx);
@@ -154,28 +184,46 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     p.shell.setBusyPointer(false);
 }
 
+// The bar shows a page fetch's bytes when the server sent a length, else a
+// busy bar; a running batch keeps the bar.
+void showFetchProgress(Ctx& ctx, qint64 received, qint64 expected)
+{
+    if (collector::batchProgress(ctx.collector).running)
+        return;
+    if (!ctx.s.has(flag::rootFetchBusy | flag::linkFetchBusy))
+        return;
+    if (expected > 0)
+        ctx.p.shell.showProgress(std::min(received, expected), expected);
+    else
+        ctx.p.shell.showProgress(0, 0);
+}
+
 } // namespace
 
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {
-    AppState& s = ctx.s;
-    if (r.status >= progress::Idle && r.status <= progress::Max)
-        ctx.p.shell.setProgress(r.status);
+    Shared& s = ctx.s;
+    ctx.p.shell.setProgress(stageOf(r.step));
     // An error while the body comes: the read's completion follows and fails
     // the page; only the user stops the crawl.
-    if (r.status == bind::Error)
+    if (r.step == FetchStep::Error)
         ctx.p.status.setText(panel::Message, kTransferError);
-    else if (r.status == bind::EndDownload && s.has(flag::rootFetchBusy | flag::linkFetchBusy))
+    else if (r.step == FetchStep::EndDownload && s.has(flag::rootFetchBusy | flag::linkFetchBusy))
         ctx.p.status.setText(panel::Message, kPreparing);
+    showFetchProgress(ctx, r.received, r.expected);
 }
 
 void pageFetchComplete(Ctx& ctx, const FetchReport& r)
 {
-    ctx.p.shell.setProgress(progress::Idle);
-    if (r.name == kRootRead)
+    ctx.p.shell.setProgress(Stage::None);
+    switch (r.read) {
+    case PageRead::Start:
         rootPage(ctx, r);
-    else if (r.name == kLinkRead)
+        break;
+    case PageRead::Link:
         linkPage(ctx, r);
+        break;
+    }
 }
 
 } // namespace qb::crawler

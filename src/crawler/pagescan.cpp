@@ -1,7 +1,7 @@
 #include "crawler/pagescan.h"
 
-#include "app/base/int16.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/vocab.h"
 #include "crawler/embedlinks.h"
 #include "crawler/links.h"
 
@@ -48,14 +48,17 @@ enum class Step { Go, Stop, Fail };
 
 class Scanner {
 public:
-    Scanner(Ctx& ctx, const QString& page)
+    Scanner(Ctx& ctx, const QString& text, const ScannedPage& page)
         : ctx_(ctx)
         , s_(ctx.s)
-        , text_(page)
+        , page_(page)
+        , text_(text)
     {
     }
 
     ScanEnd run();
+    // The text the splitting left uncut.
+    QString rest() const { return text_.view(rest_, text_.size()).toString(); }
 
 private:
     // Lets pending events run; Stop, or a close of the window, ends the scan.
@@ -72,10 +75,10 @@ private:
     enum class Refresh { None, Taken, Fail };
     Refresh refresh();
     Step searchAttributes(const Span& piece);
-    void leaveRest();
 
     Ctx& ctx_;
-    AppState& s_;
+    Shared& s_;
+    const ScannedPage page_;
     ScanText text_;
     std::vector<Span> pieces_;
     int n_ = 0;
@@ -95,7 +98,7 @@ void Scanner::takeTitle()
     const QString title = text_.view(p1 + ScanText::length(Pat::TitleOpen), p2).toString();
     ctx_.p.tree.clear();
     s_.table.links[0].title = title;
-    ctx_.p.tree.addNode(0, title, img::OpenG);
+    ctx_.p.tree.addNode(0, title, NodeIcon::OpenScanned);
 }
 
 // Piece n_ is [from, to); when it ended at a "</a>", the counter moves on.
@@ -154,16 +157,7 @@ Step Scanner::split()
 {
     pieces_.clear();
     n_ = 0;
-    const Step st = text_.size() < kChunk ? splitShort() : splitLong();
-    leaveRest();
-    return st;
-}
-
-// pageText keeps only what the splitting left uncut.
-void Scanner::leaveRest()
-{
-    if (rest_ > 0)
-        s_.str.pageText = text_.view(rest_, text_.size()).toString();
+    return text_.size() < kChunk ? splitShort() : splitLong();
 }
 
 Scanner::Refresh Scanner::refresh()
@@ -179,7 +173,7 @@ Scanner::Refresh Scanner::refresh()
     const qsizetype q = text_.find(Pat::DQuote, from, piece.end);
     if (q < 0 || q - from > kMaxValueLength)
         return Refresh::None;
-    writeCandidate(s_, text_.view(from, q).toString());
+    writeCandidate(s_, text_.view(from, q).toString(), page_.ticked);
     if (!clearChildRange(s_) || !acceptCandidate(ctx_))
         return Refresh::Fail;
     return Refresh::Taken;
@@ -195,11 +189,11 @@ Step Scanner::searchAttributes(const Span& span)
         bool more = true;
         if (h >= 0 && (src < 0 || h < src)) {
             piece.begin = h + ScanText::length(Pat::Href);
-            addAnchorLink(ctx_, piece);
+            addAnchorLink(ctx_, page_, piece);
             d = piece.begin;
         } else if (src >= 0) {
             piece.begin = src + ScanText::length(Pat::Src);
-            const SourceStep st = addSourceLink(ctx_, piece);
+            const SourceStep st = addSourceLink(ctx_, page_, piece);
             if (!st.ok)
                 return Step::Fail;
             more = st.next != 0;
@@ -242,7 +236,7 @@ ScanEnd Scanner::run()
             if (st == Step::Fail)
                 return ScanEnd::Failed;
         }
-        switch (addEmbeddedLinks(ctx_, text_.text(), first, [this] { return yieldStops(); })) {
+        switch (addEmbeddedLinks(ctx_, page_, text_.text(), first, [this] { return yieldStops(); })) {
         case EmbedEnd::Stopped:
             return ScanEnd::Stopped;
         case EmbedEnd::Failed:
@@ -274,24 +268,24 @@ void warn(Ctx& ctx)
 
 } // namespace
 
-ScanEnd scanPage(Ctx& ctx)
+ScanResult scanPage(Ctx& ctx, const QString& text, const ScannedPage& page)
 {
     ScanningMark mark(ctx.s.run.scanning);
-    ScanEnd end = ScanEnd::Failed;
+    ScanResult result { ScanEnd::Failed, text };
     try {
-        // A copy of the text: the scan's views into it stay valid whatever a
-        // handler run during a yield does to pageText.
-        const QString page = ctx.s.str.pageText;
-        if (page.size() <= ScanText::kMaxSize) {
-            Scanner scanner(ctx, page);
-            end = scanner.run();
+        // The scanner keeps its own copies of the text and the page: its views
+        // stay valid whatever a handler run during a yield does.
+        if (text.size() <= ScanText::kMaxSize) {
+            Scanner scanner(ctx, text, page);
+            result.end = scanner.run();
+            result.rest = scanner.rest();
         }
     } catch (const std::bad_alloc&) {
-        end = ScanEnd::Failed;
+        result.end = ScanEnd::Failed;
     }
-    if (end == ScanEnd::Failed)
+    if (result.end == ScanEnd::Failed)
         warn(ctx);
-    return end;
+    return result;
 }
 
 } // namespace qb::crawler

@@ -1,7 +1,7 @@
 #include "crawler/populate.h"
 
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 
 #include <vector>
 
@@ -9,7 +9,7 @@ namespace qb::crawler {
 
 void showPageChildren(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     const int cur = s.cur.curLink;
     if (cur < 0 || static_cast<std::size_t>(cur) >= s.table.links.size())
@@ -39,14 +39,14 @@ void showPageChildren(Ctx& ctx)
                 continue;
             const QString& text = r.title.isEmpty() ? r.url : r.title;
             for (const int parent : parents) {
-                p.tree.addNode(parent, text, img::CloseY);
+                p.tree.addNode(parent, text, NodeIcon::Found);
                 p.tree.setExpanded(parent, true);
                 const int nodes = p.tree.nodeCount();
                 nodeLink.resize(static_cast<std::size_t>(nodes));
                 nodeLink.back() = i;
             }
-        } else if (isListFile(r.url, s.views.fileType)) {
-            p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, img::ListY, r.url);
+        } else if (isListFile(r.url, s.fileType)) {
+            addRow(s.rows, p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url);
             if (!s.sw.automatic && !s.sw.treeChecks)
                 p.commands.setEnabled(Command::FileBegin, true);
         }

@@ -1,11 +1,13 @@
 #include "crawler/scheduler.h"
 
-#include "app/base/commandsets.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
-#include "app/base/watchdogarm.h"
-#include "collector/downloadqueue.h"
+#include "base/commandsets.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
+#include "base/watchdogarm.h"
+#include "collector/dispatch.h"
+#include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
+#include "crawler/walkstore.h"
 #include "views/filelist.h"
 
 #include <algorithm>
@@ -17,68 +19,62 @@ namespace {
 const QString kConnectingLink = QStringLiteral(u"リンク先に接続しています");
 const QString kBadScheme = QStringLiteral("http://ERROR");
 
-constexpr int kReadToFile = 1;
-constexpr int kAskServer = 512;
-
-bool inTable(const AppState& s, int link)
+bool inTable(const Shared& s, int link)
 {
     return link >= 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size();
 }
 
-const LinkRecord& linkAt(const AppState& s, int link)
+const LinkRecord& linkAt(const Shared& s, int link)
 {
     return s.table.links[static_cast<std::size_t>(link)];
 }
 
-int tickOf(const AppState& s, int link)
+int tickOf(const Shared& s, int link)
 {
     return link >= 0 && static_cast<std::size_t>(link) < s.table.links.size() ? linkAt(s, link).ticked : 0;
 }
 
 // Panel 4 reads "□L": the walk follows ticked pages only.
-bool tickedPagesOnly(const AppState& s)
+bool tickedPagesOnly(const Shared& s)
 {
     return !s.sw.automatic && s.sw.treeChecks;
 }
 
 // The start page was fetched as a page whatever its URL looks like.
-bool isPage(const AppState& s, int link)
+bool isPage(const Shared& s, int link)
 {
     return link == 0 || isPageUrl(linkAt(s, link).url);
 }
 
-bool fetchable(QStringView url)
-{
-    return url.startsWith(u"http:", Qt::CaseInsensitive) || url.startsWith(u"https:", Qt::CaseInsensitive);
-}
-
 // The walk's verdict on curLink before anything is fetched: a duplicate of a
 // page it has had already, or a page outside the start folder.
-bool skippedByWalk(const AppState& s, const LinkRecord& r)
+bool skippedByWalk(const Ctx& ctx, const LinkRecord& r)
 {
+    const Shared& s = ctx.s;
     if (tickedPagesOnly(s) && r.ticked != 1)
         return true;
     // A retry asks for the same link again; it is not a duplicate of itself.
-    if (!s.has(flag::retryPending) && s.walk.visited.contains(r.url))
+    if (!s.has(flag::retryPending) && ctx.own.walk.visited.contains(r.url))
         return true;
     return s.has(flag::ignoreOtherSites) && !r.url.startsWith(s.str.siteBase, Qt::CaseInsensitive);
 }
 
 void openRange(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Cursor& c = s.cur;
-    c.pageTicked = tickOf(s, c.curLink);
-    c.rangeFirst = c.curLink + 1;
-    c.rangeLast = s.table.count - 1;
-    if (c.rangeLast < c.rangeFirst) {
+    Range& range = ctx.own.range;
+    range.pageTicked = tickOf(s, c.curLink);
+    range.rangeFirst = c.curLink + 1;
+    range.rangeLast = s.table.count - 1;
+    if (range.rangeLast < range.rangeFirst) {
         // No link after curLink: the level is done (a manual tick has nothing to do).
         if (s.has(flag::autoMode))
             finishCrawlStep(ctx);
         ctx.p.shell.setBusyPointer(false);
         return;
     }
-    c.curLink = c.rangeFirst;
+    c.curLink = range.rangeFirst;
     s.set(flag::rangeOpen);
     ctx.p.urlTimer.armAtOnce();
 }
@@ -86,30 +82,36 @@ void openRange(Ctx& ctx)
 // The node that shows curLink in the automatic walk; kept when none does.
 void markAutoNode(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     const std::vector<int>& nodes = s.table.nodeLink;
     const int count = std::min(ctx.p.tree.nodeCount(), static_cast<int>(nodes.size()));
     const auto end = nodes.begin() + count;
     const auto it = std::find(nodes.begin(), end, s.cur.curLink);
     if (it == end)
         return;
-    s.cur.autoNode = static_cast<int>(it - nodes.begin()) + 1;
-    ctx.p.tree.setImage(s.cur.autoNode, img::OpenR);
+    ctx.own.range.autoNode = static_cast<int>(it - nodes.begin()) + 1;
+    ctx.p.tree.setImage(ctx.own.range.autoNode, NodeIcon::OpenFetching);
 }
 
-void fetchPage(Ctx& ctx)
+// A URL the fetcher can read: another scheme is marked so that the read
+// fails as a page that is not there; a line break would forge a request.
+QString requestable(const QString& url)
 {
-    AppState& s = ctx.s;
+    return stripLineBreaks(hasWebScheme(url) ? url : kBadScheme + url);
+}
+
+void fetchPage(Ctx& ctx, const QString& link)
+{
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     p.status.setText(panel::Message, kConnectingLink);
-    s.str.pageText.clear();
-    if (!fetchable(s.str.pageUrl))
-        s.str.pageUrl = kBadScheme + s.str.pageUrl;
-    s.str.pageUrl = stripLineBreaks(s.str.pageUrl);
+    ctx.own.pageNotFound = true; // nothing read yet
+    const QString url = requestable(link);
+    s.str.pageUrl = url;
     if (s.has(flag::autoMode))
-        s.walk.visited.insert(linkAt(s, s.cur.curLink).url);
+        ctx.own.walk.visited.insert(linkAt(s, s.cur.curLink).url);
 
-    if (!p.fetcher.asyncRead(s.str.pageUrl, kReadToFile, kLinkRead, kAskServer)) {
+    if (!p.fetcher.asyncRead(url, PageRead::Link)) {
         // Nothing will report on a read that never began: it failed now.
         p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
@@ -117,20 +119,20 @@ void fetchPage(Ctx& ctx)
         return;
     }
     s.set(flag::linkFetchBusy);
-    p.status.setText(panel::Folder, panel::UrlPrefix + s.str.pageUrl);
-    restartWatchdog(ctx);
+    p.status.setText(panel::Folder, panel::UrlPrefix + url);
+    restartWatchdog(p.watchdog, ctx.timing);
     if (s.has(flag::autoMode))
         markAutoNode(ctx);
     else
-        p.tree.setImage(s.cur.clickedNode, img::OpenR);
+        p.tree.setImage(s.cur.clickedNode, NodeIcon::OpenFetching);
 }
 
 // Decides about curLink: skip it, list a scanned page again, or fetch it.
 void decide(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Cursor& c = s.cur;
-    c.pageTicked = tickOf(s, c.curLink);
+    ctx.own.range.pageTicked = tickOf(s, c.curLink);
     s.clear(flag::skipLink);
     // A cursor outside the table names no link: nothing to do for it.
     if (!inTable(s, c.curLink)) {
@@ -138,7 +140,7 @@ void decide(Ctx& ctx)
         return;
     }
     const LinkRecord& r = linkAt(s, c.curLink);
-    if (s.has(flag::autoMode) && skippedByWalk(s, r))
+    if (s.has(flag::autoMode) && skippedByWalk(ctx, r))
         s.set(flag::skipLink);
     if (s.has(flag::skipLink)) {
         finishCrawlStep(ctx);
@@ -156,37 +158,36 @@ void decide(Ctx& ctx)
         }
         if (r.firstChild != 0) {
             if (s.has(flag::autoMode))
-                s.walk.visited.insert(r.url);
-            views::rebuildFileList(ctx, c.curLink);
+                ctx.own.walk.visited.insert(r.url);
+            views::rebuildFileList(ctx.views, c.curLink);
             finishCrawlStep(ctx);
             return;
         }
     }
-    fetchPage(ctx);
+    fetchPage(ctx, r.url);
 }
 
 // The list as the last batch took it: a step that leaves it so stores nothing.
 bool listUnchanged(const Ctx& ctx)
 {
-    const Walk& w = ctx.s.walk;
-    const int rows = ctx.p.list.rowCount();
-    return rows == w.rowsBatched && (rows == 0 || ctx.p.list.rowUrl(rows) == w.lastRowBatched);
+    const Walk& w = ctx.own.walk;
+    return w.rowsBatchedFirst == ctx.s.rows.firstId && w.rowsBatchedNext == ctx.s.rows.nextId();
 }
 
 void noteBatched(Ctx& ctx)
 {
-    Walk& w = ctx.s.walk;
-    w.rowsBatched = ctx.p.list.rowCount();
-    w.lastRowBatched = w.rowsBatched > 0 ? ctx.p.list.rowUrl(w.rowsBatched) : QString();
+    Walk& w = ctx.own.walk;
+    w.rowsBatchedFirst = ctx.s.rows.firstId;
+    w.rowsBatchedNext = ctx.s.rows.nextId();
 }
 
 } // namespace
 
 void crawlTick(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     disarm(ctx.p.urlTimer);
-    s.cur.linkCountAtTick = s.table.count;
+    ctx.own.range.linkCountAtTick = s.table.count;
     if (!s.has(flag::rangeOpen))
         openRange(ctx);
     else
@@ -195,31 +196,48 @@ void crawlTick(Ctx& ctx)
 
 void finishCrawlStep(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     Ports& p = ctx.p;
     if (s.has(flag::autoMode)) {
         if (listUnchanged(ctx)) {
             // No file to store: hand on to the next link without a batch and
             // without a wait (the event loop still runs in between).
-            collector::finishStoringRun(ctx);
+            batchEnded(ctx);
         } else {
             noteBatched(ctx);
-            collector::buildFileQueue(ctx);
+            storeNewRows(ctx);
         }
         p.shell.setBusyPointer(false);
         return;
     }
     p.shell.setBusyPointer(false);
     p.tree.setEnabled(true);
-    enableStartCommands(ctx);
+    enableStartCommands(p.commands);
 
-    const QString& text = s.str.pageText;
-    if (s.table.count == s.cur.linkCountAtTick
-        && (text.isEmpty() || text.contains(QLatin1String("not found"), Qt::CaseInsensitive))) {
+    if (s.table.count == ctx.own.range.linkCountAtTick && ctx.own.pageNotFound) {
         siteNotFound(ctx, s.cur.clickedNode);
         return;
     }
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
+}
+
+void fetchClickedPage(Ctx& ctx)
+{
+    ctx.p.tree.setEnabled(false);
+    arm(ctx.p.urlTimer, ctx.timing.tickMs);
+    ctx.s.set(flag::rangeOpen);
+    ctx.p.shell.setBusyPointer(true);
+}
+
+bool cursorBusy(const Ctx& ctx)
+{
+    const Shared& s = ctx.s;
+    // Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
+    const bool pageStep
+        = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || ctx.p.urlTimer.isEnabled();
+    const bool walking = s.has(flag::autoMode)
+        && (pageStep || collector::storingRunning(ctx.collector) || ctx.p.watchdog.isEnabled());
+    return pageStep || walking;
 }
 
 } // namespace qb::crawler

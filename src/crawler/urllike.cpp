@@ -1,5 +1,7 @@
 #include "crawler/urllike.h"
 
+#include "base/urlkind.h"
+
 #include <algorithm>
 
 namespace qb::crawler {
@@ -56,12 +58,8 @@ bool looksLikeUrl(QStringView v)
     if (v.isEmpty() || v.front() == u'#' || std::any_of(v.begin(), v.end(), refused))
         return false;
     const QStringView scheme = schemeOf(v);
-    if (!scheme.isEmpty()) {
-        if (scheme.compare(u"http", Qt::CaseInsensitive) != 0
-            && scheme.compare(u"https", Qt::CaseInsensitive) != 0)
-            return false;
-        return v.sliced(scheme.size()).startsWith(u"://") && v.size() > scheme.size() + 3;
-    }
+    if (!scheme.isEmpty())
+        return isWebUrl(v) && v.size() > scheme.size() + 3;
     if (v.front() == u':')
         return false;
     const auto stop = std::find_if(v.begin(), v.end(), [](QChar c) { return c == u'?' || c == u'#'; });

@@ -1,9 +1,6 @@
 #include "crawler/watchdog.h"
 
-#include "app/base/int16.h"
-#include "app/base/vocab.h"
-#include "collector/downloadqueue.h"
-#include "collector/transfer.h"
+#include "collector/dispatch.h"
 #include "crawler/pagefail.h"
 
 namespace qb::crawler {
@@ -14,7 +11,7 @@ namespace {
 // No status text: the watchdog speaks for no page.
 void pageStalled(Ctx& ctx)
 {
-    ctx.p.fetcher.cancelAsyncRead(kLinkRead);
+    ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
     linkPageFailed(ctx, Retries::UpToLimit);
 }
 
@@ -22,18 +19,13 @@ void pageStalled(Ctx& ctx)
 
 void watchdogTick(Ctx& ctx)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
-    disarm(p.watchdog);
-    if (s.has(flag::linkFetchBusy)) {
+    disarm(ctx.p.watchdog);
+    if (ctx.s.has(flag::linkFetchBusy)) {
         pageStalled(ctx);
         return;
     }
     // Every silent transfer has failed one attempt; the dispatch then goes on once.
-    for (int k = 0; k < kSocketCount; ++k)
-        if (s.has(flag::socketBusy(k)))
-            collector::failAttempt(ctx, k);
-    collector::transferEnded(ctx);
+    collector::transfersStalled(ctx.collector);
 }
 
 } // namespace qb::crawler

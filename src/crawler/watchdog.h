@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "crawler/crawler.h"
 
 namespace qb::crawler {
 

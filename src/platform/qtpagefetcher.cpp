@@ -55,11 +55,12 @@ qint32 codeFor(QNetworkReply::NetworkError e, bool bodyBegun)
 
 struct QtPageFetcher::Read {
     quint64 id = 0;
+    QString url; // as asked for
     QNetworkReply* reply = nullptr;
     std::unique_ptr<QTemporaryFile> file;
     qint64 expected = 0;
     qint64 received = 0;
-    int stage = 0; // the last of 1, 2, 4 reported
+    FetchStep stage = FetchStep::Error; // the last of the first three stages reported
 
     void readLength()
     {
@@ -81,14 +82,12 @@ QtPageFetcher::~QtPageFetcher()
         discard(take(reads_.begin()->first), true);
 }
 
-bool QtPageFetcher::asyncRead(const QString& url, int, const QString& name, int)
+bool QtPageFetcher::asyncRead(const QString& url, PageRead read)
 {
-    // Read type and options are fixed by design: always into a file, always
-    // from the server.
     const QUrl u(url);
     if (!requestable(u))
         return false;
-    cancelAsyncRead(name);
+    cancelAsyncRead(read);
 
     auto file
         = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillbarrow-XXXXXX.htm"));
@@ -105,69 +104,72 @@ bool QtPageFetcher::asyncRead(const QString& url, int, const QString& name, int)
     auto r = std::make_unique<Read>();
     const quint64 id = nextId_++;
     r->id = id;
+    r->url = url;
     r->file = std::move(file);
     r->reply = nam_->get(req);
     r->reply->setReadBufferSize(kReadBuffer);
     QNetworkReply* reply = r->reply;
-    reads_[name] = std::move(r);
+    reads_[read] = std::move(r);
 
     connect(reply, &QNetworkReply::socketStartedConnecting, this,
-        [this, name, id] { reach(name, id, bind::Connecting); });
-    connect(reply, &QNetworkReply::redirected, this, [this, name, id] {
-        if (reach(name, id, bind::Connecting))
-            report(name, id, bind::Redirecting);
+        [this, read, id] { reach(read, id, FetchStep::Connecting); });
+    connect(reply, &QNetworkReply::redirected, this, [this, read, id] {
+        if (reach(read, id, FetchStep::Connecting))
+            report(read, id, FetchStep::Redirecting);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, name, id] { onReadyRead(name, id); });
-    connect(reply, &QNetworkReply::finished, this, [this, name, id] { onFinished(name, id); });
-    QTimer::singleShot(0, this, [this, name, id] { reach(name, id, bind::FindingResource); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, read, id] { onReadyRead(read, id); });
+    connect(reply, &QNetworkReply::finished, this, [this, read, id] { onFinished(read, id); });
+    QTimer::singleShot(0, this, [this, read, id] { reach(read, id, FetchStep::FindingResource); });
     return true;
 }
 
-void QtPageFetcher::cancelAsyncRead(const QString& name)
+void QtPageFetcher::cancelAsyncRead(PageRead read)
 {
-    if (auto r = take(name))
+    if (auto r = take(read))
         discard(std::move(r), true);
 }
 
-QtPageFetcher::Read* QtPageFetcher::live(const QString& name, quint64 id) const
+QtPageFetcher::Read* QtPageFetcher::live(PageRead read, quint64 id) const
 {
-    const auto it = reads_.find(name);
+    const auto it = reads_.find(read);
     return it != reads_.end() && it->second->id == id ? it->second.get() : nullptr;
 }
 
 // Sends one progress report; false when a handler ended the read meanwhile.
-bool QtPageFetcher::report(const QString& name, quint64 id, int status)
+bool QtPageFetcher::report(PageRead read, quint64 id, FetchStep step)
 {
-    const Read* r = live(name, id);
+    const Read* r = live(read, id);
     if (!r)
         return false;
     FetchReport rep;
-    rep.name = name;
+    rep.read = read;
+    rep.url = r->url;
     rep.expected = r->expected;
     rep.received = r->received;
-    rep.status = status;
+    rep.step = step;
     if (const auto cb = onProgress)
         cb(rep);
-    return live(name, id) != nullptr;
+    return live(read, id) != nullptr;
 }
 
-// Reports the stages up to status that have not been reported yet, so the
-// order 1, 2, 4 holds even where Qt skips a step (a reused connection).
-bool QtPageFetcher::reach(const QString& name, quint64 id, int status)
+// Reports the stages up to step that have not been reported yet, so their
+// order holds even where Qt skips one (a reused connection).
+bool QtPageFetcher::reach(PageRead read, quint64 id, FetchStep step)
 {
-    for (int s : { bind::FindingResource, bind::Connecting, bind::BeginDownload }) {
-        Read* r = live(name, id);
+    const auto before = [](FetchStep a, FetchStep b) { return static_cast<int>(a) < static_cast<int>(b); };
+    for (FetchStep s : { FetchStep::FindingResource, FetchStep::Connecting, FetchStep::BeginDownload }) {
+        Read* r = live(read, id);
         if (!r)
             return false;
-        if (s > status)
+        if (before(step, s))
             break;
-        if (r->stage < s) {
+        if (before(r->stage, s)) {
             r->stage = s;
-            if (!report(name, id, s))
+            if (!report(read, id, s))
                 return false;
         }
     }
-    return live(name, id) != nullptr;
+    return live(read, id) != nullptr;
 }
 
 // Moves what the reply holds into the file; -1 when the file takes no more.
@@ -186,25 +188,25 @@ qint64 QtPageFetcher::drain(Read& r)
     }
 }
 
-void QtPageFetcher::onReadyRead(const QString& name, quint64 id)
+void QtPageFetcher::onReadyRead(PageRead read, quint64 id)
 {
-    Read* r = live(name, id);
+    Read* r = live(read, id);
     if (!r)
         return;
     r->readLength();
-    if (!reach(name, id, bind::BeginDownload))
+    if (!reach(read, id, FetchStep::BeginDownload))
         return;
-    r = live(name, id);
+    r = live(read, id);
     const qint64 n = drain(*r);
     if (n < 0)
-        fail(name, id, fetcherr::kWriteFailed);
+        fail(read, id, fetcherr::kWriteFailed);
     else if (n > 0)
-        report(name, id, bind::Downloading);
+        report(read, id, FetchStep::Downloading);
 }
 
-void QtPageFetcher::onFinished(const QString& name, quint64 id)
+void QtPageFetcher::onFinished(PageRead read, quint64 id)
 {
-    Read* r = live(name, id);
+    Read* r = live(read, id);
     if (!r)
         return;
     const QNetworkReply::NetworkError e = r->reply->error();
@@ -212,65 +214,67 @@ void QtPageFetcher::onFinished(const QString& name, quint64 id)
     // Under a status that says the page is there, a content error is a body
     // that did not decode: no page.
     if (e == QNetworkReply::UnknownContentError && status > 0 && status < 400) {
-        fail(name, id, fetcherr::kDecodingFailed);
+        fail(read, id, fetcherr::kDecodingFailed);
         return;
     }
     if (e != QNetworkReply::NoError && !(status > 0 && statusOnly(e))) {
-        fail(name, id, codeFor(e, r->received > 0));
+        fail(read, id, codeFor(e, r->received > 0));
         return;
     }
     r->readLength();
     const qint64 n = drain(*r);
     if (n < 0 || !r->file->flush()) {
-        fail(name, id, fetcherr::kWriteFailed);
+        fail(read, id, fetcherr::kWriteFailed);
         return;
     }
     r->file->close();
-    if (!reach(name, id, bind::BeginDownload))
+    if (!reach(read, id, FetchStep::BeginDownload))
         return;
-    if (n > 0 && !report(name, id, bind::Downloading))
+    if (n > 0 && !report(read, id, FetchStep::Downloading))
         return;
-    if (!report(name, id, bind::EndDownload))
+    if (!report(read, id, FetchStep::EndDownload))
         return;
 
-    std::unique_ptr<Read> done = take(name);
+    std::unique_ptr<Read> done = take(read);
     FetchReport rep;
-    rep.name = name;
+    rep.read = read;
+    rep.url = done->url;
     rep.filePath = done->file->fileName();
     // Relative links on the page mean the place it was finally served from.
     if (done->reply->url() != done->reply->request().url())
         rep.finalUrl = done->reply->url().toString();
     rep.expected = done->expected;
     rep.received = done->received;
-    rep.status = bind::EndDownload;
+    rep.step = FetchStep::EndDownload;
     discard(std::move(done), false);
     if (const auto cb = onComplete)
         cb(rep);
 }
 
-void QtPageFetcher::fail(const QString& name, quint64 id, qint32 code)
+void QtPageFetcher::fail(PageRead read, quint64 id, qint32 code)
 {
-    const Read* r = live(name, id);
+    const Read* r = live(read, id);
     if (!r)
         return;
     // Once the body has begun, the failure is an error of the transfer.
-    if (r->received > 0 && !report(name, id, bind::Error))
+    if (r->received > 0 && !report(read, id, FetchStep::Error))
         return;
-    std::unique_ptr<Read> done = take(name);
+    std::unique_ptr<Read> done = take(read);
     FetchReport rep;
-    rep.name = name;
+    rep.read = read;
+    rep.url = done->url;
     rep.errorCode = code;
     rep.expected = done->expected;
     rep.received = done->received;
-    rep.status = bind::Error;
+    rep.step = FetchStep::Error;
     discard(std::move(done), true);
     if (const auto cb = onComplete)
         cb(rep);
 }
 
-std::unique_ptr<QtPageFetcher::Read> QtPageFetcher::take(const QString& name)
+std::unique_ptr<QtPageFetcher::Read> QtPageFetcher::take(PageRead read)
 {
-    const auto it = reads_.find(name);
+    const auto it = reads_.find(read);
     if (it == reads_.end())
         return nullptr;
     std::unique_ptr<Read> r = std::move(it->second);

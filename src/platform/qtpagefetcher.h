@@ -34,40 +34,41 @@ inline constexpr qint32 kDecodingFailed = -2147012721; // 0x80072F8F: a compress
 // at (finalUrl).
 //
 // Reports come from the event loop, never from inside asyncRead. Progress:
-// 1 at the start, 2 connecting, 3 per redirect, 4 when the body begins, 5 per
-// block written, 6 at the end; then one completion. A failure before any body
+// FindingResource at the start, Connecting, Redirecting per redirect,
+// BeginDownload when the body begins, Downloading per block written,
+// EndDownload at the end; then one completion. A failure before any body
 // byte completes with an error code and no file; a failure after the body
-// began reports progress 0 first, then completes with the error code and the
+// began reports Error first, then completes with the error code and the
 // counts, without a file. A cancelled read reports nothing more. Handlers may
-// start or cancel reads, also of the same name.
+// start or cancel reads, also of the same kind.
 class QtPageFetcher : public QObject, public PageFetcher {
     Q_OBJECT
 public:
     explicit QtPageFetcher(QObject* parent = nullptr);
     ~QtPageFetcher() override;
 
-    bool asyncRead(const QString& url, int readType, const QString& name, int options) override;
-    void cancelAsyncRead(const QString& name) override;
+    bool asyncRead(const QString& url, PageRead read) override;
+    void cancelAsyncRead(PageRead read) override;
 
-    bool isReading(const QString& name) const { return reads_.count(name) != 0; }
+    bool isReading(PageRead read) const { return reads_.count(read) != 0; }
     // A read that moves no byte for this long fails (0 = never). The default
     // lies beyond the crawl's own watchdog, which normally acts first.
     void setTransferTimeout(int ms) { timeoutMs_ = ms; }
 
 private:
     struct Read;
-    Read* live(const QString& name, quint64 id) const;
-    bool report(const QString& name, quint64 id, int status);
-    bool reach(const QString& name, quint64 id, int status);
-    void onReadyRead(const QString& name, quint64 id);
-    void onFinished(const QString& name, quint64 id);
+    Read* live(PageRead read, quint64 id) const;
+    bool report(PageRead read, quint64 id, FetchStep step);
+    bool reach(PageRead read, quint64 id, FetchStep step);
+    void onReadyRead(PageRead read, quint64 id);
+    void onFinished(PageRead read, quint64 id);
     qint64 drain(Read& r);
-    void fail(const QString& name, quint64 id, qint32 code);
-    std::unique_ptr<Read> take(const QString& name);
+    void fail(PageRead read, quint64 id, qint32 code);
+    std::unique_ptr<Read> take(PageRead read);
     void discard(std::unique_ptr<Read> r, bool removeFile);
 
     QNetworkAccessManager* nam_;
-    std::map<QString, std::unique_ptr<Read>> reads_;
+    std::map<PageRead, std::unique_ptr<Read>> reads_;
     quint64 nextId_ = 1;
     int timeoutMs_ = 120000;
 };

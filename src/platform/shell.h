@@ -4,6 +4,17 @@
 
 namespace qb {
 
+// The stage of the work under way: a page read's or a file transfer's.
+enum class Stage {
+    None, // nothing under way
+    FindingResource,
+    Connecting, // a file: handed to a socket
+    Redirecting,
+    BeginDownload, // a file: its socket connected
+    Downloading, // a block arrived
+    EndDownload, // the server closed
+};
+
 // The main window's frame: caption, pointer, progress bar, the yield that
 // lets pending events run during long work, and the desktop's opener.
 class Shell {
@@ -11,9 +22,8 @@ public:
     virtual ~Shell() = default;
     virtual void setCaption(const QString& text) = 0;
     virtual void setBusyPointer(bool busy) = 0; // arrow with hourglass / default
-    // The stage of the work under way (0..16); 0 = nothing under way, which
-    // empties the bar. The bar itself shows only what showProgress says.
-    virtual void setProgress(int value) = 0;
+    // Stage::None empties the bar; the bar itself shows only what showProgress says.
+    virtual void setProgress(Stage stage) = 0;
     // done of total; a total of 0 or less shows a busy bar without an end.
     virtual void showProgress(qint64 done, qint64 total) = 0;
     // Opens a file or folder with the desktop's default application; false

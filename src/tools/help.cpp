@@ -1,5 +1,7 @@
 #include "tools/help.h"
 
+#include "base/version.h"
+
 #include <QStringList>
 
 namespace qb::tools {

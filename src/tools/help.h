@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "tools/tools.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/state.h"
+#include "base/state.h"
 
 #include <vector>
 

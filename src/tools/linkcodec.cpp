@@ -1,6 +1,6 @@
 #include "tools/linkcodec.h"
 
-#include "app/base/int16.h"
+#include "base/int16.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
@@ -138,7 +138,8 @@ DecodedLinkFile refused(LinkFileError e, int at = 0)
 
 QByteArray linkFileSignature()
 {
-    return QByteArray("Quillbarrow Ver") + kVersion;
+    // A format mark, not the program's version: files keep it whatever the program's version is.
+    return QByteArrayLiteral("Quillbarrow Ver2.00");
 }
 
 QByteArray storedTitle(QStringView title)

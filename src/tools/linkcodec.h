@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/state.h"
+#include "base/state.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +13,7 @@
 // touches the live state.
 namespace qb::tools {
 
-// "Quillbarrow Ver" followed by the version, with no length and no terminator.
+// "Quillbarrow Ver2.00", with no length and no terminator.
 QByteArray linkFileSignature();
 
 inline constexpr int kMaxStoredString = 65535; // the length prefix is 16 bits

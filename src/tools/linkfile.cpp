@@ -1,7 +1,7 @@
 #include "tools/linkfile.h"
 
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 #include "platform/wholefile.h"
 #include "tools/levelorder.h"
 #include "tools/linkcodec.h"
@@ -29,7 +29,7 @@ void complain(Ctx& ctx, MsgIcon icon, const QString& title, const QString& text)
 // when the file could not be written.
 bool writeLinkFile(Ctx& ctx, const QString& path, const QString& title)
 {
-    const AppState& s = ctx.s;
+    const Shared& s = ctx.s;
     std::vector<int> positions;
     LinkFile f;
     f.links = levelOrderCopy(s.table, &positions);
@@ -93,7 +93,7 @@ QString captionFor(const QString& path)
 
 bool saveLinkFile(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     if (s.table.count <= 0) {
         complain(ctx, MsgIcon::Exclamation, kSaveTitle, kNothingToSave);
         return false;
@@ -110,7 +110,7 @@ bool saveLinkFile(Ctx& ctx)
 
 bool saveLinkFileAs(Ctx& ctx)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     if (s.table.count <= 0) {
         complain(ctx, MsgIcon::Exclamation, kSaveAsTitle, kNothingToSave);
         return false;
@@ -150,8 +150,8 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
         return false;
     }
 
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
+    Shared& s = ctx.s;
+    WindowPorts& p = ctx.p;
     p.shell.setBusyPointer(true);
     p.shell.setCaption(captionFor(path));
     s.str.linkFilePath = path;
@@ -161,7 +161,6 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     growLinkTable(s.table); // the spare slot
     // Files are stored where the crawl that made the file stored them.
     s.str.siteBase = siteFolderOf(s.table.links[0].url);
-    s.views.savedNodeCount = d.file.nodeCount;
     s.cur.crawlLevel = d.file.crawlLevel;
     s.cur.curLink = 0;
     s.cur.clickedNode = 0;
@@ -169,13 +168,12 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     s.set(flag::resultsReady);
 
     // Nothing is listed or ticked until a page is clicked or the type changes.
-    p.list.clear();
+    clearRows(s.rows, p.list);
     for (LinkRecord& r : s.table.links)
         r.ticked = 0;
-    s.dl.tickedFiles.assign(1, QString());
     p.commands.setEnabled(Command::FileBegin, false);
 
-    rebuildTree(ctx);
+    rebuildTree(ctx, d.file.nodeCount);
 
     p.commands.setEnabled(Command::FileSave, true);
     p.commands.setEnabled(Command::FileAdd, true);
@@ -184,9 +182,9 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     return true;
 }
 
-void rebuildTree(Ctx& ctx)
+void rebuildTree(Ctx& ctx, int savedNodeCount)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     TreeView& tree = ctx.p.tree;
     const std::vector<LinkRecord>& links = s.table.links;
     const int n = std::min(s.table.count, static_cast<int>(links.size()));
@@ -197,14 +195,14 @@ void rebuildTree(Ctx& ctx)
     if (n <= 0)
         return;
     const auto label = [](const LinkRecord& r) { return r.title.isEmpty() ? r.url : r.title; };
-    tree.addNode(0, label(links[0]), img::OpenG);
+    tree.addNode(0, label(links[0]), NodeIcon::OpenScanned);
     nodeLink.push_back(0);
 
     // The node that shows each entry; 0 = none. The root shows entry 0 even
     // when the start URL is no page.
     std::vector<int> nodeOf(static_cast<std::size_t>(n), 0);
     nodeOf[0] = 1;
-    int budget = s.views.savedNodeCount;
+    int budget = savedNodeCount;
     for (int i = 0; i < n && budget > 1; ++i) {
         const LinkRecord& page = links[static_cast<std::size_t>(i)];
         const int parent = nodeOf[static_cast<std::size_t>(i)];
@@ -219,8 +217,8 @@ void rebuildTree(Ctx& ctx)
             // The budget counts the root: the tree ends as large as it was saved.
             if (--budget <= 0)
                 break;
-            const int node
-                = tree.addNode(parent, label(child), child.firstChild != 0 ? img::CloseG : img::CloseY);
+            const int node = tree.addNode(
+                parent, label(child), child.firstChild != 0 ? NodeIcon::Scanned : NodeIcon::Found);
             nodeLink.resize(static_cast<std::size_t>(node));
             nodeLink.back() = j;
             nodeOf[static_cast<std::size_t>(j)] = node;

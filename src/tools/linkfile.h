@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "tools/tools.h"
 
 #include <QStringList>
 
@@ -38,8 +38,8 @@ bool openLinkFile(Ctx& ctx);
 bool loadLinkFile(Ctx& ctx, const QString& path);
 
 // The page tree of the table: the root stands for entry 0, every page hangs
-// under the node of the page that linked it, at most savedNodeCount nodes in
-// all; nodeLink follows every node added.
-void rebuildTree(Ctx& ctx);
+// under the node of the page that linked it, at most savedNodeCount nodes (as
+// the link file holds it) in all; nodeLink follows every node added.
+void rebuildTree(Ctx& ctx, int savedNodeCount);
 
 } // namespace qb::tools

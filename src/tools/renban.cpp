@@ -1,9 +1,9 @@
 #include "tools/renban.h"
 
-#include "app/base/int16.h"
-#include "app/base/switches.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/int16.h"
+#include "base/switches.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 
 #include <algorithm>
 #include <optional>
@@ -79,12 +79,11 @@ NumberedUrls numberedUrls(const QString& sample, const QString& minText, const Q
 {
     if (sample.isEmpty())
         return refused(QStringLiteral(u"URLを入力してください。"));
-    if (!sample.startsWith(u"http://") && !sample.startsWith(u"https://"))
+    if (!isWebUrl(sample, Qt::CaseSensitive))
         return refused(QStringLiteral(u"http://を含むURLを入力してください。"));
 
-    const qsizetype slash = sample.lastIndexOf(u'/');
-    const QString folder = sample.left(slash + 1);
-    const QString name = sample.mid(slash + 1);
+    const QString folder = siteFolderOf(sample);
+    const QString name = sample.mid(folder.size());
     const qsizetype period = name.indexOf(u'.');
     if (period < 0)
         return refused(QStringLiteral(u"ファイル名にピリオドがありません。"));
@@ -141,8 +140,8 @@ QString typeBoxEntry(const QString& type)
 
 bool renbanOk(Ctx& ctx, const QString& sample, const QString& minText, const QString& maxText)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
+    Shared& s = ctx.s;
+    WindowPorts& p = ctx.p;
     NumberedUrls r = numberedUrls(sample, minText, maxText);
     if (!r.ok()) {
         p.prompt.beep();
@@ -152,21 +151,20 @@ bool renbanOk(Ctx& ctx, const QString& sample, const QString& minText, const QSt
 
     // Check boxes off and their ticks gone first, so that the next store takes
     // exactly these rows.
-    setSwitches(ctx, Switches {});
+    setSwitches(s, p.status, Switches {});
     s.clear(flag::autoMode);
     p.tree.setCheckBoxes(false);
     p.list.setCheckBoxes(false);
     for (LinkRecord& link : s.table.links)
         link.ticked = 0;
-    s.dl.tickedFiles.assign(1, QString());
 
-    p.list.clear();
+    clearRows(s.rows, p.list);
     for (const NumberedRow& row : r.rows)
-        p.list.addRow(row.text, img::ListY, row.url);
+        addRow(s.rows, p.list, row.text, row.url);
     p.commands.setEnabled(Command::FileBegin, true);
 
     s.str.siteBase = r.folder;
-    s.views.fileType = typeBoxEntry(r.type);
+    s.fileType = typeBoxEntry(r.type);
 
     p.tree.clear();
     s.table.nodeLink.clear();

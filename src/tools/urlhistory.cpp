@@ -1,7 +1,7 @@
 #include "tools/urlhistory.h"
 
-#include "app/base/settings.h"
-#include "app/base/urlkind.h"
+#include "base/settings.h"
+#include "base/urlkind.h"
 #include "platform/codepage.h"
 #include "tools/linkcodec.h"
 
@@ -15,7 +15,7 @@ namespace {
 const QString kNotRead = QStringLiteral(u"設定ファイルを読み込めないため、履歴は変更していません。");
 const QString kNotWritten = QStringLiteral(u"設定ファイルに書き込めませんでした。履歴は元のままです。");
 
-QString settingsPath(const AppState& s)
+QString settingsPath(const Shared& s)
 {
     if (!s.str.settingsPath.isEmpty())
         return s.str.settingsPath;

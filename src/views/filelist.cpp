@@ -1,16 +1,15 @@
 #include "views/filelist.h"
 
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
 
 namespace qb::views {
 
 void typeBoxClicked(Ctx& ctx, const QString& fileType)
 {
-    AppState& s = ctx.s;
-    s.views.fileType = fileType;
-    ctx.p.list.clear();
-    s.dl.failReasons.clear();
+    Shared& s = ctx.s;
+    s.fileType = fileType;
+    clearRows(s.rows, ctx.p.list);
     clearPageTicks(s);
     ctx.p.commands.setEnabled(Command::FileBegin, false);
     if (s.has(flag::resultsReady))
@@ -25,37 +24,20 @@ void rebuildFileList(Ctx& ctx, int link)
     const LinkRecord& page = links[static_cast<std::size_t>(link)];
     if (page.firstChild == 0)
         return;
-    const QString& type = ctx.s.views.fileType;
+    const QString& type = ctx.s.fileType;
     for (int i = page.firstChild; i <= page.lastChild && static_cast<std::size_t>(i) < links.size(); ++i) {
         const LinkRecord& r = links[static_cast<std::size_t>(i)];
         if (!isListFile(r.url, type))
             continue;
-        ctx.p.list.addRow(r.title.isEmpty() ? QStringLiteral("-") : r.title, img::ListY, r.url);
+        addRow(ctx.s.rows, ctx.p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url);
         ctx.p.commands.setEnabled(Command::FileBegin, true);
     }
 }
 
-void clearPageTicks(AppState& s)
+void clearPageTicks(Shared& s)
 {
     for (LinkRecord& r : s.table.links)
         r.ticked = 0;
-}
-
-bool storingBatchRunning(const Ctx& ctx)
-{
-    const AppState& s = ctx.s;
-    if (s.anySocketBusy() || ctx.p.fileTimer.isEnabled())
-        return true;
-    for (const SocketSlot& slot : s.dl.sock)
-        if (slot.retry != 0)
-            return true;
-    return false;
-}
-
-void dropQueueRows(Ctx& ctx)
-{
-    if (!storingBatchRunning(ctx))
-        ctx.s.dl.fileQueueRow.clear();
 }
 
 } // namespace qb::views

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "views/views.h"
 
 namespace qb::views {
 
@@ -9,11 +9,6 @@ void typeBoxClicked(Ctx& ctx, const QString& fileType);
 // Appends a row for every listed child of link.
 void rebuildFileList(Ctx& ctx, int link);
 // Clears every page tick.
-void clearPageTicks(AppState& s);
-// A storing batch has transfers running, retries waiting or entries to hand out.
-// A list rebuild then keeps the batch's queue and row numbers whole.
-bool storingBatchRunning(const Ctx& ctx);
-// Forgets the queue's row numbers, unless a batch still works from them.
-void dropQueueRows(Ctx& ctx);
+void clearPageTicks(Shared& s);
 
 } // namespace qb::views

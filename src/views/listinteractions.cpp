@@ -1,6 +1,6 @@
 #include "views/listinteractions.h"
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 
 #include <algorithm>
 
@@ -14,33 +14,26 @@ void listHeaderClick(Ctx& ctx, int column)
     if (column < 1 || column > 2)
         return;
     FileList& list = ctx.p.list;
-    int& toggle = ctx.s.views.listSortToggle;
+    int& toggle = ctx.own.listSortToggle;
     list.setSorted(true);
     // One toggle for both columns: ascending by one, then descending by the other.
     list.sortBy(column - 1, toggle == 0);
     toggle = toggle == 0 ? 1 : 0;
 }
 
-void listItemCheck(Ctx& ctx, int row)
+void listItemCheck(Ctx& ctx, RowId row)
 {
-    std::vector<QString>& ticked = ctx.s.dl.tickedFiles;
-    const int rows = ctx.p.list.rowCount();
-    ticked.resize(static_cast<std::size_t>(std::max(rows, 0)));
-    if (row < 1 || row > rows)
-        return;
-    // The stored entry decides, not the check box.
-    QString& entry = ticked[static_cast<std::size_t>(row - 1)];
-    if (!entry.isEmpty())
-        entry.clear();
-    else
-        entry = ctx.p.list.rowUrl(row);
+    // The stored tick decides, not the check box.
+    if (ListRow* r = ctx.s.rows.find(row))
+        r->ticked = !r->ticked;
 }
 
-void listItemClick(Ctx& ctx, int row)
+void listItemClick(Ctx& ctx, RowId row)
 {
-    if (row < 1 || row > ctx.p.list.rowCount())
+    const ListRow* r = ctx.s.rows.find(row);
+    if (!r)
         return;
-    ctx.s.str.selectedUrl = ctx.p.list.rowUrl(row);
+    ctx.s.str.selectedUrl = r->url;
     ctx.p.status.setText(panel::Folder, panel::UrlPrefix + ctx.s.str.selectedUrl);
 }
 

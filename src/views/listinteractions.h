@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "views/views.h"
 
 namespace qb::views {
 
 void listHeaderClick(Ctx& ctx, int column); // 1-based header position
-void listItemCheck(Ctx& ctx, int row);
-void listItemClick(Ctx& ctx, int row);
+void listItemCheck(Ctx& ctx, RowId row);
+void listItemClick(Ctx& ctx, RowId row);
 void copySelectedUrl(Ctx& ctx);
 
 } // namespace qb::views

@@ -1,7 +1,7 @@
 #include "views/statusswitches.h"
 
-#include "app/base/switches.h"
-#include "app/base/vocab.h"
+#include "base/switches.h"
+#include "base/vocab.h"
 #include "views/filelist.h"
 
 namespace qb::views {
@@ -10,25 +10,25 @@ namespace {
 
 void goAutomatic(Ctx& ctx)
 {
-    Ports& p = ctx.p;
+    WindowPorts& p = ctx.p;
     ctx.s.set(flag::autoMode);
-    setSwitches(ctx, { .automatic = true });
+    setSwitches(ctx.s, ctx.p.status, { .automatic = true });
     p.tree.setCheckBoxes(false);
     p.list.setCheckBoxes(false);
     // The link table stays; the tree and its map start again with the next crawl.
     p.tree.clear();
     ctx.s.table.nodeLink.clear();
-    p.list.clear();
+    clearRows(ctx.s.rows, p.list);
     p.commands.setEnabled(Command::FileBegin, false);
 }
 
 void showTreeChecks(Ctx& ctx)
 {
-    Ports& p = ctx.p;
-    setSwitches(ctx, { .treeChecks = true });
+    WindowPorts& p = ctx.p;
+    setSwitches(ctx.s, ctx.p.status, { .treeChecks = true });
     p.tree.setCheckBoxes(true);
     p.list.setCheckBoxes(false);
-    p.list.clear();
+    clearRows(ctx.s.rows, p.list);
     // Page ticks start from nothing each time the boxes appear.
     clearPageTicks(ctx.s);
 }
@@ -36,8 +36,8 @@ void showTreeChecks(Ctx& ctx)
 // The rows come again with fresh, unticked boxes.
 void rebuildForListChecks(Ctx& ctx)
 {
-    Ports& p = ctx.p;
-    p.list.clear();
+    WindowPorts& p = ctx.p;
+    clearRows(ctx.s.rows, p.list);
     clearPageTicks(ctx.s);
     p.commands.setEnabled(Command::FileBegin, false);
     rebuildFileList(ctx, ctx.s.cur.curLink);
@@ -45,13 +45,12 @@ void rebuildForListChecks(Ctx& ctx)
 
 void showListChecks(Ctx& ctx)
 {
-    Ports& p = ctx.p;
-    setSwitches(ctx, { .listChecks = true });
+    WindowPorts& p = ctx.p;
+    setSwitches(ctx.s, ctx.p.status, { .listChecks = true });
     p.list.setCheckBoxes(true);
     p.tree.setCheckBoxes(false);
-    dropQueueRows(ctx);
-    ctx.s.dl.tickedFiles.clear();
-    if (p.list.rowCount() == 0)
+    untickRows(ctx.s.rows);
+    if (ctx.s.rows.isEmpty())
         return;
     rebuildForListChecks(ctx);
 }
@@ -60,7 +59,7 @@ void showListChecks(Ctx& ctx)
 
 void statusPanelClick(Ctx& ctx, int panel)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     const Switches sw = s.sw;
     if (panel == panel::Mode && !sw.automatic) {
         goAutomatic(ctx);
@@ -73,16 +72,16 @@ void statusPanelClick(Ctx& ctx, int panel)
     // Every manual-mode switch ends the walk by itself; a run reads the bit at its next step.
     s.clear(flag::autoMode);
     if (panel == panel::Mode) {
-        setSwitches(ctx, {});
+        setSwitches(ctx.s, ctx.p.status, {});
     } else if (panel == panel::TreeChecks) {
         if (sw.treeChecks) {
-            setSwitches(ctx, { .listChecks = sw.listChecks });
+            setSwitches(ctx.s, ctx.p.status, { .listChecks = sw.listChecks });
             ctx.p.tree.setCheckBoxes(false);
         } else {
             showTreeChecks(ctx);
         }
     } else if (sw.listChecks) {
-        setSwitches(ctx, { .treeChecks = sw.treeChecks });
+        setSwitches(ctx.s, ctx.p.status, { .treeChecks = sw.treeChecks });
         ctx.p.list.setCheckBoxes(false);
     } else {
         showListChecks(ctx);

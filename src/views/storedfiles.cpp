@@ -1,7 +1,6 @@
 #include "views/storedfiles.h"
 
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
+#include "base/urlkind.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,17 +50,17 @@ void open(Ctx& ctx, const QString& path)
 
 } // namespace
 
-QString storedFileOfRow(const Ctx& ctx, int row, PathOf pathOf)
+QString storedFileOfRow(const Ctx& ctx, RowId row)
 {
-    if (row < 1 || row > ctx.p.list.rowCount() || ctx.s.str.storeFolder.isEmpty())
+    const ListRow* r = ctx.s.rows.find(row);
+    if (!r || r->url.isEmpty() || ctx.s.str.storeFolder.isEmpty())
         return {};
-    const QString url = ctx.p.list.rowUrl(row);
-    return url.isEmpty() ? QString() : onDisk(pathOf(ctx.s, url));
+    return onDisk(ctx.hooks.pathOf(ctx.s, r->url));
 }
 
-QString storedFolderOfNode(const Ctx& ctx, int node, PathOf pathOf)
+QString storedFolderOfNode(const Ctx& ctx, int node)
 {
-    const AppState& s = ctx.s;
+    const Shared& s = ctx.s;
     const std::vector<int>& nodeLink = s.table.nodeLink;
     if (node < 1 || static_cast<std::size_t>(node) > nodeLink.size() || s.str.storeFolder.isEmpty())
         return {};
@@ -76,72 +75,69 @@ QString storedFolderOfNode(const Ctx& ctx, int node, PathOf pathOf)
         const QString& url = links[static_cast<std::size_t>(i)].url;
         if (isPageUrl(url) || url.contains(u'?'))
             continue;
-        const QString file = onDisk(pathOf(s, url));
+        const QString file = onDisk(ctx.hooks.pathOf(ctx.s, url));
         if (!file.isEmpty())
             return folderOf(file);
     }
     return {};
 }
 
-MenuTargets listMenuOpened(Ctx& ctx, int row, PathOf pathOf)
+MenuTargets listMenuOpened(Ctx& ctx, RowId row)
 {
-    const QString file = storedFileOfRow(ctx, row, pathOf);
-    ctx.s.views.menuFile = file;
-    ctx.s.views.menuFolder = folderOf(file);
-    return { ctx.s.views.menuFile, ctx.s.views.menuFolder };
+    const QString file = storedFileOfRow(ctx, row);
+    ctx.own.menuFile = file;
+    ctx.own.menuFolder = folderOf(file);
+    return { ctx.own.menuFile, ctx.own.menuFolder };
 }
 
-MenuTargets treeMenuOpened(Ctx& ctx, int node, PathOf pathOf)
+MenuTargets treeMenuOpened(Ctx& ctx, int node)
 {
     // A page is not kept on disk, only its files.
-    ctx.s.views.menuFile.clear();
-    ctx.s.views.menuFolder = storedFolderOfNode(ctx, node, pathOf);
-    return { ctx.s.views.menuFile, ctx.s.views.menuFolder };
+    ctx.own.menuFile.clear();
+    ctx.own.menuFolder = storedFolderOfNode(ctx, node);
+    return { ctx.own.menuFile, ctx.own.menuFolder };
 }
 
 void openMenuFile(Ctx& ctx)
 {
-    open(ctx, onDisk(ctx.s.views.menuFile));
+    open(ctx, onDisk(ctx.own.menuFile));
 }
 
 void openMenuFolder(Ctx& ctx)
 {
-    const QString& folder = ctx.s.views.menuFolder;
+    const QString& folder = ctx.own.menuFolder;
     open(ctx, !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString());
 }
 
-void openListRow(Ctx& ctx, int row, PathOf pathOf)
+void openListRow(Ctx& ctx, RowId row)
 {
-    open(ctx, storedFileOfRow(ctx, row, pathOf));
+    open(ctx, storedFileOfRow(ctx, row));
 }
 
-RowTip rowTip(const Ctx& ctx, int row, PathOf pathOf)
+RowTip rowTip(const Ctx& ctx, RowId row)
 {
-    const AppState& s = ctx.s;
-    if (row < 1 || row > ctx.p.list.rowCount())
+    const ListRow* r = ctx.s.rows.find(row);
+    if (!r)
         return {};
-    const QString url = ctx.p.list.rowUrl(row);
-    for (int k = 0; k < kSocketCount; ++k) {
-        const SocketSlot& so = s.dl.sock[static_cast<std::size_t>(k)];
-        if (!s.has(flag::socketBusy(k)) || so.row != row)
-            continue;
+    const QString& url = r->url;
+    if (const std::optional<TransferProgress> travel = ctx.hooks.transferOf(url)) {
         QString text
-            = url + u'\n' + QStringLiteral(u"受信中： ") + bytes(std::max<qint64>(so.reader.received, 0));
-        if (so.reader.length > 0)
-            text += QStringLiteral(" / ") + bytes(so.reader.length);
+            = url + u'\n' + QStringLiteral(u"受信中： ") + bytes(std::max<qint64>(travel->received, 0));
+        if (travel->length > 0)
+            text += QStringLiteral(" / ") + bytes(travel->length);
         return { text, {} };
     }
-    const QString file = storedFileOfRow(ctx, row, pathOf);
+    const QString file = storedFileOfRow(ctx, row);
     if (!file.isEmpty()) {
         const QString text = url + u'\n' + QStringLiteral(u"格納先： ") + QDir::toNativeSeparators(file)
             + u'\n' + bytes(QFileInfo(file).size());
         return { text, isImage(file) ? file : QString() };
     }
-    QString text = ctx.p.list.rowText(row) + u'\n' + url;
+    QString text = r->label + u'\n' + url;
     // A failed row says why; a row listed anew has its own state to show.
-    const auto why = s.dl.failReasons.constFind(url);
-    if (why != s.dl.failReasons.constEnd() && ctx.p.list.rowIcon(row) == img::ListP)
-        text += u'\n' + QStringLiteral(u"取得できませんでした： ") + *why;
+    if (r->icon == RowIcon::Failed)
+        if (const QString why = ctx.hooks.failReasonOf(url); !why.isEmpty())
+            text += u'\n' + QStringLiteral(u"取得できませんでした： ") + why;
     return { text, {} };
 }
 

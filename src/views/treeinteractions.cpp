@@ -1,34 +1,12 @@
 #include "views/treeinteractions.h"
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "platform/mouse.h"
 #include "views/filelist.h"
 
 namespace qb::views {
 
 namespace {
-
-// Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
-bool tickPending(const Timer& t)
-{
-    return t.isEnabled();
-}
-
-// A start page or link page is on its way or being scanned, or a crawl step
-// is armed: its completion works on curLink and clickedNode, so a click must
-// not move them.
-bool pageStepRunning(const Ctx& ctx)
-{
-    const AppState& s = ctx.s;
-    return s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || tickPending(ctx.p.urlTimer);
-}
-
-// An automatic or ticked-pages run walks the table from curLink.
-bool walkRunning(const Ctx& ctx)
-{
-    return ctx.s.has(flag::autoMode)
-        && (pageStepRunning(ctx) || storingBatchRunning(ctx) || ctx.p.watchdog.isEnabled());
-}
 
 void showSelected(Ctx& ctx, const QString& url)
 {
@@ -40,16 +18,16 @@ void showSelected(Ctx& ctx, const QString& url)
 // that was never scanned is not shown as scanned.
 void closeOpenNode(TreeView& tree, int node)
 {
-    const QString image = tree.image(node);
-    if (image == img::OpenR)
-        tree.setImage(node, img::CloseR);
-    else if (image == img::OpenG)
-        tree.setImage(node, img::CloseG);
+    const NodeIcon image = tree.image(node);
+    if (image == NodeIcon::OpenFetching)
+        tree.setImage(node, NodeIcon::Fetching);
+    else if (image == NodeIcon::OpenScanned)
+        tree.setImage(node, NodeIcon::Scanned);
 }
 
 } // namespace
 
-int linkOfNode(const AppState& s, int node)
+int linkOfNode(const Shared& s, int node)
 {
     const std::vector<int>& nodeLink = s.table.nodeLink;
     if (node < 1 || static_cast<std::size_t>(node) > nodeLink.size())
@@ -62,8 +40,8 @@ int linkOfNode(const AppState& s, int node)
 
 void treeNodeClick(Ctx& ctx, int node)
 {
-    AppState& s = ctx.s;
-    Ports& p = ctx.p;
+    Shared& s = ctx.s;
+    WindowPorts& p = ctx.p;
     const int link = linkOfNode(s, node);
     if (link < 0)
         return;
@@ -71,7 +49,7 @@ void treeNodeClick(Ctx& ctx, int node)
 
     // While a page step or a run works from the cursor a click only shows the
     // node's URL: moving curLink would send the run or the page's children elsewhere.
-    if (pageStepRunning(ctx) || walkRunning(ctx)) {
+    if (ctx.hooks.cursorBusy()) {
         showSelected(ctx, url);
         return;
     }
@@ -85,16 +63,14 @@ void treeNodeClick(Ctx& ctx, int node)
         return;
 
     closeOpenNode(p.tree, c.openNode);
-    if (p.tree.image(node) == img::CloseG)
-        p.tree.setImage(node, img::OpenG);
+    if (p.tree.image(node) == NodeIcon::Scanned)
+        p.tree.setImage(node, NodeIcon::OpenScanned);
     c.openNode = node;
 
-    p.list.clear();
+    clearRows(s.rows, p.list);
     clearPageTicks(s);
-    s.dl.tickedFiles.clear();
-    dropQueueRows(ctx);
     p.list.setSorted(false);
-    s.views.listSortToggle = 0;
+    ctx.own.listSortToggle = 0;
 
     const LinkRecord& page = s.table.links[static_cast<std::size_t>(link)];
     if (s.has(flag::autoMode) || page.firstChild != 0) {
@@ -102,16 +78,13 @@ void treeNodeClick(Ctx& ctx, int node)
         rebuildFileList(ctx, link);
         return;
     }
-    // Not scanned yet: the crawl timer fetches this one link.
-    p.tree.setEnabled(false);
-    arm(p.urlTimer, ctx.timing.tickMs);
-    s.set(flag::rangeOpen);
-    p.shell.setBusyPointer(true);
+    // Not scanned yet: the crawl fetches this one link.
+    ctx.hooks.fetchClickedPage();
 }
 
 void treeNodeCheck(Ctx& ctx, int node)
 {
-    AppState& s = ctx.s;
+    Shared& s = ctx.s;
     const int link = linkOfNode(s, node);
     if (link < 0)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "views/views.h"
 
 namespace qb::views {
 
@@ -14,6 +14,6 @@ void treeNodeCheck(Ctx& ctx, int node);
 bool opensPopup(int button);
 
 // The link shown by tree node `node`, or -1 when the node shows none.
-int linkOfNode(const AppState& s, int node);
+int linkOfNode(const Shared& s, int node);
 
 } // namespace qb::views

@@ -6,14 +6,14 @@
 //   node 3  link 4  http://h.test/top/p2/     scanned, children 7..8
 // Files: 1 a.jpg "A", 3 b.jpeg, 5 q.jpg?x=1, 6 c.gif, 7 p2/d.jpg "D", 8 p2/e.jpg (no label).
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "fakes.h"
 
 namespace qb::test {
 
 inline const QString kTop = QStringLiteral("http://h.test/top/");
 
-inline void browse(AppState& s, TreeView& tree, FileList& list, Commands& commands)
+inline void browse(Shared& s, TreeView& tree, FileList& list, Commands& commands)
 {
     const QString t = kTop;
     const std::vector<std::pair<QString, QString>> links {
@@ -38,17 +38,17 @@ inline void browse(AppState& s, TreeView& tree, FileList& list, Commands& comman
     s.table.links[4].lastChild = 8;
 
     tree.clear();
-    tree.addNode(0, QStringLiteral("Top"), img::OpenG);
-    tree.addNode(1, QStringLiteral("P1"), img::CloseY);
-    tree.addNode(1, QStringLiteral("P2"), img::CloseG);
+    tree.addNode(0, QStringLiteral("Top"), NodeIcon::OpenScanned);
+    tree.addNode(1, QStringLiteral("P1"), NodeIcon::Found);
+    tree.addNode(1, QStringLiteral("P2"), NodeIcon::Scanned);
     s.table.nodeLink = { 0, 2, 4 };
     s.cur.clickedNode = 1;
     s.cur.openNode = 1;
     s.cur.curLink = 0;
     s.set(flag::resultsReady);
 
-    list.clear();
-    list.addRow(QStringLiteral("A"), img::ListY, t + "a.jpg");
+    clearRows(s.rows, list);
+    addRow(s.rows, list, QStringLiteral("A"), t + "a.jpg");
     commands.setEnabled(Command::FileBegin, true);
 }
 

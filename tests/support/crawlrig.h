@@ -5,12 +5,13 @@
 // temporary storage folder. Sites are maps of path -> page; every path not a
 // page is served as a small file.
 
-#include "app/base/switches.h"
-#include "app/base/vocab.h"
 #include "app/wiring.h"
+#include "base/switches.h"
+#include "base/vocab.h"
 #include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
 #include "fakes.h"
+#include "platform/qtclock.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "platform/qttimer.h"
@@ -40,8 +41,9 @@ inline QByteArray pageOf(const QList<QByteArray>& targets)
 struct CrawlRig {
     explicit CrawlRig(int holdMs = 0)
         : hold(holdMs)
+        , w(RealPorts { &urlTimer, &fileTimer, &watchdog, &clock, &fetcher,
+              { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr })
     {
-        connectPorts(ctx);
         server.listen();
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt = { 1, 2, 4 };
@@ -66,14 +68,14 @@ struct CrawlRig {
 
     void setMode(bool automatic, bool treeChecks = false)
     {
-        setSwitches(ctx, { automatic, treeChecks, false });
+        setSwitches(w.s, w.status, { automatic, treeChecks, false });
     }
 
     // Starts an automatic crawl and waits for its end ("処理を完了しました").
     bool crawl(const QString& path, int timeoutMs = 20000)
     {
         setMode(true);
-        crawler::startCrawl(ctx, url(path));
+        crawler::startCrawl(w.crawler, url(path));
         return waitRunOver(timeoutMs);
     }
     // Runs a plain event loop until the run is over. (QTest's waits sleep
@@ -82,10 +84,10 @@ struct CrawlRig {
     {
         QEventLoop loop;
         QTimer poll;
-        QElapsedTimer clock;
-        clock.start();
+        QElapsedTimer waited;
+        waited.start();
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (runOver() || clock.elapsed() > timeoutMs)
+            if (runOver() || waited.elapsed() > timeoutMs)
                 loop.quit();
         });
         poll.start(2);
@@ -120,13 +122,11 @@ struct CrawlRig {
 
     int hold;
     QTemporaryDir dir;
-    World w;
     QtTimer urlTimer, fileTimer, watchdog;
+    QtClock clock;
     QtPageFetcher fetcher;
-    std::array<QtSocket, kSocketCount> socks;
-    Ports ports { urlTimer, fileTimer, watchdog, fetcher, { &socks[0], &socks[1], &socks[2], &socks[3] },
-        w.store, w.prompt, w.shell, w.tree, w.list, w.status, w.commands };
-    Ctx ctx { w.s, ports };
+    std::array<QtSocket, collector::kSocketCount> socks;
+    World w;
     TestServer server;
 };
 

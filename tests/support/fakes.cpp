@@ -1,7 +1,7 @@
 #include "fakes.h"
 
-#include "app/base/vocab.h"
 #include "app/wiring.h"
+#include "base/vocab.h"
 
 namespace qb::test {
 
@@ -21,13 +21,95 @@ QStringList FakeStatus::messages() const
     return out;
 }
 
-World::World()
-    : ports { urlTimer, fileTimer, watchdog, fetcher, { &sockets[0], &sockets[1], &sockets[2], &sockets[3] },
-        store, prompt, shell, tree, list, status, commands }
-    , ctx { s, ports }
+QString keyOf(RowIcon icon)
 {
+    switch (icon) {
+    case RowIcon::Waiting:
+        return QStringLiteral("ListY");
+    case RowIcon::Travelling:
+        return QStringLiteral("ListR");
+    case RowIcon::Stored:
+        return QStringLiteral("ListG");
+    case RowIcon::Failed:
+        return QStringLiteral("ListP");
+    }
+    return {};
+}
+
+QString keyOf(NodeIcon icon)
+{
+    switch (icon) {
+    case NodeIcon::OpenFetching:
+        return QStringLiteral("OpenR");
+    case NodeIcon::OpenScanned:
+        return QStringLiteral("OpenG");
+    case NodeIcon::Fetching:
+        return QStringLiteral("CloseR");
+    case NodeIcon::Scanned:
+        return QStringLiteral("CloseG");
+    case NodeIcon::Found:
+        return QStringLiteral("CloseY");
+    case NodeIcon::Failed:
+        return QStringLiteral("CloseP");
+    }
+    return {};
+}
+
+void FakeClock::drive(std::initializer_list<FakeTimer*> timers)
+{
+    for (FakeTimer* t : timers) {
+        t->clock = this;
+        timers_.push_back(t);
+    }
+}
+
+void FakeClock::advance(qint64 ms)
+{
+    const qint64 end = now_ + ms;
+    for (;;) {
+        FakeTimer* next = nullptr;
+        for (FakeTimer* t : timers_)
+            if (t->armed() && t->dueMs() <= end && (!next || t->dueMs() < next->dueMs()))
+                next = t;
+        if (!next)
+            break;
+        now_ = std::max(now_, next->dueMs());
+        next->tickDue();
+    }
+    now_ = end;
+}
+
+namespace {
+
+template <class T, class Fake> T& either(T* real, Fake& fake)
+{
+    return real ? *real : fake;
+}
+
+} // namespace
+
+World::World()
+    : World(RealPorts {})
+{
+}
+
+World::World(const RealPorts& r)
+    : house(Ports { either<Timer>(r.urlTimer, urlTimer), either<Timer>(r.fileTimer, fileTimer),
+        either<Timer>(r.watchdog, watchdog), either<Clock>(r.clock, clock),
+        either<PageFetcher>(r.fetcher, fetcher),
+        { r.sockets[0] ? r.sockets[0] : &sockets[0], r.sockets[1] ? r.sockets[1] : &sockets[1],
+            r.sockets[2] ? r.sockets[2] : &sockets[2], r.sockets[3] ? r.sockets[3] : &sockets[3] },
+        store, prompt, shell, tree, either<FileList>(r.list, list), status, commands })
+    , s(house.s)
+    , timing(house.timing)
+    , collector(house.collector)
+    , crawler(house.crawler)
+    , views(house.views)
+    , tools(house.tools)
+{
+    clock.drive({ &urlTimer, &fileTimer, &watchdog });
     s.opt = { 1, 3, 4 };
-    connectPorts(ctx);
+    connectPorts(house);
 }
 
 } // namespace qb::test

@@ -1,10 +1,10 @@
 #pragma once
 
-// Recording fakes of the ports, and a world that bundles them into a Ctx.
+// Recording fakes of the ports, and a world that builds the house over them.
 // Tests may swap a fake for a real piece (the Qt fetcher or sockets) by
 // building their own Ports.
 
-#include "app/base/ctx.h"
+#include "app/house.h"
 
 #include <QMap>
 #include <QStringList>
@@ -16,12 +16,19 @@
 
 namespace qb::test {
 
+// The image keys of the icons ("ListY" ... "CloseP"), for the tests' pictures of a view.
+QString keyOf(RowIcon icon);
+QString keyOf(NodeIcon icon);
+
+// A timer whose wait runs on a FakeClock: it ticks when the clock is moved
+// past the end of its wait (FakeClock::advance), or when a test fires it.
 class FakeTimer : public Timer {
 public:
     void setInterval(int ms) override
     {
         ms_ = ms;
         atOnce = false;
+        restart();
     }
     int interval() const override { return ms_; }
     void setEnabled(bool on) override
@@ -30,6 +37,7 @@ public:
         atOnce = false;
         if (on)
             ++armings;
+        restart();
     }
     bool isEnabled() const override { return on_; }
     void armAtOnce() override
@@ -38,47 +46,71 @@ public:
         on_ = true;
         atOnce = true;
         ++armings;
+        restart();
     }
     // Armed with a non-zero interval, or at once: the next tick would come.
     bool armed() const { return on_ && (ms_ > 0 || atOnce); }
     bool atOnce = false; // armed by armAtOnce
-    // Runs one tick the way the event loop would.
+    // Runs one tick the way the event loop would, whenever the test says.
     void fire()
     {
         if (onTick)
             onTick();
     }
+    // The single-shot tick at the end of the wait: the timer is disabled first.
+    void tickDue()
+    {
+        on_ = false;
+        fire();
+    }
+    qint64 dueMs() const { return due_; } // on the clock, while armed
     int armings = 0;
+    const Clock* clock = nullptr;
 
 private:
+    void restart() { due_ = (clock ? clock->nowMs() : 0) + ms_; }
     int ms_ = 0;
     bool on_ = false;
+    qint64 due_ = 0;
+};
+
+// Time that moves only when the test moves it.
+class FakeClock : public Clock {
+public:
+    qint64 nowMs() const override { return now_; }
+    // Runs its timers on this clock.
+    void drive(std::initializer_list<FakeTimer*> timers);
+    // Moves the clock on by ms; every timer whose wait ends on the way ticks
+    // at its time, earliest first, as the event loop would run them.
+    void advance(qint64 ms);
+
+private:
+    qint64 now_ = 0;
+    std::vector<FakeTimer*> timers_;
 };
 
 class FakeFetcher : public PageFetcher {
 public:
     struct Read {
         QString url;
-        int readType;
-        QString name;
-        int options;
+        PageRead read;
     };
-    bool asyncRead(const QString& url, int readType, const QString& name, int options) override
+    bool asyncRead(const QString& url, PageRead read) override
     {
         if (refuse)
             return false;
-        reads.push_back({ url, readType, name, options });
-        outstanding.insert(name);
+        reads.push_back({ url, read });
+        outstanding.insert(read);
         return true;
     }
-    void cancelAsyncRead(const QString& name) override
+    void cancelAsyncRead(PageRead read) override
     {
-        cancels << name;
-        outstanding.erase(name);
+        cancels.push_back(read);
+        outstanding.erase(read);
     }
     std::vector<Read> reads;
-    QStringList cancels;
-    std::set<QString> outstanding;
+    std::vector<PageRead> cancels;
+    std::set<PageRead> outstanding;
     bool refuse = false;
 };
 
@@ -176,10 +208,10 @@ class FakeShell : public Shell {
 public:
     void setCaption(const QString& text) override { caption = text; }
     void setBusyPointer(bool b) override { busy = b; }
-    void setProgress(int v) override
+    void setProgress(Stage v) override
     {
         progress = v;
-        if (v == 0)
+        if (v == Stage::None)
             bar = {};
     }
     void showProgress(qint64 done, qint64 total) override
@@ -200,7 +232,7 @@ public:
     }
     QString caption;
     bool busy = false;
-    int progress = 0;
+    Stage progress = Stage::None;
     std::pair<qint64, qint64> bar {}; // what the bar shows: done, total (0, 0 = empty)
     std::vector<std::pair<qint64, qint64>> barLog;
     QStringList opened; // paths handed to the desktop's opener
@@ -214,13 +246,13 @@ public:
     struct Node {
         int parent;
         QString text;
-        QString image;
+        NodeIcon image;
         bool expanded = false;
     };
     void clear() override { nodes.clear(); }
-    int addNode(int parent, const QString& text, const QString& imageKey) override
+    int addNode(int parent, const QString& text, NodeIcon image) override
     {
-        nodes.push_back({ parent, text, imageKey });
+        nodes.push_back({ parent, text, image });
         return static_cast<int>(nodes.size());
     }
     int nodeCount() const override { return static_cast<int>(nodes.size()); }
@@ -229,14 +261,14 @@ public:
         if (valid(n))
             nodes[static_cast<std::size_t>(n - 1)].text = text;
     }
-    void setImage(int n, const QString& key) override
+    void setImage(int n, NodeIcon image) override
     {
         if (valid(n))
-            nodes[static_cast<std::size_t>(n - 1)].image = key;
+            nodes[static_cast<std::size_t>(n - 1)].image = image;
     }
-    QString image(int n) const override
+    NodeIcon image(int n) const override
     {
-        return valid(n) ? nodes[static_cast<std::size_t>(n - 1)].image : QString();
+        return valid(n) ? nodes[static_cast<std::size_t>(n - 1)].image : NodeIcon::Found;
     }
     void setExpanded(int n, bool e) override
     {
@@ -252,29 +284,38 @@ public:
     bool enabled = true;
 };
 
+// The list as it shows its rows, in the order they came (the fake does not
+// sort); tests read it by place, from 1.
 class FakeList : public FileList {
 public:
     struct Row {
+        RowId id;
         QString text;
-        QString icon;
+        RowIcon icon;
         QString url;
     };
     void clear() override { rows.clear(); }
-    int addRow(const QString& text, const QString& icon, const QString& url) override
+    void addRow(RowId id, const QString& text, RowIcon icon, const QString& url) override
     {
-        rows.push_back({ text, icon, url });
-        return rowCount();
+        rows.push_back({ id, text, icon, url });
     }
-    int rowCount() const override { return static_cast<int>(rows.size()); }
-    QString rowText(int r) const override { return valid(r) ? row(r).text : QString(); }
-    QString rowUrl(int r) const override { return valid(r) ? row(r).url : QString(); }
-    QString rowIcon(int r) const override { return valid(r) ? row(r).icon : QString(); }
-    void setRowIcon(int r, const QString& key) override
+    void setRowIcon(RowId id, RowIcon icon) override
     {
-        if (valid(r))
-            rows[static_cast<std::size_t>(r - 1)].icon = key;
-        iconLog.push_back({ r, key });
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].id != id)
+                continue;
+            rows[i].icon = icon;
+            iconLog.push_back({ static_cast<int>(i) + 1, icon });
+        }
     }
+    int rowCount() const { return static_cast<int>(rows.size()); }
+    QString rowText(int r) const { return valid(r) ? row(r).text : QString(); }
+    QString rowUrl(int r) const { return valid(r) ? row(r).url : QString(); }
+    RowIcon rowIcon(int r) const { return valid(r) ? row(r).icon : RowIcon::Waiting; }
+    RowId idAt(int r) const { return valid(r) ? row(r).id : RowId::None; }
+    // The user's events on the row at place r.
+    void check(int r) { onItemCheck(idAt(r)); }
+    void click(int r) { onItemClick(idAt(r)); }
     void setCheckBoxes(bool shown) override { checkBoxes = shown; }
     void sortBy(int column, bool ascending) override
     {
@@ -286,7 +327,7 @@ public:
     bool valid(int r) const { return r >= 1 && r <= rowCount(); }
     const Row& row(int r) const { return rows.at(static_cast<std::size_t>(r - 1)); }
     std::vector<Row> rows;
-    std::vector<std::pair<int, QString>> iconLog;
+    std::vector<std::pair<int, RowIcon>> iconLog; // place and icon of every change
     bool checkBoxes = false;
     bool sorted = false;
     int sortColumn = -1;
@@ -321,13 +362,29 @@ public:
     std::map<Command, bool> state;
 };
 
-// Every fake, the state and a Ctx over them, wired like the main window.
+// Real ports a test puts in the place of the fakes; null = the fake.
+struct RealPorts {
+    Timer* urlTimer = nullptr;
+    Timer* fileTimer = nullptr;
+    Timer* watchdog = nullptr;
+    Clock* clock = nullptr;
+    PageFetcher* fetcher = nullptr;
+    std::array<Socket*, collector::kSocketCount> sockets {};
+    FileList* list = nullptr;
+};
+
+// Every fake, and the house over them (some real ports in their place when
+// asked), wired like the main window.
 struct World {
     World();
-    AppState s;
+    explicit World(const RealPorts& real);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
     FakeTimer urlTimer, fileTimer, watchdog;
+    FakeClock clock;
     FakeFetcher fetcher;
-    std::array<FakeSocket, kSocketCount> sockets;
+    std::array<FakeSocket, collector::kSocketCount> sockets;
     FakeStore store;
     FakePrompt prompt;
     FakeShell shell;
@@ -335,9 +392,27 @@ struct World {
     FakeList list;
     FakeStatus status;
     FakeCommands commands;
-    Ports ports;
-    Ctx ctx;
+    House house;
+    // The house's parts, by the names the tests use.
+    Shared& s;
+    Timing& timing;
+    collector::Ctx& collector;
+    crawler::Ctx& crawler;
+    views::Ctx& views;
+    tools::Ctx& tools;
     FakeSocket& sock(int k) { return sockets[static_cast<std::size_t>(k)]; }
+    // A new row of the file list, as the views add one, showing icon.
+    RowId addRow(
+        const QString& url, const QString& label = QStringLiteral("-"), RowIcon icon = RowIcon::Waiting)
+    {
+        const RowId id = qb::addRow(s.rows, house.ports.list, label, url);
+        if (icon != RowIcon::Waiting) {
+            s.rows.find(id)->icon = icon;
+            house.ports.list.setRowIcon(id, icon);
+            list.iconLog.clear();
+        }
+        return id;
+    }
 };
 
 } // namespace qb::test

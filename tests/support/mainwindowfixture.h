@@ -3,8 +3,9 @@
 // A main window over files of its own, for the tests that drive the real
 // widgets offscreen.
 
-#include "app/base/settings.h"
 #include "app/ui/mainwindow.h"
+#include "base/settings.h"
+#include "platform/ui/qtfilelist.h"
 #include "platform/ui/qtstatusbar.h"
 
 #include <QFile>
@@ -42,6 +43,11 @@ struct Fixture {
         return w->findChild<T*>(QString::fromLatin1(name));
     }
     QString panel(int n) const { return w->statusPort().text(n); }
+    // A row of the file list, as the views add one.
+    RowId addRow(const QString& label, const QString& url)
+    {
+        return qb::addRow(w->state().rows, w->listPort(), label, url);
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> w;

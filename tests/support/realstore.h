@@ -5,6 +5,7 @@
 
 #include "app/wiring.h"
 #include "fakes.h"
+#include "platform/qtclock.h"
 #include "platform/qtsocket.h"
 #include "platform/qttimer.h"
 
@@ -19,13 +20,11 @@
 namespace qb::test {
 
 struct RealStore {
-    RealStore() { connectPorts(ctx); }
-    World w;
     QtTimer urlTimer, fileTimer, watchdog;
-    std::array<QtSocket, kSocketCount> socks;
-    Ports ports { urlTimer, fileTimer, watchdog, w.fetcher, { &socks[0], &socks[1], &socks[2], &socks[3] },
-        w.store, w.prompt, w.shell, w.tree, w.list, w.status, w.commands };
-    Ctx ctx { w.s, ports };
+    QtClock clock;
+    std::array<QtSocket, collector::kSocketCount> socks;
+    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &clock, nullptr,
+        { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr } };
 };
 
 // n reproducible pseudo-random bytes.

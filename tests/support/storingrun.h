@@ -3,8 +3,9 @@
 // A storing run on the fakes, its files landing in a temporary folder. The
 // transfers go through the real socket handlers; the test plays the server.
 
-#include "app/base/vocab.h"
+#include "base/vocab.h"
 #include "collector/localname.h"
+#include "collector/progress.h"
 #include "collector/storefolder.h"
 
 #include "fakes.h"
@@ -21,14 +22,14 @@ struct StoringRun {
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt.multi = multi;
         // A retry waits for the dispatch timer's tick, never for the real clock.
-        w.ctx.timing.retryPauseMs = 600000;
-        w.ctx.timing.retryPauseCapMs = 600000;
+        w.timing.retryPauseMs = 600000;
+        w.timing.retryPauseCapMs = 600000;
         add(urls);
     }
     void add(const QStringList& urls)
     {
         for (const QString& u : urls)
-            w.list.addRow(QStringLiteral("-"), img::ListY, u);
+            w.addRow(u, QStringLiteral("-"));
     }
     // Lets the dispatch timer (a retry's pause) tick for as long as it is armed; returns the ticks.
     int pump()
@@ -54,8 +55,16 @@ struct StoringRun {
         if (w.sock(k).onError)
             w.sock(k).onError(1);
     }
-    bool busy(int k) const { return w.s.has(flag::socketBusy(k)); }
-    int row(int k) const { return w.s.dl.sock[static_cast<std::size_t>(k)].row; }
+    bool busy(int k) const { return collector::socketView(w.collector, k).busy; }
+    // The list place of the file socket k carries; 0 = none.
+    int row(int k) const
+    {
+        const QString url = collector::socketView(w.collector, k).entryUrl;
+        for (int r = 1; r <= w.list.rowCount(); ++r)
+            if (w.list.rowUrl(r) == url)
+                return r;
+        return 0;
+    }
     int connects() const
     {
         int n = 0;

@@ -1,15 +1,15 @@
 #include "app/ui/mainwindow.h"
 
-#include "app/base/settings.h"
-#include "app/base/switches.h"
-#include "app/base/urlkind.h"
-#include "app/base/vocab.h"
 #include "app/ui/optionsdialog.h"
 #include "app/ui/splitterstrip.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
 #include "app/wiring.h"
-#include "collector/transfer.h"
+#include "base/settings.h"
+#include "base/switches.h"
+#include "base/urlkind.h"
+#include "base/vocab.h"
+#include "collector/attemptend.h"
 #include "crawler/crawlcontrol.h"
 #include "platform/ui/listwidget.h"
 #include "platform/ui/qtfilelist.h"
@@ -58,17 +58,16 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     prompt_ = std::make_unique<QtPrompt>(this);
     shell_ = std::make_unique<QtShell>(this, prgBar_);
-    ports_ = std::make_unique<Ports>(Ports { urlTimer_, fileTimer_, watchdog_, fetcher_,
+    house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, clock_, fetcher_,
         { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_, *shell_, *treePort_,
         *listPort_, *statusPort_, commands_ });
-    ctx_ = std::make_unique<Ctx>(Ctx { s_, *ports_ });
-    setSwitches(*ctx_, s_.sw);
-    connectPorts(*ctx_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
+    setSwitches(house_->s, *statusPort_, house_->s.sw);
+    connectPorts(*house_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
     connectWidgets();
 
     closeRetry_.setInterval(kCloseRetryMs);
     connect(&closeRetry_, &QTimer::timeout, this, [this] {
-        if (s_.run.scanning)
+        if (house_->s.run.scanning)
             return;
         closeRetry_.stop();
         close();
@@ -155,13 +154,13 @@ void MainWindow::buildViews()
 void MainWindow::connectWidgets()
 {
     connect(cmbURL_, &UrlBox::entryChosen, this,
-        [this](const QString& text) { crawler::startCrawl(*ctx_, text); });
+        [this](const QString& text) { crawler::startCrawl(house_->crawler, text); });
     connect(cmbType_, &QComboBox::currentTextChanged, this,
-        [this](const QString& text) { s_.views.fileType = text; });
+        [this](const QString& text) { house_->s.fileType = text; });
     connect(cmbType_, &QComboBox::activated, this, [this](int index) {
         const QString text = cmbType_->itemText(index);
-        s_.views.fileType = text;
-        views::typeBoxClicked(*ctx_, text);
+        house_->s.fileType = text;
+        views::typeBoxClicked(house_->views, text);
     });
 
     connect(imgSplitter_, &SplitterStrip::pressed, this, &MainWindow::splitterPressed);
@@ -175,11 +174,12 @@ void MainWindow::load()
         return;
     loaded_ = true;
 
-    s_.str.appFolder = setup_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : setup_.appFolder;
+    house_->s.str.appFolder
+        = setup_.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : setup_.appFolder;
     const QString userConfig = setup_.userConfigFolder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
         : setup_.userConfigFolder;
-    s_.str.settingsPath = settings::locate(s_.str.appFolder, userConfig);
+    house_->s.str.settingsPath = settings::locate(house_->s.str.appFolder, userConfig);
 
     applyPlacement(readPlacement(*store_));
     if (QLayout* l = layout())
@@ -190,7 +190,7 @@ void MainWindow::load()
     lstView_->setColumnWidth(0, twips::toPxX(this, listTw_.width / 3.5));
     lstView_->setColumnWidth(1, twips::toPxX(this, listTw_.width));
 
-    const QStringList history = loadMainState(*ctx_);
+    const QStringList history = loadMainState(*house_);
     cmbURL_->clear();
     cmbURL_->addItems(history);
     cmbURL_->setCurrentIndex(-1);
@@ -199,10 +199,10 @@ void MainWindow::load()
     cmbType_->clear();
     cmbType_->addItems(fileTypeNames());
     cmbType_->setCurrentIndex(0);
-    s_.views.fileType = cmbType_->currentText();
+    house_->s.fileType = cmbType_->currentText();
 
     // The options dialog is loaded with the settings just read, and stays loaded.
-    options_ = new OptionsDialog(*ctx_, this);
+    options_ = new OptionsDialog(*house_, this);
     noteLoaded(options_);
 }
 
@@ -251,7 +251,7 @@ bool MainWindow::handleEnter(QObject* watched, QEvent* event)
         this,
         [this] {
             enterEvent_ = nullptr;
-            crawler::enterPressed(*ctx_, cmbURL_->currentText());
+            crawler::enterPressed(house_->crawler, cmbURL_->currentText());
         },
         Qt::QueuedConnection);
     return true;
@@ -259,29 +259,29 @@ bool MainWindow::handleEnter(QObject* watched, QEvent* event)
 
 void MainWindow::closeCommand()
 {
-    cancelReadsForClose(*ctx_);
+    cancelReadsForClose(*house_);
     close();
 }
 
 void MainWindow::enterUrl(const QString& url)
 {
     cmbURL_->setEditText(url);
-    crawler::enterPressed(*ctx_, cmbURL_->currentText());
+    crawler::enterPressed(house_->crawler, cmbURL_->currentText());
 }
 
 void MainWindow::openLinkFileAt(const QString& path)
 {
-    if (tools::loadLinkFile(*ctx_, path))
-        cmbURL_->setEditText(s_.table.links[0].url);
+    if (tools::loadLinkFile(house_->tools, path))
+        cmbURL_->setEditText(house_->s.table.links[0].url);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     // A scan is yielding to the event loop: end it as Stop would, and close
     // once it has returned.
-    if (s_.run.scanning) {
-        s_.set(flag::stopRequested);
-        s_.run.closeRequested = true;
+    if (house_->s.run.scanning) {
+        house_->s.set(flag::stopRequested);
+        house_->s.run.closeRequested = true;
         e->ignore();
         if (!closeRetry_.isActive())
             closeRetry_.start();
@@ -289,7 +289,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     }
     closeRetry_.stop();
     // Transfers end with the window; their partial files go with them.
-    collector::abandonAllTransfers(*ctx_);
+    collector::abandonAllTransfers(house_->collector);
     unloadOtherWindows();
     writePlacement(*store_, currentPlacement(), isMinimized());
     // Nothing may tick for a window that is gone.

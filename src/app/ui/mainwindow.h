@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "app/house.h"
 #include "app/layout.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "platform/qtclock.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "platform/qttimer.h"
@@ -51,8 +52,8 @@ public:
     explicit MainWindow(const MainWindowSetup& setup = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    AppState& state() { return s_; }
-    Ctx& ctx() { return *ctx_; }
+    Shared& state() { return house_->s; }
+    House& house() { return *house_; }
 
     // The load step (once), then the window appears.
     void load();
@@ -107,12 +108,12 @@ private:
     bool handleEnter(QObject* watched, QEvent* event);
 
     MainWindowSetup setup_;
-    AppState s_;
 
     // Qt ports of the platform.
     QtTimer urlTimer_, fileTimer_, watchdog_;
+    QtClock clock_;
     QtPageFetcher fetcher_;
-    std::array<QtSocket, kSocketCount> sockets_;
+    std::array<QtSocket, collector::kSocketCount> sockets_;
     std::unique_ptr<QtUserStore> store_;
 
     // Widgets, owned by the window.
@@ -140,8 +141,8 @@ private:
     std::unique_ptr<QtShell> shell_;
     QtCommands commands_;
 
-    std::unique_ptr<Ports> ports_;
-    std::unique_ptr<Ctx> ctx_;
+    // The state and the operations' contexts, over the ports above.
+    std::unique_ptr<House> house_;
 
     // Layout, in twips.
     layout::Rect treeTw_ { 0, 0, 4005, 5160 };

@@ -1,12 +1,11 @@
 #include "app/ui/mainwindow.h"
 
-#include "app/base/progress.h"
+#include "app/storing.h"
 #include "app/toolbar.h"
 #include "app/ui/optionsdialog.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
-#include "collector/downloadqueue.h"
-#include "collector/localname.h"
+#include "collector/progress.h"
 #include "collector/storefolder.h"
 #include "collector/ui/storefolderdialog.h"
 #include "crawler/crawlcontrol.h"
@@ -165,14 +164,14 @@ void MainWindow::buildMenus()
     popup_->setObjectName(QStringLiteral("mnuMenu"));
     QAction* copy = popup_->addAction(QStringLiteral(u"URLｺﾋﾟｰ(&C)"));
     copy->setObjectName(QStringLiteral("mnuMenuURLCopy"));
-    connect(copy, &QAction::triggered, this, [this] { views::copySelectedUrl(*ctx_); });
+    connect(copy, &QAction::triggered, this, [this] { views::copySelectedUrl(house_->views); });
     popup_->addSeparator();
     popupOpenFile_ = popup_->addAction(QStringLiteral(u"ファイルを開く(&O)"));
     popupOpenFile_->setObjectName(QStringLiteral("mnuMenuFileOpen"));
-    connect(popupOpenFile_, &QAction::triggered, this, [this] { views::openMenuFile(*ctx_); });
+    connect(popupOpenFile_, &QAction::triggered, this, [this] { views::openMenuFile(house_->views); });
     popupOpenFolder_ = popup_->addAction(QStringLiteral(u"フォルダを開く(&F)"));
     popupOpenFolder_->setObjectName(QStringLiteral("mnuMenuFolderOpen"));
-    connect(popupOpenFolder_, &QAction::triggered, this, [this] { views::openMenuFolder(*ctx_); });
+    connect(popupOpenFolder_, &QAction::triggered, this, [this] { views::openMenuFolder(house_->views); });
 }
 
 void MainWindow::showPopup(PopupView view, PopupAt at)
@@ -182,10 +181,8 @@ void MainWindow::showPopup(PopupView view, PopupAt at)
     const bool list = view == PopupView::List;
     const bool mouse = at == PopupAt::Mouse;
     const views::MenuTargets t = list
-        ? views::listMenuOpened(
-            *ctx_, mouse ? listPort_->pressedRow() : listPort_->currentRow(), collector::localPathOf)
-        : views::treeMenuOpened(
-            *ctx_, mouse ? treePort_->pressedNode() : treePort_->currentNode(), collector::localPathOf);
+        ? views::listMenuOpened(house_->views, mouse ? listPort_->pressedRow() : listPort_->currentRow())
+        : views::treeMenuOpened(house_->views, mouse ? treePort_->pressedNode() : treePort_->currentNode());
     popupOpenFile_->setEnabled(!t.file.isEmpty());
     popupOpenFolder_->setEnabled(!t.folder.isEmpty());
     const QPoint where = mouse ? QCursor::pos() : list ? listPort_->menuPoint() : treePort_->menuPoint();
@@ -210,23 +207,23 @@ void MainWindow::showHistory(const std::optional<tools::HistoryView>& h)
 
 void MainWindow::runCommand(Command c)
 {
-    Ctx& ctx = *ctx_;
+    House& h = *house_;
     switch (c) {
     case Command::FileFolder:
-        collector::showStoreFolderDialog(ctx, this);
+        collector::showStoreFolderDialog(h.collector, this);
         break;
     case Command::FileBegin:
-        collector::beginStoring(ctx);
-        showStoringProgress(ctx);
+        beginStoring(h);
+        collector::showStoringProgress(h.collector);
         break;
     case Command::FileClose:
         closeCommand();
         break;
     case Command::ViewNew:
-        crawler::startCrawl(ctx, cmbURL_->currentText());
+        crawler::startCrawl(h.crawler, cmbURL_->currentText());
         break;
     case Command::ViewStop:
-        crawler::stopCrawl(ctx);
+        crawler::stopCrawl(h.crawler);
         break;
     case Command::ToolOption:
         if (options_)
@@ -236,27 +233,27 @@ void MainWindow::runCommand(Command c)
         tools::showHelp(this);
         break;
     case Command::HelpVersion:
-        tools::showVersion(ctx);
+        tools::showVersion(h.tools);
         break;
     case Command::FileOpen:
-        if (tools::openLinkFile(ctx))
-            cmbURL_->setEditText(s_.table.links[0].url);
+        if (tools::openLinkFile(h.tools))
+            cmbURL_->setEditText(h.s.table.links[0].url);
         break;
     case Command::FileSave:
-        tools::saveLinkFile(ctx);
+        tools::saveLinkFile(h.tools);
         break;
     case Command::FileAdd:
-        if (tools::saveLinkFileAs(ctx))
-            collector::saveFolderSettings(ctx);
+        if (tools::saveLinkFileAs(h.tools))
+            collector::saveFolderSettings(h.collector);
         break;
     case Command::ViewAdd:
-        showHistory(tools::addHistoryUrl(ctx, cmbURL_->currentText()));
+        showHistory(tools::addHistoryUrl(h.tools, cmbURL_->currentText()));
         break;
     case Command::ViewDelete:
-        showHistory(tools::deleteHistoryUrl(ctx, cmbURL_->currentText()));
+        showHistory(tools::deleteHistoryUrl(h.tools, cmbURL_->currentText()));
         break;
     case Command::ToolRenban:
-        tools::showRenbanDialog(ctx, this, [this] { cmbType_->setCurrentText(s_.views.fileType); });
+        tools::showRenbanDialog(h.tools, this, [this] { cmbType_->setCurrentText(house_->s.fileType); });
         break;
     }
 }

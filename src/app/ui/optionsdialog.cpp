@@ -1,7 +1,7 @@
 #include "app/ui/optionsdialog.h"
 
-#include "app/base/settings.h"
 #include "app/options.h"
+#include "base/settings.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -51,11 +51,11 @@ const SpinRow kRows[] = {
 
 } // namespace
 
-OptionsDialog::OptionsDialog(Ctx& ctx, QWidget* parent)
+OptionsDialog::OptionsDialog(House& h, QWidget* parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
-    , ctx_(ctx)
+    , h_(h)
 {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(options::kTitle);
@@ -111,7 +111,7 @@ OptionsDialog::OptionsDialog(Ctx& ctx, QWidget* parent)
 
 void OptionsDialog::load()
 {
-    const options::Choice c = options::current(ctx_.s);
+    const options::Choice c = options::current(h_.s);
     for (std::size_t i = 0; i < std::size(kRows); ++i)
         spins_[i]->setValue(c.opt.*kRows[i].field);
     ignore_[c.ignoreOtherSites ? 1 : 0]->setChecked(true);
@@ -128,13 +128,13 @@ void OptionsDialog::showCurrent()
 
 void OptionsDialog::accept()
 {
-    options::Choice c = options::current(ctx_.s);
+    options::Choice c = options::current(h_.s);
     for (std::size_t i = 0; i < std::size(kRows); ++i)
         c.opt.*kRows[i].field = spins_[i]->value();
     c.ignoreOtherSites = ignore_[1]->isChecked();
     // Closed first: a box saying the file could not be written comes after it.
     QDialog::accept();
-    options::apply(ctx_, c);
+    options::apply(h_, c);
 }
 
 } // namespace qb

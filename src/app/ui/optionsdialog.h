@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/ctx.h"
+#include "app/house.h"
 
 #include <QDialog>
 
@@ -18,7 +18,7 @@ namespace qb {
 class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    OptionsDialog(Ctx& ctx, QWidget* parent);
+    OptionsDialog(House& h, QWidget* parent);
 
     // Shows the options in effect and brings the dialog up (or to the front).
     void showCurrent();
@@ -32,7 +32,7 @@ public Q_SLOTS:
     void accept() override;
 
 private:
-    Ctx& ctx_;
+    House& h_;
     std::array<QSpinBox*, 3> spins_ {};
     std::array<QRadioButton*, 2> ignore_ {};
 };

@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "app/ui/twips.h"
+#include "base/version.h"
 #include "crawler/charset.h"
 
 #include <QGuiApplication>
@@ -35,7 +36,7 @@ QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, cons
 
 } // namespace
 
-Splash::Splash(AppState& s, std::function<void()> showMain, int delayMs)
+Splash::Splash(Shared& s, std::function<void()> showMain, int delayMs)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , showMain_(std::move(showMain))
 {

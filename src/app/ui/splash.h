@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/base/state.h"
+#include "base/state.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +18,7 @@ class Splash : public QWidget {
 public:
     static constexpr int kDelayMs = 1000;
 
-    Splash(AppState& s, std::function<void()> showMain, int delayMs = kDelayMs);
+    Splash(Shared& s, std::function<void()> showMain, int delayMs = kDelayMs);
 
     // Hands over at once, as the timer would (tests skip the wait this way).
     void finish();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/filelist.h"
+#include "platform/treeview.h"
+
 #include <QIcon>
 #include <QString>
 
@@ -10,5 +13,12 @@ namespace qb::icons {
 
 // A key with no image gives a null icon.
 QIcon image(const QString& key);
+
+// The image keys of a row's and a node's icons ("ListY" ... "CloseP").
+QString keyOf(RowIcon icon);
+QString keyOf(NodeIcon icon);
+// The icon of a key; fallback for a key that is none of them.
+RowIcon rowIconOf(const QString& key, RowIcon fallback);
+NodeIcon nodeIconOf(const QString& key, NodeIcon fallback);
 
 } // namespace qb::icons

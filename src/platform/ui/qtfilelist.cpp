@@ -19,6 +19,7 @@ namespace qb {
 
 namespace {
 constexpr int kKeyRole = Qt::UserRole;
+constexpr int kIdRole = Qt::UserRole + 1;
 // Rows measured when the columns fit their contents: enough for a fair width,
 // few enough that a list of thousands fits at once.
 constexpr int kFitRows = 100;
@@ -61,19 +62,19 @@ QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
             userSized_ = true;
     });
     connect(w_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* it, int) {
-        const int row = rowOf(it);
-        if (row != 0 && onItemOpen)
+        const RowId row = idOf(it);
+        if (row != RowId::None && onItemOpen)
             onItemOpen(row);
     });
     events_ = new ItemEvents(
-        w_, [this](const QTreeWidgetItem* it) { return rowOf(it); }, this);
+        w_, [](const QTreeWidgetItem* it) { return static_cast<int>(idOf(it)); }, this);
     events_->onCheck = [this](int row) {
         if (onItemCheck)
-            onItemCheck(row);
+            onItemCheck(RowId(row));
     };
     events_->onClick = [this](int row) {
         if (onItemClick)
-            onItemClick(row);
+            onItemClick(RowId(row));
     };
     events_->onMouseDown = [this](int button) {
         if (onMouseDown)
@@ -87,7 +88,7 @@ QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
     connect(thumbs_, &Thumbnails::ready, this, &QtFileList::tipImageReady);
     tipRefresh_.setInterval(kTipRefreshMs);
     connect(&tipRefresh_, &QTimer::timeout, this, [this] {
-        if (!QToolTip::isVisible() || tipRow_ == 0)
+        if (!QToolTip::isVisible() || tipRow_ == RowId::None)
             tipRefresh_.stop();
         else
             showTip(tipRow_, tipAt_, true);
@@ -123,12 +124,14 @@ QTreeWidgetItem* QtFileList::at(int row) const
     return waiting < pending_.size() ? pending_[waiting] : nullptr;
 }
 
-int QtFileList::rowOf(const QTreeWidgetItem* it) const
+RowId QtFileList::idOf(const QTreeWidgetItem* it)
 {
-    if (!w_ || !it)
-        return 0;
-    const int i = w_->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(it));
-    return i < 0 ? 0 : i + 1;
+    return it ? RowId(it->data(0, kIdRole).toInt()) : RowId::None;
+}
+
+RowId QtFileList::rowIdAt(int row) const
+{
+    return idOf(at(row));
 }
 
 void QtFileList::flush()
@@ -149,12 +152,13 @@ void QtFileList::clear()
     ++events_->quiet;
     qDeleteAll(pending_);
     pending_.clear();
+    byId_.clear();
     if (w_) {
         w_->clear();
         w_->horizontalScrollBar()->setValue(0);
     }
     --events_->quiet;
-    tipRow_ = 0;
+    tipRow_ = RowId::None;
 }
 
 bool QtFileList::before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
@@ -163,13 +167,15 @@ bool QtFileList::before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) cons
     return ascending_ ? c < 0 : c > 0;
 }
 
-int QtFileList::addRow(const QString& text, const QString& iconKey, const QString& url)
+void QtFileList::addRow(RowId id, const QString& text, RowIcon icon, const QString& url)
 {
-    if (!w_)
-        return 0;
-    QTreeWidgetItem* it = newRow(iconKey);
+    if (!w_ || id == RowId::None || byId_.count(static_cast<int>(id)) != 0)
+        return;
+    QTreeWidgetItem* it = newRow(icon);
     it->setText(0, text);
     it->setText(1, url);
+    it->setData(0, kIdRole, static_cast<int>(id));
+    byId_[static_cast<int>(id)] = it;
     if (!sorted_) {
         // One insertion of many rows costs the widget about what one row does.
         pending_.push_back(it);
@@ -177,13 +183,12 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
             flushQueued_ = true;
             QMetaObject::invokeMethod(this, &QtFileList::flush, Qt::QueuedConnection);
         }
-        return rowCount();
+        return;
     }
     flush();
     ++events_->quiet;
-    int at = w_->topLevelItemCount();
     // After every row that does not sort after the new one: equal texts keep their arrival order.
-    int lo = 0, hi = at;
+    int lo = 0, hi = w_->topLevelItemCount();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (before(it, w_->topLevelItem(mid)))
@@ -191,21 +196,20 @@ int QtFileList::addRow(const QString& text, const QString& iconKey, const QStrin
         else
             lo = mid + 1;
     }
-    at = lo;
-    w_->insertTopLevelItem(at, it);
+    w_->insertTopLevelItem(lo, it);
     --events_->quiet;
-    return at + 1;
 }
 
 // Ten thousand rows are made in one go; a copy of a blank row shares the
 // icon, key, flags and check box instead of setting each on every row.
-QTreeWidgetItem* QtFileList::newRow(const QString& iconKey)
+QTreeWidgetItem* QtFileList::newRow(RowIcon icon)
 {
-    std::unique_ptr<QTreeWidgetItem>& blank = blankRows_[{ iconKey, events_->checks }];
+    std::unique_ptr<QTreeWidgetItem>& blank = blankRows_[{ icon, events_->checks }];
     if (!blank) {
+        const QString key = icons::keyOf(icon);
         blank = std::make_unique<QTreeWidgetItem>();
-        blank->setIcon(0, icons::image(iconKey));
-        blank->setData(0, kKeyRole, iconKey);
+        blank->setIcon(0, icons::image(key));
+        blank->setData(0, kKeyRole, key);
         blank->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         if (events_->checks)
             ItemEvents::showCheckBox(blank.get(), true);
@@ -230,18 +234,21 @@ QString QtFileList::rowUrl(int row) const
     return it ? it->text(1) : QString();
 }
 
-QString QtFileList::rowIcon(int row) const
+RowIcon QtFileList::rowIcon(int row) const
 {
     const QTreeWidgetItem* it = at(row);
-    return it ? it->data(0, kKeyRole).toString() : QString();
+    return icons::rowIconOf(it ? it->data(0, kKeyRole).toString() : QString(), RowIcon::Waiting);
 }
 
-void QtFileList::setRowIcon(int row, const QString& iconKey)
+void QtFileList::setRowIcon(RowId id, RowIcon icon)
 {
-    if (QTreeWidgetItem* it = at(row)) {
+    const auto found = byId_.find(static_cast<int>(id));
+    if (found != byId_.end()) {
+        QTreeWidgetItem* it = found->second;
         ++events_->quiet;
-        it->setIcon(0, icons::image(iconKey));
-        it->setData(0, kKeyRole, iconKey);
+        const QString key = icons::keyOf(icon);
+        it->setIcon(0, icons::image(key));
+        it->setData(0, kKeyRole, key);
         --events_->quiet;
     }
 }
@@ -265,9 +272,9 @@ bool QtFileList::isChecked(int row) const
     return events_->checks && it && it->checkState(0) == Qt::Checked;
 }
 
-int QtFileList::currentRow() const
+RowId QtFileList::currentRow() const
 {
-    return w_ ? rowOf(w_->currentItem()) : 0;
+    return w_ ? idOf(w_->currentItem()) : RowId::None;
 }
 
 QPoint QtFileList::menuPoint() const
@@ -277,7 +284,7 @@ QPoint QtFileList::menuPoint() const
 
 bool QtFileList::takesEnter(const QObject* w) const
 {
-    return w_ && w == w_ && currentRow() != 0;
+    return w_ && w == w_ && currentRow() != RowId::None;
 }
 
 void QtFileList::sortNow()
@@ -351,21 +358,22 @@ void QtFileList::fitColumns()
     --fitting_;
 }
 
-void QtFileList::showTip(int row, const QPoint& global, bool refresh)
+void QtFileList::showTip(RowId row, const QPoint& global, bool refresh)
 {
-    QTreeWidgetItem* it = w_ ? at(row) : nullptr;
+    const auto found = byId_.find(static_cast<int>(row));
+    QTreeWidgetItem* it = w_ && found != byId_.end() ? found->second : nullptr;
     const RowTip tip = it && tipOf ? tipOf(row) : RowTip {};
-    if (!it || tip.text.isEmpty() || rowOf(it) == 0) {
+    if (!it || tip.text.isEmpty() || !it->treeWidget()) {
         if (!refresh)
             QToolTip::hideText();
-        tipRow_ = 0;
+        tipRow_ = RowId::None;
         return;
     }
     if (refresh) {
         // Only while the pointer still rests on that row.
         const QPoint local = w_->viewport()->mapFromGlobal(QCursor::pos());
         if (w_->itemAt(local) != it) {
-            tipRow_ = 0;
+            tipRow_ = RowId::None;
             return;
         }
     }
@@ -396,7 +404,7 @@ void QtFileList::showTip(int row, const QPoint& global, bool refresh)
 
 void QtFileList::tipImageReady(const QString& path)
 {
-    if (tipRow_ != 0 && path == tipImage_ && QToolTip::isVisible())
+    if (tipRow_ != RowId::None && path == tipImage_ && QToolTip::isVisible())
         showTip(tipRow_, tipAt_, true);
 }
 
@@ -405,7 +413,7 @@ bool QtFileList::eventFilter(QObject* watched, QEvent* event)
     if (w_ && watched == w_->viewport()) {
         if (event->type() == QEvent::ToolTip) {
             const auto* help = static_cast<QHelpEvent*>(event);
-            showTip(rowOf(w_->itemAt(help->pos())), help->globalPos(), false);
+            showTip(idOf(w_->itemAt(help->pos())), help->globalPos(), false);
             return true;
         }
         // A change of width only: a scroll bar coming or going changes the height.

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QTreeWidget;
@@ -21,11 +22,12 @@ namespace qb {
 class Thumbnails;
 
 // The file list on a QTreeWidget in report style: column 0 "名前", column 1
-// "URL". Rows are numbered from 1 in display order. While sorted, the rows
-// stay in order as new ones arrive; sorting compares the column texts without
-// regard to letter case and keeps the order of equal texts. Header clicks are
-// only reported: the list sorts when told to, and the header's arrow shows
-// the sorted column.
+// "URL". The port names rows by their ids; the widget's own places (from 1,
+// in display order) are for looking at it. While sorted, the rows stay in
+// order as new ones arrive; sorting compares the column texts without regard
+// to letter case and keeps the order of equal texts. Header clicks are only
+// reported: the list sorts when told to, and the header's arrow shows the
+// sorted column.
 //
 // Rows added one after another in one go (a page's files) join the widget
 // together when control returns to the event loop, or as soon as something
@@ -39,25 +41,28 @@ public:
     ~QtFileList() override;
 
     void clear() override;
-    int addRow(const QString& text, const QString& iconKey, const QString& url) override;
-    int rowCount() const override;
-    QString rowText(int row) const override;
-    QString rowUrl(int row) const override;
-    QString rowIcon(int row) const override;
-    void setRowIcon(int row, const QString& iconKey) override;
+    void addRow(RowId id, const QString& text, RowIcon icon, const QString& url) override;
+    void setRowIcon(RowId id, RowIcon icon) override;
     void setCheckBoxes(bool shown) override;
     void sortBy(int column, bool ascending) override;
     void setSorted(bool on) override;
+
+    // What the widget shows at its place `row` (from 1, in display order).
+    int rowCount() const;
+    QString rowText(int row) const;
+    QString rowUrl(int row) const;
+    RowIcon rowIcon(int row) const;
+    RowId rowIdAt(int row) const;
+    bool isChecked(int row) const;
+    QTreeWidgetItem* item(int row) const; // in the widget: rows waiting go in first
 
     bool isSorted() const { return sorted_; }
     int sortColumn() const { return column_; }
     bool sortAscending() const { return ascending_; }
     bool checkBoxesShown() const { return events_->checks; }
-    bool isChecked(int row) const;
-    QTreeWidgetItem* item(int row) const; // in the widget: rows waiting go in first
-    // The row the keyboard stands on (0 = none), and where a menu for it opens.
-    int currentRow() const;
-    int pressedRow() const { return events_->pressed; } // under the last press, 0 = none
+    // The row the keyboard stands on (None = none), and where a menu for it opens.
+    RowId currentRow() const;
+    RowId pressedRow() const { return RowId(events_->pressed); } // under the last press
     QPoint menuPoint() const; // global
     // Enter pressed on the widget w belongs to the list: it opens the current row.
     bool takesEnter(const QObject* w) const;
@@ -72,20 +77,21 @@ private:
     bool before(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const;
     void sortNow();
     QTreeWidgetItem* at(int row) const; // in the widget or still waiting
-    int rowOf(const QTreeWidgetItem* item) const; // 0 when it is none
+    static RowId idOf(const QTreeWidgetItem* item); // None when it is none
     int widgetRows() const;
     void fitColumns();
     void showIndicator();
-    void showTip(int row, const QPoint& global, bool refresh);
+    void showTip(RowId row, const QPoint& global, bool refresh);
     void tipImageReady(const QString& path);
-    QTreeWidgetItem* newRow(const QString& iconKey);
+    QTreeWidgetItem* newRow(RowIcon icon);
 
     QPointer<QTreeWidget> w_;
     ItemEvents* events_ = nullptr; // a child of this view
     Thumbnails* thumbs_ = nullptr; // a child of this view
     std::vector<QTreeWidgetItem*> pending_; // rows not yet in the widget, owned here
+    std::unordered_map<int, QTreeWidgetItem*> byId_; // every row, in the widget or waiting
     // A blank row per icon and check box state: new rows are copies that share its data.
-    std::map<std::pair<QString, bool>, std::unique_ptr<QTreeWidgetItem>> blankRows_;
+    std::map<std::pair<RowIcon, bool>, std::unique_ptr<QTreeWidgetItem>> blankRows_;
     bool flushQueued_ = false;
     bool sorted_ = false;
     int column_ = 0;
@@ -93,7 +99,7 @@ private:
     bool userSized_ = false;
     int fitting_ = 0;
     // The row whose tip shows, refreshed while it travels.
-    int tipRow_ = 0;
+    RowId tipRow_ = RowId::None;
     QPoint tipAt_;
     QString tipImage_;
     QTimer tipRefresh_;

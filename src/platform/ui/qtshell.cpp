@@ -40,10 +40,10 @@ void QtShell::setBusyPointer(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
-void QtShell::setProgress(int value)
+void QtShell::setProgress(Stage stage)
 {
-    // Stage numbers say nothing a user can read; only the end of the work shows.
-    if (value == 0 && progress_) {
+    // Stages say nothing a user can read; only the end of the work shows.
+    if (stage == Stage::None && progress_) {
         progress_->setRange(0, 1);
         progress_->setValue(0);
     }

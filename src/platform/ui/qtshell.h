@@ -20,7 +20,7 @@ public:
 
     void setCaption(const QString& text) override;
     void setBusyPointer(bool busy) override;
-    void setProgress(int value) override;
+    void setProgress(Stage stage) override;
     void showProgress(qint64 done, qint64 total) override;
     bool openPath(const QString& path) override;
     void processEvents() override;

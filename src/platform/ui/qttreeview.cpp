@@ -167,15 +167,16 @@ void QtTreeView::clear()
     --events_->quiet;
 }
 
-int QtTreeView::addNode(int parent, const QString& text, const QString& imageKey)
+int QtTreeView::addNode(int parent, const QString& text, NodeIcon image)
 {
     if (!w_)
         return 0;
     ++events_->quiet;
     auto* it = new QTreeWidgetItem;
     it->setText(0, text);
-    it->setIcon(0, icons::image(imageKey));
-    it->setData(0, kKeyRole, imageKey);
+    const QString key = icons::keyOf(image);
+    it->setIcon(0, icons::image(key));
+    it->setData(0, kKeyRole, key);
     it->setData(0, kNodeRole, nodeCount() + 1);
     it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     if (events_->checks)
@@ -207,20 +208,21 @@ QString QtTreeView::nodeText(int node) const
     return it ? it->text(0) : QString();
 }
 
-void QtTreeView::setImage(int node, const QString& imageKey)
+void QtTreeView::setImage(int node, NodeIcon image)
 {
     if (QTreeWidgetItem* it = at(node)) {
         ++events_->quiet;
-        it->setIcon(0, icons::image(imageKey));
-        it->setData(0, kKeyRole, imageKey);
+        const QString key = icons::keyOf(image);
+        it->setIcon(0, icons::image(key));
+        it->setData(0, kKeyRole, key);
         --events_->quiet;
     }
 }
 
-QString QtTreeView::image(int node) const
+NodeIcon QtTreeView::image(int node) const
 {
     const QTreeWidgetItem* it = at(node);
-    return it ? it->data(0, kKeyRole).toString() : QString();
+    return icons::nodeIconOf(it ? it->data(0, kKeyRole).toString() : QString(), NodeIcon::Found);
 }
 
 void QtTreeView::setExpanded(int node, bool expanded)

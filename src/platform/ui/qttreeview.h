@@ -33,11 +33,11 @@ public:
     ~QtTreeView() override;
 
     void clear() override;
-    int addNode(int parent, const QString& text, const QString& imageKey) override;
+    int addNode(int parent, const QString& text, NodeIcon image) override;
     int nodeCount() const override { return static_cast<int>(nodes_.size()); }
     void setNodeText(int node, const QString& text) override;
-    void setImage(int node, const QString& imageKey) override;
-    QString image(int node) const override;
+    void setImage(int node, NodeIcon image) override;
+    NodeIcon image(int node) const override;
     void setExpanded(int node, bool expanded) override;
     void setCheckBoxes(bool shown) override;
     void setEnabled(bool enabled) override;

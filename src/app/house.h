@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/state.h"
+#include "base/timing.h"
+#include "base/windowports.h"
+#include "collector/collector.h"
+#include "crawler/crawler.h"
+#include "platform/clock.h"
+#include "platform/pagefetcher.h"
+#include "platform/socket.h"
+#include "platform/timer.h"
+#include "platform/userstore.h"
+#include "tools/tools.h"
+#include "views/views.h"
+
+#include <array>
+
+namespace qb {
+
+// Every port the program uses. The main window builds them from the Qt
+// implementations; tests from fakes or real pieces as they need.
+struct Ports {
+    Timer& urlTimer; // intTimerURL: the crawl scheduler
+    Timer& fileTimer; // intTimerFile: the end of a retry's pause
+    Timer& watchdog; // wdgTimer
+    Clock& clock; // what the timers' waits are measured on
+    PageFetcher& fetcher;
+    std::array<Socket*, collector::kSocketCount> sockets;
+    UserStore& store;
+    Prompt& prompt;
+    Shell& shell;
+    TreeView& tree;
+    FileList& list;
+    StatusBar& status;
+    Commands& commands;
+};
+
+// The program's state and the contexts its operations run in: the shared
+// part, each subsystem's own part and the ports each may use, built once over
+// the ports. Not copied or moved: the contexts point into it.
+struct House {
+    explicit House(const Ports& ports);
+    House(const House&) = delete;
+    House& operator=(const House&) = delete;
+
+    Ports ports;
+    Timing timing;
+    Shared s;
+
+    collector::StateHandle collectorState;
+    collector::Ports collectorPorts;
+    collector::Hooks collectorHooks;
+    collector::Ctx collector;
+
+    WindowPorts windowPorts;
+    views::State viewState;
+    views::Hooks viewHooks;
+    views::Ctx views;
+    tools::Ctx tools;
+
+    crawler::StateHandle crawlerState;
+    crawler::Ports crawlerPorts;
+    crawler::Ctx crawler;
+};
+
+} // namespace qb

@@ -1,0 +1,27 @@
+#include "app/storing.h"
+
+#include "collector/downloadqueue.h"
+#include "crawler/walkstore.h"
+
+namespace qb {
+
+void beginStoring(House& h)
+{
+    const Shared& s = h.s;
+    if (!collector::openStoringRun(h.collector))
+        return;
+    if (!s.sw.automatic && s.sw.treeChecks) {
+        crawler::startTickedPagesRun(h.crawler);
+        return;
+    }
+    h.ports.shell.setBusyPointer(true);
+    if (s.has(flag::autoMode)) {
+        crawler::storeNewRows(h.crawler);
+        return;
+    }
+    std::vector<FileEntry> files = entriesOf(s.rows, 0, s.sw.listChecks, s.str.pageUrl);
+    const int total = static_cast<int>(files.size());
+    collector::queueBatch(h.collector, std::move(files), total);
+}
+
+} // namespace qb

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "base/listrows.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// What every subsystem shares: the link table, where the views and the crawl
+// stand in it, the options, the state word, the switches, the list's rows and
+// the strings all of them read. Plain data, owned by the roof and handed to
+// the operations. What one subsystem alone keeps is in its own state.
+namespace qb {
+
+// The named bits of the 16-bit state word.
+namespace flag {
+inline constexpr std::uint16_t stopRequested = 0x0002;
+inline constexpr std::uint16_t retryPending = 0x0004;
+inline constexpr std::uint16_t ignoreOtherSites = 0x0020;
+inline constexpr std::uint16_t linkFetchBusy = 0x0400;
+inline constexpr std::uint16_t rootFetchBusy = 0x0800;
+inline constexpr std::uint16_t autoMode = 0x1000;
+inline constexpr std::uint16_t resultsReady = 0x2000;
+inline constexpr std::uint16_t skipLink = 0x4000;
+inline constexpr std::uint16_t rangeOpen = 0x8000;
+} // namespace flag
+
+struct LinkRecord {
+    QString url; // absolute URL; entry 0 is the start URL as typed
+    QString title; // label, or the start page's title for entry 0
+    int firstChild = 0; // first link found on this page; 0 = none
+    int lastChild = 0;
+    int ticked = 0; // 1 = ticked page, or found on a ticked page
+};
+
+struct LinkTable {
+    // Always one entry longer than count: the spare slot at index count.
+    std::vector<LinkRecord> links = std::vector<LinkRecord>(1);
+    int count = 0; // linkCount
+    std::vector<int> nodeLink; // nodeLink[p] = link shown by tree node p + 1
+};
+
+// The tree node of the start page (link 0); tree nodes count from 1.
+inline constexpr int kRootNode = 1;
+
+// Where the views and the crawl stand in the table. The crawl keeps the rest
+// of its cursor (the open range, the tick's count, the retries) to itself.
+struct Cursor {
+    // The link the crawl tick decides about (skip, list again or fetch); in
+    // manual mode the clicked page, whose children the views show.
+    int curLink = 0;
+    // 1 once the start page is done; each exhausted range adds 1; the automatic
+    // crawl ends when it reaches optLevel + 1. Kept in link files.
+    int crawlLevel = 0;
+    // Tree node clicked last; the node a manual fetch shows its progress on. 1 at crawl start.
+    int clickedNode = kRootNode;
+    // Tree node drawn open ("OpenR"/"OpenG"), closed on the next click.
+    int openNode = kRootNode;
+};
+
+struct Strings {
+    QString siteBase;
+    // The page read last: the Referer of the files stored after it.
+    QString pageUrl;
+    QString selectedUrl;
+    QString storeFolder;
+    QString savedStoreFolder;
+    QString treeFolder;
+    QString appFolder;
+    QString settingsPath; // the settings file in use (beside the program or per user)
+    QString tempFolder;
+    QString linkFilePath;
+};
+
+struct Options {
+    int level = 0; // optLevel 1..5
+    int retry = 0; // optRetry 1..10
+    int multi = 0; // optMulti 1..4
+};
+
+// The status-bar switches: panel 3 (mode), panel 4 (tree check boxes), panel 5
+// (list check boxes). automatic is the chosen mode; flag::autoMode is whether the
+// running crawl walks by itself, which a ticked-pages run sets in manual mode too.
+struct Switches {
+    bool automatic = false;
+    bool treeChecks = false;
+    bool listChecks = false;
+    bool operator==(const Switches&) const = default;
+};
+
+// Bookkeeping of this program's own, beyond the shared variables above.
+struct Runtime {
+    bool scanning = false; // a page scan is yielding to the event loop
+    bool closeRequested = false; // the window was closed during a scan
+};
+
+// A file a store takes, and the page it was found on (its request's Referer).
+struct FileEntry {
+    QString url;
+    QString referer;
+};
+
+// How far a file's transfer has come: the bytes of its body so far, of the
+// length its server announced (-1 = none).
+struct TransferProgress {
+    qint64 received = 0;
+    qint64 length = -1;
+};
+
+struct Shared {
+    LinkTable table;
+    Cursor cur;
+    Strings str;
+    Options opt;
+    std::uint16_t stateFlags = 0;
+    ListRows rows;
+    Switches sw;
+    QString fileType = QStringLiteral("jpg"); // the text of the type box
+    Runtime run;
+
+    bool has(std::uint16_t bits) const { return (stateFlags & bits) != 0; }
+    void set(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags | bits); }
+    void clear(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags & ~bits); }
+};
+
+// A ticked-pages run borrows the automatic bit in manual mode. When a run ends,
+// is stopped or reaches the link limit, the bit follows the mode switch again.
+inline void autoModeFromSwitch(Shared& s)
+{
+    if (s.sw.automatic)
+        s.set(flag::autoMode);
+    else
+        s.clear(flag::autoMode);
+}
+
+// Resizes the link table so that it holds entries 0..count (the spare slot
+// included), keeping every existing entry.
+void growLinkTable(LinkTable& t);
+
+// The entries of the rows from index `from` on (only the ticked ones when
+// tickedOnly), each with referer as its page.
+std::vector<FileEntry> entriesOf(
+    const ListRows& rows, std::size_t from, bool tickedOnly, const QString& referer);
+
+} // namespace qb

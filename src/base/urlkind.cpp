@@ -1,0 +1,121 @@
+#include "base/urlkind.h"
+
+#include <algorithm>
+
+namespace qb {
+
+QStringList fileTypeNames()
+{
+    QStringList names;
+    for (QStringView t : kFileTypes)
+        names << t.toString();
+    return names;
+}
+
+namespace {
+
+// The URL's last n characters, ASCII letters lowered, when they are all ASCII:
+// then lowering the whole URL would give the same tail. Not ok otherwise.
+struct AsciiTail {
+    std::array<char16_t, 6> c {};
+    qsizetype n = 0;
+    bool ok = false;
+};
+
+AsciiTail asciiTail(QStringView url, qsizetype n)
+{
+    AsciiTail t;
+    t.n = std::min<qsizetype>(n, url.size());
+    t.ok = true;
+    for (qsizetype i = 0; i < t.n; ++i) {
+        char16_t ch = url[url.size() - t.n + i].unicode();
+        if (ch >= 0x80) {
+            t.ok = false;
+            break;
+        }
+        if (ch >= u'A' && ch <= u'Z')
+            ch = char16_t(ch + 32);
+        t.c[static_cast<std::size_t>(i)] = ch;
+    }
+    return t;
+}
+
+bool tailIs(const AsciiTail& t, QStringView suffix)
+{
+    return suffix.size() <= t.n && QStringView(t.c.data() + t.n - suffix.size(), suffix.size()) == suffix;
+}
+
+} // namespace
+
+// Both run for every link of a page: the common, ASCII case allocates nothing.
+bool isPageUrl(QStringView url)
+{
+    const AsciiTail t = asciiTail(url, 6);
+    if (t.ok)
+        return tailIs(t, u"/") || tailIs(t, u".htm") || tailIs(t, u".html") || tailIs(t, u".shtml");
+    const QString u = url.toString().toLower();
+    return u.endsWith(u'/') || u.endsWith(u".htm") || u.endsWith(u".html") || u.endsWith(u".shtml");
+}
+
+bool matchesFileType(QStringView url, QStringView fileType)
+{
+    const AsciiTail t = asciiTail(url, 3);
+    const QString lowered = t.ok ? QString() : url.right(3).toString().toLower();
+    const QStringView tail = t.ok ? QStringView(t.c.data(), t.n) : QStringView(lowered);
+    if (tail == fileType)
+        return true;
+    if (fileType != kOtherType)
+        return false;
+    return std::none_of(
+        kFileTypes.begin(), kFileTypes.end() - 1, [&](QStringView type) { return tail == type; });
+}
+
+bool isListFile(QStringView url, QStringView fileType)
+{
+    return !url.contains(u'?') && !isPageUrl(url) && matchesFileType(url, fileType);
+}
+
+QString siteFolderOf(QStringView url)
+{
+    return url.first(url.lastIndexOf(u'/') + 1).toString();
+}
+
+qsizetype schemeEnd(QStringView text)
+{
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (text.isEmpty() || !letter(text.front().unicode()))
+        return -1;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u':')
+            return i;
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return -1;
+    }
+    return -1;
+}
+
+bool hasWebScheme(QStringView url)
+{
+    return url.startsWith(u"http:", Qt::CaseInsensitive) || url.startsWith(u"https:", Qt::CaseInsensitive);
+}
+
+bool isWebUrl(QStringView url, Qt::CaseSensitivity cs)
+{
+    return url.startsWith(u"http://", cs) || url.startsWith(u"https://", cs);
+}
+
+bool looksNotFound(QStringView pageText)
+{
+    return pageText.isEmpty() || pageText.contains(u"not found", Qt::CaseInsensitive);
+}
+
+QString stripLineBreaks(QStringView text)
+{
+    QString t = text.toString();
+    t.remove(u'\r');
+    t.remove(u'\n');
+    return t;
+}
+
+} // namespace qb

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "base/timing.h"
+#include "collector/collector.h"
+#include "collector/transfer.h"
+
+// How a file's attempt ends: stored, retried after a pause, or given up; and
+// every transfer ended at once.
+namespace qb::collector {
+
+// The pause before retry number `retry` (1 = the first) of a file, with the
+// server's Retry-After in seconds (-1 = none).
+int retryPauseMs(const Timing& t, int retry, int retryAfterSec);
+
+// Acts on what ended socket k's attempt. A failed attempt (and a redirect's
+// hop, without a pause) schedules the file's retry after a growing pause, or,
+// with its retries used up, gives the file up. A file given up shows "ListP",
+// the reason in panel 1, counts as failed, and its rows keep why (the reason
+// when empty) until it is tried again. Socket k is free afterwards, unless a
+// retry waits on it.
+void endAttempt(Ctx& ctx, int k, const Outcome& o);
+
+// Stop: every busy transfer, and every file waiting out a retry pause, ends
+// shown as not stored, and the dispatch timer stops; nothing is counted, no
+// partial file stays behind.
+void stopAllTransfers(Ctx& ctx);
+// A new crawl, or the program's end: every attempt ends and every pending
+// retry is forgotten (the dispatch timer stops), kept-alive connections
+// closed; nothing is counted or shown, no partial file stays behind.
+void abandonAllTransfers(Ctx& ctx);
+
+} // namespace qb::collector

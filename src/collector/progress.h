@@ -1,0 +1,46 @@
+#pragma once
+
+#include "collector/collector.h"
+
+#include <optional>
+
+// What the collector shows of its work and lets others read: the bar, the
+// counts and the texts that tell them, a file's progress.
+namespace qb::collector {
+
+// The storing batch while one runs: files ended of files queued.
+struct BatchProgress {
+    int done = 0; // entries handed out or passed over whose transfer has ended
+    int total = 0; // entries queued
+    bool running = false;
+};
+BatchProgress batchProgress(const Ctx& ctx);
+// After any event of the storing side: the batch's progress, while it runs.
+void showStoringProgress(Ctx& ctx);
+
+// The run's counts.
+struct Tally {
+    int stored = 0; // files stored since the store command or the crawl began
+    int failed = 0; // files given up since the crawl began
+    int batchTotal = 0; // the M of the batch's texts
+};
+Tally tally(const Ctx& ctx);
+// "ファイル" N "/" M tail: N files stored of the M the batch (or run) counts.
+QString completionText(const Ctx& ctx, const QString& tail);
+
+// The transfer of that file while a socket carries it.
+std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url);
+// Why that file was given up ("HTTP 404 Not Found", or the text panel 1
+// showed), until it is tried again; empty otherwise.
+QString failReasonOf(const Ctx& ctx, const QString& url);
+
+// What socket k does.
+struct SocketView {
+    bool busy = false; // it carries a transfer
+    int retry = 0; // retries made of its file; non-zero and not busy: a retry waits
+    QString entryUrl; // the file as listed
+};
+SocketView socketView(const Ctx& ctx, int k);
+bool anyTransferBusy(const Ctx& ctx);
+
+} // namespace qb::collector

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "base/state.h"
+#include "base/windowports.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The views' face: what their operations are handed. The views own the sort
+// toggle and the pop-up menu's targets; the list rows they show are shared
+// data (base/listrows.h), so that the crawl and the tools can fill them too.
+namespace qb::views {
+
+struct State {
+    int listSortToggle = 0;
+    // What the open pop-up menu's open commands address; empty = nothing on disk.
+    QString menuFile;
+    QString menuFolder;
+};
+
+// What the views ask of the layers above them; the roof wires them once.
+// Unwired, they do nothing and know nothing.
+struct Hooks {
+    // The crawl fetches the clicked page (curLink) for its node (clickedNode).
+    std::function<void()> fetchClickedPage = [] {};
+    // A page step or a walk works from the cursor: a click must not move it.
+    std::function<bool()> cursorBusy = [] { return false; };
+    // Where a file URL is stored.
+    std::function<QString(const Shared& s, const QString& url)> pathOf
+        = [](const Shared&, const QString&) { return QString(); };
+    // The transfer of a file while one runs.
+    std::function<std::optional<TransferProgress>(const QString& url)> transferOf
+        = [](const QString&) { return std::optional<TransferProgress>(); };
+    // Why a file was given up; empty when it was not.
+    std::function<QString(const QString& url)> failReasonOf = [](const QString&) { return QString(); };
+};
+
+struct Ctx {
+    State& own;
+    Shared& s;
+    WindowPorts& p;
+    Hooks& hooks;
+};
+
+} // namespace qb::views
