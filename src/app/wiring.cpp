@@ -41,8 +41,9 @@ void connectTimersAndNetwork(House& h)
         collector::dispatchTick(h.collector);
         collector::showStoringProgress(h.collector);
     };
-    p.watchdog.onTick = [&h] {
-        crawler::watchdogTick(h.crawler);
+    p.watchdog.onTick = [&h] { crawler::watchdogTick(h.crawler); };
+    p.stallTimer.onTick = [&h] {
+        collector::stallTick(h.collector);
         collector::showStoringProgress(h.collector);
     };
     p.fetcher.onProgress = [&h](const FetchReport& r) { crawler::pageFetchProgress(h.crawler, r); };

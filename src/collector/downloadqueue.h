@@ -12,9 +12,10 @@ namespace qb::collector {
 // the settings file.
 bool openStoringRun(Ctx& ctx);
 
-// Queues a batch of files (total: the M its texts count) and hands its first
-// entries to the sockets; pending retries are forgotten. A batch of no files
-// says so and returns false: nothing more is reported of it, no batchEnded.
+// Queues a batch of files (total: the M its texts count) in place of the one
+// before, and hands its first entries to the sockets; retries still waiting
+// are forgotten, running transfers go on. A batch of no files says so and
+// returns false: nothing more is reported of it, no batchEnded.
 bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total);
 
 // A new crawl counts from nothing: no file stored, none given up (and no

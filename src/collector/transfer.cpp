@@ -1,11 +1,11 @@
 #include "collector/transfer.h"
 
 #include "base/vocab.h"
-#include "base/watchdogarm.h"
 #include "collector/attemptfile.h"
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
+#include "collector/stallwatch.h"
 
 #include <QDir>
 
@@ -152,7 +152,7 @@ Outcome startAttempt(Ctx& ctx, int k)
         return Outcome::givenUp(msg::FileNotFound);
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
-    restartWatchdog(ctx.p.watchdog, ctx.timing);
+    transferAlive(ctx, k);
     if (sameEndpoint(slot.conn, *url)) {
         sendRequest(ctx, k, *url);
         return kGoing;
@@ -191,7 +191,7 @@ Outcome onData(Ctx& ctx, int k)
     slot.answered = true;
     const Outcome o = handleBlock(ctx, k, block);
     if (!o.ended())
-        restartWatchdog(ctx.p.watchdog, ctx.timing);
+        transferAlive(ctx, k);
     return o;
 }
 
