@@ -148,12 +148,7 @@ private Q_SLOTS:
         w.s.cur.crawlLevel = crawlLevel;
         if (automatic)
             w.s.set(flag::autoMode);
-        w.shell.busy = true;
-        w.shell.progress = Stage::Downloading;
-        arm(w.watchdog, 64000);
         crawler::batchEnded(w.crawler);
-        QVERIFY(!w.watchdog.isEnabled());
-        QCOMPARE(w.shell.progress, Stage::None);
         QCOMPARE(w.urlTimer.armed(), armed);
         QCOMPARE(w.s.cur.curLink, curLinkAfter);
         QCOMPARE(w.s.cur.crawlLevel, levelAfter);

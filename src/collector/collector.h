@@ -48,6 +48,8 @@ struct Hooks {
     std::function<void(const QString& url, RowIcon icon)> showFile = [](const QString&, RowIcon) {};
     // A batch closed: nothing waits, travels or pauses any more.
     std::function<void()> batchEnded = [] {};
+    // Sockets took files of the batch; so many still wait for one (paused ones included).
+    std::function<void(int waiting)> filesTaken = [](int) {};
 };
 
 struct Ctx {

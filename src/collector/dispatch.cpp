@@ -191,6 +191,7 @@ void passAt(Ctx& ctx, qint64 now)
         st.dispatchAgain = true;
         return;
     }
+    const int waitingBefore = filesWaiting(ctx);
     st.dispatching = true;
     do {
         st.dispatchAgain = false;
@@ -207,6 +208,8 @@ void passAt(Ctx& ctx, qint64 now)
         return;
     }
     armTimers(ctx);
+    if (const int waiting = filesWaiting(ctx); waiting < waitingBefore)
+        ctx.hooks.filesTaken(waiting);
 }
 
 // An event's outcome for socket k: an attempt that ended frees its socket.
@@ -273,6 +276,12 @@ void socketError(Ctx& ctx, int k)
 bool storingRunning(const Ctx& ctx)
 {
     return ctx.own.batchOpen;
+}
+
+int filesWaiting(const Ctx& ctx)
+{
+    const FileQueue& q = ctx.own.queue;
+    return ctx.own.batchOpen ? q.waiting + static_cast<int>(q.paused.size()) : 0;
 }
 
 } // namespace qb::collector

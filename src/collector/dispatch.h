@@ -24,5 +24,7 @@ void socketError(Ctx& ctx, int k);
 
 // A storing batch is open: files wait, travel or pause.
 bool storingRunning(const Ctx& ctx);
+// The batch's files that wait for a socket, paused ones included; 0 without a batch.
+int filesWaiting(const Ctx& ctx);
 
 } // namespace qb::collector

@@ -132,6 +132,18 @@ bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
     return true;
 }
 
+bool addToBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
+{
+    State& st = ctx.own;
+    if (!st.batchOpen)
+        return queueBatch(ctx, std::move(files), total);
+    for (FileEntry& e : files)
+        list(ctx, std::move(e));
+    st.batchTotal = total;
+    dispatchPass(ctx);
+    return true;
+}
+
 void resetTally(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;

@@ -199,14 +199,12 @@ void finishCrawlStep(Ctx& ctx)
     Shared& s = ctx.s;
     Ports& p = ctx.p;
     if (s.has(flag::autoMode)) {
-        if (listUnchanged(ctx)) {
-            // No file to store: hand on to the next link without a batch and
-            // without a wait (the event loop still runs in between).
-            batchEnded(ctx);
-        } else {
+        // The page's files join storing and the walk goes on at once, without
+        // waiting for them (the event loop still runs in between).
+        const bool newRows = !listUnchanged(ctx);
+        if (newRows)
             noteBatched(ctx);
-            storeNewRows(ctx);
-        }
+        handOverAndGoOn(ctx, newRows);
         p.shell.setBusyPointer(false);
         return;
     }
@@ -236,7 +234,7 @@ bool cursorBusy(const Ctx& ctx)
     const bool pageStep
         = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || ctx.p.urlTimer.isEnabled();
     const bool walking = s.has(flag::autoMode)
-        && (pageStep || collector::storingRunning(ctx.collector) || ctx.p.watchdog.isEnabled());
+        && (pageStep || ctx.own.walk.phase != Phase::Idle || collector::storingRunning(ctx.collector));
     return pageStep || walking;
 }
 
