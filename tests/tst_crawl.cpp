@@ -384,6 +384,25 @@ private Q_SLOTS:
         QCOMPARE(w.fetcher.reads[0].url, QStringLiteral("http://h/s/b.html"));
     }
 
+    // Past 32,000 links the walk goes on as before: the table holds them and
+    // the next page of the range is fetched.
+    void walkGoesOnPast32000Links()
+    {
+        test::World w;
+        QStringList urls;
+        for (int i = 1; i < 33000; ++i)
+            urls << QStringLiteral("http://h/s/f%1.jpg").arg(i);
+        urls[32100 - 1] = QStringLiteral("http://h/s/deep.html");
+        midWalk(w, urls, 32001);
+        for (int ticks = 0; w.fetcher.reads.empty() && ticks < 200; ++ticks) {
+            QVERIFY(w.urlTimer.armed() || ticks == 0);
+            w.urlTimer.fire();
+        }
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
+        QCOMPARE(w.fetcher.reads[0].url, QStringLiteral("http://h/s/deep.html"));
+        QCOMPARE(w.s.cur.curLink, 32100);
+    }
+
     // A read the fetcher refuses at once fails at once: optRetry + 1 tries a
     // tick apart, then the page is given up and the walk goes on.
     void refusedReadFailsAtOnce()

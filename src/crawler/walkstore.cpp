@@ -22,9 +22,6 @@ const QString kWarnText = QStringLiteral(u"ファイルの取得を完了しま�
 constexpr int kFilesAhead = 256;
 constexpr int kFilesToResume = kFilesAhead / 2;
 
-// The automatic crawl is not continued past this many links.
-constexpr int kCrawlLinkLimit = 32000;
-
 // The first row of the next hand-over: the row after the previous one's
 // last, or the first row when the list has been emptied since (a type
 // change), where files already on disk are then passed over without a request.
@@ -81,12 +78,6 @@ void nextStep(Ctx& ctx)
 void goOn(Ctx& ctx)
 {
     Shared& s = ctx.s;
-    if (s.table.count > kCrawlLinkLimit) {
-        ctx.own.walk.phase = Phase::Idle;
-        autoModeFromSwitch(s);
-        ctx.p.shell.setBusyPointer(false);
-        return;
-    }
     if (!s.has(flag::autoMode)) {
         ctx.own.walk.phase = Phase::Idle;
         return;
