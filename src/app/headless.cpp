@@ -142,6 +142,16 @@ bool saveLinkFile(House& h, ConsolePrompt& prompt, CrawlReport& report, const QS
     return saved;
 }
 
+// A start page that was never had means the crawl did not start.
+int statusAtEnd(const House& h, const CrawlReport& report, int signalled)
+{
+    if (signalled != 0)
+        return kSignalStatusBase + signalled;
+    if (report.pagesHad() == 0)
+        return cli::kUsageStatus;
+    return collector::tally(h.collector).failed != 0 ? kSomeFailed : 0;
+}
+
 int refuse(const QString& why)
 {
     const QByteArray line = (QStringLiteral("quillbarrow: ") + why + u'\n').toUtf8();
@@ -185,14 +195,9 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
     // Kept-alive connections close; nothing is left half written.
     collector::abandonAllTransfers(h.collector);
 
+    // The window's last word, before a save puts its own in panel 1.
     const QString finalText = ports.status.text(panel::Message);
-    int status = 0;
-    if (signalled != 0)
-        status = kSignalStatusBase + signalled;
-    else if (report.pagesHad() == 0)
-        status = cli::kUsageStatus;
-    else if (collector::tally(h.collector).failed != 0)
-        status = kSomeFailed;
+    int status = statusAtEnd(h, report, signalled);
     if (status <= kSomeFailed && !linkFile.isEmpty() && !saveLinkFile(h, ports.prompt, report, linkFile))
         status = kSomeFailed;
     report.finish(finalText);
