@@ -61,6 +61,7 @@ struct House {
 
     crawler::StateHandle crawlerState;
     crawler::Ports crawlerPorts;
+    crawler::Hooks crawlerHooks;
     crawler::Ctx crawler;
 };
 
