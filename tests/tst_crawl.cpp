@@ -256,11 +256,13 @@ private Q_SLOTS:
         w.urlTimer.fire();
         QCOMPARE(w.fetcher.reads.size(), fetched.isEmpty() ? 0u : 1u);
         if (fetched.isEmpty()) {
-            // Skipped without a batch or a wait: the range closes, the next tick comes at once.
-            QVERIFY(w.urlTimer.atOnce);
+            // Skipped without a batch or a wait: the range closes and the
+            // walk, with nothing more to fetch, goes on to its end at once.
             QVERIFY(!w.fileTimer.armed());
             QVERIFY(!w.s.has(flag::rangeOpen));
-            QCOMPARE(w.s.cur.crawlLevel, 2);
+            QCOMPARE(w.s.cur.crawlLevel, w.s.opt.level + 1);
+            QCOMPARE(
+                w.status.text(panel::Message), QStringLiteral(u"ファイル0/0個を取得して処理を完了しました"));
             return;
         }
         QCOMPARE(w.fetcher.reads[0].url, fetched);
