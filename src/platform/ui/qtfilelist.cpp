@@ -1,5 +1,6 @@
 #include "platform/ui/qtfilelist.h"
 
+#include "platform/ui/framepacer.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/itemevents.h"
 #include "platform/ui/thumbnails.h"
@@ -31,7 +32,7 @@ QString tipHtml(const QString& plain)
 }
 } // namespace
 
-QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
+QtFileList::QtFileList(QTreeWidget* widget, QObject* parent, Timer* frames)
     : QObject(parent)
     , w_(widget)
 {
@@ -94,6 +95,8 @@ QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
             showTip(tipRow_, tipAt_, true);
     });
     w_->viewport()->installEventFilter(this);
+    pacer_ = new FramePacer(
+        w_, [this] { showIcons(); }, frames, this);
     showIndicator();
 }
 
@@ -136,6 +139,12 @@ RowId QtFileList::rowIdAt(int row) const
 
 void QtFileList::flush()
 {
+    joinRows();
+    pacer_->flush();
+}
+
+void QtFileList::joinRows()
+{
     flushQueued_ = false;
     if (!w_ || pending_.empty())
         return;
@@ -153,6 +162,7 @@ void QtFileList::clear()
     qDeleteAll(pending_);
     pending_.clear();
     byId_.clear();
+    icons_.clear();
     if (w_) {
         w_->clear();
         w_->horizontalScrollBar()->setValue(0);
@@ -181,11 +191,11 @@ void QtFileList::addRow(RowId id, const QString& text, RowIcon icon, const QStri
         pending_.push_back(it);
         if (!flushQueued_) {
             flushQueued_ = true;
-            QMetaObject::invokeMethod(this, &QtFileList::flush, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &QtFileList::joinRows, Qt::QueuedConnection);
         }
         return;
     }
-    flush();
+    joinRows();
     ++events_->quiet;
     // After every row that does not sort after the new one: equal texts keep their arrival order.
     int lo = 0, hi = w_->topLevelItemCount();
@@ -237,20 +247,34 @@ QString QtFileList::rowUrl(int row) const
 RowIcon QtFileList::rowIcon(int row) const
 {
     const QTreeWidgetItem* it = at(row);
+    const auto waiting = icons_.find(static_cast<int>(idOf(it)));
+    if (waiting != icons_.end())
+        return waiting->second;
     return icons::rowIconOf(it ? it->data(0, kKeyRole).toString() : QString(), RowIcon::Waiting);
 }
 
 void QtFileList::setRowIcon(RowId id, RowIcon icon)
 {
-    const auto found = byId_.find(static_cast<int>(id));
-    if (found != byId_.end()) {
-        QTreeWidgetItem* it = found->second;
-        ++events_->quiet;
+    if (byId_.count(static_cast<int>(id)) == 0)
+        return;
+    icons_[static_cast<int>(id)] = icon;
+    pacer_->request();
+}
+
+// A file's red and green icons often come within one frame: only the last shows.
+void QtFileList::showIcons()
+{
+    ++events_->quiet;
+    for (const auto& [id, icon] : icons_) {
+        const auto found = byId_.find(id);
+        if (found == byId_.end())
+            continue;
         const QString key = icons::keyOf(icon);
-        it->setIcon(0, icons::image(key));
-        it->setData(0, kKeyRole, key);
-        --events_->quiet;
+        found->second->setIcon(0, icons::image(key));
+        found->second->setData(0, kKeyRole, key);
     }
+    icons_.clear();
+    --events_->quiet;
 }
 
 void QtFileList::setCheckBoxes(bool shown)
@@ -289,7 +313,7 @@ bool QtFileList::takesEnter(const QObject* w) const
 
 void QtFileList::sortNow()
 {
-    flush();
+    joinRows();
     if (!w_ || w_->topLevelItemCount() < 2)
         return;
     ++events_->quiet;
