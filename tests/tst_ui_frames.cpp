@@ -42,7 +42,7 @@ struct StatusView : View {
     QWidget* painted() override { return label; }
     void change(int i) override { port.setText(1, expected(i)); }
     QString shown() override { return label->text(); }
-    QString expected(int i) override { return QStringLiteral(u"%1/40 ファイル").arg(i + 1); }
+    QString expected(int i) override { return QStringLiteral(u"%1 個目のファイル").arg(i + 1); }
     void read() override { port.label(1); }
     QStatusBar bar;
     QtStatusBar port { &bar, nullptr, &frames };
@@ -164,7 +164,8 @@ void TstUiFrames::changesWithinAFrameShowOnce()
     QVERIFY(showSettled(*v));
     const QString before = v->shown();
     PaintCount count(v->painted());
-    for (int i = 0; i < 40; ++i) {
+    constexpr int kChanges = 39; // the last is not what the view showed first
+    for (int i = 0; i < kChanges; ++i) {
         v->change(i);
         QCoreApplication::processEvents();
     }
@@ -174,7 +175,7 @@ void TstUiFrames::changesWithinAFrameShowOnce()
     QVERIFY(frames.armed());
 
     frames.tickDue();
-    QCOMPARE(v->shown(), v->expected(39));
+    QCOMPARE(v->shown(), v->expected(kChanges - 1));
     QTRY_COMPARE(count.paints, 1);
     QCoreApplication::processEvents();
     QCOMPARE(count.paints, 1);

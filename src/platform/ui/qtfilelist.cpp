@@ -19,7 +19,7 @@
 namespace qb {
 
 namespace {
-constexpr int kKeyRole = Qt::UserRole;
+constexpr int kKeyRole = Qt::UserRole; // the key of the image the row draws
 constexpr int kIdRole = Qt::UserRole + 1;
 // Rows measured when the columns fit their contents: enough for a fair width,
 // few enough that a list of thousands fits at once.
@@ -162,7 +162,7 @@ void QtFileList::clear()
     qDeleteAll(pending_);
     pending_.clear();
     byId_.clear();
-    icons_.clear();
+    newIcons_.clear();
     if (w_) {
         w_->clear();
         w_->horizontalScrollBar()->setValue(0);
@@ -185,7 +185,7 @@ void QtFileList::addRow(RowId id, const QString& text, RowIcon icon, const QStri
     it->setText(0, text);
     it->setText(1, url);
     it->setData(0, kIdRole, static_cast<int>(id));
-    byId_[static_cast<int>(id)] = it;
+    byId_[static_cast<int>(id)] = { it, icon, icon };
     if (!sorted_) {
         // One insertion of many rows costs the widget about what one row does.
         pending_.push_back(it);
@@ -246,18 +246,17 @@ QString QtFileList::rowUrl(int row) const
 
 RowIcon QtFileList::rowIcon(int row) const
 {
-    const QTreeWidgetItem* it = at(row);
-    const auto waiting = icons_.find(static_cast<int>(idOf(it)));
-    if (waiting != icons_.end())
-        return waiting->second;
-    return icons::rowIconOf(it ? it->data(0, kKeyRole).toString() : QString(), RowIcon::Waiting);
+    const auto found = byId_.find(static_cast<int>(idOf(at(row))));
+    return found != byId_.end() ? found->second.icon : RowIcon::Waiting;
 }
 
 void QtFileList::setRowIcon(RowId id, RowIcon icon)
 {
-    if (byId_.count(static_cast<int>(id)) == 0)
+    const auto found = byId_.find(static_cast<int>(id));
+    if (found == byId_.end() || found->second.icon == icon)
         return;
-    icons_[static_cast<int>(id)] = icon;
+    found->second.icon = icon;
+    newIcons_.push_back(static_cast<int>(id));
     pacer_->request();
 }
 
@@ -265,15 +264,23 @@ void QtFileList::setRowIcon(RowId id, RowIcon icon)
 void QtFileList::showIcons()
 {
     ++events_->quiet;
-    for (const auto& [id, icon] : icons_) {
+    for (const int id : newIcons_) {
         const auto found = byId_.find(id);
         if (found == byId_.end())
             continue;
-        const QString key = icons::keyOf(icon);
-        found->second->setIcon(0, icons::image(key));
-        found->second->setData(0, kKeyRole, key);
+        Row& r = found->second;
+        if (r.shown == r.icon)
+            continue;
+        const QString key = icons::keyOf(r.icon);
+        {
+            // The key goes with the icon's own change: one repaint of the row, not two.
+            const QSignalBlocker once(r.item->treeWidget() ? r.item->treeWidget()->model() : nullptr);
+            r.item->setData(0, kKeyRole, key);
+        }
+        r.item->setIcon(0, icons::image(key));
+        r.shown = r.icon;
     }
-    icons_.clear();
+    newIcons_.clear();
     --events_->quiet;
 }
 
@@ -385,7 +392,7 @@ void QtFileList::fitColumns()
 void QtFileList::showTip(RowId row, const QPoint& global, bool refresh)
 {
     const auto found = byId_.find(static_cast<int>(row));
-    QTreeWidgetItem* it = w_ && found != byId_.end() ? found->second : nullptr;
+    QTreeWidgetItem* it = w_ && found != byId_.end() ? found->second.item : nullptr;
     const RowTip tip = it && tipOf ? tipOf(row) : RowTip {};
     if (!it || tip.text.isEmpty() || !it->treeWidget()) {
         if (!refresh)

@@ -96,8 +96,13 @@ private:
     ItemEvents* events_ = nullptr; // a child of this view
     Thumbnails* thumbs_ = nullptr; // a child of this view
     std::vector<QTreeWidgetItem*> pending_; // rows not yet in the widget, owned here
-    std::unordered_map<int, QTreeWidgetItem*> byId_; // every row, in the widget or waiting
-    std::unordered_map<int, RowIcon> icons_; // new icons by row id, for the next frame
+    struct Row {
+        QTreeWidgetItem* item;
+        RowIcon icon; // the latest
+        RowIcon shown; // on the widget
+    };
+    std::unordered_map<int, Row> byId_; // every row, in the widget or waiting
+    std::vector<int> newIcons_; // rows whose icon changed since the last frame
     FramePacer* pacer_ = nullptr; // a child of this view
     // A blank row per icon and check box state: new rows are copies that share its data.
     std::map<std::pair<RowIcon, bool>, std::unique_ptr<QTreeWidgetItem>> blankRows_;
