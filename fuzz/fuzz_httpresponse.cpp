@@ -38,14 +38,14 @@ Outcome run(const QByteArray& raw, const QList<qsizetype>& cuts, bool close)
         const qsizetype end = i < cuts.size() ? cuts[i] : raw.size();
         const ReadStep st = feedResponse(slot, QByteArrayView(raw).sliced(at, end - at));
         at = end;
-        out.body += st.body;
+        out.body += joined(st.body);
         out.verdict = st.verdict;
         out.location = st.location;
         decided = st.verdict != Verdict::NeedMore;
     }
     if (!decided && close) {
         const ReadStep st = closeResponse(slot);
-        out.body += st.body;
+        out.body += joined(st.body);
         out.verdict = st.verdict;
     }
     out.status = slot.status;

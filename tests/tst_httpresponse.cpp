@@ -23,7 +23,7 @@ Outcome run(const QList<QByteArray>& blocks, bool close)
     Outcome out;
     for (const QByteArray& b : blocks) {
         const ReadStep st = feedResponse(slot, b);
-        out.body += st.body;
+        out.body += joined(st.body);
         out.verdict = st.verdict;
         out.location = st.location;
         if (st.verdict != Verdict::NeedMore)
@@ -31,7 +31,7 @@ Outcome run(const QList<QByteArray>& blocks, bool close)
     }
     if (close) {
         const ReadStep st = closeResponse(slot);
-        out.body += st.body;
+        out.body += joined(st.body);
         out.verdict = st.verdict;
     }
     return out;
