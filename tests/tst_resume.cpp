@@ -5,8 +5,8 @@
 #include "app/storing.h"
 #include "base/vocab.h"
 #include "collector/attemptend.h"
-#include "crawler/crawlcontrol.h"
 #include "compress.h"
+#include "crawler/crawlcontrol.h"
 #include "realstore.h"
 #include "testserver.h"
 
@@ -151,6 +151,7 @@ private slots:
     void resumed();
     void keptOverStopAndClose_data();
     void keptOverStopAndClose();
+    void largePartDescribedAsItBegins();
     void unresumablePartsCleared();
 };
 
@@ -246,8 +247,12 @@ void TestResume::keptOverStopAndClose()
     rig.list({ "/k/keep.bin", "/k/lose.bin" });
     beginStoring(rig.store.w.house);
     // Both bodies are cut and held open by the server.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.files().value("k/.keep.bin.part").size() == kCut && rig.files().size() == 3, 10000);
+    const auto bothCut = [&rig] {
+        const QMap<QString, QByteArray> files = rig.files();
+        return files.size() == 2 && files.value("k/.keep.bin.part").size() == kCut
+            && files.last().size() == kCut;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bothCut(), 10000);
     if (close)
         collector::abandonAllTransfers(rig.store.w.collector);
     else
@@ -261,6 +266,19 @@ void TestResume::keptOverStopAndClose()
     QCOMPARE(headerOf(rig.requestsFor("/k/keep.bin").value(1), "Range"),
         "bytes=" + QByteArray::number(kCut) + "-");
     QCOMPARE(headerOf(rig.requestsFor("/k/lose.bin").value(1), "Range"), QByteArray());
+}
+
+// A long transfer's part outlives a crash: its sidecar is there while it runs.
+void TestResume::largePartDescribedAsItBegins()
+{
+    Rig rig;
+    const QByteArray big = test::bytesOf(9 * 1024 * 1024, 9);
+    rig.serve("/l/big.bin", { cut200(kTag, kCut, big, true) });
+    rig.list({ "/l/big.bin" });
+    beginStoring(rig.store.w.house);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.files().value("l/.big.bin.part").size() == kCut, 10000);
+    QVERIFY(rig.files().contains("l/.big.bin.resume"));
+    collector::abandonAllTransfers(rig.store.w.collector);
 }
 
 // A run clears the folders it stores into of part files no attempt can go

@@ -16,6 +16,9 @@ namespace {
 
 // Room left for the random part when a long file name is shortened for its temporary twin.
 constexpr qsizetype kTempNameKeep = 96;
+// A body this large (or of no announced size) gets its sidecar as it begins:
+// a sidecar costs a write to disk, which only a long transfer is worth.
+constexpr qint64 kDescribeEarlyBytes = 8 * 1024 * 1024;
 // A body whose first bytes past this are still blank is taken for a file.
 constexpr qsizetype kMaxBlankLead = 4096;
 
@@ -58,21 +61,30 @@ std::shared_ptr<QFile> createTemporary(const QString& target)
     return nullptr;
 }
 
-// The target's part file, fresh or continued. A fresh one that names a
-// version gets its sidecar first, so a kept part is never without one.
+bool describe(AttemptFile& a)
+{
+    a.described = writeSidecar(sidecarPathOf(a.targetPath), a.info);
+    return a.described;
+}
+
+// The target's part file, fresh or continued. A fresh one loses the sidecar
+// of what it held before; a large one that names a version gets its own.
 std::shared_ptr<QFile> openPart(AttemptFile& a)
 {
     auto f = std::make_shared<QFile>(partPathOf(a.targetPath));
     if (a.appending) {
         // The sidecar was read when the range was asked for; it stays.
+        a.described = true;
         if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return nullptr;
         return f;
     }
+    a.described = false;
     QFile::remove(sidecarPathOf(a.targetPath));
     if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return nullptr;
-    if (!a.info.validator.isEmpty() && !writeSidecar(sidecarPathOf(a.targetPath), a.info))
+    const bool large = a.info.total < 0 || a.info.total >= kDescribeEarlyBytes;
+    if (!a.info.validator.isEmpty() && large && !describe(a))
         a.info.validator.clear(); // not resumable, but the body can still be had
     return f;
 }
@@ -170,7 +182,7 @@ void leaveBody(AttemptFile& a)
         return;
     a.file->close();
     const bool resumable = a.keepable && !a.info.validator.isEmpty()
-        && a.file->error() == QFileDevice::NoError && a.file->size() > 0;
+        && a.file->error() == QFileDevice::NoError && a.file->size() > 0 && (a.described || describe(a));
     if (!resumable) {
         discardBody(a);
         return;

@@ -21,7 +21,9 @@ class QFile;
 // ".NAME.part", with a sidecar ".NAME.resume" beside it that says which URL
 // and which version of the file it holds. An attempt that ends partway keeps
 // both, and a later one, in this run or the next, appends to it. Any other
-// body is dropped when its attempt ends without it.
+// body is dropped when its attempt ends without it. The sidecar is written
+// when the attempt ends partway, and for a large body also when it begins,
+// so that it outlives a crash; a part file without one is never resumed.
 namespace qb::collector {
 
 // Why the local side could not take a body. None of these is the server's
@@ -53,6 +55,7 @@ struct AttemptFile {
     bool keepable = false;
     PartInfo info; // what the part file holds; an empty validator: drop it when cut short
     bool appending = false; // the body continues the part file's bytes
+    bool described = false; // the sidecar names what the part file holds
 };
 
 // The target's part file and its sidecar.
