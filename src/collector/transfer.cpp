@@ -69,7 +69,6 @@ void resetAnswer(Slot& slot)
     ++w.serial;
     w.ask.reset();
     w.askTotal = -1;
-    w.judged = false;
     w.decoder.reset();
 }
 

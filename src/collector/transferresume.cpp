@@ -77,7 +77,6 @@ HeadCall judgeHead(Ctx& ctx, int k)
     AttemptFile& a = slot.attempt;
     const HeadInfo& h = slot.reader.head;
     const int code = slot.reader.status;
-    w.judged = true;
     if (w.ask && code == 416)
         return HeadCall::StartOver; // the kept part is not a prefix of the file as it is now
     if (code < 200 || code >= 300)

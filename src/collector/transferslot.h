@@ -19,7 +19,6 @@ struct Wire {
     std::unique_ptr<char[]> block;
     std::optional<RangeAsk> ask; // the rest of a kept part asked for
     qint64 askTotal = -1; // the whole file's size the kept part expects; -1 = not known
-    bool judged = false; // the response's header has been weighed
     bool startedOver = false; // asked again without a range: the answer did not fit the kept part
     std::unique_ptr<BodyDecoder> decoder; // a body in gzip or deflate
     quint64 serial = 0; // counts attempts, so a read loop notices one ending under it
