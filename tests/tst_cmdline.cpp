@@ -164,8 +164,6 @@ void TstCmdline::answersWithoutDisplay_data()
     QTest::newRow("bad value") << QStringList { "--crawl", "http://h/", "--retries", "11" } << 2 << QString()
                                << "--retries";
     QTest::newRow("unknown option") << QStringList { "--display-all" } << 2 << QString() << "--display-all";
-    // No window for a crawl, whatever this build can do with it.
-    QTest::newRow("crawl") << QStringList { "--crawl", "http://127.0.0.1:1/" } << 2 << QString() << "--crawl";
 }
 
 void TstCmdline::answersWithoutDisplay()

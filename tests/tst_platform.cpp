@@ -1,5 +1,6 @@
-// The Qt timer and the per-user store.
+// The Qt timer, the per-user store, whole-file writes and the console's lines.
 
+#include "platform/console/consoleout.h"
 #include "platform/qttimer.h"
 #include "platform/qtuserstore.h"
 #include "platform/wholefile.h"
@@ -163,6 +164,42 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(150, 's'));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "f" });
+    }
+
+    // On a terminal the bar is erased before each line and drawn again
+    // under it, and not drawn again when it has not moved; elsewhere only
+    // the lines go out.
+    void consoleBarStaysUnderTheLines_data()
+    {
+        QTest::addColumn<bool>("withBar");
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray bar = "[##########....................] 1/3";
+        const QByteArray erase = "\r\x1b[K";
+        QTest::newRow("terminal") << true
+                                  << bar + erase + QByteArray("ページ a\n") + bar + erase + "[<=>"
+                + QByteArray(27, '.') + ']' + erase + QByteArray("b\n");
+        QTest::newRow("pipe") << false << QByteArray("ページ a\nb\n");
+    }
+    void consoleBarStaysUnderTheLines()
+    {
+        QFETCH(bool, withBar);
+        QFETCH(QByteArray, written);
+        std::FILE* f = std::tmpfile();
+        QVERIFY(f);
+        {
+            ConsoleOut out(f, withBar);
+            out.bar(1, 3);
+            out.line(QStringLiteral(u"ページ a"));
+            out.bar(1, 3);
+            out.bar(0, 0);
+            out.clearBar();
+            out.line(QStringLiteral("b"));
+        }
+        std::rewind(f);
+        QByteArray got(256, '\0');
+        got.resize(static_cast<qsizetype>(std::fread(got.data(), 1, 256, f)));
+        std::fclose(f);
+        QCOMPARE(got, written);
     }
 };
 

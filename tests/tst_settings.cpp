@@ -2,6 +2,7 @@
 #include "files.h"
 #include "platform/codepage.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
 using namespace qb;
@@ -281,6 +282,65 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(QDir(apps).filePath(settings::kDesktopEntry)));
         QVERIFY(!settings::isInstalledProgram(bin));
         QCOMPARE(settings::locate(bin, user), QDir(bin).filePath(settings::kFileName));
+    }
+
+    // find names the file locate would return, and makes nothing; where it
+    // names none, locate would have made one.
+    void findIsLocateWithoutCreating_data()
+    {
+        QTest::addColumn<QString>("program"); // below the temporary folder
+        QTest::addColumn<bool>("beside"); // a file beside the program
+        QTest::addColumn<bool>("perUser"); // a file in the per-user folder
+        QTest::addColumn<bool>("found");
+        QTest::newRow("beside") << "app" << true << true << true;
+        QTest::newRow("writable folder, no file") << "app" << false << true << false;
+        QTest::newRow("folder that cannot be, per-user file") << "plain/app" << false << true << true;
+        QTest::newRow("folder that cannot be, nothing") << "plain/app" << false << false << false;
+        QTest::newRow("installed, per-user file") << "usr/bin" << true << true << true;
+        QTest::newRow("installed, nothing") << "usr/bin" << true << false << false;
+    }
+    void findIsLocateWithoutCreating()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, beside);
+        QFETCH(bool, perUser);
+        QFETCH(bool, found);
+        QTemporaryDir dir;
+        QVERIFY(test::writeFile(dir.filePath(QStringLiteral("plain")), "a file"));
+        const QString app = dir.filePath(program);
+        const QString user = dir.filePath(QStringLiteral("user"));
+        if (!program.startsWith(QStringLiteral("plain")))
+            QVERIFY(QDir().mkpath(app));
+        if (program.startsWith(QStringLiteral("usr"))) {
+            const QString apps = dir.filePath(QStringLiteral("usr/share/applications"));
+            QVERIFY(QDir().mkpath(apps));
+            QVERIFY(test::writeFile(QDir(apps).filePath(settings::kDesktopEntry), "[Desktop Entry]\n"));
+        }
+        if (beside)
+            QVERIFY(test::writeFile(QDir(app).filePath(settings::kFileName), "optLevel=5\r\n"));
+        if (perUser) {
+            QVERIFY(QDir().mkpath(user));
+            QVERIFY(test::writeFile(QDir(user).filePath(settings::kFileName), "optLevel=2\r\n"));
+        }
+        const auto everything = [&dir] {
+            QStringList out;
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                QDirIterator::Subdirectories);
+            while (it.hasNext())
+                out << it.next();
+            out.sort();
+            return out;
+        };
+        const QStringList before = everything();
+
+        const std::optional<QString> f = settings::find(app, user);
+        QCOMPARE(everything(), before);
+        QCOMPARE(f.has_value(), found);
+        const QString located = settings::locate(app, user);
+        if (found)
+            QCOMPARE(*f, located);
+        else
+            QVERIFY(!before.contains(located) && QFileInfo::exists(located));
     }
 
     void unreadableFileGivesDefaults()

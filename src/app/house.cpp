@@ -14,7 +14,7 @@ House::House(const Ports& p)
     , crawlerState(crawler::makeState())
     , crawlerPorts { ports.urlTimer, ports.watchdog, ports.fetcher, ports.tree, ports.list, ports.status,
         ports.commands, ports.prompt, ports.shell }
-    , crawler { *crawlerState, s, crawlerPorts, collector, views, timing }
+    , crawler { *crawlerState, s, crawlerPorts, collector, views, timing, crawlerHooks }
 {
 }
 

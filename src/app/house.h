@@ -60,6 +60,7 @@ struct House {
 
     crawler::StateHandle crawlerState;
     crawler::Ports crawlerPorts;
+    crawler::Hooks crawlerHooks;
     crawler::Ctx crawler;
 };
 

@@ -53,7 +53,10 @@ void splashLoad(Shared& s)
     s.str.tempFolder = QDir::tempPath() + u'/';
 }
 
-QStringList loadMainState(House& h)
+namespace {
+
+// The views, timers and commands as the load step leaves them.
+void resetWindowState(House& h)
 {
     Shared& s = h.s;
     Ports& p = h.ports;
@@ -71,20 +74,37 @@ QStringList loadMainState(House& h)
     p.commands.setEnabled(Command::FileAdd, false);
     p.commands.setEnabled(Command::ViewStop, true);
     p.commands.setEnabled(Command::FileBegin, false);
+}
 
-    settings::readSettings(s, s.str.settingsPath);
+// After the settings: the storage folder in use, the state word, an empty table.
+void settleLoadedState(House& h)
+{
+    Shared& s = h.s;
     s.str.storeFolder = s.str.savedStoreFolder;
-    p.status.setText(panel::Folder, panel::FolderPrefix + s.str.storeFolder);
-
-    // The history comes from a second pass over the file, from its start.
-    const QStringList history
-        = settings::historyOf(settings::readLines(s.str.settingsPath).value_or(QStringList()));
-
+    h.ports.status.setText(panel::Folder, panel::FolderPrefix + s.str.storeFolder);
     s.stateFlags &= flag::ignoreOtherSites;
     s.str.linkFilePath.clear();
     s.table.count = 0;
     growLinkTable(s.table);
-    return history;
+}
+
+} // namespace
+
+QStringList loadMainState(House& h)
+{
+    Shared& s = h.s;
+    resetWindowState(h);
+    settings::readSettings(s, s.str.settingsPath);
+    settleLoadedState(h);
+    // The history comes from a second pass over the file, from its start.
+    return settings::historyOf(settings::readLines(s.str.settingsPath).value_or(QStringList()));
+}
+
+void loadMainStateFrom(House& h, const QStringList& lines)
+{
+    resetWindowState(h);
+    settings::applyLines(h.s, lines);
+    settleLoadedState(h);
 }
 
 void cancelReadsForClose(House& h)

@@ -30,6 +30,9 @@ void splashLoad(Shared& s);
 // folder panel, the state word. The caller has set appFolder and settingsPath.
 // Returns the URL history for the URL box.
 QStringList loadMainState(House& h);
+// The same over settings lines already read, for a run that finds the file
+// itself (and may have none); settingsPath is left as the caller set it.
+void loadMainStateFrom(House& h, const QStringList& lines);
 
 // The close command: cancel the page reads; the caller then closes the window.
 void cancelReadsForClose(House& h);

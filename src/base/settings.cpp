@@ -231,11 +231,25 @@ bool isInstalledProgram(const QString& appFolder)
         && QFileInfo::exists(dir.filePath(QStringLiteral("../share/applications/") + kDesktopEntry));
 }
 
+namespace {
+
+QString perUserFolder(const QString& userConfigFolder)
+{
+    return userConfigFolder.isEmpty() ? QDir::homePath() : userConfigFolder;
+}
+
+// An installed program's folder belongs to the system, even for a user who
+// may write there: nothing of the user's goes beside it.
+bool besideProgram(const QString& appFolder)
+{
+    return !appFolder.isEmpty() && !isInstalledProgram(appFolder);
+}
+
+} // namespace
+
 QString locate(const QString& appFolder, const QString& userConfigFolder)
 {
-    // An installed program's folder belongs to the system, even for a user
-    // who may write there: nothing of the user's goes beside it.
-    if (!appFolder.isEmpty() && !isInstalledProgram(appFolder)) {
+    if (besideProgram(appFolder)) {
         const QString beside = QDir(appFolder).filePath(kFileName);
         if (QFileInfo::exists(beside))
             return beside;
@@ -243,13 +257,28 @@ QString locate(const QString& appFolder, const QString& userConfigFolder)
         if (writeLines(beside, defaultLines()))
             return beside;
     }
-    const QString folder = userConfigFolder.isEmpty() ? QDir::homePath() : userConfigFolder;
+    const QString folder = perUserFolder(userConfigFolder);
     const QString perUser = QDir(folder).filePath(kFileName);
     if (!QFileInfo::exists(perUser)) {
         QDir().mkpath(folder);
         writeLines(perUser, defaultLines());
     }
     return perUser;
+}
+
+std::optional<QString> find(const QString& appFolder, const QString& userConfigFolder)
+{
+    if (besideProgram(appFolder)) {
+        const QString beside = QDir(appFolder).filePath(kFileName);
+        if (QFileInfo::exists(beside))
+            return beside;
+        if (QFileInfo(appFolder).isWritable())
+            return std::nullopt;
+    }
+    const QString perUser = QDir(perUserFolder(userConfigFolder)).filePath(kFileName);
+    if (QFileInfo::exists(perUser))
+        return perUser;
+    return std::nullopt;
 }
 
 } // namespace qb::settings

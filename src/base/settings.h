@@ -103,5 +103,10 @@ bool isInstalledProgram(const QString& appFolder);
 // file is created with the six key lines. The path is returned even when the
 // file could not be created.
 QString locate(const QString& appFolder, const QString& userConfigFolder);
+// The file locate would return, found without creating anything: nullopt
+// where locate would create it (a program run without a window then reads
+// defaultLines(), as the window would from the file it creates). Whether the
+// program's folder is writable is judged by its permissions, not by a write.
+std::optional<QString> find(const QString& appFolder, const QString& userConfigFolder);
 
 } // namespace qb::settings

@@ -138,6 +138,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
         // start page, so the views match the reset table and nothing hangs.
         p.commands.setEnabled(Command::FileAdd, true);
         siteNotFound(ctx, root);
+        ctx.hooks.pageEnded(url, msg::SiteNotFound);
     }
 }
 

@@ -13,12 +13,13 @@
 #include "platform/treeview.h"
 #include "views/views.h"
 
+#include <functional>
 #include <memory>
 
 // The crawler's face: what its operations are handed. Its state (the open
 // range, the walk, a pending start) is its own, behind a handle the roof
-// holds; it drives storing through the collector's context and shows pages
-// through the views'.
+// holds; it drives storing through the collector's context, shows pages
+// through the views' and tells the roof of each page's end through its hooks.
 namespace qb::crawler {
 
 struct State; // crawlstate.h, seen only inside src/crawler
@@ -40,6 +41,14 @@ struct Ports {
     Shell& shell;
 };
 
+// What the crawler tells the roof; the roof wires it once. Unwired, it does nothing.
+struct Hooks {
+    // A page's read is over for good: had (read and scanned; failure empty),
+    // or given up, with the text that says why.
+    std::function<void(const QString& url, const QString& failure)> pageEnded
+        = [](const QString&, const QString&) {};
+};
+
 struct Ctx {
     State& own;
     Shared& s;
@@ -47,6 +56,7 @@ struct Ctx {
     collector::Ctx& collector;
     views::Ctx& views;
     const Timing& timing;
+    Hooks& hooks;
 };
 
 } // namespace qb::crawler

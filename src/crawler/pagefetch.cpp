@@ -116,6 +116,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
         p.commands.setEnabled(Command::FileAdd, true);
         s.clear(flag::rootFetchBusy);
         siteNotFound(ctx, kRootNode);
+        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
         return;
     }
 
@@ -132,6 +133,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
 
     if (s.table.count == 1 && ctx.own.pageNotFound) {
         siteNotFound(ctx, kRootNode);
+        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
         return;
     }
 
@@ -140,6 +142,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
     s.cur.crawlLevel = 1;
+    ctx.hooks.pageEnded(r.url, QString());
 
     if (s.has(flag::autoMode)) {
         p.shell.setBusyPointer(true);
@@ -180,6 +183,7 @@ void linkPage(Ctx& ctx, const FetchReport& r)
 
     if (stopped(s))
         return;
+    ctx.hooks.pageEnded(r.url, QString());
     finishCrawlStep(ctx);
     p.shell.setBusyPointer(false);
 }

@@ -1,0 +1,207 @@
+#include "app/headless.h"
+
+#include "app/crawlreport.h"
+#include "app/crawlsetup.h"
+#include "app/house.h"
+#include "app/startup.h"
+#include "app/wiring.h"
+#include "base/settings.h"
+#include "base/switches.h"
+#include "base/vocab.h"
+#include "collector/attemptend.h"
+#include "collector/dispatch.h"
+#include "collector/localname.h"
+#include "collector/progress.h"
+#include "crawler/crawlcontrol.h"
+#include "crawler/scheduler.h"
+#include "platform/console/consoleframe.h"
+#include "platform/console/consoleout.h"
+#include "platform/console/consoleviews.h"
+#include "platform/qtclock.h"
+#include "platform/qtpagefetcher.h"
+#include "platform/qtsocket.h"
+#include "platform/qttimer.h"
+#include "platform/quitsignals.h"
+#include "tools/linkfile.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <array>
+#include <cstdio>
+
+namespace qb::headless {
+
+namespace {
+
+constexpr int kSomeFailed = 1;
+constexpr int kSignalStatusBase = 128;
+
+// The program's ports, with the console in place of the window.
+struct ConsolePorts {
+    explicit ConsolePorts(ConsoleOut& out)
+        : shell(&out)
+    {
+    }
+
+    QtTimer urlTimer, fileTimer, watchdog;
+    QtClock clock;
+    QtPageFetcher fetcher;
+    std::array<QtSocket, collector::kSocketCount> sockets;
+    MemoryStore store;
+    ConsolePrompt prompt;
+    ConsoleShell shell;
+    ConsoleTree tree;
+    ConsoleList list;
+    ConsoleStatus status;
+    ConsoleCommands commands;
+
+    Ports ports()
+    {
+        return Ports { urlTimer, fileTimer, watchdog, clock, fetcher,
+            { &sockets[0], &sockets[1], &sockets[2], &sockets[3] }, store, prompt, shell, tree, list, status,
+            commands };
+    }
+};
+
+// Every page, file and box the crawl shows is told to the report as well.
+void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
+{
+    h.crawlerHooks.pageEnded
+        = [&report](const QString& url, const QString& failure) { report.pageEnded(url, failure); };
+    const auto showFile = h.collectorHooks.showFile;
+    h.collectorHooks.showFile = [&h, &report, showFile](const QString& url, RowIcon icon) {
+        showFile(url, icon);
+        switch (icon) {
+        case RowIcon::Travelling:
+            report.fileStarted(url);
+            break;
+        case RowIcon::Stored:
+            report.fileStored(url, collector::localPathOf(h.s, url));
+            break;
+        case RowIcon::Failed:
+            report.fileFailed(url, collector::failReasonOf(h.collector, url));
+            break;
+        case RowIcon::Waiting:
+            break;
+        }
+    };
+    prompt.onMessage
+        = [&report](MsgIcon, const QString& title, const QString& text) { report.box(title, text); };
+}
+
+// The window's load step, over the settings file found but not created.
+void load(House& h)
+{
+    Shared& s = h.s;
+    splashLoad(s);
+    s.str.appFolder = QCoreApplication::applicationDirPath();
+    const std::optional<QString> path = settings::find(
+        s.str.appFolder, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    s.str.settingsPath = path.value_or(QString());
+    const QStringList lines
+        = path ? settings::readLines(*path).value_or(QStringList()) : settings::defaultLines();
+    loadMainStateFrom(h, lines);
+    // The automatic mode, as if its switch had been clicked.
+    setSwitches(s, h.ports.status, Switches { true, false, false });
+}
+
+// Nothing of the crawl is in flight: no page read, scan or step to come, no
+// transfer or retry.
+bool runOver(const House& h)
+{
+    return !crawler::cursorBusy(h.crawler) && !collector::storingRunning(h.collector);
+}
+
+// Runs the event loop until the crawl has nothing left in flight.
+void runToEnd(QCoreApplication& app, House& h)
+{
+    QObject guard;
+    QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &guard, [&app, &h] {
+            if (runOver(h))
+                app.exit();
+        });
+    app.exec();
+}
+
+// Written as Save would write it, to the path the command line named; the
+// settings file does not learn its folder.
+bool saveLinkFile(House& h, ConsolePrompt& prompt, CrawlReport& report, const QString& path)
+{
+    h.s.str.linkFilePath = path;
+    QString why;
+    prompt.onMessage = [&why](MsgIcon, const QString&, const QString& text) { why = text; };
+    const bool saved = tools::saveLinkFile(h.tools);
+    if (saved)
+        report.linkFileSaved(path);
+    else
+        report.linkFileFailed(path, why.remove(QDir::toNativeSeparators(path)));
+    return saved;
+}
+
+// A start page that was never had means the crawl did not start.
+int statusAtEnd(const House& h, const CrawlReport& report, int signalled)
+{
+    if (signalled != 0)
+        return kSignalStatusBase + signalled;
+    if (report.pagesHad() == 0)
+        return cli::kUsageStatus;
+    return collector::tally(h.collector).failed != 0 ? kSomeFailed : 0;
+}
+
+int refuse(const QString& why)
+{
+    const QByteArray line = (QStringLiteral("quillbarrow: ") + why + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
+    return cli::kUsageStatus;
+}
+
+} // namespace
+
+int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quillbarrow"));
+    ConsoleOut out(stderr, !c.quiet && isTerminal(stderr));
+    CrawlReport report(out, c.quiet);
+    ConsolePorts ports(out);
+    House h(ports.ports());
+    connectPorts(h);
+    connectReport(h, ports.prompt, report);
+
+    load(h);
+    applyCrawlOptions(h.s, c);
+    if (const std::optional<QString> why = prepareStoreFolder(h.s))
+        return refuse(*why);
+    const QString linkFile = c.saveFile ? QDir::current().absoluteFilePath(*c.saveFile) : QString();
+    if (!linkFile.isEmpty())
+        if (const std::optional<QString> why = checkLinkFileTarget(linkFile))
+            return refuse(*why);
+
+    int signalled = 0;
+    const QuitSignals quitSignals([&](int signo) {
+        if (signalled != 0)
+            return;
+        signalled = signo;
+        report.stopping();
+        crawler::stopCrawl(h.crawler);
+    });
+
+    crawler::enterPressed(h.crawler, c.url);
+    runToEnd(app, h);
+    // Kept-alive connections close; nothing is left half written.
+    collector::abandonAllTransfers(h.collector);
+
+    // The window's last word, before a save puts its own in panel 1.
+    const QString finalText = ports.status.text(panel::Message);
+    int status = statusAtEnd(h, report, signalled);
+    if (status <= kSomeFailed && !linkFile.isEmpty() && !saveLinkFile(h, ports.prompt, report, linkFile))
+        status = kSomeFailed;
+    report.finish(finalText);
+    return status;
+}
+
+} // namespace qb::headless

@@ -1,0 +1,342 @@
+// The crawl without a window, run as the program itself in a child process
+// with no display: it stores what the window's automatic mode stores (that
+// crawl run here in-process as the reference), says what it did, ends with
+// the status a script can test, leaves the settings file and the user's
+// folders alone, and ends as Stop does on SIGINT or SIGTERM.
+
+#include "base/vocab.h"
+#include "crawlrig.h"
+#include "files.h"
+#include "tools/linkcodec.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+
+using namespace qb;
+using qb::test::CrawlRig;
+using qb::test::pageOf;
+using qb::test::TestServer;
+
+namespace {
+
+// The settings file beside the program: naming the storage folder, naming none, or missing.
+enum class Settings { WithStore, WithoutStore, None };
+
+struct Run {
+    int status = -1;
+    QStringList lines; // standard error
+    QByteArray out; // standard output
+};
+
+// Every file below folder, hidden ones too, relative to it and sorted.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QStringList linesStartingWith(const QStringList& lines, const QString& word)
+{
+    QStringList out;
+    for (const QString& l : lines)
+        if (l.startsWith(word))
+            out << l;
+    return out;
+}
+
+// A site in /s/ two levels deep, a page in another folder, a file linked
+// from two pages, and a file of another type.
+void buildSite(CrawlRig& r)
+{
+    r.page("/s/index.html", pageOf({ "a.html", "b.html", "/o/x.html", "top.jpg", "sub/deep.jpg", "n.gif" }));
+    r.page("/s/a.html", pageOf({ "a2.html", "fa.jpg", "top.jpg" }));
+    r.page("/s/b.html", pageOf({ "fb.jpg" }));
+    r.page("/s/a2.html", pageOf({ "fa2.jpg" }));
+    r.page("/o/x.html", pageOf({ "fo.jpg" }));
+    for (const char* f :
+        { "/s/top.jpg", "/s/sub/deep.jpg", "/s/fa.jpg", "/s/fb.jpg", "/s/fa2.jpg", "/o/fo.jpg", "/s/n.gif" })
+        r.file(f);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Settings)
+
+class TstHeadless : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void storesAsTheAutomaticMode();
+    void exitStatus_data();
+    void exitStatus();
+    void signalEndsAsStop_data();
+    void signalEndsAsStop();
+
+private:
+    void writeSettings(Settings kind);
+    void start(QProcess& p, const QStringList& args);
+    Run finish(QProcess& p);
+    Run run(const QStringList& args);
+    void checkLeftAlone();
+
+    QTemporaryDir dir_;
+    QString program_; // a copy of the program in a folder of its own
+    QString ini_; // the settings file beside it
+    QByteArray iniBytes_;
+    QString home_;
+    QString store_; // the storage folder the settings file names
+};
+
+void TstHeadless::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    // The settings file is found beside the program, as the window finds it.
+    const QString folder = dir_.filePath(QStringLiteral("prog"));
+    QVERIFY(QDir().mkpath(folder));
+    program_ = folder + QStringLiteral("/quillbarrow");
+    QVERIFY(QFile::copy(QStringLiteral(QB_PROGRAM), program_));
+    ini_ = folder + u'/' + QStringLiteral("Quillbarrow.ini");
+    home_ = dir_.filePath(QStringLiteral("home"));
+    store_ = dir_.filePath(QStringLiteral("store"));
+}
+
+void TstHeadless::init()
+{
+    QVERIFY(QDir(home_).removeRecursively() && QDir().mkpath(home_));
+    QVERIFY(QDir(store_).removeRecursively() && QDir().mkpath(store_));
+    writeSettings(Settings::WithStore);
+}
+
+void TstHeadless::writeSettings(Settings kind)
+{
+    if (kind == Settings::None) {
+        QVERIFY(!QFile::exists(ini_) || QFile::remove(ini_));
+        iniBytes_ = test::kUnreadable;
+        return;
+    }
+    iniBytes_ = "optLevel=2\r\noptRetry=1\r\noptMulti=4\r\noptIgnore=True\r\nsavFile="
+        + (kind == Settings::WithStore ? store_.toUtf8() + '/' : QByteArray())
+        + "\r\nsavTree=\r\nhttp://h/history/\r\n";
+    QVERIFY(test::writeFile(ini_, iniBytes_));
+}
+
+void TstHeadless::start(QProcess& p, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home_);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
+    p.setProcessEnvironment(env);
+    p.start(program_, args);
+}
+
+// Waits for the program's end while the test's own server answers it.
+Run TstHeadless::finish(QProcess& p)
+{
+    Run r;
+    if (!p.waitForStarted())
+        return r;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+    if (p.state() != QProcess::NotRunning)
+        return r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.lines = QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    r.out = p.readAllStandardOutput();
+    return r;
+}
+
+Run TstHeadless::run(const QStringList& args)
+{
+    QProcess p;
+    start(p, args);
+    return finish(p);
+}
+
+// The settings file keeps its bytes; nothing lands in the user's folders.
+void TstHeadless::checkLeftAlone()
+{
+    QCOMPARE(test::readFile(ini_), iniBytes_);
+    QCOMPARE(filesBelow(home_), QStringList());
+}
+
+// The files, their paths and the final text are those of the window's
+// automatic mode, which runs first, in-process, on the same site; the
+// options and the storage folder come from the settings file.
+void TstHeadless::storesAsTheAutomaticMode()
+{
+    CrawlRig rig;
+    buildSite(rig);
+    rig.w.s.opt.level = 2;
+    QVERIFY(rig.crawl(QStringLiteral("/s/index.html")));
+    const QStringList reference = rig.stored();
+    QCOMPARE(reference, QStringList({ "fa.jpg", "fb.jpg", "sub/deep.jpg", "top.jpg" }));
+
+    const QString linkFile = dir_.filePath(QStringLiteral("site.nod"));
+    const Run r = run({ "--crawl", rig.url(QStringLiteral("/s/index.html")), "--save", linkFile });
+    QCOMPARE(r.status, 0);
+    QCOMPARE(filesBelow(store_), reference);
+    checkLeftAlone();
+    QVERIFY(r.out.isEmpty());
+
+    const QString base = rig.url(QStringLiteral("/s/"));
+    const QString page = QStringLiteral(u"ページ ") + base;
+    QCOMPARE(linesStartingWith(r.lines, QStringLiteral(u"ページ ")),
+        QStringList({ page + "index.html", page + "a.html", page + "b.html" }));
+    // One line per file, though top.jpg is listed on two pages.
+    const QStringList stored = linesStartingWith(r.lines, QStringLiteral(u"格納 "));
+    QCOMPARE(stored.size(), reference.size());
+    QVERIFY(stored.contains(QStringLiteral(u"格納 ") + base + "sub/deep.jpg -> " + store_ + "/sub/deep.jpg"));
+    QCOMPARE(linesStartingWith(r.lines, QStringLiteral(u"失敗 ")), QStringList());
+    QCOMPARE(r.lines.value(r.lines.size() - 2), QStringLiteral(u"保存 ") + linkFile);
+    QCOMPARE(r.lines.last(), rig.w.status.text(panel::Message));
+
+    // The link file holds the crawl's links, as Save As writes them.
+    const tools::DecodedLinkFile saved = tools::decodeLinkFile(test::readFile(linkFile));
+    QVERIFY(saved.ok());
+    QStringList savedUrls, crawledUrls;
+    for (const LinkRecord& l : saved.file.links)
+        savedUrls << l.url;
+    for (int i = 0; i < rig.w.s.table.count; ++i)
+        crawledUrls << rig.w.s.table.links[static_cast<std::size_t>(i)].url;
+    savedUrls.sort();
+    crawledUrls.sort();
+    QCOMPARE(savedUrls, crawledUrls);
+}
+
+void TstHeadless::exitStatus_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("args"); // "@plain" is a plain file, "@other" a folder not yet made
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // a line begins so; "@" is the site
+    QTest::addColumn<bool>("requests"); // the run reaches the server
+
+    const QString some = QStringLiteral("/s/index.html");
+    const QString gone = QStringLiteral(u"失敗 @/s/gone.jpg: HTTP 404");
+    QTest::newRow("a file not had") << some << QStringList {} << Settings::WithStore << 1 << gone << true;
+    QTest::newRow("quiet, a file not had")
+        << some << QStringList { "--quiet" } << Settings::WithStore << 1 << gone << true;
+    // Made, used, and not written into the settings file.
+    QTest::newRow("the command line's storage folder")
+        << some << QStringList { "--store", "@other" } << Settings::WithStore << 1 << gone << true;
+    QTest::newRow("no file of the type") << some << QStringList { "--type", "zip" } << Settings::WithStore
+                                         << 0 << QStringLiteral(u"ページ @/s/index.html") << true;
+    // Nothing listens on port 1: the page is tried again, then given up, and the walk goes on.
+    QTest::newRow("a link page not had")
+        << QStringLiteral("/p/index.html") << QStringList { "--all-sites" } << Settings::WithStore << 0
+        << QStringLiteral(u"失敗 http://127.0.0.1:1/p.html: 指定サイトが見つかりません") << true;
+    QTest::newRow("start page not found")
+        << QStringLiteral("/n/index.html") << QStringList {} << Settings::WithStore << 2
+        << QStringLiteral(u"失敗 @/n/index.html: 指定サイトが見つかりません") << true;
+    QTest::newRow("storage folder under a plain file")
+        << some << QStringList { "--store", "@plain/store" } << Settings::WithStore << 2
+        << QStringLiteral(u"quillbarrow: 格納フォルダに書き込めません") << false;
+    // A fresh install: the defaults, and no file made where the window would make one.
+    QTest::newRow("no settings file")
+        << some << QStringList { "--store", "@other" } << Settings::None << 1 << gone << true;
+    QTest::newRow("no storage folder") << some << QStringList {} << Settings::WithoutStore << 2
+                                       << QStringLiteral(u"quillbarrow: ") + msg::NeedStoreFolder << false;
+    QTest::newRow("link file under a plain file")
+        << some << QStringList { "--save", "@plain/site.nod" } << Settings::WithStore << 2
+        << QStringLiteral(u"quillbarrow: リンクファイルの保存先") << false;
+}
+
+void TstHeadless::exitStatus()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, args);
+    QFETCH(Settings, settings);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QFETCH(bool, requests);
+
+    TestServer server;
+    QVERIFY(server.listen());
+    server.route("/s/index.html", TestServer::ok(pageOf({ "here.jpg", "gone.jpg" })));
+    server.route("/s/here.jpg", TestServer::ok("jpeg", "image/jpeg"));
+    server.route("/s/gone.jpg", TestServer::status(404, "no"));
+    server.route("/n/index.html", TestServer::status(404, "Not Found"));
+    server.route("/p/index.html", TestServer::ok(pageOf({ "http://127.0.0.1:1/p.html", "../s/here.jpg" })));
+    const QString plain = dir_.filePath(QStringLiteral("plain"));
+    QVERIFY(test::writeFile(plain, "a file"));
+    args.replaceInStrings(QStringLiteral("@plain"), plain);
+    QTemporaryDir otherDir;
+    const QString other = otherDir.filePath(QStringLiteral("other"));
+    args.replaceInStrings(QStringLiteral("@other"), other);
+    writeSettings(settings);
+
+    const Run r = run(QStringList { "--crawl", server.url(start) } + args);
+    QCOMPARE(r.status, status);
+    says.replace(u'@', server.url(QString()));
+    QVERIFY2(!linesStartingWith(r.lines, says).isEmpty(), qPrintable(r.lines.join(u'\n')));
+    QCOMPARE(server.requests().isEmpty(), !requests);
+    checkLeftAlone();
+    if (args.contains(QStringLiteral("--quiet"))) {
+        QCOMPARE(linesStartingWith(r.lines, QStringLiteral(u"失敗 ")), r.lines);
+    } else if (status < 2) {
+        // The window's final text ends every run that got going.
+        QVERIFY2(r.lines.last().endsWith(QStringLiteral(u"処理を完了しました")), qPrintable(r.lines.last()));
+    }
+    if (status == 1)
+        QCOMPARE(filesBelow(args.contains(other) ? other : store_), QStringList { "here.jpg" });
+}
+
+void TstHeadless::signalEndsAsStop_data()
+{
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+// A signal while one file is stored and another half-way: the stored one
+// stays, nothing of the other, and the status is 128 + the signal's number.
+void TstHeadless::signalEndsAsStop()
+{
+    QFETCH(int, signo);
+    TestServer server;
+    QVERIFY(server.listen());
+    server.route("/s/index.html", TestServer::ok(pageOf({ "big.jpg", "small.jpg" })));
+    server.route("/s/small.jpg", TestServer::ok(TestServer::pattern(0, 3000), "image/jpeg"));
+    // Part of the body, then nothing more while the connection stays open.
+    TestServer::Reply stalled;
+    stalled.raw = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 200000\r\n\r\n"
+        + TestServer::pattern(0, 8192);
+    stalled.closeAfter = false;
+    server.route("/s/big.jpg", stalled);
+
+    QProcess program;
+    start(program, { "--crawl", server.url(QStringLiteral("/s/index.html")) });
+    QVERIFY(program.waitForStarted());
+    const auto partAndWhole = [this] {
+        const QStringList files = filesBelow(store_);
+        return files.contains(QStringLiteral("small.jpg"))
+            && std::any_of(
+                files.cbegin(), files.cend(), [](const QString& f) { return f.endsWith(".part"); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(partAndWhole(), 60000);
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signo), 0);
+    const Run r = finish(program);
+    QCOMPARE(r.status, 128 + signo);
+    QCOMPARE(filesBelow(store_), QStringList { "small.jpg" });
+    QCOMPARE(r.lines.value(r.lines.size() - 1), QStringLiteral(u"停止しました"));
+    checkLeftAlone();
+}
+
+QTEST_GUILESS_MAIN(TstHeadless)
+#include "tst_headless.moc"
