@@ -16,8 +16,10 @@
 # Environment: QB_OUT (where results and screenshots go, default build-release/window),
 # QB_LIMIT (seconds a tool may run, default 900), QB_IDLE (seconds without a request
 # or a growing file that end a run that stalled, default 5), QB_KEEP=1 (keep the
-# round folders under /tmp), QB_BEFORE (another build of the program, say the
-# one before a change, run the same way in each round right after PROGRAM and
+# round folders under /tmp), QB_PERF=DIR (record the program's rounds with perf,
+# call graphs included, into DIR/SCENARIO-ROUND.data, the earlier build's into
+# DIR/SCENARIO-before-ROUND.data), QB_BEFORE (another build of the program, say
+# the one before a change, run the same way in each round right after PROGRAM and
 # shown as "before"). Build first: cmake --build build-release.
 set -uo pipefail
 
@@ -30,12 +32,17 @@ server=$(realpath "$(dirname "$program")/bench/siteserver" 2>/dev/null || true)
 out=${QB_OUT:-$here/build-release/window}
 limit=${QB_LIMIT:-900}
 idle=${QB_IDLE:-5}
+perf_dir=${QB_PERF:-}
 title='^クイルバロウ'
 
 before=${QB_BEFORE:+$(realpath "$QB_BEFORE")}
 for tool in "$program" "$server" ${before:+"$before"}; do
   [[ -x $tool ]] || { echo "window.sh: $tool is missing; build it first" >&2; exit 2; }
 done
+if [[ -n $perf_dir ]]; then
+  command -v perf >/dev/null || { echo "window.sh: perf is missing; run scripts/setup.sh --bench" >&2; exit 2; }
+  mkdir -p "$perf_dir"
+fi
 for cmd in Xvfb xdotool xdpyinfo import wget2 curl /usr/bin/time; do
   command -v "$cmd" >/dev/null || { echo "window.sh: $cmd is missing; run scripts/setup.sh --bench" >&2; exit 2; }
 done
@@ -252,6 +259,14 @@ run_program() {
   local round=$1 prog=$2 name=$3 pw=$work/$3 shot="" from t0 cpu0 secs rss cpu req check
   [[ $round -eq 1 && $name == quillbarrow ]] && shot=$out/shots/$scenario.png
   start_screen && start_program "$prog" "$pw" || return 1
+  # Stopped before the program, which it then lets go.
+  if [[ -n $perf_dir ]]; then
+    local data=$perf_dir/$scenario-$round.data
+    [[ $name == quillbarrow ]] || data=$perf_dir/$scenario-$name-$round.data
+    perf record -q -g --call-graph dwarf,16384 -F 2000 -p "$app_pid" -o "$data" >/dev/null 2>&1 &
+    started+=("$!")
+    sleep 0.5
+  fi
   from=$(log_size)
   local lines0
   lines0=$(log_lines)
