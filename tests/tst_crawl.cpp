@@ -178,6 +178,36 @@ private Q_SLOTS:
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
     }
 
+    // The same files into the same paths whichever way the site is walked:
+    // the automatic crawl, or every page the tree shows ticked and stored.
+    void bothModesStoreTheSameFiles_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("automatic crawl") << true;
+        QTest::newRow("ticked pages") << false;
+    }
+    void bothModesStoreTheSameFiles()
+    {
+        QFETCH(bool, automatic);
+        CrawlRig r;
+        buildSite(r);
+        r.w.s.opt.level = 3;
+        r.setMode(automatic);
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        if (!automatic) {
+            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+            r.setMode(false, true);
+            for (int node = 1; node <= r.w.tree.nodeCount(); ++node)
+                r.w.s.table.links[static_cast<std::size_t>(views::linkOfNode(r.w.s, node))].ticked = 1;
+            beginStoring(r.w.house);
+        }
+        QVERIFY(r.waitRunOver());
+        QCOMPARE(r.stored(),
+            sorted(
+                { "f0.jpg", "sub/f0b.jpg", "fa.jpg", "fA.jpg", "fb.jpg", "fc.jpg", "fa2.jpg", "fb2.jpg" }));
+        QVERIFY(r.w.prompt.boxes.empty());
+    }
+
     // A gallery whose full-size images are named only in srcset, data-src and
     // CSS, its src= images placeholders: the crawl lists and stores them all.
     void galleryOfEmbeddedImages()
