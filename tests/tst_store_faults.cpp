@@ -109,6 +109,7 @@ Reply hangUp()
 }
 
 const QString kFolderMessage = QStringLiteral(u"格納フォルダに書き込めません: ");
+const QString kReservedMessage = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageMessage = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
 
 } // namespace
@@ -382,6 +383,21 @@ void TestStoreFaults::run_data()
         c.hits = { { "/taken.bin", 1 } };
         c.message = kFolderMessage;
         QTest::newRow("rename onto the target fails") << c;
+    }
+    {
+        // A site's file named like one of our part files or sidecars would take
+        // a part's place, and the next run's sweep would remove it.
+        Case c;
+        c.served = { { "/pics/.a.jpg.part", { TestServer::ok(small) } },
+            { "/pics/.a.jpg.RESUME", { TestServer::ok(small) } }, { "/pics/a.jpg", { TestServer::ok(body) } },
+            { "/pics/.part", { TestServer::ok(small) } } };
+        c.listed = { givenUp("/pics/.a.jpg.part", kReservedMessage),
+            givenUp("/pics/.a.jpg.RESUME", kReservedMessage), stored("/pics/a.jpg", body),
+            stored("/pics/.part", small) };
+        c.hits = { { "/pics/.a.jpg.part", 1 }, { "/pics/.a.jpg.RESUME", 1 }, { "/pics/a.jpg", 1 },
+            { "/pics/.part", 1 } };
+        c.message = kReservedMessage;
+        QTest::newRow("names of part files refused") << c;
     }
     {
         Case c;

@@ -101,6 +101,15 @@ QString sidecarPathOf(const QString& target)
     return hiddenTwin(target, QStringLiteral(".resume"));
 }
 
+bool isPartFileName(QStringView name)
+{
+    for (const QLatin1String suffix : { QLatin1String(".part"), QLatin1String(".resume") })
+        if (name.size() > suffix.size() + 1 && name.startsWith(u'.')
+            && name.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 void dropPart(const QString& target)
 {
     QFile::remove(partPathOf(target));
@@ -124,9 +133,12 @@ std::optional<KeptPart> keptPartOf(const QString& target, const QString& url)
 WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByteArrayView body)
 {
     if (!a.file) {
-        a.targetPath = makeLocalPath(s, url);
-        if (a.targetPath.isEmpty() || a.targetPath.endsWith(QLatin1Char('/')))
+        const QString target = localPathOf(s, url);
+        if (target.isEmpty() || target.endsWith(QLatin1Char('/')))
             return WriteFault::NoFileName;
+        if (isPartFileName(QStringView(target).sliced(target.lastIndexOf(QLatin1Char('/')) + 1)))
+            return WriteFault::ReservedName;
+        a.targetPath = makeLocalPath(s, url);
         a.file = a.keepable ? openPart(a) : createTemporary(a.targetPath);
         if (!a.file)
             return WriteFault::CannotOpen;

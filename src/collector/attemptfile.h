@@ -34,6 +34,7 @@ enum class WriteFault {
     CannotOpen, // the folder could not be made, or no file can be made in it
     CannotWrite, // a write failed (the disk is full, the medium went away)
     CannotCommit, // the whole file could not be moved onto its name
+    ReservedName, // the URL's file name is one of the names of our own part files
 };
 
 // What a kept part file holds: a prefix of this URL's file in the version the
@@ -61,6 +62,10 @@ struct AttemptFile {
 // The target's part file and its sidecar.
 QString partPathOf(const QString& target);
 QString sidecarPathOf(const QString& target);
+// A file name of the form of a part file or a sidecar (".NAME.part",
+// ".NAME.resume", in any letter case). A site's file of such a name is not
+// stored: it would take the place of a part, and the sweep would remove it.
+bool isPartFileName(QStringView name);
 
 // The bytes kept for url at target, when a later attempt may go on from them:
 // the part file and a sidecar naming the same URL and a validator. A part

@@ -18,6 +18,7 @@ namespace {
 
 const QString kFolderUnwritable = QStringLiteral(u"格納フォルダに書き込めません: ");
 const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格納できません: ");
+const QString kReservedName = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
 
 // The first body bytes held back to tell a web page from the file.
@@ -40,9 +41,12 @@ void dropConnection(Ctx& ctx, int k)
 Outcome localFault(const Slot& slot, WriteFault fault)
 {
     const QString& target = slot.attempt.targetPath;
-    return Outcome::givenUp(fault == WriteFault::NoFileName
-            ? kNoFileName + slot.url
-            : kFolderUnwritable + QDir::toNativeSeparators(target.left(target.lastIndexOf(u'/') + 1)));
+    if (fault == WriteFault::NoFileName)
+        return Outcome::givenUp(kNoFileName + slot.url);
+    if (fault == WriteFault::ReservedName)
+        return Outcome::givenUp(kReservedName + slot.url);
+    return Outcome::givenUp(
+        kFolderUnwritable + QDir::toNativeSeparators(target.left(target.lastIndexOf(u'/') + 1)));
 }
 
 // The attempt's body is of no use, now or later: nothing of it stays, the
