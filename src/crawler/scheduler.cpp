@@ -210,6 +210,12 @@ void crawlTick(Ctx& ctx)
     }
 }
 
+void stepIfDue(Ctx& ctx)
+{
+    if (comesAtOnce(ctx.p.urlTimer))
+        crawlTick(ctx);
+}
+
 void finishCrawlStep(Ctx& ctx)
 {
     Shared& s = ctx.s;
