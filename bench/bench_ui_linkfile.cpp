@@ -69,9 +69,9 @@ int main(int argc, char** argv)
     widget.show();
     QtTreeView tree(&widget);
     const Ports& ports = w.house.ports;
-    House withTree(
-        Ports { ports.urlTimer, ports.fileTimer, ports.watchdog, ports.clock, ports.fetcher, ports.sockets,
-            ports.store, ports.prompt, ports.shell, tree, ports.list, ports.status, ports.commands });
+    House withTree(Ports { ports.urlTimer, ports.fileTimer, ports.watchdog, ports.stallTimer, ports.clock,
+        ports.fetcher, ports.sockets, ports.store, ports.prompt, ports.shell, tree, ports.list, ports.status,
+        ports.commands });
     clock.restart();
     const bool opened = tools::loadLinkFile(withTree.tools, path);
     QCoreApplication::processEvents();

@@ -4,9 +4,13 @@
 
 #include "app/storing.h"
 #include "base/vocab.h"
+#include "collector/downloadqueue.h"
+#include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/scheduler.h"
 #include "crawler/walkpoint.h"
 #include "crawlrig.h"
+#include "realstore.h"
 #include "views/treeinteractions.h"
 
 #include <QtTest>
@@ -106,6 +110,29 @@ void midWalk(test::World& w, const QStringList& urls, int cur, const QStringList
     s.sw.automatic = true;
 }
 
+// A site in /p/ whose start page's files are held back while the pages are
+// answered at once: index -> a, b, c; a -> a1, a2; b -> b1; every page
+// gives files of its own. Returns the files in page order.
+QStringList buildLayeredSite(CrawlRig& r, int holdStartFilesMs)
+{
+    r.page("/p/index.html", pageOf({ "a.html", "i1.jpg", "b.html", "i2.jpg", "c.html", "i3.jpg", "i4.jpg" }));
+    r.page("/p/a.html", pageOf({ "a1.html", "fa.jpg", "a2.html", "index.html" }));
+    r.page("/p/b.html", pageOf({ "b1.html", "fb.jpg", "a.html" }));
+    r.page("/p/c.html", pageOf({ "fc.jpg" }));
+    r.page("/p/a1.html", pageOf({ "fa1.jpg", "deep.html" }));
+    r.page("/p/a2.html", pageOf({ "fa2.jpg" }));
+    r.page("/p/b1.html", pageOf({ "fb1.jpg" }));
+    const QStringList files { "i1.jpg", "i2.jpg", "i3.jpg", "i4.jpg", "fa.jpg", "fb.jpg", "fc.jpg", "fa1.jpg",
+        "fa2.jpg", "fb1.jpg" };
+    for (const QString& f : files) {
+        TestServer::Reply reply = TestServer::ok("data-" + f.toLatin1(), "application/octet-stream");
+        if (f.startsWith(u'i'))
+            reply.delayMs = holdStartFilesMs;
+        r.server.route("/p/" + f.toLatin1(), reply);
+    }
+    return files;
+}
+
 } // namespace
 
 class TestCrawl : public QObject {
@@ -149,6 +176,36 @@ private Q_SLOTS:
                 .arg(r.w.list.rowCount()));
         QVERIFY(r.w.prompt.boxes.empty());
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
+    }
+
+    // The same files into the same paths whichever way the site is walked:
+    // the automatic crawl, or every page the tree shows ticked and stored.
+    void bothModesStoreTheSameFiles_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("automatic crawl") << true;
+        QTest::newRow("ticked pages") << false;
+    }
+    void bothModesStoreTheSameFiles()
+    {
+        QFETCH(bool, automatic);
+        CrawlRig r;
+        buildSite(r);
+        r.w.s.opt.level = 3;
+        r.setMode(automatic);
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        if (!automatic) {
+            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+            r.setMode(false, true);
+            for (int node = 1; node <= r.w.tree.nodeCount(); ++node)
+                r.w.s.table.links[static_cast<std::size_t>(views::linkOfNode(r.w.s, node))].ticked = 1;
+            beginStoring(r.w.house);
+        }
+        QVERIFY(r.waitRunOver());
+        QCOMPARE(r.stored(),
+            sorted(
+                { "f0.jpg", "sub/f0b.jpg", "fa.jpg", "fA.jpg", "fb.jpg", "fc.jpg", "fa2.jpg", "fb2.jpg" }));
+        QVERIFY(r.w.prompt.boxes.empty());
     }
 
     // A gallery whose full-size images are named only in srcset, data-src and
@@ -229,11 +286,13 @@ private Q_SLOTS:
         w.urlTimer.fire();
         QCOMPARE(w.fetcher.reads.size(), fetched.isEmpty() ? 0u : 1u);
         if (fetched.isEmpty()) {
-            // Skipped without a batch or a wait: the range closes, the next tick comes at once.
-            QVERIFY(w.urlTimer.atOnce);
+            // Skipped without a batch or a wait: the range closes and the
+            // walk, with nothing more to fetch, goes on to its end at once.
             QVERIFY(!w.fileTimer.armed());
             QVERIFY(!w.s.has(flag::rangeOpen));
-            QCOMPARE(w.s.cur.crawlLevel, 2);
+            QCOMPARE(w.s.cur.crawlLevel, w.s.opt.level + 1);
+            QCOMPARE(
+                w.status.text(panel::Message), QStringLiteral(u"ファイル0/0個を取得して処理を完了しました"));
             return;
         }
         QCOMPARE(w.fetcher.reads[0].url, fetched);
@@ -245,6 +304,137 @@ private Q_SLOTS:
         QVERIFY(w.s.has(flag::linkFetchBusy));
     }
 
+    // The walk does not wait for the files: while the start page's files
+    // are held back, every further page is asked for, breadth-first and
+    // once each, and its files join the list in page order. The run ends when
+    // the last file is in, and its text counts the whole run.
+    void pagesGoAheadOfTheFiles()
+    {
+        CrawlRig r;
+        const QStringList files = buildLayeredSite(r, 2000);
+        QStringList pages;
+        bool allWhileFilesTravel = true;
+        r.server.watch([&](const QByteArray& head) {
+            const QString path = QString::fromLatin1(head.left(head.indexOf('\r')).split(' ').value(1));
+            if (!path.endsWith(QLatin1String(".html")))
+                return;
+            pages << path.mid(3);
+            if (pages.size() > 1)
+                allWhileFilesTravel = allWhileFilesTravel && collector::anyTransferBusy(r.w.collector);
+        });
+        r.w.s.opt.level = 3;
+        QVERIFY(r.crawl(QStringLiteral("/p/index.html")));
+
+        QCOMPARE(pages,
+            QStringList({ "index.html", "a.html", "b.html", "c.html", "a1.html", "a2.html", "b1.html" }));
+        QVERIFY(allWhileFilesTravel);
+        QStringList rows;
+        for (const auto& row : r.w.list.rows)
+            rows << row.url.mid(row.url.lastIndexOf(u'/') + 1);
+        QCOMPARE(rows, files);
+        QCOMPARE(r.stored(), sorted(files));
+        QCOMPARE(r.w.status.text(panel::Message),
+            QStringLiteral(u"ファイル%1/%1個を取得して処理を完了しました").arg(files.size()));
+        QVERIFY(r.w.prompt.boxes.empty());
+        QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.stallTimer.isEnabled()
+            && !r.watchdog.isEnabled());
+    }
+
+    // Stop while pages are read ahead and files travel: the transfers end
+    // shown failed and leave no partial file behind, the files still waiting
+    // keep their rows as they are, nothing is counted, and nothing is left
+    // running that could go on.
+    void stopDuringOverlappedWork()
+    {
+        CrawlRig r;
+        buildLayeredSite(r, 0);
+        // The start page's files come in part and then nothing more; a1.html not at all.
+        TestServer::Reply part
+            = TestServer::raw("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(4096, 'x'));
+        part.closeAfter = false;
+        for (const char* f : { "/p/i1.jpg", "/p/i2.jpg", "/p/i3.jpg", "/p/i4.jpg" })
+            r.server.route(f, part);
+        TestServer::Reply stall;
+        stall.stall = true;
+        r.server.route("/p/a1.html", stall);
+        r.w.s.opt.level = 3;
+        r.setMode(true);
+        crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/p/index.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            r.server.hits("/p/a1.html") == 1 && test::filesBelow(r.dir.path()).size() == 4, 10000);
+        QVERIFY(r.w.s.has(flag::linkFetchBusy));
+        const std::vector<QString> queued = collector::queuedUrls(r.w.collector);
+        const int links = r.w.s.table.count;
+
+        crawler::stopCrawl(r.w.crawler);
+
+        QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
+        QStringList icons;
+        for (const auto& row : r.w.list.rows)
+            icons << row.url.mid(row.url.lastIndexOf(u'/') + 1) + u'|' + test::keyOf(row.icon);
+        QCOMPARE(icons,
+            QStringList({ "i1.jpg|ListP", "i2.jpg|ListP", "i3.jpg|ListP", "i4.jpg|ListP", "fa.jpg|ListY",
+                "fb.jpg|ListY", "fc.jpg|ListY" }));
+        QCOMPARE(test::filesBelow(r.dir.path()), (QMap<QString, QByteArray> {}));
+        QCOMPARE(collector::tally(r.w.collector).failed, 0);
+        QCOMPARE(collector::queuedUrls(r.w.collector), queued);
+        QCOMPARE(r.w.s.table.count, links);
+        QVERIFY(r.w.s.has(flag::autoMode));
+        QVERIFY(!collector::anyTransferBusy(r.w.collector));
+        QVERIFY(!r.fetcher.isReading(PageRead::Link) && !r.fetcher.isReading(PageRead::Start));
+        QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.stallTimer.isEnabled()
+            && !r.watchdog.isEnabled());
+        QVERIFY(r.w.commands.isEnabled(Command::ViewNew) && r.w.commands.isEnabled(Command::FileBegin));
+    }
+
+    // The look-ahead is bounded: with more than a few hundred files waiting
+    // for a socket the walk holds its next page back, and goes on once the
+    // sockets have worked the queue down to half of that.
+    void lookAheadIsBounded()
+    {
+        test::World w;
+        QTemporaryDir dir;
+        midWalk(w, { QStringLiteral("http://h/s/a.html"), QStringLiteral("http://h/s/b.html") }, 1);
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+        for (int i = 0; i < 300; ++i)
+            w.addRow(QStringLiteral("http://h/s/f%1.jpg").arg(i));
+        crawler::finishCrawlStep(w.crawler); // a.html gave the 300 files
+        QVERIFY(!w.urlTimer.armed());
+        QCOMPARE(w.s.cur.curLink, 2);
+        int stored = 0;
+        while (!w.urlTimer.armed() && stored < 300) {
+            for (int k = 0; k < collector::kSocketCount && !w.urlTimer.armed(); ++k) {
+                w.sock(k).onConnected();
+                w.sock(k).deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx");
+                ++stored;
+            }
+        }
+        // 300 queued, 4 on their way at the start: the walk went on at 128 waiting.
+        QCOMPARE(300 - collector::kSocketCount - stored, 128);
+        w.urlTimer.fire();
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
+        QCOMPARE(w.fetcher.reads[0].url, QStringLiteral("http://h/s/b.html"));
+    }
+
+    // Past 32,000 links the walk goes on as before: the table holds them and
+    // the next page of the range is fetched.
+    void walkGoesOnPast32000Links()
+    {
+        test::World w;
+        QStringList urls;
+        for (int i = 1; i < 33000; ++i)
+            urls << QStringLiteral("http://h/s/f%1.jpg").arg(i);
+        urls[32100 - 1] = QStringLiteral("http://h/s/deep.html");
+        midWalk(w, urls, 32001);
+        for (int ticks = 0; w.fetcher.reads.empty() && ticks < 200; ++ticks) {
+            QVERIFY(w.urlTimer.armed() || ticks == 0);
+            w.urlTimer.fire();
+        }
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
+        QCOMPARE(w.fetcher.reads[0].url, QStringLiteral("http://h/s/deep.html"));
+        QCOMPARE(w.s.cur.curLink, 32100);
+    }
+
     // A read the fetcher refuses at once fails at once: optRetry + 1 tries a
     // tick apart, then the page is given up and the walk goes on.
     void refusedReadFailsAtOnce()
@@ -254,15 +444,15 @@ private Q_SLOTS:
         w.addRow(QStringLiteral("http://h/s/b.jpg"), QStringLiteral("-"));
         w.fetcher.refuse = true;
         int ticks = 0;
-        do {
+        do
             w.urlTimer.fire();
-            ++ticks;
-        } while (w.urlTimer.armed() && ticks < 20);
-        QCOMPARE(ticks, w.s.opt.retry + 1);
+        while (w.urlTimer.armed() && ++ticks < 20);
+        QCOMPARE(w.status.messages().count(QStringLiteral(u"リンク先に接続しています")), w.s.opt.retry + 1);
         QVERIFY(
             w.status.messages().contains(QStringLiteral(u"1個のファイルを取得します"))); // the page's batch
         QVERIFY(!w.s.has(flag::retryPending | flag::linkFetchBusy));
         QVERIFY(w.fetcher.reads.empty());
+        QCOMPARE(w.s.cur.crawlLevel, w.s.opt.level + 1); // the walk went on to its end
     }
 
     // Pages whose reads the server cuts short are each fetched optRetry + 1

@@ -326,13 +326,14 @@ private Q_SLOTS:
         for (int i = 1; i <= 5; ++i)
             w.addRow(QStringLiteral("http://h/f%1.jpg").arg(i), QStringLiteral("f%1.jpg").arg(i));
         beginStoring(w.house);
-        // Socket 3 stores f4 and takes f5; socket 1 fails and waits to retry
-        // f2; sockets 0 and 2 carry f1 and f3.
+        // Socket 3 stores f4 and takes f5; f2 fails on socket 1 and waits to
+        // be retried; sockets 0 and 2 carry f1 and f3.
         w.sock(3).onConnected();
         w.sock(3).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
         w.sock(1).onError(1);
+        const QString f2 = QStringLiteral("http://h/f2.jpg");
         QCOMPARE(collector::socketView(w.collector, 3).entryUrl, QStringLiteral("http://h/f5.jpg"));
-        QCOMPARE(collector::socketView(w.collector, 1).retry, 1);
+        QCOMPARE(collector::fileView(w.collector, f2).stage, collector::FileView::Stage::Paused);
         const int closes = w.sock(1).closes;
         const std::vector<QString> queued = collector::queuedUrls(w.collector);
 
@@ -344,9 +345,8 @@ private Q_SLOTS:
             (std::vector<RowIcon> {
                 RowIcon::Failed, RowIcon::Failed, RowIcon::Failed, RowIcon::Stored, RowIcon::Failed }));
         QVERIFY(!collector::anyTransferBusy(w.collector));
-        for (int k = 0; k < collector::kSocketCount; ++k)
-            QCOMPARE(
-                collector::socketView(w.collector, k).retry, 0); // no retry is left to come back after Stop
+        // No retry is left to come back after Stop.
+        QCOMPARE(collector::fileView(w.collector, f2).stage, collector::FileView::Stage::GivenUp);
         QCOMPARE(w.sock(1).closes, closes);
         QCOMPARE(collector::queuedUrls(w.collector), queued);
         QCOMPARE(collector::tally(w.collector).failed, 0);
@@ -364,10 +364,11 @@ private Q_SLOTS:
         for (const char* name : { "x.jpg", "y.jpg", "z.jpg" })
             w.addRow(QStringLiteral("http://h/") + QLatin1String(name));
         beginStoring(w.house);
-        w.sock(2).onError(1); // a retry pending on an idle socket
+        w.sock(2).onError(1); // a retry pending
+        const QString z = QStringLiteral("http://h/z.jpg");
         QVERIFY(collector::socketView(w.collector, 1).busy);
-        QCOMPARE(collector::socketView(w.collector, 2).retry, 1);
-        QVERIFY(w.watchdog.isEnabled());
+        QCOMPARE(collector::fileView(w.collector, z).stage, collector::FileView::Stage::Paused);
+        QVERIFY(w.stallTimer.isEnabled());
 
         startCrawl(w.crawler, kUrl);
 
@@ -375,11 +376,11 @@ private Q_SLOTS:
         QVERIFY(std::count(w.fetcher.cancels.begin(), w.fetcher.cancels.end(), PageRead::Link) > 0);
         QCOMPARE(w.sock(1).closes, 1);
         QVERIFY(!w.watchdog.isEnabled());
+        QVERIFY(!w.stallTimer.isEnabled());
         QVERIFY(!w.fileTimer.isEnabled());
-        for (int k = 0; k < collector::kSocketCount; ++k) {
+        for (int k = 0; k < collector::kSocketCount; ++k)
             QVERIFY(!collector::socketView(w.collector, k).busy);
-            QCOMPARE(collector::socketView(w.collector, k).retry, 0);
-        }
+        QCOMPARE(collector::fileView(w.collector, z).stage, collector::FileView::Stage::None);
         QVERIFY(w.s.has(flag::rootFetchBusy));
     }
 };

@@ -120,11 +120,14 @@ private Q_SLOTS:
     void newBatchForgetsPendingRetries()
     {
         StoringRun run(fileUrls(1), 1);
+        const QString url = fileUrls(1).front();
         beginStoring(run.w.house);
         run.fail(0);
-        QCOMPARE(collector::socketView(run.w.collector, 0).retry, 1);
+        QCOMPARE(collector::fileView(run.w.collector, url).stage, collector::FileView::Stage::Paused);
+        QCOMPARE(collector::fileView(run.w.collector, url).retry, 1);
         beginStoring(run.w.house);
-        QCOMPARE(collector::socketView(run.w.collector, 0).retry, 0);
+        QCOMPARE(collector::fileView(run.w.collector, url).stage, collector::FileView::Stage::Travelling);
+        QCOMPARE(collector::fileView(run.w.collector, url).retry, 0);
         QCOMPARE(run.connects(), 2); // the file goes out again as the new batch's entry
     }
 
@@ -295,26 +298,25 @@ private Q_SLOTS:
         QCOMPARE(run.lastMessage(), batchDoneText(3, 3));
     }
 
-    // A retry waiting on a socket above a lowered optMulti is still served, and
-    // its reconnect restarts the watchdog.
-    void retryAboveLoweredMulti()
+    // A retry left after optMulti was lowered goes out on a socket below it
+    // as soon as one is free: it is never stranded.
+    void retryAfterLoweredMulti()
     {
         StoringRun run(fileUrls(4), 4);
-        run.w.timing.watchdogMs = 500;
+        const QString f4 = fileUrls(4).back();
         beginStoring(run.w.house);
-        run.pump();
         run.fail(3);
-        QVERIFY(!run.busy(3));
         run.w.s.opt.multi = 1;
-        disarm(run.w.watchdog);
-        run.pump();
-        QVERIFY(run.busy(3));
-        QCOMPARE(run.w.sock(3).connects, 2);
-        QVERIFY(run.w.watchdog.armed());
-        QCOMPARE(run.w.watchdog.interval(), 500);
+        run.pump(); // its pause is over, but socket 0 carries f1
+        QCOMPARE(collector::fileView(run.w.collector, f4).stage, collector::FileView::Stage::Paused);
+        QCOMPARE(run.connects(), 4);
+        run.serve(0);
+        QCOMPARE(run.row(0), 4);
+        QCOMPARE(run.w.sock(0).connects, 2);
+        QVERIFY(!run.busy(3));
         for (int k = 0; k < collector::kSocketCount; ++k)
-            run.serve(k);
-        run.pump();
+            if (run.busy(k))
+                run.serve(k);
         QCOMPARE(run.lastMessage(), batchDoneText(4, 4));
     }
 
@@ -335,34 +337,42 @@ private Q_SLOTS:
         QCOMPARE(run.lastMessage(), batchDoneText(10, 10));
     }
 
-    // A failed attempt waits a pause that grows with each retry, to the
-    // millisecond on the clock; the other sockets go on meanwhile, and Stop
-    // ends the wait.
-    void retryWaitsAGrowingPause()
+    // A failed attempt gives its socket up: the next file goes out at once,
+    // and the failed one comes back when its pause is over (a pause that grows
+    // with each retry, to the millisecond on the clock) and a socket is free,
+    // ahead of the files still waiting. Stop ends the wait.
+    void pausedFileLetsTheNextThrough()
     {
-        StoringRun run(fileUrls(3), 2);
+        StoringRun run(fileUrls(4), 1);
+        const QString f1 = fileUrls(4).front();
         run.w.timing.retryPauseMs = 1000;
         run.w.timing.retryPauseCapMs = 8000;
         beginStoring(run.w.house);
         run.fail(0);
+        QCOMPARE(run.row(0), 2); // at once, no tick
+        run.w.clock.advance(1000); // f1's pause is over; the socket is not free
+        QCOMPARE(collector::fileView(run.w.collector, f1).stage, collector::FileView::Stage::Paused);
+        run.serve(0);
+        QCOMPARE(run.row(0), 1); // before f3
+        run.fail(0); // its second pause: 2 s
+        QCOMPARE(run.row(0), 3);
+        run.serve(0);
+        QCOMPARE(run.row(0), 4);
+        run.serve(0);
         QVERIFY(!run.busy(0));
-        run.serve(1); // socket 1 is free at once and takes the next file
-        QCOMPARE(run.row(1), 3);
-        run.w.clock.advance(999);
-        QCOMPARE(run.w.sock(0).connects, 1);
-        run.w.clock.advance(1); // the pause is over
-        QVERIFY(run.busy(0));
-        QCOMPARE(run.w.sock(0).connects, 2);
-        run.fail(0);
         run.w.clock.advance(1999);
-        QCOMPARE(run.w.sock(0).connects, 2);
+        QCOMPARE(run.w.sock(0).connects, 5);
         run.w.clock.advance(1);
-        QCOMPARE(run.w.sock(0).connects, 3);
+        QCOMPARE(run.row(0), 1);
+        QCOMPARE(run.w.sock(0).connects, 6);
         run.fail(0);
         run.w.clock.advance(3000);
         crawler::stopCrawl(run.w.crawler);
         run.w.clock.advance(60000);
-        QCOMPARE(run.w.sock(0).connects, 3);
+        QCOMPARE(run.w.sock(0).connects, 6);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Failed);
+        for (int r = 2; r <= 4; ++r)
+            QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
     }
 
     // A server's Retry-After stretches the pause; a transfer that ends in the

@@ -111,6 +111,59 @@ private slots:
         QVERIFY(w.status.messages().isEmpty());
     }
 
+    // The file counts its entries in 16 bits: a table whose written part
+    // (what its level order reaches) is larger is refused with a box titled
+    // as the command, before Save As asks for a name, and nothing is written;
+    // an old file stays as it was. Up to the limit it is written.
+    void tableTooLargeForTheFile_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<int>("reached"); // entries the start page's range reaches, itself included
+        QTest::addColumn<int>("entries"); // entries in the table
+        QTest::addColumn<bool>("written");
+        QTest::newRow("save, one too many") << false << 32768 << 32768 << false;
+        QTest::newRow("save as, one too many") << true << 32768 << 40000 << false;
+        QTest::newRow("save, larger table, as many as fit reached") << false << 32767 << 40000 << true;
+    }
+    void tableTooLargeForTheFile()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(int, reached);
+        QFETCH(int, entries);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.nod");
+        QVERIFY(test::writeFile(path, "old"));
+        test::World w;
+        std::vector<LinkRecord> links;
+        links.push_back(rec("http://h/", "S", 1, reached - 1));
+        for (int i = 1; i < entries; ++i)
+            links.push_back(rec(QStringLiteral("http://h/f%1.jpg").arg(i), {}));
+        setTable(w.s, std::move(links));
+        w.s.str.linkFilePath = path;
+        w.prompt.fileAnswer = path;
+
+        QCOMPARE(saveAs ? saveLinkFileAs(w.tools) : saveLinkFile(w.tools), written);
+        if (written) {
+            QVERIFY(w.prompt.boxes.empty());
+            QCOMPARE(decodeLinkFile(test::readFile(path)).file.links.size(), std::size_t(reached));
+            return;
+        }
+        QCOMPARE(test::readFile(path), QByteArray("old"));
+        QCOMPARE(w.prompt.beeps, 1);
+        QCOMPARE(w.prompt.boxes.size(), 1u);
+        const auto& box = w.prompt.boxes[0];
+        QCOMPARE(box.icon, MsgIcon::Exclamation);
+        QCOMPARE(box.title, saveAs ? kSaveAsTitle : kSaveTitle);
+        QCOMPARE(box.text,
+            QStringLiteral(u"リンク数が多すぎて保存できません。\n保存できるリンク数は32767個までです（このリ"
+                           u"ンク情報は%1個）。")
+                    .arg(reached)
+                + (saveAs ? QString() : QStringLiteral(u"\n既存のファイルは元のままです。")));
+        QVERIFY(w.prompt.fileAsks.empty());
+        QVERIFY(w.status.messages().isEmpty());
+    }
+
     // Save As, a restart, Open: the tree comes back with every page under
     // the page that linked it, and Save writes the same bytes again.
     void saveAsThenOpen()

@@ -289,18 +289,20 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先を調べています。検出リンク数：　1"));
     }
 
-    // Past 32767 an anchor is dropped silently; a source link fails the scan.
-    void fullTable()
+    // The table goes on past what 16 bits hold: anchors and source links alike are counted.
+    void pastSixteenBits()
     {
         test::World w;
         prepare(w);
         w.s.table.count = int16::kMax;
         growLinkTable(w.s.table);
         anchor(w, QStringLiteral("\"b.html\">B</a>"));
-        QCOMPARE(w.s.table.count, int16::kMax);
-        QVERIFY(!source(w, QStringLiteral("\"c.jpg\">")).ok);
-        QCOMPARE(w.s.table.count, int16::kMax);
-        QVERIFY(source(w, QStringLiteral("\"c.txt\">")).ok); // dropped, not counted: no failure
+        QCOMPARE(w.s.table.count, int16::kMax + 1);
+        QVERIFY(source(w, QStringLiteral("\"c.jpg\">")).ok);
+        QCOMPARE(w.s.table.count, int16::kMax + 2);
+        QCOMPARE(w.s.table.links.back().url, QString()); // the spare slot is there
+        QVERIFY(source(w, QStringLiteral("\"c.txt\">")).ok); // dropped, not counted
+        QCOMPARE(w.s.table.count, int16::kMax + 2);
     }
 
     // The position lists answer every search as a plain search would, in

@@ -369,16 +369,14 @@ private Q_SLOTS:
         QCOMPARE(w.shell.yields, 1);
     }
 
-    // More pieces or links than 16 bits hold: the warning, and no child range.
+    // More pieces on one page than 16 bits hold: the warning, and no child range.
     void failures_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("count");
         QTest::newRow("too many pieces") << QStringLiteral("</a>").repeated(32768) << 1;
-        QTest::newRow("source link past 32767") << "<img src=\"a.jpg\">" << 32767;
-        QTest::newRow("srcset link past 32767") << "<img srcset=\"a.jpg\">" << 32767;
-        QTest::newRow("refresh past 32767")
-            << "<meta http-equiv=\"refresh\" content=\"0;url=n.html\">" << 32767;
+        QTest::newRow("too many pieces, table past 16 bits")
+            << QStringLiteral("</a>").repeated(32768) << 40000;
     }
     void failures()
     {
@@ -430,15 +428,28 @@ private Q_SLOTS:
         }
     }
 
-    void anchorsPastTheLimitAreDropped()
+    // The table is not capped at 16 bits: every kind of link is added past
+    // 32767 entries, and the page's range points to them.
+    void linksPastSixteenBits_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("anchor") << "<a href=\"b.html\">B</a>";
+        QTest::newRow("source link") << "<img src=\"a.jpg\">";
+        QTest::newRow("srcset link") << "<img srcset=\"a.jpg\">";
+        QTest::newRow("refresh") << "<meta http-equiv=\"refresh\" content=\"0;url=n.html\">";
+    }
+    void linksPastSixteenBits()
+    {
+        QFETCH(QString, text);
         test::World w;
         prepare(w);
         w.s.table.count = 32767;
         growLinkTable(w.s.table);
-        QCOMPARE(scan(w, QStringLiteral("<a href=\"b.html\">B</a><img src=\"c.gif\">")).end, ScanEnd::Done);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
         QVERIFY(w.prompt.boxes.empty());
-        QCOMPARE(w.s.table.count, 32767);
+        QCOMPARE(w.s.table.count, 32768);
+        QCOMPARE(w.s.table.links[0].firstChild, 32767);
+        QCOMPARE(w.s.table.links[0].lastChild, 32767);
     }
 };
 

@@ -64,7 +64,7 @@ const QString kUtf8
 // The fakes of a test world with the real fetcher in place of the fake one.
 struct Pipeline {
     QtPageFetcher fetcher;
-    test::World w { test::RealPorts { nullptr, nullptr, nullptr, nullptr, &fetcher, {}, nullptr } };
+    test::World w { test::RealPorts { nullptr, nullptr, nullptr, nullptr, nullptr, &fetcher, {}, nullptr } };
     TestServer server;
 
     Pipeline()

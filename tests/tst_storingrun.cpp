@@ -123,8 +123,7 @@ private Q_SLOTS:
         QTest::newRow("next level") << true << 10 << 4 << 1 << true << 4 << 2 << false;
         QTest::newRow("run over") << true << 10 << 4 << 2 << false << 4 << 3 << true;
         QTest::newRow("manual") << false << 10 << 2 << 1 << false << 2 << 1 << false;
-        QTest::newRow("table too big") << true << 32001 << 2 << 1 << false << 2 << 1 << false;
-        QTest::newRow("table at the limit") << true << 32000 << 2 << 1 << true << 3 << 1 << false;
+        QTest::newRow("past 32000 links") << true << 32001 << 2 << 1 << true << 3 << 1 << false;
     }
     void handBack()
     {
@@ -148,12 +147,7 @@ private Q_SLOTS:
         w.s.cur.crawlLevel = crawlLevel;
         if (automatic)
             w.s.set(flag::autoMode);
-        w.shell.busy = true;
-        w.shell.progress = Stage::Downloading;
-        arm(w.watchdog, 64000);
         crawler::batchEnded(w.crawler);
-        QVERIFY(!w.watchdog.isEnabled());
-        QCOMPARE(w.shell.progress, Stage::None);
         QCOMPARE(w.urlTimer.armed(), armed);
         QCOMPARE(w.s.cur.curLink, curLinkAfter);
         QCOMPARE(w.s.cur.crawlLevel, levelAfter);

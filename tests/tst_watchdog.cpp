@@ -129,78 +129,80 @@ private Q_SLOTS:
         QCOMPARE(w.tree.image(2), NodeIcon::Found);
     }
 
-    // With a page and a transfer both silent, only the page is dealt with.
-    void pageBeforeSockets()
+    // A page read and a transfer are timed apart: each one's silence ends
+    // that one alone, at its own time.
+    void pageTimedApartFromTransfers()
     {
         test::World w;
         QTemporaryDir dir;
+        w.timing = Timing {};
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
         w.s.opt.retry = 2;
         w.s.opt.multi = 1;
-        w.addRow(QStringLiteral("http://h.test/a.jpg"));
-        beginStoring(w.house);
-        w.sock(0).onError(1);
-        w.fileTimer.fire(); // its retry goes out
+        const QString a = QStringLiteral("http://h.test/a.jpg");
+        w.addRow(a);
+        beginStoring(w.house); // the transfer starts at 0 s
+        w.clock.advance(30000);
+        pageInFlight(w); // the page at 30 s
+        w.clock.advance(34000); // 64 s: the transfer has been silent for its wait
+        QCOMPARE(collector::fileView(w.collector, a).stage, collector::FileView::Stage::Paused);
+        QVERIFY(w.s.has(flag::linkFetchBusy));
+        QVERIFY(w.fetcher.cancels.empty());
+        w.clock.advance(1000); // the retry goes out at 65 s
         QVERIFY(collector::socketView(w.collector, 0).busy);
         w.list.iconLog.clear();
         w.status.history.clear();
-        pageInFlight(w);
-        w.watchdog.fire();
+        w.clock.advance(29000); // 94 s: the page's turn
+        QCOMPARE(w.fetcher.cancels, std::vector<PageRead> { PageRead::Link });
+        QVERIFY(w.s.has(flag::retryPending));
         QVERIFY(collector::socketView(w.collector, 0).busy);
-        QCOMPARE(collector::socketView(w.collector, 0).retry, 1);
+        QCOMPARE(collector::fileView(w.collector, a).retry, 1);
+        QCOMPARE(w.sock(0).connects, 2);
         QVERIFY(w.list.iconLog.empty());
         QVERIFY(w.status.messages().isEmpty());
-        QVERIFY(!w.fileTimer.armed());
     }
 
-    // optRetry 1: the first stall retries the file, the second gives it up.
-    void transferStallsTwice()
+    // Each transfer is timed on its own: one that stays silent fails its
+    // attempts while another keeps receiving and is stored. optRetry 1: the
+    // silent file is retried once, then given up.
+    void oneStallHoldsNoOther()
     {
         QTemporaryDir dir;
         test::World w;
-        w.timing.watchdogMs = 250;
+        w.timing = Timing {};
         w.s.opt.retry = 1;
         w.s.opt.multi = 2;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
-        w.addRow(QStringLiteral("http://h.test/b.jpg"), QStringLiteral("-"));
+        const QString a = QStringLiteral("http://h.test/a.jpg");
+        const QString b = QStringLiteral("http://h.test/b.jpg");
+        w.addRow(a);
+        w.addRow(b);
         beginStoring(w.house);
-        while (w.fileTimer.armed())
-            w.fileTimer.fire();
-        QVERIFY(w.watchdog.armed());
-        QCOMPARE(w.watchdog.interval(), 250);
-        // Socket 1 got part of its body, socket 0 no answer at all.
+        // Socket 1 gets part of b's body; socket 0 never hears of a.
         w.sock(1).onConnected();
         w.sock(1).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
         QVERIFY(!filesIn(dir.path()).isEmpty()); // the attempt's file, beside its target
-        QVERIFY(!QFileInfo::exists(dir.path() + "/h.test/b.jpg"));
+        w.clock.advance(40000);
+        w.sock(1).deliver("de");
 
-        w.watchdog.fire(); // both sockets silent
-        for (int k : { 0, 1 }) {
-            QVERIFY(!collector::socketView(w.collector, k).busy);
-            QCOMPARE(collector::socketView(w.collector, k).retry, 1);
-            QVERIFY(!w.sock(k).open);
-        }
-        QVERIFY(w.fileTimer.armed());
-        // Both retries reconnect when their pause is over, and the reconnect restarts the watchdog.
-        disarm(w.watchdog);
-        while (w.fileTimer.armed())
-            w.fileTimer.fire();
-        for (int k : { 0, 1 }) {
-            QVERIFY(collector::socketView(w.collector, k).busy);
-            QCOMPARE(w.sock(k).connects, 2);
-        }
-        QVERIFY(w.watchdog.armed());
+        w.clock.advance(24000); // 64 s: a's wait is up, b's is not
+        QCOMPARE(collector::fileView(w.collector, a).stage, collector::FileView::Stage::Paused);
+        QVERIFY(!w.sock(0).open);
+        QCOMPARE(collector::fileView(w.collector, b).stage, collector::FileView::Stage::Travelling);
+        QCOMPARE(collector::fileView(w.collector, b).retry, 0);
+        w.clock.advance(1000); // a's retry, after its pause
+        QCOMPARE(w.sock(0).connects, 2);
+        w.sock(1).deliver("fghij");
+        QCOMPARE(w.list.rowIcon(2), RowIcon::Stored);
 
-        w.watchdog.fire();
-        for (int r : { 1, 2 })
-            QCOMPARE(w.list.rowIcon(r), RowIcon::Failed);
-        QCOMPARE(collector::tally(w.collector).failed, 2);
+        w.clock.advance(64000); // a silent once more: given up
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
+        QCOMPARE(collector::tally(w.collector).failed, 1);
         QVERIFY(w.status.messages().contains(kNotFound));
-        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/2個の取得を完了しました"));
-        QVERIFY(!w.watchdog.isEnabled());
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル1/2個の取得を完了しました"));
+        QVERIFY(!w.stallTimer.isEnabled());
         QVERIFY(!w.fileTimer.armed());
-        QCOMPARE(filesIn(dir.path()), QStringList()); // no partial file left behind
+        QCOMPARE(filesIn(dir.path()), QStringList { dir.path() + "/h.test/b.jpg" }); // no partial file
     }
 
     // The 64 s wait runs on the clock: each block starts it again, and the
@@ -212,7 +214,8 @@ private Q_SLOTS:
         w.timing = Timing {};
         w.s.opt.multi = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
+        const QString a = QStringLiteral("http://h.test/a.jpg");
+        w.addRow(a);
         beginStoring(w.house);
         w.sock(0).onConnected();
         w.clock.advance(30000);
@@ -221,39 +224,39 @@ private Q_SLOTS:
         QVERIFY(collector::socketView(w.collector, 0).busy);
         w.clock.advance(1);
         QVERIFY(!collector::socketView(w.collector, 0).busy);
-        QCOMPARE(collector::socketView(w.collector, 0).retry, 1);
+        QCOMPARE(collector::fileView(w.collector, a).retry, 1);
         QCOMPARE(filesIn(dir.path()), QStringList()); // the attempt's part file went with it
         w.clock.advance(999);
         QCOMPARE(w.sock(0).connects, 1);
         w.clock.advance(1);
         QCOMPARE(w.sock(0).connects, 2);
-        QCOMPARE(w.watchdog.dueMs(), w.clock.nowMs() + 64000);
+        QCOMPARE(w.stallTimer.dueMs(), w.clock.nowMs() + 64000);
     }
 
-    // On a real timer with a short interval: a server that accepts and never
+    // On a real timer with a short wait: a server that accepts and never
     // answers is timed out on the first attempt and on its retry as well.
     void realTimerEndsSilentRetry()
     {
-        QtTimer watchdog;
+        QtTimer stallTimer;
         test::RealPorts real;
-        real.watchdog = &watchdog;
+        real.stallTimer = &stallTimer;
         test::World w(real);
         w.timing = Timing { 10, 30 };
         QTemporaryDir dir;
         w.s.opt.retry = 1;
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
-        w.addRow(QStringLiteral("http://h.test/a.jpg"), QStringLiteral("-"));
+        const QString a = QStringLiteral("http://h.test/a.jpg");
+        w.addRow(a);
         beginStoring(w.house);
-        w.fileTimer.fire();
-        QVERIFY(watchdog.isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(collector::socketView(w.collector, 0).retry, 1, 5000);
+        QVERIFY(stallTimer.isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(collector::fileView(w.collector, a).retry, 1, 5000);
         QVERIFY(w.fileTimer.armed());
         w.fileTimer.fire(); // the retry reconnects
         QCOMPARE(w.sock(0).connects, 2);
         QTRY_COMPARE_WITH_TIMEOUT(w.list.rowIcon(1), RowIcon::Failed, 5000);
         QCOMPARE(collector::tally(w.collector).failed, 1);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/1個の取得を完了しました"));
-        QVERIFY(!watchdog.isEnabled());
+        QVERIFY(!stallTimer.isEnabled());
     }
 };
 

@@ -46,7 +46,7 @@ struct ConsolePorts {
     {
     }
 
-    QtTimer urlTimer, fileTimer, watchdog;
+    QtTimer urlTimer, fileTimer, watchdog, stallTimer;
     QtClock clock;
     QtPageFetcher fetcher;
     std::array<QtSocket, collector::kSocketCount> sockets;
@@ -60,7 +60,7 @@ struct ConsolePorts {
 
     Ports ports()
     {
-        return Ports { urlTimer, fileTimer, watchdog, clock, fetcher,
+        return Ports { urlTimer, fileTimer, watchdog, stallTimer, clock, fetcher,
             { &sockets[0], &sockets[1], &sockets[2], &sockets[3] }, store, prompt, shell, tree, list, status,
             commands };
     }

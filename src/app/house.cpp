@@ -5,7 +5,7 @@ namespace qb {
 House::House(const Ports& p)
     : ports(p)
     , collectorState(collector::makeState())
-    , collectorPorts { ports.fileTimer, ports.watchdog, ports.clock, ports.sockets, ports.status,
+    , collectorPorts { ports.fileTimer, ports.stallTimer, ports.clock, ports.sockets, ports.status,
         ports.commands, ports.prompt, ports.shell }
     , collector { *collectorState, s, collectorPorts, collectorHooks, timing }
     , windowPorts { ports.tree, ports.list, ports.status, ports.commands, ports.prompt, ports.shell }

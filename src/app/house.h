@@ -22,7 +22,8 @@ namespace qb {
 struct Ports {
     Timer& urlTimer; // intTimerURL: the crawl scheduler
     Timer& fileTimer; // intTimerFile: the end of a retry's pause
-    Timer& watchdog; // wdgTimer
+    Timer& watchdog; // wdgTimer: a link page's read
+    Timer& stallTimer; // the transfers' watchdog
     Clock& clock; // what the timers' waits are measured on
     PageFetcher& fetcher;
     std::array<Socket*, collector::kSocketCount> sockets;

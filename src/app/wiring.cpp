@@ -22,6 +22,7 @@ void connectHooks(House& h)
     h.collectorHooks.showFile
         = [&h](const QString& url, RowIcon icon) { setFileIcon(h.s.rows, h.ports.list, url, icon); };
     h.collectorHooks.batchEnded = [&h] { crawler::batchEnded(h.crawler); };
+    h.collectorHooks.filesTaken = [&h](int waiting) { crawler::filesTaken(h.crawler, waiting); };
     h.viewHooks.fetchClickedPage = [&h] { crawler::fetchClickedPage(h.crawler); };
     h.viewHooks.cursorBusy = [&h] { return crawler::cursorBusy(h.crawler); };
     h.viewHooks.pathOf = [](const Shared& s, const QString& url) { return collector::localPathOf(s, url); };
@@ -41,8 +42,9 @@ void connectTimersAndNetwork(House& h)
         collector::dispatchTick(h.collector);
         collector::showStoringProgress(h.collector);
     };
-    p.watchdog.onTick = [&h] {
-        crawler::watchdogTick(h.crawler);
+    p.watchdog.onTick = [&h] { crawler::watchdogTick(h.crawler); };
+    p.stallTimer.onTick = [&h] {
+        collector::stallTick(h.collector);
         collector::showStoringProgress(h.collector);
     };
     p.fetcher.onProgress = [&h](const FetchReport& r) { crawler::pageFetchProgress(h.crawler, r); };

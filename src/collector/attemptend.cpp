@@ -1,6 +1,5 @@
 #include "collector/attemptend.h"
 
-#include "base/int16.h"
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/httpresponse.h"
@@ -11,42 +10,55 @@ namespace qb::collector {
 
 namespace {
 
+// The file has ended: every listing of it in the batch has.
+void endFile(State& st, QueuedFile& f, FileState how)
+{
+    f.state = how;
+    st.queue.endedListings += f.listings;
+}
+
 void fileStored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    QueuedFile& f = ctx.own.fileOf(k);
     ctx.hooks.showFile(slot.entryUrl, RowIcon::Stored);
     slot.busy = false;
-    slot.retry = 0;
-    if (slot.counted)
-        (void)int16::tryAdd(ctx.own.runDone, 1);
+    endFile(ctx.own, f, FileState::Stored);
+    if (f.counted)
+        ++ctx.own.runDone;
 }
 
 void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why = {})
 {
     Slot& slot = ctx.own.slot(k);
     ctx.own.failReasons.insert(slot.entryUrl, why.isEmpty() ? reason : why);
-    slot.retry = 0;
-    (void)int16::tryAdd(ctx.own.failedCount, 1);
+    endFile(ctx.own, ctx.own.fileOf(k), FileState::GivenUp);
+    ++ctx.own.failedCount;
     ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
     ctx.p.status.setText(panel::Message, reason);
     slot.busy = false;
 }
 
+// The file goes back to the queue to wait out its pause; the socket is free.
 void failAttempt(Ctx& ctx, int k, bool pause)
 {
     Slot& slot = ctx.own.slot(k);
+    QueuedFile& f = ctx.own.fileOf(k);
     const int retryAfter = slot.reader.retryAfterSec;
     // A status that refused the file says why; a 2xx cut short or malformed does not.
     const QString status = slot.reader.status >= 300 ? statusText(slot.reader) : QString();
     abandonAttempt(ctx, k);
     // At or past the limit: a lowered optRetry must not leave a file retrying forever.
-    if (slot.retry >= ctx.s.opt.retry) {
+    if (f.retry >= ctx.s.opt.retry) {
         giveUpFile(ctx, k, msg::FileNotFound, status);
         return;
     }
     slot.busy = false;
-    slot.retry += 1;
-    slot.retryDueMs = ctx.p.clock.nowMs() + (pause ? retryPauseMs(ctx.timing, slot.retry, retryAfter) : 0);
+    f.retry += 1;
+    f.dueMs = ctx.p.clock.nowMs() + (pause ? retryPauseMs(ctx.timing, f.retry, retryAfter) : 0);
+    f.requestUrl = slot.url;
+    f.state = FileState::Paused;
+    ctx.own.queue.paused.push_back(slot.file);
 }
 
 } // namespace
@@ -86,30 +98,40 @@ void endAttempt(Ctx& ctx, int k, const Outcome& o)
 
 void stopAllTransfers(Ctx& ctx)
 {
+    State& st = ctx.own;
     // A file in transfer and one waiting out a retry pause alike end not stored.
     for (int k = 0; k < kSocketCount; ++k) {
-        Slot& slot = ctx.own.slot(k);
-        if (!slot.inFlight())
+        Slot& slot = st.slot(k);
+        if (!slot.busy)
             continue;
-        if (slot.busy)
-            abandonAttempt(ctx, k);
-        slot.retry = 0;
+        abandonAttempt(ctx, k);
+        endFile(st, st.fileOf(k), FileState::GivenUp);
         ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
         slot.busy = false;
     }
-    ctx.p.fileTimer.setEnabled(false);
+    for (const std::size_t i : st.queue.paused) {
+        QueuedFile& f = st.queue.files[i];
+        endFile(st, f, FileState::GivenUp);
+        ctx.hooks.showFile(f.file.url, RowIcon::Failed);
+    }
+    st.queue.paused.clear();
+    st.batchOpen = false;
+    disarm(ctx.p.fileTimer);
+    disarm(ctx.p.stallTimer);
 }
 
 void abandonAllTransfers(Ctx& ctx)
 {
+    State& st = ctx.own;
     for (int k = 0; k < kSocketCount; ++k) {
         abandonAttempt(ctx, k); // kept-alive connections too
-        Slot& slot = ctx.own.slot(k);
-        slot.busy = false;
-        slot.retry = 0;
+        st.slot(k).busy = false;
     }
+    st.queue = FileQueue {};
+    st.batchOpen = false;
     ctx.p.fileTimer.setEnabled(false);
     ctx.p.fileTimer.setInterval(0);
+    disarm(ctx.p.stallTimer);
 }
 
 } // namespace qb::collector

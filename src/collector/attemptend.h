@@ -13,20 +13,20 @@ namespace qb::collector {
 int retryPauseMs(const Timing& t, int retry, int retryAfterSec);
 
 // Acts on what ended socket k's attempt. A failed attempt (and a redirect's
-// hop, without a pause) schedules the file's retry after a growing pause, or,
-// with its retries used up, gives the file up. A file given up shows "ListP",
-// the reason in panel 1, counts as failed, and its rows keep why (the reason
-// when empty) until it is tried again. Socket k is free afterwards, unless a
-// retry waits on it.
+// hop, without a pause) puts the file back in the queue to wait out a growing
+// pause, or, with its retries used up, gives the file up. A file given up
+// shows "ListP", the reason in panel 1, counts as failed, and its rows keep
+// why (the reason when empty) until it is tried again. Socket k is free
+// afterwards either way.
 void endAttempt(Ctx& ctx, int k, const Outcome& o);
 
 // Stop: every busy transfer, and every file waiting out a retry pause, ends
-// shown as not stored, and the dispatch timer stops; nothing is counted, no
-// partial file stays behind.
+// shown as not stored, and the batch stops where it is (the files still
+// waiting stay as they are); nothing is counted, no partial file stays behind.
 void stopAllTransfers(Ctx& ctx);
-// A new crawl, or the program's end: every attempt ends and every pending
-// retry is forgotten (the dispatch timer stops), kept-alive connections
-// closed; nothing is counted or shown, no partial file stays behind.
+// A new crawl, or the program's end: every attempt ends and the batch is
+// forgotten, kept-alive connections closed; nothing is counted or shown, no
+// partial file stays behind.
 void abandonAllTransfers(Ctx& ctx);
 
 } // namespace qb::collector

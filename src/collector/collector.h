@@ -31,7 +31,8 @@ StateHandle makeState();
 
 struct Ports {
     Timer& fileTimer; // intTimerFile: the end of a retry's pause
-    Timer& watchdog; // wdgTimer, shared with the crawl: every sign of a transfer's life restarts it
+    // The transfers' watchdog: ticks when the first transfer's 64 s of silence are up.
+    Timer& stallTimer;
     Clock& clock;
     std::array<Socket*, kSocketCount> sockets;
     StatusBar& status;
@@ -45,8 +46,10 @@ struct Ports {
 struct Hooks {
     // Every row of the file shows what became of it.
     std::function<void(const QString& url, RowIcon icon)> showFile = [](const QString&, RowIcon) {};
-    // A batch closed: the crawl may go on.
+    // A batch closed: nothing waits, travels or pauses any more.
     std::function<void()> batchEnded = [] {};
+    // Sockets took files of the batch; so many still wait for one (paused ones included).
+    std::function<void(int waiting)> filesTaken = [](int) {};
 };
 
 struct Ctx {

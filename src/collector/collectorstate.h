@@ -27,15 +27,16 @@ struct Connection {
     int requests = 0; // requests sent on it so far
 };
 
-// One socket's transfer: the file it carries and the attempt in progress.
+// One socket's transfer: the file it carries and the attempt in progress. A
+// file waiting out a retry's pause is no socket's: it waits in the queue.
 struct Slot {
-    bool busy = false; // carries a transfer (a pending retry is not busy)
-    QString entryUrl; // the queue entry this socket carries, as listed
+    bool busy = false; // carries a transfer
+    std::size_t file = 0; // while busy: its file's place in the queue
+    QString entryUrl; // the file this socket carries, as listed
     QString url; // sockUrl: the URL being requested; a Location value replaces it
-    QString referer; // the page the entry was found on
-    int retry = 0; // sockRetry: non-zero with busy clear = retry pending
-    qint64 retryDueMs = 0; // a pending retry waits until this time on the clock
-    bool counted = true; // its completion counts in this batch's runDone
+    QString referer; // the page the file was found on
+    // The watchdog's end of the attempt: silent until then, it has failed.
+    qint64 deadlineMs = 0;
     ResponseReader reader;
     AttemptFile attempt;
     Connection conn;
@@ -43,25 +44,40 @@ struct Slot {
     bool resent = false; // this attempt was already sent again after a stale connection
     QByteArray sniff; // the body's first bytes, held until their kind is known
     Wire wire;
+};
 
-    bool retryPending() const { return retry != 0 && !busy; }
-    // Its file has not ended yet: on the socket, or waiting out a pause.
-    bool inFlight() const { return busy || retry != 0; }
+// Where a file of the batch stands.
+enum class FileState {
+    Waiting, // not handed out yet
+    Paused, // a failed attempt's retry waits for its pause to end
+    Travelling, // on a socket
+    Stored, // whole on disk, or found there
+    GivenUp, // no attempt is left, or Stop ended it
 };
 
 // A file of the batch: one per URL, whatever number of rows list it.
 struct QueuedFile {
     FileEntry file;
     int position = 0; // 1-based place of its first listing in the batch (the n of "n/M")
-    bool taken = false; // handed to a socket, found on disk, or already on a socket
+    int listings = 1; // listings of the batch it stands for (0: a transfer of an earlier batch)
+    FileState state = FileState::Waiting;
+    int retry = 0; // sockRetry: retries made so far
+    qint64 dueMs = 0; // Paused: the time on the clock its pause ends
+    QString requestUrl; // Paused: the URL its retry asks for (a redirect's next one)
+    bool counted = true; // its storing counts in this batch's runDone
+
+    bool ended() const { return state == FileState::Stored || state == FileState::GivenUp; }
 };
 
-// The batch's files in hand-out order, found by URL.
+// The batch's files in hand-out order, the latest of each URL found by it.
 struct FileQueue {
     std::vector<QueuedFile> files;
     QHash<QString, std::size_t> byUrl;
-    std::size_t next = 0; // the next file to hand out; files.size() = all out
+    std::size_t next = 0; // no file before it waits; files.size() = all out
+    std::vector<std::size_t> paused; // the files waiting out a pause, in the order they failed
     int listed = 0; // entries as the batch listed them, duplicates included
+    int endedListings = 0; // of them, those whose file has ended
+    int waiting = 0; // files not handed out yet
 };
 
 struct State {
@@ -71,29 +87,26 @@ struct State {
     int storedTotal = 0; // files stored since the store command or the crawl began
     int failedCount = 0; // files given up since the crawl began
     int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
-    bool batchOpen = false; // a batch has been queued and not yet closed
+    bool batchOpen = false; // a batch has been queued and not yet closed or stopped
     // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.
     QHash<QString, QString> failReasons;
     QSet<QString> sweptFolders; // folders of this run cleared of part files no attempt can resume
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
+    qint64 stallTimerDue = 0; // the time on the clock the stall timer was armed for
     bool dispatching = false; // a dispatch pass is running
     bool dispatchAgain = false; // a socket reported during that pass: run it once more
 
     Slot& slot(int k) { return socketSlots[static_cast<std::size_t>(k)]; }
     const Slot& slot(int k) const { return socketSlots[static_cast<std::size_t>(k)]; }
+    QueuedFile& fileOf(int k) { return queue.files[slot(k).file]; }
     bool anyBusy() const
     {
         return std::any_of(socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.busy; });
     }
-    bool anyRetryPending() const
+    int busyCount() const
     {
-        return std::any_of(
-            socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.retryPending(); });
-    }
-    int inFlightCount() const
-    {
-        return static_cast<int>(std::count_if(
-            socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.inFlight(); }));
+        return static_cast<int>(
+            std::count_if(socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.busy; }));
     }
 };
 

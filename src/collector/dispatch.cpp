@@ -1,12 +1,11 @@
-// A pass runs whenever an attempt ends (and when a batch is queued), and fills
-// every idle socket below optMulti; the dispatch timer only ends a retry's pause.
+// A pass runs whenever an attempt ends (and when files are queued), and fills
+// every idle socket below optMulti; the dispatch timer only ends a retry's
+// pause, the stall timer only a silent transfer.
 
 #include "collector/dispatch.h"
 
 #include "base/commandsets.h"
-#include "base/int16.h"
 #include "base/vocab.h"
-#include "base/watchdogarm.h"
 #include "collector/attemptend.h"
 #include "collector/collectorstate.h"
 #include "collector/localname.h"
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace qb::collector {
 
@@ -25,25 +25,27 @@ namespace {
 const QString kFetching = QStringLiteral(u"番目のファイルを取得しています");
 const QString kBatchDone = QStringLiteral(u"個の取得を完了しました");
 
+constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+
 // optMulti as a socket count; a value outside 1..4 must not address a socket that is not there.
 int multiOf(const Shared& s)
 {
     return std::clamp(s.opt.multi, 1, kSocketCount);
 }
 
-// The first socket below optMulti that neither carries a file nor waits to retry one, or -1.
+// The first socket below optMulti that carries no file, or -1.
 int idleSocket(const Ctx& ctx)
 {
     const int n = multiOf(ctx.s);
     for (int k = 0; k < n; ++k)
-        if (!ctx.own.slot(k).inFlight())
+        if (!ctx.own.slot(k).busy)
             return k;
     return -1;
 }
 
 bool entriesRemain(const FileQueue& q)
 {
-    return q.next < q.files.size();
+    return q.waiting > 0;
 }
 
 // The batch is complete: nothing queued, busy or pending.
@@ -52,28 +54,54 @@ void closeBatch(Ctx& ctx)
     State& st = ctx.own;
     st.batchOpen = false;
     disarm(ctx.p.fileTimer);
+    disarm(ctx.p.stallTimer);
     ctx.p.shell.setBusyPointer(false);
     enableStartCommands(ctx.p.commands);
-    (void)int16::tryAdd(st.storedTotal, std::min(st.runDone, st.queue.listed));
+    st.storedTotal += std::min(st.runDone, st.queue.listed);
     ctx.p.status.setText(panel::Message, completionText(ctx, kBatchDone));
     if (!ctx.s.has(flag::autoMode))
         ctx.p.prompt.beep();
-    // The run's transfers are over: nothing is left for the watchdog to time.
-    disarm(ctx.p.watchdog);
     ctx.p.shell.setProgress(Stage::None);
     ctx.hooks.batchEnded();
 }
 
-// Retries whose pause is over go out on their own sockets, whatever optMulti
-// is now: a retry left above a lowered optMulti would otherwise never end.
+// Starts file i's attempt on socket k, as a new transfer of the file (from)
+// or as its retry.
+void launch(Ctx& ctx, int k, std::size_t i, const QString& url)
+{
+    Slot& so = ctx.own.slot(k);
+    QueuedFile& f = ctx.own.queue.files[i];
+    f.state = FileState::Travelling;
+    so.busy = true;
+    so.file = i;
+    so.entryUrl = f.file.url;
+    so.url = url;
+    so.referer = f.file.referer;
+    so.resent = false;
+    endAttempt(ctx, k, startAttempt(ctx, k));
+}
+
+// The earliest-failed paused file whose pause is over at now, or none.
+std::optional<std::size_t> dueRetry(const FileQueue& q, qint64 now)
+{
+    for (std::size_t j = 0; j < q.paused.size(); ++j)
+        if (q.files[q.paused[j]].dueMs <= now)
+            return j;
+    return std::nullopt;
+}
+
+// Retries whose pause is over go out first, on any idle socket below
+// optMulti. The list icon and status text are left as they are.
 void serveDueRetries(Ctx& ctx, qint64 now)
 {
-    for (int k = 0; k < kSocketCount; ++k) {
-        Slot& so = ctx.own.slot(k);
-        if (!so.retryPending() || so.retryDueMs > now)
-            continue;
-        so.busy = true;
-        endAttempt(ctx, k, startAttempt(ctx, k));
+    FileQueue& q = ctx.own.queue;
+    while (const std::optional<std::size_t> j = dueRetry(q, now)) {
+        const int k = idleSocket(ctx);
+        if (k < 0)
+            return;
+        const std::size_t i = q.paused[*j];
+        q.paused.erase(q.paused.begin() + static_cast<std::ptrdiff_t>(*j));
+        launch(ctx, k, i, q.files[i].requestUrl);
     }
 }
 
@@ -82,23 +110,16 @@ void handTo(Ctx& ctx, int k)
 {
     FileQueue& q = ctx.own.queue;
     ctx.p.shell.setProgress(Stage::Connecting);
-    Slot& so = ctx.own.slot(k);
-    QueuedFile& f = q.files[q.next];
-    f.taken = true;
-    so.entryUrl = f.file.url;
-    so.url = so.entryUrl;
-    so.referer = f.file.referer;
-    ctx.own.failReasons.remove(so.entryUrl);
-    so.counted = true;
-    so.resent = false;
-    ctx.hooks.showFile(so.entryUrl, RowIcon::Travelling);
-    so.busy = true;
+    const std::size_t i = q.next++;
+    --q.waiting;
+    const QueuedFile& f = q.files[i];
+    ctx.own.failReasons.remove(f.file.url);
+    ctx.hooks.showFile(f.file.url, RowIcon::Travelling);
     ctx.p.commands.setEnabled(Command::FileSave, false);
     ctx.p.commands.setEnabled(Command::FileAdd, false);
     ctx.p.status.setText(
         panel::Message, QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching);
-    ++q.next;
-    restartWatchdog(ctx.p.watchdog, ctx.timing);
+    launch(ctx, k, i, f.file.url);
 }
 
 // Passes over files that need no transfer, and hands the others to idle sockets.
@@ -107,51 +128,70 @@ void handOutEntries(Ctx& ctx)
     FileQueue& q = ctx.own.queue;
     while (entriesRemain(q)) {
         QueuedFile& f = q.files[q.next];
-        // The file a socket already carries.
-        if (f.taken) {
+        // Taken already: the file a socket carried on from an earlier batch.
+        if (f.state != FileState::Waiting) {
             ++q.next;
             continue;
         }
         if (QFileInfo(localPathOf(ctx.s, f.file.url)).isFile()) {
-            f.taken = true;
-            ctx.hooks.showFile(f.file.url, RowIcon::Stored);
+            f.state = FileState::Stored;
+            q.endedListings += f.listings;
+            --q.waiting;
             ++q.next;
+            ctx.hooks.showFile(f.file.url, RowIcon::Stored);
             continue;
         }
         const int k = idleSocket(ctx);
         if (k < 0)
             return;
         handTo(ctx, k);
-        endAttempt(ctx, k, startAttempt(ctx, k));
     }
 }
 
-// The dispatch timer waits for the earliest pending retry; nothing else waits.
-void armRetryTimer(Ctx& ctx)
+// Arms t for due unless it will tick by then already: an early tick only looks again.
+void armFor(Ctx& ctx, Timer& t, qint64& armedDue, qint64 due)
 {
-    qint64 due = std::numeric_limits<qint64>::max();
-    for (const Slot& so : ctx.own.socketSlots)
-        if (so.retryPending())
-            due = std::min(due, so.retryDueMs);
-    if (due == std::numeric_limits<qint64>::max()) {
-        disarm(ctx.p.fileTimer);
+    if (due == kNever) {
+        disarm(t);
         return;
     }
+    if (t.isEnabled() && armedDue <= due)
+        return;
     const qint64 wait = std::clamp<qint64>(due - ctx.p.clock.nowMs(), 1, std::numeric_limits<int>::max());
-    ctx.own.retryTimerDue = due;
-    arm(ctx.p.fileTimer, static_cast<int>(wait));
+    armedDue = due;
+    arm(t, static_cast<int>(wait));
+}
+
+// The dispatch timer waits for the earliest pause, the stall timer for the
+// earliest silent end of a transfer; nothing else waits.
+void armTimers(Ctx& ctx)
+{
+    State& st = ctx.own;
+    qint64 retryDue = kNever;
+    for (const std::size_t i : st.queue.paused)
+        retryDue = std::min(retryDue, st.queue.files[i].dueMs);
+    armFor(ctx, ctx.p.fileTimer, st.retryTimerDue, retryDue);
+    qint64 stallDue = kNever;
+    for (const Slot& so : st.socketSlots)
+        if (so.busy)
+            stallDue = std::min(stallDue, so.deadlineMs);
+    armFor(ctx, ctx.p.stallTimer, st.stallTimerDue, stallDue);
 }
 
 // One dispatch pass, with retries due up to now served.
 void passAt(Ctx& ctx, qint64 now)
 {
     State& st = ctx.own;
+    // Without a batch only transfers carried on from one are left to settle.
+    if (!st.batchOpen && !st.anyBusy() && st.queue.paused.empty())
+        return;
     if (st.dispatching) {
         // A socket reported from inside the pass (a send that failed at once):
         // the pass goes round again.
         st.dispatchAgain = true;
         return;
     }
+    const int waitingBefore = filesWaiting(ctx);
     st.dispatching = true;
     do {
         st.dispatchAgain = false;
@@ -160,12 +200,16 @@ void passAt(Ctx& ctx, qint64 now)
     } while (st.dispatchAgain);
     st.dispatching = false;
 
-    if (!entriesRemain(st.queue) && !st.anyBusy() && !st.anyRetryPending()) {
+    if (!entriesRemain(st.queue) && !st.anyBusy() && st.queue.paused.empty()) {
         if (st.batchOpen)
             closeBatch(ctx);
+        else
+            armTimers(ctx);
         return;
     }
-    armRetryTimer(ctx);
+    armTimers(ctx);
+    if (const int waiting = filesWaiting(ctx); waiting < waitingBefore)
+        ctx.hooks.filesTaken(waiting);
 }
 
 // An event's outcome for socket k: an attempt that ended frees its socket.
@@ -188,8 +232,25 @@ void dispatchTick(Ctx& ctx)
 {
     disarm(ctx.p.fileTimer);
     // The tick means the pause it was armed for is over, even when the clock
-    // reads a little short of it.
-    passAt(ctx, std::max(ctx.p.clock.nowMs(), ctx.own.retryTimerDue));
+    // reads a little short of it; a retry no socket takes now stays due.
+    const qint64 clock = ctx.p.clock.nowMs();
+    const qint64 now = std::max(clock, ctx.own.retryTimerDue);
+    FileQueue& q = ctx.own.queue;
+    for (const std::size_t i : q.paused)
+        if (q.files[i].dueMs <= now)
+            q.files[i].dueMs = std::min(q.files[i].dueMs, clock);
+    passAt(ctx, now);
+}
+
+void stallTick(Ctx& ctx)
+{
+    State& st = ctx.own;
+    disarm(ctx.p.stallTimer);
+    const qint64 now = std::max(ctx.p.clock.nowMs(), st.stallTimerDue);
+    for (int k = 0; k < kSocketCount; ++k)
+        if (st.slot(k).busy && st.slot(k).deadlineMs <= now)
+            endAttempt(ctx, k, Outcome::of(Outcome::Kind::Failed));
+    dispatchPass(ctx);
 }
 
 void socketConnected(Ctx& ctx, int k)
@@ -212,17 +273,15 @@ void socketError(Ctx& ctx, int k)
     settle(ctx, k, onError(ctx, k));
 }
 
-void transfersStalled(Ctx& ctx)
-{
-    for (int k = 0; k < kSocketCount; ++k)
-        if (ctx.own.slot(k).busy)
-            endAttempt(ctx, k, Outcome::of(Outcome::Kind::Failed));
-    dispatchPass(ctx);
-}
-
 bool storingRunning(const Ctx& ctx)
 {
-    return ctx.own.inFlightCount() > 0 || ctx.p.fileTimer.isEnabled();
+    return ctx.own.batchOpen;
+}
+
+int filesWaiting(const Ctx& ctx)
+{
+    const FileQueue& q = ctx.own.queue;
+    return ctx.own.batchOpen ? q.waiting + static_cast<int>(q.paused.size()) : 0;
 }
 
 } // namespace qb::collector

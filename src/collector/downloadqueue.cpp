@@ -15,21 +15,46 @@ namespace {
 const QString kBatchStarts = QStringLiteral(u"個のファイルを取得します");
 const QString kNothingToStore = QStringLiteral(u"格納するファイルがありません");
 
-// The batch's files, one per URL in the order of their first listing.
-void setQueue(FileQueue& q, std::vector<FileEntry> listed)
+// The icon a file's rows show for where it stands.
+RowIcon iconOf(FileState state)
 {
-    q = FileQueue {};
-    q.listed = static_cast<int>(listed.size());
-    q.files.reserve(listed.size());
-    q.byUrl.reserve(static_cast<qsizetype>(listed.size()));
-    int position = 0;
-    for (FileEntry& e : listed) {
-        ++position;
-        if (q.byUrl.contains(e.url))
-            continue;
-        q.byUrl.insert(e.url, q.files.size());
-        q.files.push_back({ std::move(e), position, false });
+    switch (state) {
+    case FileState::Waiting:
+        return RowIcon::Waiting;
+    case FileState::Paused:
+    case FileState::Travelling:
+        return RowIcon::Travelling;
+    case FileState::Stored:
+        return RowIcon::Stored;
+    case FileState::GivenUp:
+        return RowIcon::Failed;
     }
+    return RowIcon::Waiting;
+}
+
+// One more listing of the batch: a new file at the end, or one more
+// listing of the file the batch holds (tried afresh when it was given up).
+void list(Ctx& ctx, FileEntry e)
+{
+    FileQueue& q = ctx.own.queue;
+    const int position = ++q.listed;
+    if (const auto it = q.byUrl.constFind(e.url); it != q.byUrl.constEnd()) {
+        QueuedFile& f = q.files[it.value()];
+        if (f.state != FileState::GivenUp) {
+            ++f.listings;
+            if (f.ended())
+                ++q.endedListings;
+            // The new row shows what became of the file.
+            ctx.hooks.showFile(e.url, iconOf(f.state));
+            return;
+        }
+    }
+    q.byUrl.insert(e.url, q.files.size());
+    QueuedFile f;
+    f.file = std::move(e);
+    f.position = position;
+    q.files.push_back(std::move(f));
+    ++q.waiting;
 }
 
 // A store pressed again while transfers run: a socket that carries a file of
@@ -40,10 +65,19 @@ void adoptRunningTransfers(State& st)
     for (Slot& so : st.socketSlots) {
         if (!so.busy)
             continue;
-        const auto it = q.byUrl.constFind(so.entryUrl);
-        so.counted = it != q.byUrl.constEnd();
-        if (so.counted)
-            q.files[it.value()].taken = true;
+        if (const auto it = q.byUrl.constFind(so.entryUrl); it != q.byUrl.constEnd()) {
+            so.file = it.value();
+            q.files[so.file].state = FileState::Travelling;
+            --q.waiting;
+            continue;
+        }
+        so.file = q.files.size();
+        QueuedFile carried;
+        carried.file = { so.entryUrl, so.referer };
+        carried.listings = 0;
+        carried.state = FileState::Travelling;
+        carried.counted = false;
+        q.files.push_back(std::move(carried));
     }
 }
 
@@ -52,7 +86,7 @@ void adoptRunningTransfers(State& st)
 void showRowStates(Ctx& ctx)
 {
     for (const QueuedFile& f : ctx.own.queue.files) {
-        if (f.taken)
+        if (f.state != FileState::Waiting)
             continue; // in flight
         const QString& url = f.file.url;
         ctx.hooks.showFile(
@@ -77,16 +111,17 @@ bool openStoringRun(Ctx& ctx)
 bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
 {
     State& st = ctx.own;
-    for (Slot& so : st.socketSlots)
-        so.retry = 0;
     disarm(ctx.p.fileTimer);
-
-    setQueue(st.queue, std::move(files));
+    st.queue = FileQueue {};
+    st.queue.files.reserve(files.size());
+    st.queue.byUrl.reserve(static_cast<qsizetype>(files.size()));
+    for (FileEntry& e : files)
+        list(ctx, std::move(e));
     st.batchTotal = total;
     st.runDone = 0;
     adoptRunningTransfers(st);
     if (st.queue.listed == 0) {
-        st.batchOpen = false;
+        st.batchOpen = false; // a transfer carried on runs out uncounted, closing nothing
         ctx.p.status.setText(panel::Message, kNothingToStore);
         ctx.p.shell.setBusyPointer(false);
         return false;
@@ -95,6 +130,18 @@ bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
     st.batchOpen = true;
     ctx.p.status.setText(panel::Message, QString::number(st.queue.listed) + kBatchStarts);
     dispatchPass(ctx); // the first pass
+    return true;
+}
+
+bool addToBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
+{
+    State& st = ctx.own;
+    if (!st.batchOpen)
+        return queueBatch(ctx, std::move(files), total);
+    for (FileEntry& e : files)
+        list(ctx, std::move(e));
+    st.batchTotal = total;
+    dispatchPass(ctx);
     return true;
 }
 
@@ -110,7 +157,8 @@ std::vector<QString> queuedUrls(const Ctx& ctx)
 {
     std::vector<QString> out;
     for (const QueuedFile& f : ctx.own.queue.files)
-        out.push_back(f.file.url);
+        if (f.listings > 0)
+            out.push_back(f.file.url);
     return out;
 }
 

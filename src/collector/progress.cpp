@@ -11,14 +11,10 @@ BatchProgress batchProgress(const Ctx& ctx)
     const FileQueue& q = ctx.own.queue;
     BatchProgress b;
     b.total = std::max(q.listed, 0);
-    const int inFlight = ctx.own.inFlightCount();
-    const bool entriesLeft = q.next < q.files.size();
-    b.running = b.total > 0 && (entriesLeft || inFlight > 0);
-    // Entries listed before the next file were handed out or passed over
-    // (duplicates with them); those still on a socket or waiting for a retry
-    // have not ended yet.
-    const int passed = entriesLeft ? q.files[q.next].position - 1 : b.total;
-    b.done = std::clamp(std::clamp(passed, 0, b.total) - inFlight, 0, b.total);
+    b.running = ctx.own.batchOpen && b.total > 0;
+    // Listings whose file was stored, found on disk or given up; those on a
+    // socket, waiting for one or for a retry have not ended yet.
+    b.done = std::clamp(q.endedListings, 0, b.total);
     return b;
 }
 
@@ -58,12 +54,35 @@ SocketView socketView(const Ctx& ctx, int k)
     if (k < 0 || k >= kSocketCount)
         return {};
     const Slot& so = ctx.own.slot(k);
-    return { so.busy, so.retry, so.entryUrl };
+    return { so.busy, so.entryUrl };
 }
 
 bool anyTransferBusy(const Ctx& ctx)
 {
     return ctx.own.anyBusy();
+}
+
+FileView fileView(const Ctx& ctx, const QString& url)
+{
+    const FileQueue& q = ctx.own.queue;
+    const auto it = q.byUrl.constFind(url);
+    if (it == q.byUrl.constEnd())
+        return {};
+    const QueuedFile& f = q.files[it.value()];
+    using Stage = FileView::Stage;
+    switch (f.state) {
+    case FileState::Waiting:
+        return { Stage::Waiting, f.retry };
+    case FileState::Paused:
+        return { Stage::Paused, f.retry };
+    case FileState::Travelling:
+        return { Stage::Travelling, f.retry };
+    case FileState::Stored:
+        return { Stage::Stored, f.retry };
+    case FileState::GivenUp:
+        return { Stage::GivenUp, f.retry };
+    }
+    return {};
 }
 
 } // namespace qb::collector

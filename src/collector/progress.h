@@ -37,10 +37,24 @@ QString failReasonOf(const Ctx& ctx, const QString& url);
 // What socket k does.
 struct SocketView {
     bool busy = false; // it carries a transfer
-    int retry = 0; // retries made of its file; non-zero and not busy: a retry waits
     QString entryUrl; // the file as listed
 };
 SocketView socketView(const Ctx& ctx, int k);
 bool anyTransferBusy(const Ctx& ctx);
+
+// Where a file of the batch stands.
+struct FileView {
+    enum class Stage {
+        None, // not in the batch
+        Waiting, // for a socket
+        Paused, // a retry waits for its pause to end
+        Travelling,
+        Stored,
+        GivenUp,
+    };
+    Stage stage = Stage::None;
+    int retry = 0; // retries made so far
+};
+FileView fileView(const Ctx& ctx, const QString& url);
 
 } // namespace qb::collector

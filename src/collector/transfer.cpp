@@ -1,11 +1,11 @@
 #include "collector/transfer.h"
 
 #include "base/vocab.h"
-#include "base/watchdogarm.h"
 #include "collector/attemptfile.h"
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
+#include "collector/stallwatch.h"
 #include "collector/transferresume.h"
 
 #include <QDir>
@@ -270,7 +270,7 @@ Outcome startAttempt(Ctx& ctx, int k)
     prepareResume(ctx, k);
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
-    restartWatchdog(ctx.p.watchdog, ctx.timing);
+    transferAlive(ctx, k);
     if (sameEndpoint(slot.conn, *url)) {
         sendRequest(ctx, k, *url);
         return kGoing;
@@ -311,7 +311,7 @@ Outcome onData(Ctx& ctx, int k)
     if (o.kind == Outcome::Kind::Stored && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
         dropConnection(ctx, k);
     if (!o.ended())
-        restartWatchdog(ctx.p.watchdog, ctx.timing);
+        transferAlive(ctx, k);
     return o;
 }
 

@@ -12,12 +12,12 @@ namespace qb::collector {
 
 namespace {
 
-// Another file in flight has the same target: its part file is not ours.
+// Another file on a socket has the same target: its part file is not ours.
 bool targetTaken(const Ctx& ctx, int k, const QString& target)
 {
     for (int j = 0; j < kSocketCount; ++j) {
         const Slot& other = ctx.own.slot(j);
-        if (j != k && other.inFlight() && other.attempt.keepable && other.attempt.targetPath == target)
+        if (j != k && other.busy && other.attempt.keepable && other.attempt.targetPath == target)
             return true;
     }
     return false;
@@ -31,7 +31,7 @@ void sweepOnce(Ctx& ctx, const QString& folder)
     ctx.own.sweptFolders.insert(folder);
     QSet<QString> busy;
     for (const Slot& so : ctx.own.socketSlots) {
-        if (!so.inFlight() || so.attempt.targetPath.isEmpty())
+        if (!so.busy || so.attempt.targetPath.isEmpty())
             continue;
         busy << partPathOf(so.attempt.targetPath) << sidecarPathOf(so.attempt.targetPath);
         if (so.attempt.file)

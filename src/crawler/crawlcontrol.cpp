@@ -51,6 +51,8 @@ void resetForCrawl(Ctx& ctx, const QString& url)
     walk.visited.clear();
     walk.visited.insert(url);
     walk.rowsBatchedFirst = -1;
+    walk.freshBatch = false;
+    walk.phase = s.has(flag::autoMode) ? Phase::Stepping : Phase::Idle;
 }
 
 // A new crawl replaces the table that running work reports into: end a link
@@ -171,6 +173,7 @@ void stopCrawl(Ctx& ctx)
     p.commands.setEnabled(Command::FileAdd, true);
 
     s.set(flag::stopRequested);
+    ctx.own.walk.phase = Phase::Idle;
     // A ticked-pages run ends here: later clicks and stores are manual again.
     autoModeFromSwitch(s);
     p.status.setText(panel::Message, kStopped);

@@ -29,8 +29,21 @@ struct Range {
     int pageRetryCount = 0;
 };
 
+// How far an automatic walk (a crawl or a ticked-pages run) has come. Pages
+// are fetched ahead while the files of the pages before travel; the walk ends
+// once its last level is done and storing has nothing left.
+enum class Phase {
+    Idle, // no walk goes on
+    Stepping, // a tick is coming, or a page is on its way or being scanned
+    Held, // enough files wait for a socket: the next page waits until fewer do
+    Draining, // the last level is done: the run ends when the last file has
+};
+
 // The crawl's own bookkeeping of one walk (an automatic crawl or a ticked-pages run).
 struct Walk {
+    Phase phase = Phase::Idle;
+    // The walk's first files start a batch of their own, in place of one that runs.
+    bool freshBatch = false;
     // URLs of the pages this walk has fetched or listed again, exactly as
     // written: a later link to one of them is a duplicate and is skipped.
     QSet<QString> visited;

@@ -1,10 +1,10 @@
 #include "crawler/links.h"
 
-#include "base/int16.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qb::crawler {
 
@@ -181,8 +181,9 @@ bool acceptCandidate(Ctx& ctx)
     const bool page = isPageUrl(r->url);
     if (!page && !matchesFileType(r->url, s.fileType))
         return true; // dropped
-    if (!int16::tryAdd(s.table.count, 1))
+    if (s.table.count == std::numeric_limits<int>::max())
         return false;
+    ++s.table.count;
     growLinkTable(s.table); // the table keeps its spare slot
     if (page)
         ctx.p.status.setText(panel::Message, kScanning + QString::number(s.table.count - 1));

@@ -30,7 +30,7 @@ struct ScannedPage {
 };
 
 // The link-table steps of a candidate. false = the statement failed (an index
-// outside the table, or the count passing 32767); the caller decides whether
+// outside the table, or a count no int holds); the caller decides whether
 // that is silent or ends the scan.
 bool clearChildRange(Shared& s);
 // Writes url into the spare slot with an empty label and the page's tick.

@@ -10,6 +10,8 @@ namespace qb::crawler {
 void siteNotFound(Ctx& ctx, int node)
 {
     Ports& p = ctx.p;
+    // In a walk only the start page ends this way, and the walk with it.
+    ctx.own.walk.phase = Phase::Idle;
     p.status.setText(panel::Message, msg::SiteNotFound);
     p.shell.setBusyPointer(false);
     enableStartCommands(p.commands);

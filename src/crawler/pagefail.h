@@ -6,7 +6,7 @@ namespace qb::crawler {
 
 // The ending of a page that is not there: "指定サイトが見つかりません", the
 // default pointer, the start commands and the tree back, and the page's node
-// (0 = none) drawn failed.
+// (0 = none) drawn failed; no walk goes on.
 void siteNotFound(Ctx& ctx, int node);
 
 // How many more times a failed link page is fetched.

@@ -186,6 +186,10 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     ctx.hooks.pageEnded(r.url, QString());
     finishCrawlStep(ctx);
     p.shell.setBusyPointer(false);
+    // Pages come one after another: a turn of the window between two of
+    // them (a frame painted, say) would add its time to every page.
+    if (s.has(flag::autoMode))
+        stepIfDue(ctx);
 }
 
 // The bar shows a page fetch's bytes when the server sent a length, else a

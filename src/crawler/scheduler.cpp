@@ -19,6 +19,15 @@ namespace {
 const QString kConnectingLink = QStringLiteral(u"リンク先に接続しています");
 const QString kBadScheme = QStringLiteral("http://ERROR");
 
+// Steps taken in one tick at most, so that the window still gets its turn.
+constexpr int kStepsPerTick = 256;
+
+// Armed for a tick that comes as soon as the loop is free (armAtOnce).
+bool comesAtOnce(const Timer& t)
+{
+    return t.isEnabled() && t.interval() == 0;
+}
+
 bool inTable(const Shared& s, int link)
 {
     return link >= 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size();
@@ -186,12 +195,25 @@ void noteBatched(Ctx& ctx)
 void crawlTick(Ctx& ctx)
 {
     Shared& s = ctx.s;
-    disarm(ctx.p.urlTimer);
-    ctx.own.range.linkCountAtTick = s.table.count;
-    if (!s.has(flag::rangeOpen))
-        openRange(ctx);
-    else
-        decide(ctx);
+    // A step that asks for the next one at once (a link passed over, a range
+    // opened) is followed by it here, up to a burst: a tick of its own per
+    // link would wait behind every other event of the window.
+    for (int n = 0; n < kStepsPerTick; ++n) {
+        disarm(ctx.p.urlTimer);
+        ctx.own.range.linkCountAtTick = s.table.count;
+        if (!s.has(flag::rangeOpen))
+            openRange(ctx);
+        else
+            decide(ctx);
+        if (!comesAtOnce(ctx.p.urlTimer))
+            return;
+    }
+}
+
+void stepIfDue(Ctx& ctx)
+{
+    if (comesAtOnce(ctx.p.urlTimer))
+        crawlTick(ctx);
 }
 
 void finishCrawlStep(Ctx& ctx)
@@ -199,14 +221,12 @@ void finishCrawlStep(Ctx& ctx)
     Shared& s = ctx.s;
     Ports& p = ctx.p;
     if (s.has(flag::autoMode)) {
-        if (listUnchanged(ctx)) {
-            // No file to store: hand on to the next link without a batch and
-            // without a wait (the event loop still runs in between).
-            batchEnded(ctx);
-        } else {
+        // The page's files join storing and the walk goes on at once, without
+        // waiting for them (the event loop still runs in between).
+        const bool newRows = !listUnchanged(ctx);
+        if (newRows)
             noteBatched(ctx);
-            storeNewRows(ctx);
-        }
+        handOverAndGoOn(ctx, newRows);
         p.shell.setBusyPointer(false);
         return;
     }
@@ -236,7 +256,7 @@ bool cursorBusy(const Ctx& ctx)
     const bool pageStep
         = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || ctx.p.urlTimer.isEnabled();
     const bool walking = s.has(flag::autoMode)
-        && (pageStep || collector::storingRunning(ctx.collector) || ctx.p.watchdog.isEnabled());
+        && (pageStep || ctx.own.walk.phase != Phase::Idle || collector::storingRunning(ctx.collector));
     return pageStep || walking;
 }
 

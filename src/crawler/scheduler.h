@@ -6,6 +6,9 @@ namespace qb::crawler {
 
 // The tick of the crawl timer.
 void crawlTick(Ctx& ctx);
+// Takes the next step now when it is armed to come at once: a page just
+// read asks for the next one before the window's next turn.
+void stepIfDue(Ctx& ctx);
 // The end of every link step.
 void finishCrawlStep(Ctx& ctx);
 

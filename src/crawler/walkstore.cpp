@@ -1,6 +1,7 @@
 #include "crawler/walkstore.h"
 
 #include "base/vocab.h"
+#include "collector/dispatch.h"
 #include "collector/downloadqueue.h"
 #include "collector/progress.h"
 #include "crawler/crawlstate.h"
@@ -15,23 +16,41 @@ const QString kRunDone = QStringLiteral(u"個を取得して処理を完了し�
 const QString kWarnTitle = QStringLiteral(u"注意！");
 const QString kWarnText = QStringLiteral(u"ファイルの取得を完了しましたが、\r\n未取得ファイルがあります。");
 
-// The automatic crawl is not continued past this many links.
-constexpr int kCrawlLinkLimit = 32000;
+// The look-ahead: pages are fetched ahead of the transfers while at most so
+// many files wait for a socket; past that the walk waits until no more than
+// half of them do, so that the sockets never run dry while the next page comes.
+constexpr int kFilesAhead = 256;
+constexpr int kFilesToResume = kFilesAhead / 2;
 
-// The first row of the next automatic batch: the row after the previous
-// batch's last one, or the first row when the list has been emptied since
-// (a type change), where files already on disk are then passed over without
-// a request.
+// The first row of the next hand-over: the row after the previous one's
+// last, or the first row when the list has been emptied since (a type
+// change), where files already on disk are then passed over without a request.
 std::size_t firstNewRow(const Walk& w, const ListRows& rows)
 {
     const long long from = static_cast<long long>(w.batchFrom) - rows.firstId;
     return static_cast<std::size_t>(std::clamp<long long>(from, 0, rows.count()));
 }
 
+// The rows added since the last hand-over join storing (a batch of their own
+// when fresh, else the open one). False when there were none to store.
+bool queueNewRows(Ctx& ctx, bool fresh)
+{
+    const ListRows& rows = ctx.s.rows;
+    Walk& walk = ctx.own.walk;
+    std::vector<FileEntry> files = entriesOf(rows, firstNewRow(walk, rows), false, ctx.s.str.pageUrl);
+    walk.batchFrom = rows.nextId();
+    const bool queued = fresh ? collector::queueBatch(ctx.collector, std::move(files), rows.count())
+                              : collector::addToBatch(ctx.collector, std::move(files), rows.count());
+    if (!queued)
+        ctx.p.tree.setImage(kRootNode, NodeIcon::OpenScanned); // nothing to store on this page
+    return queued;
+}
+
 // The run is over: the final text, and a box when files could not be had.
 void endRun(Ctx& ctx)
 {
     Ports& p = ctx.p;
+    ctx.own.walk.phase = Phase::Idle;
     autoModeFromSwitch(ctx.s);
     p.shell.setBusyPointer(false);
     p.status.setText(panel::Message, collector::completionText(ctx.collector, kRunDone));
@@ -39,6 +58,46 @@ void endRun(Ctx& ctx)
     if (collector::tally(ctx.collector).failed != 0)
         p.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kWarnTitle, kWarnText);
     p.commands.setEnabled(Command::FileAdd, true);
+}
+
+// The next tick comes at once, unless enough files wait already.
+void nextStep(Ctx& ctx)
+{
+    Walk& walk = ctx.own.walk;
+    if (collector::filesWaiting(ctx.collector) > kFilesAhead) {
+        walk.phase = Phase::Held;
+        return;
+    }
+    walk.phase = Phase::Stepping;
+    ctx.p.urlTimer.armAtOnce();
+}
+
+// The cursor moves to the next link of the range, or the range closes and
+// the next level opens; past the last level the walk is over, and the run
+// ends as soon as storing has nothing left.
+void goOn(Ctx& ctx)
+{
+    Shared& s = ctx.s;
+    if (!s.has(flag::autoMode)) {
+        ctx.own.walk.phase = Phase::Idle;
+        return;
+    }
+    Cursor& c = s.cur;
+    // Below, not "other than": a cursor past the range must not run on for ever.
+    if (c.curLink < ctx.own.range.rangeLast) {
+        ++c.curLink;
+        nextStep(ctx);
+        return;
+    }
+    s.clear(flag::rangeOpen);
+    ++c.crawlLevel;
+    if (c.crawlLevel < s.opt.level + 1) {
+        nextStep(ctx);
+        return;
+    }
+    ctx.own.walk.phase = Phase::Draining;
+    if (!collector::storingRunning(ctx.collector))
+        endRun(ctx);
 }
 
 } // namespace
@@ -49,7 +108,7 @@ void startTickedPagesRun(Ctx& ctx)
     Walk& walk = ctx.own.walk;
     // The run follows the ticked pages through the crawl scheduler.
     clearRows(s.rows, ctx.p.list);
-    // The list starts empty, so the first batch starts at its first row.
+    // The list starts empty, so the first hand-over starts at its first row.
     walk.batchFrom = RowId::None;
     ctx.p.commands.setEnabled(Command::FileBegin, false);
     s.set(flag::rangeOpen | flag::autoMode);
@@ -58,55 +117,49 @@ void startTickedPagesRun(Ctx& ctx)
     s.cur.crawlLevel = 1;
     walk.visited.clear();
     walk.rowsBatchedFirst = -1;
+    walk.freshBatch = true;
+    walk.phase = Phase::Stepping;
     arm(ctx.p.urlTimer, ctx.timing.tickMs);
 }
 
 void storeNewRows(Ctx& ctx)
 {
-    const ListRows& rows = ctx.s.rows;
-    if (rows.isEmpty()) {
-        batchEnded(ctx);
-        return;
-    }
+    if (ctx.s.rows.isEmpty() || !queueNewRows(ctx, true))
+        batchEnded(ctx); // nothing to store: the walk goes on at once
+}
+
+void handOverAndGoOn(Ctx& ctx, bool newRows)
+{
     Walk& walk = ctx.own.walk;
-    std::vector<FileEntry> files = entriesOf(rows, firstNewRow(walk, rows), false, ctx.s.str.pageUrl);
-    walk.batchFrom = rows.nextId();
-    if (collector::queueBatch(ctx.collector, std::move(files), rows.count()))
-        return;
-    // Nothing new on this page: the crawl goes on with the next one.
-    ctx.p.tree.setImage(kRootNode, NodeIcon::OpenScanned);
-    batchEnded(ctx);
+    walk.phase = Phase::Stepping;
+    if (newRows && !ctx.s.rows.isEmpty())
+        (void)queueNewRows(ctx, std::exchange(walk.freshBatch, false));
+    goOn(ctx);
 }
 
 void batchEnded(Ctx& ctx)
 {
-    Shared& s = ctx.s;
-    Ports& p = ctx.p;
-    disarm(p.watchdog);
-    p.shell.setProgress(Stage::None);
-    if (s.table.count > kCrawlLinkLimit) {
-        autoModeFromSwitch(s);
-        p.shell.setBusyPointer(false);
+    switch (ctx.own.walk.phase) {
+    case Phase::Stepping:
+        return; // the walk goes on by itself
+    case Phase::Held:
+        nextStep(ctx);
+        return;
+    case Phase::Draining:
+        endRun(ctx);
+        return;
+    case Phase::Idle:
+        // A store of the rows left in automatic mode (after Stop, say): the
+        // walk goes on from its cursor, as it went on after every batch.
+        goOn(ctx);
         return;
     }
-    if (!s.has(flag::autoMode))
-        return;
+}
 
-    // Control goes back to the crawl at once: nothing is left to wait for.
-    Cursor& c = s.cur;
-    // Below, not "other than": a cursor past the range must not run on for ever.
-    if (c.curLink < ctx.own.range.rangeLast) {
-        ++c.curLink;
-        p.urlTimer.armAtOnce();
-        return;
-    }
-    s.clear(flag::rangeOpen);
-    ++c.crawlLevel;
-    if (c.crawlLevel < s.opt.level + 1) {
-        p.urlTimer.armAtOnce();
-        return;
-    }
-    endRun(ctx);
+void filesTaken(Ctx& ctx, int waiting)
+{
+    if (ctx.own.walk.phase == Phase::Held && waiting <= kFilesToResume)
+        nextStep(ctx);
 }
 
 } // namespace qb::crawler

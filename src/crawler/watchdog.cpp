@@ -1,6 +1,5 @@
 #include "crawler/watchdog.h"
 
-#include "collector/dispatch.h"
 #include "crawler/pagefail.h"
 
 namespace qb::crawler {
@@ -20,12 +19,9 @@ void pageStalled(Ctx& ctx)
 void watchdogTick(Ctx& ctx)
 {
     disarm(ctx.p.watchdog);
-    if (ctx.s.has(flag::linkFetchBusy)) {
+    // The transfers are timed apart, each on its own.
+    if (ctx.s.has(flag::linkFetchBusy))
         pageStalled(ctx);
-        return;
-    }
-    // Every silent transfer has failed one attempt; the dispatch then goes on once.
-    collector::transfersStalled(ctx.collector);
 }
 
 } // namespace qb::crawler

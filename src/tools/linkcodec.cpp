@@ -161,7 +161,7 @@ QByteArray storedUrl(QStringView url)
 
 QByteArray encodeLinkFile(const LinkFile& f)
 {
-    const int n = static_cast<int>(std::min<std::size_t>(f.links.size(), int16::kMax));
+    const int n = static_cast<int>(std::min<std::size_t>(f.links.size(), kMaxLinkFileEntries));
     const auto count = static_cast<std::size_t>(n);
     QByteArray out = linkFileSignature();
     out.reserve(out.size() + 2 * kHeaderValues + 8 * n);

@@ -17,6 +17,7 @@ namespace qb::tools {
 QByteArray linkFileSignature();
 
 inline constexpr int kMaxStoredString = 65535; // the length prefix is 16 bits
+inline constexpr int kMaxLinkFileEntries = 32767; // the count is a signed 16-bit value
 
 struct LinkFile {
     int curLink = 0;
@@ -42,7 +43,8 @@ struct DecodedLinkFile {
     bool ok() const { return error == LinkFileError::None; }
 };
 
-// Header values outside 16 bits are written clamped; a string whose stored
+// At most kMaxLinkFileEntries entries are written (the caller refuses a
+// larger table); header values outside 16 bits are written clamped; a string whose stored
 // form would pass 65535 bytes is cut at a whole character. Characters the
 // code page lacks become "?" in a title; in a URL they are written
 // percent-encoded as UTF-8, so that it still names the same resource.

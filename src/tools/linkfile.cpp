@@ -18,11 +18,35 @@ const QString kNotWritten = QStringLiteral(u"リンク情報を保存できま�
 const QString kOldFileKept = QStringLiteral(u"既存のファイルは元のままです。");
 const QString kNotRead = QStringLiteral(u"ファイルを読み込めませんでした。");
 const QString kNotLinkFile = QStringLiteral(u"リンク情報のファイルではないか、ファイルが壊れています。");
+const QString kTooManyLinks = QStringLiteral(u"リンク数が多すぎて保存できません。");
+const QString kLinkFileHolds = QStringLiteral(u"保存できるリンク数は%1個までです（このリンク情報は%2個）。");
 
 void complain(Ctx& ctx, MsgIcon icon, const QString& title, const QString& text)
 {
     ctx.p.prompt.beep();
     ctx.p.prompt.message(icon, MsgButtons::Ok, title, text);
+}
+
+// A table the file's 16-bit counts cannot hold is refused with a box titled as
+// the command, and nothing is written (an old file stays as it was).
+bool fitsLinkFile(Ctx& ctx, std::size_t entries, const QString& title, const QString& oldFile = {})
+{
+    if (entries <= static_cast<std::size_t>(kMaxLinkFileEntries))
+        return true;
+    QString text = kTooManyLinks + u'\n' + kLinkFileHolds.arg(kMaxLinkFileEntries).arg(entries);
+    if (!oldFile.isEmpty() && QFileInfo::exists(oldFile))
+        text += u'\n' + kOldFileKept;
+    complain(ctx, MsgIcon::Exclamation, title, text);
+    return false;
+}
+
+// The entries a file of the table holds: those its level order reaches.
+std::size_t storedEntries(const LinkTable& t)
+{
+    // No more than the table holds; only a larger table needs the count.
+    if (t.count <= kMaxLinkFileEntries)
+        return static_cast<std::size_t>(std::max(t.count, 0));
+    return levelOrderCopy(t).size();
 }
 
 // Level order, then the bytes; false (with the box titled as the command)
@@ -33,6 +57,8 @@ bool writeLinkFile(Ctx& ctx, const QString& path, const QString& title)
     std::vector<int> positions;
     LinkFile f;
     f.links = levelOrderCopy(s.table, &positions);
+    if (!fitsLinkFile(ctx, f.links.size(), title, path))
+        return false;
     const int cur = s.cur.curLink;
     // The cursor in the order the file holds; 0 when its entry is not written.
     f.curLink = cur >= 0 && static_cast<std::size_t>(cur) < positions.size()
@@ -115,6 +141,9 @@ bool saveLinkFileAs(Ctx& ctx)
         complain(ctx, MsgIcon::Exclamation, kSaveAsTitle, kNothingToSave);
         return false;
     }
+    // Before the dialog: no name would make the table fit.
+    if (!fitsLinkFile(ctx, storedEntries(s.table), kSaveAsTitle))
+        return false;
     const std::optional<QString> path
         = ctx.p.prompt.saveFileName(s.str.treeFolder, linkFileFilters(), kLinkFileSuffix);
     if (!path || path->isEmpty())

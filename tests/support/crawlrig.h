@@ -41,7 +41,7 @@ inline QByteArray pageOf(const QList<QByteArray>& targets)
 struct CrawlRig {
     explicit CrawlRig(int holdMs = 0)
         : hold(holdMs)
-        , w(RealPorts { &urlTimer, &fileTimer, &watchdog, &clock, &fetcher,
+        , w(RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, &fetcher,
               { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr })
     {
         server.listen();
@@ -122,7 +122,7 @@ struct CrawlRig {
 
     int hold;
     QTemporaryDir dir;
-    QtTimer urlTimer, fileTimer, watchdog;
+    QtTimer urlTimer, fileTimer, watchdog, stallTimer;
     QtClock clock;
     QtPageFetcher fetcher;
     std::array<QtSocket, collector::kSocketCount> socks;

@@ -369,6 +369,7 @@ struct RealPorts {
     Timer* urlTimer = nullptr;
     Timer* fileTimer = nullptr;
     Timer* watchdog = nullptr;
+    Timer* stallTimer = nullptr;
     Clock* clock = nullptr;
     PageFetcher* fetcher = nullptr;
     std::array<Socket*, collector::kSocketCount> sockets {};
@@ -383,7 +384,7 @@ struct World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    FakeTimer urlTimer, fileTimer, watchdog;
+    FakeTimer urlTimer, fileTimer, watchdog, stallTimer;
     FakeClock clock;
     FakeFetcher fetcher;
     std::array<FakeSocket, collector::kSocketCount> sockets;

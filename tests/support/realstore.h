@@ -20,10 +20,10 @@
 namespace qb::test {
 
 struct RealStore {
-    QtTimer urlTimer, fileTimer, watchdog;
+    QtTimer urlTimer, fileTimer, watchdog, stallTimer;
     QtClock clock;
     std::array<QtSocket, collector::kSocketCount> socks;
-    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &clock, nullptr,
+    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, nullptr,
         { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr } };
 };
 

@@ -58,7 +58,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     prompt_ = std::make_unique<QtPrompt>(this);
     shell_ = std::make_unique<QtShell>(this, prgBar_);
-    house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, clock_, fetcher_,
+    house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_,
         { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_, *shell_, *treePort_,
         *listPort_, *statusPort_, commands_ });
     setSwitches(house_->s, *statusPort_, house_->s.sw);
@@ -86,7 +86,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::silencePorts()
 {
-    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_ }) {
+    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_ }) {
         t->setEnabled(false);
         t->onTick = nullptr;
     }
@@ -293,7 +293,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     unloadOtherWindows();
     writePlacement(*store_, currentPlacement(), isMinimized());
     // Nothing may tick for a window that is gone.
-    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_ })
+    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_ })
         t->setEnabled(false);
     e->accept();
 }

@@ -110,7 +110,7 @@ private:
     MainWindowSetup setup_;
 
     // Qt ports of the platform.
-    QtTimer urlTimer_, fileTimer_, watchdog_;
+    QtTimer urlTimer_, fileTimer_, watchdog_, stallTimer_;
     QtClock clock_;
     QtPageFetcher fetcher_;
     std::array<QtSocket, collector::kSocketCount> sockets_;
