@@ -77,6 +77,9 @@ struct Options {
     int level = 0; // optLevel 1..5
     int retry = 0; // optRetry 1..10
     int multi = 0; // optMulti 1..4
+    int delay = 0; // optDelay 0..10: whole seconds between two requests to one host
+    bool robots = false; // optRobots: robots.txt is fetched and obeyed
+    bool operator==(const Options&) const = default;
 };
 
 // The status-bar switches: panel 3 (mode), panel 4 (tree check boxes), panel 5
