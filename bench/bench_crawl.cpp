@@ -26,6 +26,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qb;
@@ -117,12 +118,50 @@ bool crawlUntilQuiet(CrawlRig& r, const QString& path, int timeoutMs, double& se
     return over;
 }
 
+// When each page and file was asked for, in ms since the crawl began.
+struct Pacing {
+    QElapsedTimer since;
+    QList<double> pages, files;
+
+    void watch(TestServer& server)
+    {
+        since.start();
+        server.watch([this](const QByteArray& head) {
+            const double ms = static_cast<double>(since.nsecsElapsed()) / 1e6;
+            (head.left(head.indexOf('\r')).contains(".jpg") ? files : pages) << ms;
+        });
+    }
+    // Which side set the pace: the gaps between page requests (a page's
+    // whole step: fetch, scan, hand-over and the decisions up to the next
+    // page), and the file requests per second while both ran.
+    void print() const
+    {
+        QList<double> gaps;
+        for (qsizetype i = 1; i < pages.size(); ++i)
+            gaps << pages[i] - pages[i - 1];
+        std::sort(gaps.begin(), gaps.end());
+        if (gaps.isEmpty() || files.isEmpty())
+            return;
+        double sum = 0;
+        for (const double g : gaps)
+            sum += g;
+        const double p95 = gaps[static_cast<qsizetype>(static_cast<double>(gaps.size() - 1) * 0.95)];
+        const double span = (files.last() - files.first()) / 1000.0;
+        std::printf("  page to page: mean %.1f ms, p95 %.1f ms, max %.1f ms; files asked %.0f a second "
+                    "(4 sockets at 20 ms: 200)\n",
+            sum / static_cast<double>(gaps.size()), p95, gaps.last(),
+            span > 0 ? static_cast<double>(files.size() - 1) / span : 0.0);
+    }
+};
+
 void generatedSite(int size, bool shared)
 {
     CrawlRig r(kHoldMs);
     const bench::Site site = bench::crawlSite(bench::siteLevels(size), shared, "http://other.invalid/");
     const QList<QByteArray> pageHtml = routeSite(r, site);
     r.w.s.opt = { 5, 2, 4 };
+    Pacing pacing;
+    pacing.watch(r.server);
     double secs = 0;
     const bool over = crawlUntilQuiet(r, QStringLiteral("/site/index.html"), 900000, secs);
     const int pages = site.pages;
@@ -141,6 +180,7 @@ void generatedSite(int size, bool shared)
         !over || r.stored().size() < site.files ? "INCOMPLETE"
             : secs <= budget                    ? "within"
                                                 : "OVER");
+    pacing.print();
 }
 
 // A start page of n links, all skipped: pages of another host, or one page
@@ -176,6 +216,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::printf("start: peak RSS %ld MB\n", maxRssKb() / 1024);
     setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc > 1 && QByteArray(argv[1]) == "same") {
+        generatedSite(300, true);
+        return 0;
+    }
     if (argc > 1 && QByteArray(argv[1]) == "site") {
         generatedSite(300, false);
         generatedSite(300, true);

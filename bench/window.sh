@@ -16,7 +16,11 @@
 # Environment: QB_OUT (where results and screenshots go, default build-release/window),
 # QB_LIMIT (seconds a tool may run, default 900), QB_IDLE (seconds without a request
 # or a growing file that end a run that stalled, default 5), QB_KEEP=1 (keep the
-# round folders under /tmp). Build first: cmake --build build-release.
+# round folders under /tmp), QB_PERF=DIR (record the program's rounds with perf,
+# call graphs included, into DIR/SCENARIO-ROUND.data, the earlier build's into
+# DIR/SCENARIO-before-ROUND.data), QB_BEFORE (another build of the program, say
+# the one before a change, run the same way in each round right after PROGRAM and
+# shown as "before"). Build first: cmake --build build-release.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,11 +32,17 @@ server=$(realpath "$(dirname "$program")/bench/siteserver" 2>/dev/null || true)
 out=${QB_OUT:-$here/build-release/window}
 limit=${QB_LIMIT:-900}
 idle=${QB_IDLE:-5}
+perf_dir=${QB_PERF:-}
 title='^クイルバロウ'
 
-for tool in "$program" "$server"; do
+before=${QB_BEFORE:+$(realpath "$QB_BEFORE")}
+for tool in "$program" "$server" ${before:+"$before"}; do
   [[ -x $tool ]] || { echo "window.sh: $tool is missing; build it first" >&2; exit 2; }
 done
+if [[ -n $perf_dir ]]; then
+  command -v perf >/dev/null || { echo "window.sh: perf is missing; run scripts/setup.sh --bench" >&2; exit 2; }
+  mkdir -p "$perf_dir"
+fi
 for cmd in Xvfb xdotool xdpyinfo import wget2 curl /usr/bin/time; do
   command -v "$cmd" >/dev/null || { echo "window.sh: $cmd is missing; run scripts/setup.sh --bench" >&2; exit 2; }
 done
@@ -151,17 +161,17 @@ start_screen() {
   return 1
 }
 
-# A copy of the program in a folder of its own, so that the settings file beside
-# it is this round's; the per-user folders point into the round as well.
+# A copy of the program ($1) in a folder of its own ($2), so that the settings
+# file beside it is this round's; the per-user folders point into the round as well.
 start_program() {
-  local app=$work/app
-  mkdir -p "$app" "$work/home/.config" "$work/run" "$work/store"
-  chmod 700 "$work/run"
-  cp "$program" "$app/quillbarrow"
+  local app=$2/app
+  mkdir -p "$app" "$2/home/.config" "$2/run" "$2/store"
+  chmod 700 "$2/run"
+  cp "$1" "$app/quillbarrow"
   printf 'optLevel=5\r\noptRetry=3\r\noptMulti=4\r\noptIgnore=True\r\nsavFile=%s/\r\nsavTree=\r\n' \
-    "$work/store" >"$app/Quillbarrow.ini"
-  HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run \
-    "$app/quillbarrow" >"$work/program.log" 2>&1 &
+    "$2/store" >"$app/Quillbarrow.ini"
+  HOME=$2/home XDG_CONFIG_HOME=$2/home/.config XDG_RUNTIME_DIR=$2/run \
+    "$app/quillbarrow" >"$2/program.log" 2>&1 &
   app_pid=$!
   started+=("$app_pid")
   find_window 300 && settle_window || return 1
@@ -244,11 +254,19 @@ wait_for_files() {
   done
 }
 
-# The program's round: its lines go to the results.
+# A program's round (the program $2, named $3 in the results): its lines go to the results.
 run_program() {
-  local round=$1 shot="" from t0 cpu0 secs rss cpu req check
-  [[ $round -eq 1 ]] && shot=$out/shots/$scenario.png
-  start_screen && start_program || return 1
+  local round=$1 prog=$2 name=$3 pw=$work/$3 shot="" from t0 cpu0 secs rss cpu req check
+  [[ $round -eq 1 && $name == quillbarrow ]] && shot=$out/shots/$scenario.png
+  start_screen && start_program "$prog" "$pw" || return 1
+  # Stopped before the program, which it then lets go.
+  if [[ -n $perf_dir ]]; then
+    local data=$perf_dir/$scenario-$round.data
+    [[ $name == quillbarrow ]] || data=$perf_dir/$scenario-$name-$round.data
+    perf record -q -g --call-graph dwarf,16384 -F 2000 -p "$app_pid" -o "$data" >/dev/null 2>&1 &
+    started+=("$!")
+    sleep 0.5
+  fi
   from=$(log_size)
   local lines0
   lines0=$(log_lines)
@@ -272,17 +290,17 @@ run_program() {
       for _ in $(seq 20); do [[ $(log_lines) -gt $((lines0 + 1)) ]] && break 2; sleep 0.1; done
     done
   fi
-  wait_for_files "$work/store" "$shot" "$t0" "$lines0" "$from"
+  wait_for_files "$pw/store" "$shot" "$t0" "$lines0" "$from"
   req=$(requests_since "$from")
   # The run ends with its last file on disk or its last reply, whichever is
   # later: a crawl whose pages share their files goes on after the last file.
-  secs=$(awk -v f="$(last_mtime "$work/store")" -v r="${req##* }" -v h="$hold" -v t="$t0" \
+  secs=$(awk -v f="$(last_mtime "$pw/store")" -v r="${req##* }" -v h="$hold" -v t="$t0" \
     'BEGIN { e = r + h / 1000; if (f > e) e = f; if (e < t) e = t; printf "%.3f", e - t }')
   rss=$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$app_pid/status" 2>/dev/null)
   cpu=$(awk -v a="$cpu0" -v b="$(cpu_ticks)" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", (b - a) / hz }')
   stop_all_but_server
-  check=$(check_files "$work/store")
-  record "$round" quillbarrow "$secs" "$req" "${rss:-?}" "$cpu" "$check"
+  check=$(check_files "$pw/store")
+  record "$round" "$name" "$secs" "$req" "${rss:-?}" "$cpu" "$check"
 }
 
 # Stops the program and its screen; the server serves the peers next.
@@ -357,7 +375,8 @@ report() {
     {
       n++; for (k = 1; k <= NF; k++) f[n, k] = $k
       if (!($2 in seen)) { seen[$2] = 1; name[++tools] = $2 }
-      if ($2 != "quillbarrow" && !($1 in peer)) peer[$1] = $3
+      program = $2 == "quillbarrow" || $2 == "before"
+      if (!program && !($1 in peer)) peer[$1] = $3
       if ($2 != "quillbarrow") at[$1, $2] = $3
     }
     END {
@@ -373,6 +392,9 @@ report() {
         t = f[i, 2]; times[t] = times[t] " " f[i, 3]; rss[t] = rss[t] " " f[i, 9]; runs[t]++; wholes[t] += whole
         if (t == "quillbarrow" && whole)
           for (j = 2; j <= tools; j++) if (at[f[i, 1], name[j]] > 0) vs[name[j]] = vs[name[j]] " " f[i, 3] / at[f[i, 1], name[j]]
+        if (t == "before" && whole)
+          for (j = 2; j <= tools; j++)
+            if (name[j] != "before" && at[f[i, 1], name[j]] > 0) bvs[name[j]] = bvs[name[j]] " " f[i, 3] / at[f[i, 1], name[j]]
       }
       for (j = 1; j <= tools; j++) {
         t = name[j]; m = median(times[t])
@@ -381,6 +403,8 @@ report() {
       }
       for (j = 2; j <= tools; j++)
         if (vs[name[j]] != "") printf "median of the rounds: quillbarrow %.2f x %s\n", median(vs[name[j]]), name[j]
+      for (j = 2; j <= tools; j++)
+        if (bvs[name[j]] != "") printf "median of the rounds: before %.2f x %s\n", median(bvs[name[j]]), name[j]
       if (wholes["quillbarrow"] == 0) print "no round of quillbarrow had the whole site: no ratio to its peers"
     }' "$results"
 }
@@ -389,8 +413,12 @@ report() {
 for round in $(seq "$rounds"); do
   work=$(mktemp -d /tmp/qbwin.XXXXXX)
   if start_server; then
-    run_program "$round" || echo "window.sh: round $round: the program could not be driven" >&2
+    run_program "$round" "$program" quillbarrow || echo "window.sh: round $round: the program could not be driven" >&2
     stop_all_but_server
+    if [[ -n $before ]]; then
+      run_program "$round" "$before" before || echo "window.sh: round $round: the earlier program could not be driven" >&2
+      stop_all_but_server
+    fi
     run_peers "$round"
   else
     echo "window.sh: the site server did not start" >&2

@@ -1,6 +1,7 @@
 // The response reader fed in random blocks: the same verdict, body and
 // Location for any split, with or without a close at the end; no body from a
-// response that is not a 2xx, and never more body than a Content-Length says.
+// response that is not a 2xx, and never more body than a Content-Length says;
+// a Content-Range read from the header is in order, a validator one line.
 //
 // The first four bytes seed the cuts and choose the close; the rest is what
 // the server sent.
@@ -38,19 +39,26 @@ Outcome run(const QByteArray& raw, const QList<qsizetype>& cuts, bool close)
         const qsizetype end = i < cuts.size() ? cuts[i] : raw.size();
         const ReadStep st = feedResponse(slot, QByteArrayView(raw).sliced(at, end - at));
         at = end;
-        out.body += st.body;
+        out.body += joined(st.body);
         out.verdict = st.verdict;
         out.location = st.location;
         decided = st.verdict != Verdict::NeedMore;
     }
     if (!decided && close) {
         const ReadStep st = closeResponse(slot);
-        out.body += st.body;
+        out.body += joined(st.body);
         out.verdict = st.verdict;
     }
     out.status = slot.status;
     out.hasLength = slot.length >= 0;
     out.length = slot.length;
+    // What a resumed transfer reads from the header holds together.
+    if (const std::optional<ContentRange> r = parseContentRange(slot.head.contentRange)) {
+        QB_FUZZ_CHECK(r->first >= 0 && r->first <= r->last);
+        QB_FUZZ_CHECK(r->total < 0 || r->last < r->total);
+    }
+    const QByteArray validator = rangeValidator(slot.head, 0);
+    QB_FUZZ_CHECK(!validator.contains('\r') && !validator.contains('\n'));
     return out;
 }
 

@@ -2,7 +2,7 @@
 # Checks a built .deb: it holds the program, its desktop entry, the type of
 # its link files, its metainfo, its manual pages and its theme icons; each of
 # them validates and names what the package holds; the package depends on the
-# Qt libraries the program links. The desktop's own tools are asked
+# Qt and zlib libraries the program links. The desktop's own tools are asked
 # about the type in a private data folder; once this very package is
 # installed, the installed system is asked too.
 #   scripts/check-package.sh build-pkg/quillbarrow_<version>_<arch>.deb
@@ -113,7 +113,7 @@ if [[ $installed == "install ok installed $(dpkg-deb -f "$deb" Version)" ]]; the
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6network6 libqt6svg6; do
+for lib in libqt6widgets6 libqt6network6 libqt6svg6 zlib1g; do
   grep -q "$lib" <<<"$depends" || problem "Depends lacks $lib: $depends"
 done
 

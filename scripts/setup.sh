@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), then configures and builds incrementally.
-# Usage: scripts/setup.sh [--target NAME] [--packaging] [--fuzz] [--bench] [build-dir] [extra cmake args...]
+# Usage: scripts/setup.sh [--target NAME] [--packaging] [--fuzz] [--bench] [--profile] [build-dir] [extra cmake args...]
 #   --target NAME  build only NAME (and what it needs) instead of everything
 #   --packaging    also install the tools that build and check the .deb
 #   --fuzz         also install clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   --bench        also install the peers and the virtual screen of the window benchmark (bench/window.sh)
+#   --profile      also install perf, to see where a benchmark's time goes (bench/README.md)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 target=()
 packaging=0
 fuzz=0
 bench=0
+profile=0
 while [[ $# -gt 0 ]]; do
   case $1 in
     --target) target=(--target "$2"); shift 2 ;;
     --packaging) packaging=1; shift ;;
     --fuzz) fuzz=1; shift ;;
     --bench) bench=1; shift ;;
+    --profile) profile=1; shift ;;
     *) break ;;
   esac
 done
@@ -31,8 +34,8 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
 [[ $packaging -eq 0 ]] || packages+=(dpkg-dev file desktop-file-utils shared-mime-info xdg-utils
                                      libfile-mimeinfo-perl libxml2-utils appstream man-db)
 [[ $fuzz -eq 0 ]] || packages+=(clang libclang-rt-14-dev)
-# time gives a peer's peak memory; import takes the screenshots.
-[[ $bench -eq 0 ]] || packages+=(wget2 curl wget time xvfb xdotool x11-utils imagemagick)
+# time gives a peer's peak memory; import takes the screenshots; perf records where the program's time goes.
+[[ $bench -eq 0 ]] || packages+=(wget2 curl wget time xvfb xdotool x11-utils imagemagick linux-perf)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -179,6 +179,36 @@ private Q_SLOTS:
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
     }
 
+    // The same files into the same paths whichever way the site is walked:
+    // the automatic crawl, or every page the tree shows ticked and stored.
+    void bothModesStoreTheSameFiles_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("automatic crawl") << true;
+        QTest::newRow("ticked pages") << false;
+    }
+    void bothModesStoreTheSameFiles()
+    {
+        QFETCH(bool, automatic);
+        CrawlRig r;
+        buildSite(r);
+        r.w.s.opt.level = 3;
+        r.setMode(automatic);
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        if (!automatic) {
+            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+            r.setMode(false, true);
+            for (int node = 1; node <= r.w.tree.nodeCount(); ++node)
+                r.w.s.table.links[static_cast<std::size_t>(views::linkOfNode(r.w.s, node))].ticked = 1;
+            beginStoring(r.w.house);
+        }
+        QVERIFY(r.waitRunOver());
+        QCOMPARE(r.stored(),
+            sorted(
+                { "f0.jpg", "sub/f0b.jpg", "fa.jpg", "fA.jpg", "fb.jpg", "fc.jpg", "fa2.jpg", "fb2.jpg" }));
+        QVERIFY(r.w.prompt.boxes.empty());
+    }
+
     // A gallery whose full-size images are named only in srcset, data-src and
     // CSS, its src= images placeholders: the crawl lists and stores them all.
     void galleryOfEmbeddedImages()
@@ -257,11 +287,13 @@ private Q_SLOTS:
         w.urlTimer.fire();
         QCOMPARE(w.fetcher.reads.size(), fetched.isEmpty() ? 0u : 1u);
         if (fetched.isEmpty()) {
-            // Skipped without a batch or a wait: the range closes, the next tick comes at once.
-            QVERIFY(w.urlTimer.atOnce);
+            // Skipped without a batch or a wait: the range closes and the
+            // walk, with nothing more to fetch, goes on to its end at once.
             QVERIFY(!w.fileTimer.armed());
             QVERIFY(!w.s.has(flag::rangeOpen));
-            QCOMPARE(w.s.cur.crawlLevel, 2);
+            QCOMPARE(w.s.cur.crawlLevel, w.s.opt.level + 1);
+            QCOMPARE(
+                w.status.text(panel::Message), QStringLiteral(u"ファイル0/0個を取得して処理を完了しました"));
             return;
         }
         QCOMPARE(w.fetcher.reads[0].url, fetched);

@@ -23,7 +23,7 @@ Outcome run(const QList<QByteArray>& blocks, bool close)
     Outcome out;
     for (const QByteArray& b : blocks) {
         const ReadStep st = feedResponse(slot, b);
-        out.body += st.body;
+        out.body += joined(st.body);
         out.verdict = st.verdict;
         out.location = st.location;
         if (st.verdict != Verdict::NeedMore)
@@ -31,7 +31,7 @@ Outcome run(const QList<QByteArray>& blocks, bool close)
     }
     if (close) {
         const ReadStep st = closeResponse(slot);
-        out.body += st.body;
+        out.body += joined(st.body);
         out.verdict = st.verdict;
     }
     return out;
@@ -63,6 +63,8 @@ private slots:
     void headerCap();
     void retryAfter_data();
     void retryAfter();
+    void contentRange_data();
+    void contentRange();
 };
 
 void TestHttpResponse::reads_data()
@@ -229,6 +231,41 @@ void TestHttpResponse::retryAfter()
     resetResponse(reader);
     QCOMPARE(feedResponse(reader, raw).verdict, Verdict::Fail);
     QCOMPARE(reader.retryAfterSec, seconds);
+}
+
+// A resumed file is appended to only on a Content-Range that says where its bytes go.
+void TestHttpResponse::contentRange_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("a range of a known whole")
+        << QByteArray("bytes 100-199/300") << true << qint64(100) << qint64(300);
+    QTest::newRow("whole unknown") << QByteArray("bytes 5-9/*") << true << qint64(5) << qint64(-1);
+    QTest::newRow("unit in capitals, blank around")
+        << QByteArray(" BYTES  0-0/1 ") << true << qint64(0) << qint64(1);
+    QTest::newRow("last before first") << QByteArray("bytes 9-5/10") << false << qint64(0) << qint64(0);
+    QTest::newRow("last past the whole") << QByteArray("bytes 0-10/10") << false << qint64(0) << qint64(0);
+    QTest::newRow("unsatisfied form") << QByteArray("bytes */10") << false << qint64(0) << qint64(0);
+    QTest::newRow("another unit") << QByteArray("items 0-1/2") << false << qint64(0) << qint64(0);
+    QTest::newRow("signs and letters") << QByteArray("bytes -1-5/10") << false << qint64(0) << qint64(0);
+    QTest::newRow("too many digits") << QByteArray("bytes 0-1/99999999999999999999") << false << qint64(0)
+                                     << qint64(0);
+}
+
+void TestHttpResponse::contentRange()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, valid);
+    const std::optional<ContentRange> r = parseContentRange(value);
+    QCOMPARE(r.has_value(), valid);
+    if (valid) {
+        QFETCH(qint64, first);
+        QFETCH(qint64, total);
+        QCOMPARE(r->first, first);
+        QCOMPARE(r->total, total);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpResponse)

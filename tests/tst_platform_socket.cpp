@@ -41,10 +41,13 @@ struct Log {
         };
         s.onData = [this, &s](qint64 pending) {
             events << "data";
-            const QByteArray b = s.readAll();
-            if (b.size() != pending)
+            // Read in small steps: a buffer smaller than what waits takes it in turns.
+            char buf[7];
+            qint64 taken = 0;
+            for (qint64 n; (n = s.read(buf, sizeof buf)) > 0; taken += n)
+                got.append(buf, n);
+            if (taken != pending)
                 events << "count mismatch";
-            got += b;
         };
         s.onRemoteClose = [this] { events << "close"; };
         s.onError = [this](int code) {

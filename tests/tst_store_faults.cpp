@@ -8,6 +8,7 @@
 #include "collector/downloadqueue.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
+#include "compress.h"
 #include "realstore.h"
 #include "testserver.h"
 #include "views/storedfiles.h"
@@ -108,6 +109,7 @@ Reply hangUp()
 }
 
 const QString kFolderMessage = QStringLiteral(u"格納フォルダに書き込めません: ");
+const QString kReservedMessage = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageMessage = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
 
 } // namespace
@@ -165,6 +167,55 @@ void TestStoreFaults::run_data()
         c.listed = { givenUp("/badchunk.bin") };
         c.hits = { { "/badchunk.bin", retries + 1 } };
         QTest::newRow("bad chunk size") << c;
+    }
+    {
+        // The server codes the file though we asked for none: what lands on disk is the file itself.
+        Case c;
+        const QByteArray gzipHead = "Content-Encoding: gzip\r\n";
+        const QByteArray deflateHead = "Content-Encoding: deflate\r\n";
+        c.served = { { "/coded/g.bin", { TestServer::ok(test::gzipped(body), "image/jpeg", gzipHead) } },
+            { "/coded/z.bin", { TestServer::ok(test::zlibWrapped(body), "image/jpeg", deflateHead) } },
+            { "/coded/raw.bin", { TestServer::ok(test::rawDeflated(small), "image/jpeg", deflateHead) } },
+            { "/coded/chunked.bin",
+                { TestServer::chunked({ test::gzipped(small).left(9), test::gzipped(small).mid(9) },
+                    "image/jpeg", gzipHead) } } };
+        c.listed = { stored("/coded/g.bin", body), stored("/coded/z.bin", body),
+            stored("/coded/raw.bin", small), stored("/coded/chunked.bin", small) };
+        c.hits = { { "/coded/g.bin", 1 }, { "/coded/z.bin", 1 }, { "/coded/raw.bin", 1 },
+            { "/coded/chunked.bin", 1 } };
+        QTest::newRow("gzip and deflate bodies decoded") << c;
+    }
+    {
+        // A body that does not decode, or in a coding we cannot undo, is never
+        // stored as it came: failed attempts, and nothing under the name.
+        Case c;
+        QByteArray broken = test::gzipped(body);
+        broken[broken.size() / 2] = static_cast<char>(broken[broken.size() / 2] ^ 0x5A);
+        c.served = { { "/coded/broken.bin",
+                         { TestServer::ok(broken, "image/jpeg", "Content-Encoding: gzip\r\n") } },
+            { "/coded/cut.bin",
+                { TestServer::ok(
+                    test::gzipped(body).chopped(40), "image/jpeg", "Content-Encoding: gzip\r\n") } },
+            { "/coded/br.bin", { TestServer::ok(body, "image/jpeg", "Content-Encoding: br\r\n") } },
+            { "/coded/later.bin",
+                { TestServer::ok(broken, "image/jpeg", "Content-Encoding: gzip\r\n"),
+                    TestServer::ok(small) } } };
+        c.listed = { givenUp("/coded/broken.bin"), givenUp("/coded/cut.bin"), givenUp("/coded/br.bin"),
+            stored("/coded/later.bin", small) };
+        c.hits = { { "/coded/broken.bin", retries + 1 }, { "/coded/cut.bin", retries + 1 },
+            { "/coded/br.bin", retries + 1 }, { "/coded/later.bin", 2 } };
+        QTest::newRow("coded bodies that do not decode") << c;
+    }
+    {
+        // Many blocks through the one kept buffer: every byte in its place.
+        Case c;
+        constexpr qint64 big = 24 * 1024 * 1024 + 12345;
+        Reply r = raw("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(big) + "\r\n\r\n", false);
+        r.streamBytes = big;
+        c.served = { { "/big/len.bin", { r } } };
+        c.listed = { stored("/big/len.bin", TestServer::pattern(0, big)) };
+        c.hits = { { "/big/len.bin", 1 } };
+        QTest::newRow("a large body in many blocks") << c;
     }
     {
         // One file per offset: the first block ends at every byte of the header in turn.
@@ -332,6 +383,21 @@ void TestStoreFaults::run_data()
         c.hits = { { "/taken.bin", 1 } };
         c.message = kFolderMessage;
         QTest::newRow("rename onto the target fails") << c;
+    }
+    {
+        // A site's file named like one of our part files or sidecars would take
+        // a part's place, and the next run's sweep would remove it.
+        Case c;
+        c.served = { { "/pics/.a.jpg.part", { TestServer::ok(small) } },
+            { "/pics/.a.jpg.RESUME", { TestServer::ok(small) } }, { "/pics/a.jpg", { TestServer::ok(body) } },
+            { "/pics/.part", { TestServer::ok(small) } } };
+        c.listed = { givenUp("/pics/.a.jpg.part", kReservedMessage),
+            givenUp("/pics/.a.jpg.RESUME", kReservedMessage), stored("/pics/a.jpg", body),
+            stored("/pics/.part", small) };
+        c.hits = { { "/pics/.a.jpg.part", 1 }, { "/pics/.a.jpg.RESUME", 1 }, { "/pics/a.jpg", 1 },
+            { "/pics/.part", 1 } };
+        c.message = kReservedMessage;
+        QTest::newRow("names of part files refused") << c;
     }
     {
         Case c;

@@ -59,6 +59,17 @@ void onNextModal(std::function<void(QWidget*)> act)
     t->start();
 }
 
+// Names the file as a person types it. selectFile() leaves the name box
+// alone while the box has the focus, which it has once the dialog is active.
+void chooseFile(QFileDialog* d, const QString& name)
+{
+    d->selectFile(name);
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    if (edit->text().isEmpty())
+        edit->setText(name);
+}
+
 void pressOk(QWidget* w)
 {
     auto* box = qobject_cast<QMessageBox*>(w);
@@ -101,7 +112,7 @@ private slots:
             shownFolder = d->directory().absolutePath();
             shownFilters = d->nameFilters();
             suffix = d->defaultSuffix();
-            d->selectFile(QStringLiteral("site"));
+            chooseFile(d, QStringLiteral("site"));
             static_cast<QDialog*>(d)->accept(); // as the dialog's own button does
         });
         f.w->runCommand(Command::FileAdd);
@@ -133,7 +144,7 @@ private slots:
                 emit types->textActivated(types->itemText(1));
             }
             allFilter = d->findChild<QFileSystemModel*>()->nameFilters();
-            d->selectFile(path);
+            chooseFile(d, path);
             static_cast<QDialog*>(d)->accept(); // as the dialog's own button does
         });
         f.w->runCommand(Command::FileOpen);

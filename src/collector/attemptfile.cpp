@@ -1,9 +1,11 @@
 #include "collector/attemptfile.h"
 
 #include "base/urlkind.h"
+#include "collector/attemptsidecar.h"
 #include "collector/localname.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -14,6 +16,9 @@ namespace {
 
 // Room left for the random part when a long file name is shortened for its temporary twin.
 constexpr qsizetype kTempNameKeep = 96;
+// A body this large (or of no announced size) gets its sidecar as it begins:
+// a sidecar costs a write to disk, which only a long transfer is worth.
+constexpr qint64 kDescribeEarlyBytes = 8 * 1024 * 1024;
 // A body whose first bytes past this are still blank is taken for a file.
 constexpr qsizetype kMaxBlankLead = 4096;
 
@@ -34,16 +39,20 @@ bool hasBinaryType(QStringView url)
     return false;
 }
 
+QString hiddenTwin(const QString& target, const QString& suffix)
+{
+    const qsizetype cut = target.lastIndexOf(QLatin1Char('/'));
+    return target.left(cut + 1) + QLatin1Char('.') + target.mid(cut + 1).left(kTempNameKeep) + suffix;
+}
+
 // A new, empty, hidden file beside the target that no other attempt uses.
 std::shared_ptr<QFile> createTemporary(const QString& target)
 {
-    const qsizetype cut = target.lastIndexOf(QLatin1Char('/'));
-    const QString folder = target.left(cut + 1);
-    const QString name = target.mid(cut + 1).left(kTempNameKeep);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        auto f = std::make_shared<QFile>(folder + QLatin1Char('.') + name + QLatin1Char('.')
-            + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part"));
-        if (f->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        auto f = std::make_shared<QFile>(hiddenTwin(target,
+            QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16)
+                + QStringLiteral(".part")));
+        if (f->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return f;
         if (!f->exists())
             return nullptr;
@@ -52,15 +61,85 @@ std::shared_ptr<QFile> createTemporary(const QString& target)
     return nullptr;
 }
 
+bool describe(AttemptFile& a)
+{
+    a.described = writeSidecar(sidecarPathOf(a.targetPath), a.info);
+    return a.described;
+}
+
+// The target's part file, fresh or continued. A fresh one loses the sidecar
+// of what it held before; a large one that names a version gets its own.
+std::shared_ptr<QFile> openPart(AttemptFile& a)
+{
+    auto f = std::make_shared<QFile>(partPathOf(a.targetPath));
+    if (a.appending) {
+        // The sidecar was read when the range was asked for; it stays.
+        a.described = true;
+        if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return nullptr;
+        return f;
+    }
+    a.described = false;
+    QFile::remove(sidecarPathOf(a.targetPath));
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return nullptr;
+    const bool large = a.info.total < 0 || a.info.total >= kDescribeEarlyBytes;
+    if (!a.info.validator.isEmpty() && large && !describe(a))
+        a.info.validator.clear(); // not resumable, but the body can still be had
+    return f;
+}
+
 } // namespace
+
+QString partPathOf(const QString& target)
+{
+    return hiddenTwin(target, QStringLiteral(".part"));
+}
+
+QString sidecarPathOf(const QString& target)
+{
+    return hiddenTwin(target, QStringLiteral(".resume"));
+}
+
+bool isPartFileName(QStringView name)
+{
+    for (const QLatin1String suffix : { QLatin1String(".part"), QLatin1String(".resume") })
+        if (name.size() > suffix.size() + 1 && name.startsWith(u'.')
+            && name.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void dropPart(const QString& target)
+{
+    QFile::remove(partPathOf(target));
+    QFile::remove(sidecarPathOf(target));
+}
+
+std::optional<KeptPart> keptPartOf(const QString& target, const QString& url)
+{
+    const QFileInfo part(partPathOf(target));
+    if (!part.exists() && !QFileInfo::exists(sidecarPathOf(target)))
+        return std::nullopt;
+    const std::optional<PartInfo> info = readSidecar(sidecarPathOf(target));
+    if (!info || info->url != url || !part.isFile() || part.size() <= 0
+        || (info->total >= 0 && part.size() >= info->total)) {
+        dropPart(target);
+        return std::nullopt;
+    }
+    return KeptPart { *info, part.size() };
+}
 
 WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByteArrayView body)
 {
     if (!a.file) {
-        a.targetPath = makeLocalPath(s, url);
-        if (a.targetPath.isEmpty() || a.targetPath.endsWith(QLatin1Char('/')))
+        const QString target = localPathOf(s, url);
+        if (target.isEmpty() || target.endsWith(QLatin1Char('/')))
             return WriteFault::NoFileName;
-        a.file = createTemporary(a.targetPath);
+        if (isPartFileName(QStringView(target).sliced(target.lastIndexOf(QLatin1Char('/')) + 1)))
+            return WriteFault::ReservedName;
+        a.targetPath = makeLocalPath(s, url);
+        a.file = a.keepable ? openPart(a) : createTemporary(a.targetPath);
         if (!a.file)
             return WriteFault::CannotOpen;
     }
@@ -83,7 +162,7 @@ WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url)
         return WriteFault::CannotWrite;
     }
     // One step replaces whatever was at the target with the whole file. The
-    // file is not forced to disk: a crash may leave a hidden ".part" beside it,
+    // file is not forced to disk: a crash may leave a hidden part beside it,
     // never a cut target.
     const bool moved = std::rename(QFile::encodeName(f.fileName()).constData(),
                            QFile::encodeName(a.targetPath).constData())
@@ -92,6 +171,8 @@ WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url)
         discardBody(a);
         return WriteFault::CannotCommit;
     }
+    if (a.keepable)
+        QFile::remove(sidecarPathOf(a.targetPath));
     a.file.reset();
     return WriteFault::None;
 }
@@ -102,6 +183,22 @@ void discardBody(AttemptFile& a)
         return;
     a.file->close();
     a.file->remove();
+    if (a.keepable)
+        QFile::remove(sidecarPathOf(a.targetPath));
+    a.file.reset();
+}
+
+void leaveBody(AttemptFile& a)
+{
+    if (!a.file)
+        return;
+    a.file->close();
+    const bool resumable = a.keepable && !a.info.validator.isEmpty()
+        && a.file->error() == QFileDevice::NoError && a.file->size() > 0 && (a.described || describe(a));
+    if (!resumable) {
+        discardBody(a);
+        return;
+    }
     a.file.reset();
 }
 

@@ -2,18 +2,28 @@
 
 #include "base/state.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QFile;
 
 // The file of one attempt: made on the first body byte beside its target
 // under a hidden name, kept open and appended to while the body arrives,
-// renamed onto the target in one step when the body is whole and removed
-// otherwise, so the target holds a whole file or what it held before, never
-// part of a body.
+// renamed onto the target in one step when the body is whole, so the target
+// holds a whole file or what it held before, never part of a body.
+//
+// A body the server can be asked for again from where it stopped (it named
+// the file with an ETag or a date) goes to the target's part file,
+// ".NAME.part", with a sidecar ".NAME.resume" beside it that says which URL
+// and which version of the file it holds. An attempt that ends partway keeps
+// both, and a later one, in this run or the next, appends to it. Any other
+// body is dropped when its attempt ends without it. The sidecar is written
+// when the attempt ends partway, and for a large body also when it begins,
+// so that it outlives a crash; a part file without one is never resumed.
 namespace qb::collector {
 
 // Why the local side could not take a body. None of these is the server's
@@ -24,15 +34,49 @@ enum class WriteFault {
     CannotOpen, // the folder could not be made, or no file can be made in it
     CannotWrite, // a write failed (the disk is full, the medium went away)
     CannotCommit, // the whole file could not be moved onto its name
+    ReservedName, // the URL's file name is one of the names of our own part files
+};
+
+// What a kept part file holds: a prefix of this URL's file in the version the
+// validator names, total bytes long when whole (-1 = not known).
+struct PartInfo {
+    QString url;
+    QByteArray validator;
+    qint64 total = -1;
 };
 
 // The file of an attempt, from its first body byte on.
 struct AttemptFile {
     QString targetPath; // where the whole body goes
-    // The attempt's file beside the target, open from its first body byte:
-    // appended to, renamed onto targetPath when the body is whole, removed otherwise.
+    // Open from the first body byte: appended to, renamed onto targetPath when
+    // the body is whole.
     std::shared_ptr<QFile> file;
+    // The body may be kept in the target's part file for a later attempt
+    // (false: another attempt uses that name, or nothing names the version).
+    bool keepable = false;
+    PartInfo info; // what the part file holds; an empty validator: drop it when cut short
+    bool appending = false; // the body continues the part file's bytes
+    bool described = false; // the sidecar names what the part file holds
 };
+
+// The target's part file and its sidecar.
+QString partPathOf(const QString& target);
+QString sidecarPathOf(const QString& target);
+// A file name of the form of a part file or a sidecar (".NAME.part",
+// ".NAME.resume", in any letter case). A site's file of such a name is not
+// stored: it would take the place of a part, and the sweep would remove it.
+bool isPartFileName(QStringView name);
+
+// The bytes kept for url at target, when a later attempt may go on from them:
+// the part file and a sidecar naming the same URL and a validator. A part
+// file that cannot be resumed is removed with its sidecar.
+struct KeptPart {
+    PartInfo info;
+    qint64 size = 0;
+};
+std::optional<KeptPart> keptPartOf(const QString& target, const QString& url);
+// Removes the target's part file and sidecar.
+void dropPart(const QString& target);
 
 // Appends body bytes, opening the file for the URL first.
 WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByteArrayView body);
@@ -40,6 +84,9 @@ WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByte
 WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url);
 // Drops the attempt's file; the target stays as it was.
 void discardBody(AttemptFile& a);
+// The attempt ends without its whole body: a part file that a later attempt
+// can resume stays (closed), any other file goes.
+void leaveBody(AttemptFile& a);
 
 // What the body's first bytes say about it.
 enum class BodyStart {

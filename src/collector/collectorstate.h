@@ -3,9 +3,11 @@
 #include "collector/attemptfile.h"
 #include "collector/collector.h"
 #include "collector/httpresponse.h"
+#include "collector/transferslot.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -41,6 +43,7 @@ struct Slot {
     bool answered = false; // a byte of this attempt's answer has arrived
     bool resent = false; // this attempt was already sent again after a stale connection
     QByteArray sniff; // the body's first bytes, held until their kind is known
+    Wire wire;
 };
 
 // Where a file of the batch stands.
@@ -90,6 +93,7 @@ struct State {
     bool batchOpen = false; // a batch has been queued and not yet closed or stopped
     // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.
     QHash<QString, QString> failReasons;
+    QSet<QString> sweptFolders; // folders of this run cleared of part files no attempt can resume
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
     qint64 stallTimerDue = 0; // the time on the clock the stall timer was armed for
     bool dispatching = false; // a dispatch pass is running

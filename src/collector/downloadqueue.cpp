@@ -99,6 +99,7 @@ void showRowStates(Ctx& ctx)
 bool openStoringRun(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;
+    ctx.own.sweptFolders.clear();
     if (ctx.s.str.storeFolder.isEmpty()) {
         warnNoStoreFolder(ctx);
         return false;
@@ -149,6 +150,7 @@ void resetTally(Ctx& ctx)
     ctx.own.storedTotal = 0;
     ctx.own.failedCount = 0;
     ctx.own.failReasons.clear();
+    ctx.own.sweptFolders.clear();
 }
 
 std::vector<QString> queuedUrls(const Ctx& ctx)

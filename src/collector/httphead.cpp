@@ -1,5 +1,7 @@
 #include "collector/httphead.h"
 
+#include "collector/httpdate.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -138,6 +140,16 @@ HeadInfo parseHead(QByteArrayView head)
             h.retryAfter = value.toByteArray();
         } else if (name == "date") {
             h.date = value.toByteArray();
+        } else if (name == "etag") {
+            h.etag = value.toByteArray();
+        } else if (name == "last-modified") {
+            h.lastModified = value.toByteArray();
+        } else if (name == "content-range") {
+            h.contentRange = value.toByteArray();
+        } else if (name == "content-encoding") {
+            if (!h.contentEncoding.isEmpty())
+                h.contentEncoding += ',';
+            h.contentEncoding += value;
         }
     }
     if (!codings.isEmpty()) {
@@ -148,6 +160,57 @@ HeadInfo parseHead(QByteArrayView head)
         h.otherCoding = !h.chunked;
     }
     return h;
+}
+
+namespace {
+
+// Digits only, within a file's size.
+std::optional<qint64> numberOf(QByteArrayView v)
+{
+    if (!isDigits(v) || v.size() > 18)
+        return std::nullopt;
+    return v.toByteArray().toLongLong();
+}
+
+bool printable(QByteArrayView v)
+{
+    return std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x21 && c < 0x7F; });
+}
+
+} // namespace
+
+std::optional<ContentRange> parseContentRange(QByteArrayView value)
+{
+    value = trimmed(value);
+    if (value.size() < 6 || value.first(6).compare("bytes ", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    value = trimmed(value.sliced(6));
+    const qsizetype dash = value.indexOf('-');
+    const qsizetype slash = value.indexOf('/');
+    if (dash < 0 || slash < dash)
+        return std::nullopt;
+    const std::optional<qint64> first = numberOf(value.first(dash));
+    const std::optional<qint64> last = numberOf(value.sliced(dash + 1, slash - dash - 1));
+    const QByteArrayView totalText = value.sliced(slash + 1);
+    const std::optional<qint64> total = totalText == "*" ? std::optional<qint64>(-1) : numberOf(totalText);
+    if (!first || !last || !total || *last < *first || (*total >= 0 && *last >= *total))
+        return std::nullopt;
+    return ContentRange { *first, *last, *total };
+}
+
+QByteArray rangeValidator(const HeadInfo& h, qint64 nowSec)
+{
+    const QByteArrayView etag = trimmed(h.etag);
+    if (!etag.isEmpty()) {
+        // "W/..." is weak: it may not be sent in an If-Range.
+        const bool strong = etag.size() >= 2 && etag.front() == '"' && etag.back() == '"';
+        return strong && printable(etag) ? etag.toByteArray() : QByteArray();
+    }
+    const std::optional<qint64> modified = parseHttpDate(h.lastModified, nowSec);
+    const std::optional<qint64> date = parseHttpDate(h.date, nowSec);
+    if (!modified || !date || *date - *modified < 1)
+        return {};
+    return trimmed(h.lastModified).toByteArray();
 }
 
 } // namespace qb::collector

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <optional>
+
 // The header of an HTTP/1.x response: where it ends and what it says.
 namespace qb::collector {
 
@@ -17,6 +19,10 @@ struct HeadInfo {
     bool chunked = false;
     bool otherCoding = false; // a transfer coding other than a final "chunked"
     QByteArray location;
+    QByteArray etag; // the ETag value, as sent
+    QByteArray lastModified; // the Last-Modified value, as sent
+    QByteArray contentRange; // the Content-Range value, as sent
+    QByteArray contentEncoding; // every Content-Encoding value, joined by ","
 };
 
 // v without spaces and tabs at either end.
@@ -25,5 +31,19 @@ bool isHexDigit(char c);
 // End of the header (just past its empty line) in h, searching from 'from'; -1 if not there yet.
 qsizetype headEnd(const QByteArray& h, qsizetype from);
 HeadInfo parseHead(QByteArrayView head);
+
+// A Content-Range of one range of bytes: "bytes first-last/total" (total
+// -1 for "*"); none when malformed or not about bytes.
+struct ContentRange {
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 total = -1;
+};
+std::optional<ContentRange> parseContentRange(QByteArrayView value);
+
+// What names this version of the file for an If-Range: a strong ETag; with no
+// ETag at all, a Last-Modified that is a strong validator (at least a second
+// before the response's Date). Empty when there is none.
+QByteArray rangeValidator(const HeadInfo& h, qint64 nowSec);
 
 } // namespace qb::collector

@@ -164,7 +164,7 @@ QByteArray encodeForRequest(const QString& text)
     return out;
 }
 
-QByteArray buildRequest(const FileUrl& url, const QString& referer)
+QByteArray buildRequest(const FileUrl& url, const QString& referer, const std::optional<RangeAsk>& range)
 {
     QByteArray r;
     r += "GET " + url.target + " HTTP/1.1\r\n";
@@ -177,6 +177,12 @@ QByteArray buildRequest(const FileUrl& url, const QString& referer)
     r += "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)\r\n";
     r += "Host: " + url.hostLine + "\r\n";
     r += "Connection: Keep-Alive\r\n";
+    if (range && range->from > 0 && !range->validator.isEmpty()) {
+        QByteArray validator = range->validator;
+        validator.replace('\r', QByteArray()).replace('\n', QByteArray());
+        r += "Range: bytes=" + QByteArray::number(range->from) + "-\r\n";
+        r += "If-Range: " + validator + "\r\n";
+    }
     r += "\r\n";
     return r;
 }

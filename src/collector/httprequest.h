@@ -24,8 +24,17 @@ std::optional<FileUrl> parseFileUrl(const QString& url);
 // control bytes percent-encoded; CR and LF are dropped.
 QByteArray encodeForRequest(const QString& text);
 
-// The GET request for the URL, the page URL as its Referer.
-QByteArray buildRequest(const FileUrl& url, const QString& referer);
+// A request for the rest of a file: its bytes from `from` on, and only while
+// it is the one the validator (an ETag or a Last-Modified date) names.
+struct RangeAsk {
+    qint64 from = 0;
+    QByteArray validator;
+};
+
+// The GET request for the URL, the page URL as its Referer; with a range, a
+// Range and If-Range for the rest of the file.
+QByteArray buildRequest(
+    const FileUrl& url, const QString& referer, const std::optional<RangeAsk>& range = {});
 
 // A Location value resolved against the URL that was requested; empty when
 // the value is empty.

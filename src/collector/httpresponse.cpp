@@ -20,7 +20,7 @@ constexpr qsizetype kMaxChunkLine = 4096;
 // More hex digits than this would not fit a file size anyway.
 constexpr int kMaxChunkDigits = 15;
 
-ReadStep verdict(ResponseReader& r, Verdict v, QByteArray body = {})
+ReadStep verdict(ResponseReader& r, Verdict v, BodyPieces body = {})
 {
     if (v == Verdict::Complete)
         r.phase = P::Done;
@@ -34,15 +34,21 @@ ReadStep verdict(ResponseReader& r, Verdict v, QByteArray body = {})
     return st;
 }
 
-// Decodes as much of the body as data holds, appending body bytes to out.
-Verdict readBody(ResponseReader& r, QByteArrayView data, QByteArray& out)
+void take(BodyPieces& out, QByteArrayView piece)
+{
+    if (!piece.isEmpty())
+        out.append(piece);
+}
+
+// Decodes as much of the body as data holds, adding its body bytes to out.
+Verdict readBody(ResponseReader& r, QByteArrayView data, BodyPieces& out)
 {
     while (true) {
         switch (r.phase) {
         case P::Length: {
             const qint64 left = r.length - r.received;
             const qsizetype n = static_cast<qsizetype>(std::min<qint64>(left, data.size()));
-            out += data.first(n);
+            take(out, data.first(n));
             r.received += n;
             if (r.received < r.length)
                 return Verdict::NeedMore;
@@ -51,12 +57,12 @@ Verdict readBody(ResponseReader& r, QByteArrayView data, QByteArray& out)
             return Verdict::Complete; // anything after the announced length is dropped
         }
         case P::UntilClose:
-            out += data;
+            take(out, data);
             r.received += data.size();
             return Verdict::NeedMore;
         case P::ChunkData: {
             const qsizetype n = static_cast<qsizetype>(std::min<qint64>(r.chunkLeft, data.size()));
-            out += data.first(n);
+            take(out, data.first(n));
             r.received += n;
             r.chunkLeft -= n;
             data = data.sliced(n);
@@ -130,10 +136,9 @@ Verdict readBody(ResponseReader& r, QByteArrayView data, QByteArray& out)
     }
 }
 
-// The header is whole: decide what the response is, then read what follows it.
-ReadStep afterHead(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
+// What the response is, and the body bytes that came with its header.
+ReadStep decide(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
 {
-    r.status = h.status;
     const int code = h.status;
     if (code < 200 || code > 599)
         return verdict(r, Verdict::Fail);
@@ -172,9 +177,19 @@ ReadStep afterHead(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
     } else {
         r.phase = P::UntilClose;
     }
-    QByteArray body;
+    BodyPieces body;
     const Verdict v = readBody(r, rest, body);
     return verdict(r, v, std::move(body));
+}
+
+// The header is whole: decide what the response is, then read what follows it.
+ReadStep afterHead(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
+{
+    r.status = h.status;
+    r.head = h;
+    ReadStep st = decide(r, h, rest);
+    st.headDone = true;
+    return st;
 }
 
 // A reason phrase longer than this is cut: it is only shown.
@@ -203,6 +218,14 @@ QString statusText(const ResponseReader& r)
     return text;
 }
 
+QByteArray joined(const BodyPieces& pieces)
+{
+    QByteArray out;
+    for (const QByteArrayView p : pieces)
+        out += p;
+    return out;
+}
+
 void resetResponse(ResponseReader& r)
 {
     r = ResponseReader {};
@@ -215,7 +238,7 @@ ReadStep feedResponse(ResponseReader& r, QByteArrayView block)
     if (r.phase == P::Dead)
         return verdict(r, Verdict::Fail);
     if (r.phase != P::Head) {
-        QByteArray body;
+        BodyPieces body;
         const Verdict v = readBody(r, block, body);
         return verdict(r, v, std::move(body));
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "collector/httphead.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QVarLengthArray>
 
 // An incremental reader of one HTTP/1.x response, fed with the data blocks of
 // a socket as they come, in pieces of any size. Its progress is a
@@ -35,6 +38,7 @@ struct ResponseReader {
     // once the body is whole the connection may carry the next request.
     bool reusable = false;
     int retryAfterSec = -1; // a 429 or 503's Retry-After in seconds; -1 = none
+    HeadInfo head; // what the header said, once it is whole
 };
 
 enum class Verdict {
@@ -45,10 +49,16 @@ enum class Verdict {
     Fail, // a failed attempt, worth retrying (5xx, 408, 429, malformed, cut short)
 };
 
+// A block's body bytes, in order: views into the block that was fed (a
+// chunked body gives one per chunk), valid as long as that block is.
+using BodyPieces = QVarLengthArray<QByteArrayView, 4>;
+QByteArray joined(const BodyPieces& pieces);
+
 struct ReadStep {
     Verdict verdict = Verdict::NeedMore;
-    QByteArray body; // body bytes of this block, in order, to append to the file
+    BodyPieces body; // to append to the file
     QByteArray location; // with Redirect: the Location value as received
+    bool headDone = false; // this block completed the header (r.head is filled)
 };
 
 // The most a response header may take, its empty line included.

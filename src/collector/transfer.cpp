@@ -8,6 +8,7 @@
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
 #include "collector/stallwatch.h"
+#include "collector/transferresume.h"
 
 #include <QDir>
 
@@ -19,6 +20,7 @@ namespace {
 
 const QString kFolderUnwritable = QStringLiteral(u"格納フォルダに書き込めません: ");
 const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格納できません: ");
+const QString kReservedName = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
 
 // The first body bytes held back to tell a web page from the file.
@@ -41,9 +43,39 @@ void dropConnection(Ctx& ctx, int k)
 Outcome localFault(const Slot& slot, WriteFault fault)
 {
     const QString& target = slot.attempt.targetPath;
-    return Outcome::givenUp(fault == WriteFault::NoFileName
-            ? kNoFileName + slot.url
-            : kFolderUnwritable + QDir::toNativeSeparators(target.left(target.lastIndexOf(u'/') + 1)));
+    if (fault == WriteFault::NoFileName)
+        return Outcome::givenUp(kNoFileName + slot.url);
+    if (fault == WriteFault::ReservedName)
+        return Outcome::givenUp(kReservedName + slot.url);
+    return Outcome::givenUp(
+        kFolderUnwritable + QDir::toNativeSeparators(target.left(target.lastIndexOf(u'/') + 1)));
+}
+
+// The attempt's body is of no use, now or later: nothing of it stays, the
+// part kept from an earlier attempt included.
+void throwAwayBody(Slot& slot)
+{
+    discardBody(slot.attempt);
+    if (slot.attempt.keepable)
+        dropPart(slot.attempt.targetPath);
+}
+
+Outcome givenUp(Slot& slot, const Outcome& o)
+{
+    throwAwayBody(slot);
+    return o;
+}
+
+// Forgets what the attempt's answer said; its file is left to the caller.
+void resetAnswer(Slot& slot)
+{
+    resetResponse(slot.reader);
+    slot.sniff.clear();
+    Wire& w = slot.wire;
+    ++w.serial;
+    w.ask.reset();
+    w.askTotal = -1;
+    w.decoder.reset();
 }
 
 Outcome stored(Ctx& ctx, int k)
@@ -51,36 +83,94 @@ Outcome stored(Ctx& ctx, int k)
     Slot& slot = ctx.own.slot(k);
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
-        return localFault(slot, f);
+        return givenUp(slot, localFault(slot, f));
     if (!keep)
         dropConnection(ctx, k);
-    resetResponse(slot.reader);
-    slot.sniff.clear();
+    resetAnswer(slot);
     return Outcome::of(Outcome::Kind::Stored);
 }
 
-// Body bytes on their way to the file, the first few held until they show what the body is.
-WriteFault takeBody(Ctx& ctx, int k, QByteArray body, bool whole, bool& page)
+// Writes decoded body bytes; the first few are held until they show what the
+// body is (a continued part was judged when it began).
+std::optional<Outcome> writeBody(Ctx& ctx, int k, QByteArrayView bytes, bool whole)
 {
     Slot& slot = ctx.own.slot(k);
-    page = false;
-    if (!slot.attempt.file) {
-        slot.sniff += body;
-        const BodyStart start
-            = judgeBodyStart(slot.url, slot.sniff, whole || slot.sniff.size() >= kSniffBytes);
+    QByteArray held;
+    if (!slot.attempt.file && !slot.attempt.appending) {
+        // A block that holds enough is judged where it lies, without a copy.
+        const bool hold = !slot.sniff.isEmpty() || bytes.size() < kSniffBytes;
+        if (hold)
+            slot.sniff += bytes;
+        const QByteArrayView head = hold ? QByteArrayView(slot.sniff) : bytes;
+        const BodyStart start = judgeBodyStart(slot.url, head, whole || head.size() >= kSniffBytes);
         if (start == BodyStart::Unknown)
-            return WriteFault::None;
-        if (start == BodyStart::Page) {
-            page = true;
-            return WriteFault::None;
+            return std::nullopt;
+        if (start == BodyStart::Page)
+            return givenUp(slot, Outcome::givenUp(kPageInstead + slot.url));
+        if (hold) {
+            held = std::exchange(slot.sniff, {});
+            bytes = held;
         }
-        body = std::exchange(slot.sniff, {});
     }
-    return appendBody(ctx.s, slot.attempt, slot.url, body);
+    if (const WriteFault f = appendBody(ctx.s, slot.attempt, slot.url, bytes); f != WriteFault::None)
+        return givenUp(slot, localFault(slot, f));
+    return std::nullopt;
 }
 
-// One block of the response.
-Outcome handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = false)
+// A body that does not decode was not sent whole: a failed attempt.
+std::optional<Outcome> decoded(Ctx& ctx, int k, const Decoded& d, bool whole)
+{
+    if (d.error != DecodeError::None) {
+        throwAwayBody(ctx.own.slot(k));
+        return Outcome::of(Outcome::Kind::Failed);
+    }
+    return writeBody(ctx, k, d.bytes, whole);
+}
+
+std::optional<Outcome> takeBody(Ctx& ctx, int k, QByteArrayView piece)
+{
+    if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
+        return decoded(ctx, k, dec->feed(piece), false);
+    return writeBody(ctx, k, piece, false);
+}
+
+std::optional<Outcome> finishBody(Ctx& ctx, int k)
+{
+    if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
+        return decoded(ctx, k, dec->finish(), true);
+    return writeBody(ctx, k, {}, true);
+}
+
+// The answer does not fit the kept part: that goes, and the whole file is
+// asked for at once on a new connection (the answer's body is still coming).
+// No attempt is used up: the server answered.
+Outcome startOver(Ctx& ctx, int k)
+{
+    Slot& slot = ctx.own.slot(k);
+    if (slot.wire.startedOver)
+        return Outcome::of(Outcome::Kind::Failed);
+    throwAwayBody(slot);
+    dropConnection(ctx, k);
+    const Outcome o = startAttempt(ctx, k);
+    slot.wire.startedOver = true;
+    return o;
+}
+
+std::optional<Outcome> actOnHead(Ctx& ctx, int k)
+{
+    switch (judgeHead(ctx, k)) {
+    case HeadCall::ReadOn:
+        return std::nullopt;
+    case HeadCall::StartOver:
+        return startOver(ctx, k);
+    case HeadCall::Fail:
+        break;
+    }
+    return Outcome::of(Outcome::Kind::Failed);
+}
+
+// One block of the response, a view into the socket's kept buffer.
+Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
 {
     Slot& slot = ctx.own.slot(k);
     ReadStep step = feedResponse(slot.reader, block);
@@ -88,14 +178,15 @@ Outcome handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = fals
         const ReadStep end = closeResponse(slot.reader);
         step.verdict = end.verdict;
     }
-    const bool whole = step.verdict == Verdict::Complete;
-    if (!step.body.isEmpty() || whole) {
-        bool page = false;
-        if (const WriteFault f = takeBody(ctx, k, std::move(step.body), whole, page); f != WriteFault::None)
-            return localFault(slot, f);
-        if (page)
-            return Outcome::givenUp(kPageInstead + slot.url);
-    }
+    if (step.headDone)
+        if (const std::optional<Outcome> o = actOnHead(ctx, k))
+            return *o;
+    for (const QByteArrayView piece : step.body)
+        if (const std::optional<Outcome> o = takeBody(ctx, k, piece))
+            return *o;
+    if (step.verdict == Verdict::Complete)
+        if (const std::optional<Outcome> o = finishBody(ctx, k))
+            return *o;
     switch (step.verdict) {
     case Verdict::NeedMore:
         return kGoing;
@@ -108,7 +199,7 @@ Outcome handleBlock(Ctx& ctx, int k, const QByteArray& block, bool closed = fals
         return Outcome::of(Outcome::Kind::Hop);
     }
     case Verdict::GiveUp:
-        return Outcome::givenUp(msg::FileNotFound, statusText(slot.reader));
+        return givenUp(slot, Outcome::givenUp(msg::FileNotFound, statusText(slot.reader)));
     case Verdict::Fail:
         return Outcome::of(Outcome::Kind::Failed);
     }
@@ -126,7 +217,7 @@ void sendRequest(Ctx& ctx, int k, const FileUrl& url)
     ++slot.conn.requests;
     // The delay runs from the request itself: a slow connect must not shorten it.
     notePaced(ctx, slot.url, ctx.p.clock.nowMs());
-    socketOf(ctx, k).send(buildRequest(url, slot.referer));
+    socketOf(ctx, k).send(buildRequest(url, slot.referer, slot.wire.ask));
 }
 
 // The request of an attempt whose kept-alive connection went away before any
@@ -142,18 +233,45 @@ std::optional<Outcome> resendOnFreshConnection(Ctx& ctx, int k)
     return startAttempt(ctx, k);
 }
 
+char* blockOf(Slot& slot)
+{
+    if (!slot.wire.block)
+        slot.wire.block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kBlockBytes));
+    return slot.wire.block.get();
+}
+
+// Reads what socket k holds, block by block into its kept buffer, until the
+// attempt ends or is begun anew under the loop. answered: a byte came.
+Outcome readBlocks(Ctx& ctx, int k, bool& answered)
+{
+    Slot& slot = ctx.own.slot(k);
+    char* buf = blockOf(slot);
+    const quint64 serial = slot.wire.serial;
+    answered = false;
+    while (true) {
+        const qint64 n = socketOf(ctx, k).read(buf, kBlockBytes);
+        if (n <= 0)
+            return kGoing;
+        answered = slot.answered = true;
+        const Outcome o = handleBlock(ctx, k, QByteArrayView(buf, static_cast<qsizetype>(n)));
+        if (o.ended() || slot.wire.serial != serial)
+            return o;
+    }
+}
+
 } // namespace
 
 Outcome startAttempt(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
-    discardBody(slot.attempt);
-    resetResponse(slot.reader);
-    slot.sniff.clear();
+    leaveBody(slot.attempt);
+    resetAnswer(slot);
+    slot.wire.startedOver = false;
     slot.answered = false;
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
     if (!url) // no request can be made for it, now or later (another scheme, no host)
         return Outcome::givenUp(msg::FileNotFound);
+    prepareResume(ctx, k);
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
     transferAlive(ctx, k);
@@ -182,18 +300,20 @@ Outcome onConnected(Ctx& ctx, int k)
 Outcome onData(Ctx& ctx, int k)
 {
     ctx.p.shell.setProgress(Stage::Downloading);
-    const QByteArray block = socketOf(ctx, k).readAll();
     Slot& slot = ctx.own.slot(k);
     if (!slot.busy) {
         // Bytes on an idle connection answer nothing we asked: it cannot be trusted for the next file.
-        if (!block.isEmpty())
+        if (socketOf(ctx, k).read(blockOf(slot), kBlockBytes) > 0)
             dropConnection(ctx, k);
         return kGoing;
     }
-    if (block.isEmpty())
+    bool answered = false;
+    const Outcome o = readBlocks(ctx, k, answered);
+    if (!answered)
         return kGoing;
-    slot.answered = true;
-    const Outcome o = handleBlock(ctx, k, block);
+    // Bytes past a whole answer answer nothing we asked either.
+    if (o.kind == Outcome::Kind::Stored && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
+        dropConnection(ctx, k);
     if (!o.ended())
         transferAlive(ctx, k);
     return o;
@@ -209,13 +329,15 @@ Outcome onClosed(Ctx& ctx, int k)
         return kGoing;
     }
     // Bytes that arrived together with the close still belong to the response.
-    const QByteArray rest = socketOf(ctx, k).readAll();
-    if (rest.isEmpty())
+    const quint64 serial = slot.wire.serial;
+    bool answered = false;
+    const Outcome o = readBlocks(ctx, k, answered);
+    if (o.ended() || slot.wire.serial != serial)
+        return o;
+    if (!answered)
         if (const std::optional<Outcome> again = resendOnFreshConnection(ctx, k))
             return *again;
-    if (!rest.isEmpty())
-        slot.answered = true;
-    return handleBlock(ctx, k, rest, true);
+    return handleBlock(ctx, k, {}, true);
 }
 
 Outcome onError(Ctx& ctx, int k)
@@ -235,9 +357,8 @@ void abandonAttempt(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     dropConnection(ctx, k);
-    discardBody(slot.attempt);
-    resetResponse(slot.reader);
-    slot.sniff.clear();
+    leaveBody(slot.attempt);
+    resetAnswer(slot);
     slot.answered = false;
     slot.resent = false;
 }

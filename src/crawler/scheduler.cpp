@@ -20,6 +20,15 @@ namespace {
 const QString kConnectingLink = QStringLiteral(u"リンク先に接続しています");
 const QString kBadScheme = QStringLiteral("http://ERROR");
 
+// Steps taken in one tick at most, so that the window still gets its turn.
+constexpr int kStepsPerTick = 256;
+
+// Armed for a tick that comes as soon as the loop is free (armAtOnce).
+bool comesAtOnce(const Timer& t)
+{
+    return t.isEnabled() && t.interval() == 0;
+}
+
 bool inTable(const Shared& s, int link)
 {
     return link >= 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size();
@@ -188,14 +197,21 @@ void noteBatched(Ctx& ctx)
 void crawlTick(Ctx& ctx)
 {
     Shared& s = ctx.s;
-    disarm(ctx.p.urlTimer);
-    if (startPageTick(ctx))
-        return;
-    ctx.own.range.linkCountAtTick = s.table.count;
-    if (!s.has(flag::rangeOpen))
-        openRange(ctx);
-    else
-        decide(ctx);
+    // A step that asks for the next one at once (a link passed over, a range
+    // opened) is followed by it here, up to a burst: a tick of its own per
+    // link would wait behind every other event of the window.
+    for (int n = 0; n < kStepsPerTick; ++n) {
+        disarm(ctx.p.urlTimer);
+        if (startPageTick(ctx))
+            return;
+        ctx.own.range.linkCountAtTick = s.table.count;
+        if (!s.has(flag::rangeOpen))
+            openRange(ctx);
+        else
+            decide(ctx);
+        if (!comesAtOnce(ctx.p.urlTimer))
+            return;
+    }
 }
 
 void finishCrawlStep(Ctx& ctx)

@@ -99,16 +99,11 @@ void QtSocket::send(const QByteArray& bytes)
     }
 }
 
-QByteArray QtSocket::readAll()
+qint64 QtSocket::read(char* into, qint64 max)
 {
-    if (!sock_)
-        return {};
-    // One read into a buffer of the right size: QIODevice::readAll grows its
-    // result after the buffered bytes, copying a whole block once more.
-    QByteArray out(sock_->bytesAvailable(), Qt::Uninitialized);
-    const qint64 n = out.isEmpty() ? 0 : sock_->read(out.data(), out.size());
-    out.truncate(std::max<qint64>(n, 0));
-    return out;
+    if (!sock_ || max <= 0)
+        return 0;
+    return std::max<qint64>(sock_->read(into, max), 0);
 }
 
 void QtSocket::close()

@@ -17,7 +17,7 @@ namespace qb {
 // and every byte it sent has been offered to onData; onError(code) for any
 // other end (the code is a QAbstractSocket::SocketError value: refused, host
 // not found, TLS or certificate failure, a close during the TLS handshake).
-// After onRemoteClose or onError the connection reports nothing more; readAll
+// After onRemoteClose or onError the connection reports nothing more; read
 // still returns what is buffered until close().
 //
 // A reset from the peer after the connection is up reads as a remote close:
@@ -30,7 +30,7 @@ public:
 
     void connectTo(const QString& host, quint16 port, bool tls) override;
     void send(const QByteArray& bytes) override;
-    QByteArray readAll() override;
+    qint64 read(char* into, qint64 max) override;
     void close() override;
 
     bool isActive() const { return sock_ != nullptr; }

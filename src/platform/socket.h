@@ -13,7 +13,8 @@ public:
     virtual ~Socket() = default;
     virtual void connectTo(const QString& host, quint16 port, bool tls) = 0;
     virtual void send(const QByteArray& bytes) = 0;
-    virtual QByteArray readAll() = 0;
+    // Moves up to max received bytes into the caller's buffer; 0 when none wait.
+    virtual qint64 read(char* into, qint64 max) = 0;
     // Closing an idle socket has no effect; a closed socket reports nothing more.
     virtual void close() = 0;
 

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -138,11 +139,12 @@ public:
         open = true;
     }
     void send(const QByteArray& bytes) override { sent += bytes; }
-    QByteArray readAll() override
+    qint64 read(char* into, qint64 max) override
     {
-        QByteArray b = inbox;
-        inbox.clear();
-        return b;
+        const qsizetype n = std::min<qsizetype>(inbox.size(), static_cast<qsizetype>(max));
+        std::copy_n(inbox.constData(), n, into);
+        inbox.remove(0, n);
+        return n;
     }
     void close() override
     {

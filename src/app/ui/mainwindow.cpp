@@ -290,7 +290,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
     closeRetry_.stop();
-    // Transfers end with the window; their partial files go with them.
+    // Transfers end with the window; their partial files go with them, but for those a later run resumes.
     collector::abandonAllTransfers(house_->collector);
     unloadOtherWindows();
     writePlacement(*store_, currentPlacement(), isMinimized());

@@ -60,7 +60,7 @@ int runWindow(QApplication& app, const cli::CommandLine& cl, const MainWindowSet
             return;
         }
         // The window's own safe end: transfers abandoned, partial files
-        // removed, placement written. A scan in progress closes it later.
+        // removed but for resumable ones, placement written. A scan in progress closes it later.
         mainWindow.closeCommand();
         if (!mainWindow.isVisible())
             app.exit();

@@ -1,5 +1,6 @@
 #include "platform/ui/qtfilelist.h"
 
+#include "platform/ui/framepacer.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/itemevents.h"
 #include "platform/ui/thumbnails.h"
@@ -18,7 +19,7 @@
 namespace qb {
 
 namespace {
-constexpr int kKeyRole = Qt::UserRole;
+constexpr int kKeyRole = Qt::UserRole; // the key of the image the row draws
 constexpr int kIdRole = Qt::UserRole + 1;
 // Rows measured when the columns fit their contents: enough for a fair width,
 // few enough that a list of thousands fits at once.
@@ -31,7 +32,7 @@ QString tipHtml(const QString& plain)
 }
 } // namespace
 
-QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
+QtFileList::QtFileList(QTreeWidget* widget, QObject* parent, Timer* frames)
     : QObject(parent)
     , w_(widget)
 {
@@ -94,6 +95,8 @@ QtFileList::QtFileList(QTreeWidget* widget, QObject* parent)
             showTip(tipRow_, tipAt_, true);
     });
     w_->viewport()->installEventFilter(this);
+    pacer_ = new FramePacer(
+        w_, [this] { showIcons(); }, frames, this);
     showIndicator();
 }
 
@@ -136,6 +139,12 @@ RowId QtFileList::rowIdAt(int row) const
 
 void QtFileList::flush()
 {
+    joinRows();
+    pacer_->flush();
+}
+
+void QtFileList::joinRows()
+{
     flushQueued_ = false;
     if (!w_ || pending_.empty())
         return;
@@ -153,6 +162,7 @@ void QtFileList::clear()
     qDeleteAll(pending_);
     pending_.clear();
     byId_.clear();
+    newIcons_.clear();
     if (w_) {
         w_->clear();
         w_->horizontalScrollBar()->setValue(0);
@@ -175,17 +185,17 @@ void QtFileList::addRow(RowId id, const QString& text, RowIcon icon, const QStri
     it->setText(0, text);
     it->setText(1, url);
     it->setData(0, kIdRole, static_cast<int>(id));
-    byId_[static_cast<int>(id)] = it;
+    byId_[static_cast<int>(id)] = { it, icon, icon };
     if (!sorted_) {
         // One insertion of many rows costs the widget about what one row does.
         pending_.push_back(it);
         if (!flushQueued_) {
             flushQueued_ = true;
-            QMetaObject::invokeMethod(this, &QtFileList::flush, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &QtFileList::joinRows, Qt::QueuedConnection);
         }
         return;
     }
-    flush();
+    joinRows();
     ++events_->quiet;
     // After every row that does not sort after the new one: equal texts keep their arrival order.
     int lo = 0, hi = w_->topLevelItemCount();
@@ -236,21 +246,42 @@ QString QtFileList::rowUrl(int row) const
 
 RowIcon QtFileList::rowIcon(int row) const
 {
-    const QTreeWidgetItem* it = at(row);
-    return icons::rowIconOf(it ? it->data(0, kKeyRole).toString() : QString(), RowIcon::Waiting);
+    const auto found = byId_.find(static_cast<int>(idOf(at(row))));
+    return found != byId_.end() ? found->second.icon : RowIcon::Waiting;
 }
 
 void QtFileList::setRowIcon(RowId id, RowIcon icon)
 {
     const auto found = byId_.find(static_cast<int>(id));
-    if (found != byId_.end()) {
-        QTreeWidgetItem* it = found->second;
-        ++events_->quiet;
-        const QString key = icons::keyOf(icon);
-        it->setIcon(0, icons::image(key));
-        it->setData(0, kKeyRole, key);
-        --events_->quiet;
+    if (found == byId_.end() || found->second.icon == icon)
+        return;
+    found->second.icon = icon;
+    newIcons_.push_back(static_cast<int>(id));
+    pacer_->request();
+}
+
+// A file's red and green icons often come within one frame: only the last shows.
+void QtFileList::showIcons()
+{
+    ++events_->quiet;
+    for (const int id : newIcons_) {
+        const auto found = byId_.find(id);
+        if (found == byId_.end())
+            continue;
+        Row& r = found->second;
+        if (r.shown == r.icon)
+            continue;
+        const QString key = icons::keyOf(r.icon);
+        {
+            // The key goes with the icon's own change: one repaint of the row, not two.
+            const QSignalBlocker once(r.item->treeWidget() ? r.item->treeWidget()->model() : nullptr);
+            r.item->setData(0, kKeyRole, key);
+        }
+        r.item->setIcon(0, icons::image(key));
+        r.shown = r.icon;
     }
+    newIcons_.clear();
+    --events_->quiet;
 }
 
 void QtFileList::setCheckBoxes(bool shown)
@@ -289,7 +320,7 @@ bool QtFileList::takesEnter(const QObject* w) const
 
 void QtFileList::sortNow()
 {
-    flush();
+    joinRows();
     if (!w_ || w_->topLevelItemCount() < 2)
         return;
     ++events_->quiet;
@@ -361,7 +392,7 @@ void QtFileList::fitColumns()
 void QtFileList::showTip(RowId row, const QPoint& global, bool refresh)
 {
     const auto found = byId_.find(static_cast<int>(row));
-    QTreeWidgetItem* it = w_ && found != byId_.end() ? found->second : nullptr;
+    QTreeWidgetItem* it = w_ && found != byId_.end() ? found->second.item : nullptr;
     const RowTip tip = it && tipOf ? tipOf(row) : RowTip {};
     if (!it || tip.text.isEmpty() || !it->treeWidget()) {
         if (!refresh)

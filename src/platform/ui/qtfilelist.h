@@ -19,7 +19,9 @@ class QTreeWidgetItem;
 
 namespace qb {
 
+class FramePacer;
 class Thumbnails;
+class Timer;
 
 // The file list on a QTreeWidget in report style: column 0 "名前", column 1
 // "URL". The port names rows by their ids; the widget's own places (from 1,
@@ -31,13 +33,16 @@ class Thumbnails;
 //
 // Rows added one after another in one go (a page's files) join the widget
 // together when control returns to the event loop, or as soon as something
-// needs the widget's own rows; every port call sees them at once. The columns
+// needs the widget's own rows; every port call sees them at once. New icons
+// show once a screen frame (platform/ui/framepacer.h); rowIcon() reads the
+// latest at once, item() shows them first. The columns
 // fit their contents when rows join and when the list is resized, until the
 // user sizes a column.
 class QtFileList : public QObject, public FileList {
     Q_OBJECT
 public:
-    explicit QtFileList(QTreeWidget* widget, QObject* parent = nullptr);
+    // frames times the frames that show new icons (nullptr: a timer of its own).
+    explicit QtFileList(QTreeWidget* widget, QObject* parent = nullptr, Timer* frames = nullptr);
     ~QtFileList() override;
 
     void clear() override;
@@ -66,7 +71,7 @@ public:
     QPoint menuPoint() const; // global
     // Enter pressed on the widget w belongs to the list: it opens the current row.
     bool takesEnter(const QObject* w) const;
-    // Puts rows still waiting into the widget now.
+    // Puts rows and icons still waiting into the widget now.
     void flush();
     bool columnsSizedByUser() const { return userSized_; }
 
@@ -79,6 +84,8 @@ private:
     QTreeWidgetItem* at(int row) const; // in the widget or still waiting
     static RowId idOf(const QTreeWidgetItem* item); // None when it is none
     int widgetRows() const;
+    void joinRows();
+    void showIcons();
     void fitColumns();
     void showIndicator();
     void showTip(RowId row, const QPoint& global, bool refresh);
@@ -89,7 +96,14 @@ private:
     ItemEvents* events_ = nullptr; // a child of this view
     Thumbnails* thumbs_ = nullptr; // a child of this view
     std::vector<QTreeWidgetItem*> pending_; // rows not yet in the widget, owned here
-    std::unordered_map<int, QTreeWidgetItem*> byId_; // every row, in the widget or waiting
+    struct Row {
+        QTreeWidgetItem* item;
+        RowIcon icon; // the latest
+        RowIcon shown; // on the widget
+    };
+    std::unordered_map<int, Row> byId_; // every row, in the widget or waiting
+    std::vector<int> newIcons_; // rows whose icon changed since the last frame
+    FramePacer* pacer_ = nullptr; // a child of this view
     // A blank row per icon and check box state: new rows are copies that share its data.
     std::map<std::pair<RowIcon, bool>, std::unique_ptr<QTreeWidgetItem>> blankRows_;
     bool flushQueued_ = false;

@@ -1,5 +1,7 @@
 #include "platform/ui/qtshell.h"
 
+#include "platform/ui/framepacer.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QProgressBar>
@@ -10,9 +12,11 @@
 
 namespace qb {
 
-QtShell::QtShell(QWidget* window, QProgressBar* progress)
+QtShell::QtShell(QWidget* window, QProgressBar* progress, Timer* frames)
     : window_(window)
     , progress_(progress)
+    , pacer_(std::make_unique<FramePacer>(
+          progress, [this] { showBar(); }, frames))
 {
 }
 
@@ -43,26 +47,42 @@ void QtShell::setBusyPointer(bool busy)
 void QtShell::setProgress(Stage stage)
 {
     // Stages say nothing a user can read; only the end of the work shows.
-    if (stage == Stage::None && progress_) {
-        progress_->setRange(0, 1);
-        progress_->setValue(0);
+    if (stage == Stage::None) {
+        bar_ = {};
+        pacer_->request();
     }
 }
 
 void QtShell::showProgress(qint64 done, qint64 total)
 {
+    bar_ = { false, done, total };
+    pacer_->request();
+}
+
+void QtShell::flush()
+{
+    pacer_->flush();
+}
+
+void QtShell::showBar()
+{
     if (!progress_)
         return;
-    if (total <= 0) {
+    if (bar_.empty) {
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
+        return;
+    }
+    if (bar_.total <= 0) {
         progress_->setRange(0, 0); // busy, end unknown
         return;
     }
     // The bar counts in int: large byte counts go in kilobytes.
-    const int scale = total > 1 << 30 ? 1024 : 1;
-    const int max = static_cast<int>(total / scale);
+    const int scale = bar_.total > 1 << 30 ? 1024 : 1;
+    const int max = static_cast<int>(bar_.total / scale);
     if (progress_->maximum() != max || progress_->minimum() != 0)
         progress_->setRange(0, max);
-    progress_->setValue(static_cast<int>(std::clamp<qint64>(done, 0, total) / scale));
+    progress_->setValue(static_cast<int>(std::clamp<qint64>(bar_.done, 0, bar_.total) / scale));
 }
 
 bool QtShell::openPath(const QString& path)

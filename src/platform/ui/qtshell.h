@@ -5,17 +5,24 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <memory>
+
 class QProgressBar;
 class QWidget;
 
 namespace qb {
 
+class FramePacer;
+class Timer;
+
 // The main window's caption, the busy pointer (arrow with hourglass, for the
 // whole program), the progress bar, the yield to pending events and the
-// desktop's opener.
+// desktop's opener. The bar shows its latest state once a screen frame
+// (platform/ui/framepacer.h).
 class QtShell : public Shell {
 public:
-    QtShell(QWidget* window, QProgressBar* progress);
+    // frames times the frames that show the bar (nullptr: a timer of its own).
+    QtShell(QWidget* window, QProgressBar* progress, Timer* frames = nullptr);
     ~QtShell() override;
 
     void setCaption(const QString& text) override;
@@ -26,10 +33,22 @@ public:
     void processEvents() override;
 
     bool isBusy() const { return busy_; }
+    // Shows the bar's latest state now.
+    void flush();
 
 private:
+    // What the bar is to show: nothing, a busy bar, or done of total.
+    struct Bar {
+        bool empty = true;
+        qint64 done = 0;
+        qint64 total = 0;
+    };
+    void showBar();
+
     QPointer<QWidget> window_;
     QPointer<QProgressBar> progress_;
+    std::unique_ptr<FramePacer> pacer_;
+    Bar bar_;
     bool busy_ = false;
     QElapsedTimer sinceYield_;
     static constexpr qint64 kYieldEveryMs = 10;

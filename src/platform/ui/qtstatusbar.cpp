@@ -1,5 +1,7 @@
 #include "platform/ui/qtstatusbar.h"
 
+#include "platform/ui/framepacer.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -26,8 +28,8 @@ public:
         setObjectName(QStringLiteral("sbPanel%1").arg(panel));
     }
 
-    // Panels 1 and 2 show a new text when fit() cuts it, once per turn of the
-    // event loop: a scan changes them thousands of times between two paints.
+    // Panels 1 and 2 show a new text when fit() cuts it, after the panels
+    // are laid out for it.
     void setFullText(const QString& text)
     {
         full_ = text;
@@ -142,31 +144,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(); }
-
-public:
-    // Texts may change thousands of times a second while a page is scanned;
-    // measuring and cutting them waits for the event loop, once.
-    void arrangeSoon()
-    {
-        if (arrangeQueued)
-            return;
-        arrangeQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                arrangeQueued = false;
-                arrange();
-                for (PanelLabel* l : labels)
-                    l->fit();
-            },
-            Qt::QueuedConnection);
-    }
-    bool arrangeQueued = false;
 };
 
-QtStatusBar::QtStatusBar(QStatusBar* bar, QObject* parent)
+QtStatusBar::QtStatusBar(QStatusBar* bar, QObject* parent, Timer* frames)
     : QObject(parent)
     , panels_(new StatusPanels(this, bar))
+    , pacer_(new FramePacer(
+          bar, [this] { showTexts(); }, frames, this))
 {
     panels_->setObjectName(QStringLiteral("sbStatusBarPanels"));
     bar->addWidget(panels_, 1);
@@ -174,6 +158,7 @@ QtStatusBar::QtStatusBar(QStatusBar* bar, QObject* parent)
 
 QLabel* QtStatusBar::label(int panel) const
 {
+    pacer_->flush();
     if (!panels_ || panel < 1 || panel > 5)
         return nullptr;
     return panels_->labels[static_cast<std::size_t>(panel - 1)];
@@ -184,11 +169,33 @@ void QtStatusBar::setText(int panel, const QString& text)
     if (panel < 1 || panel > 5)
         return;
     texts_[static_cast<std::size_t>(panel - 1)] = text;
+    pacer_->request();
+}
+
+void QtStatusBar::flush()
+{
+    pacer_->flush();
+}
+
+// The texts as they are now; measuring and cutting them takes a layout of
+// the panels, done once for however many texts came since the last frame.
+void QtStatusBar::showTexts()
+{
     if (!panels_)
         return;
-    panels_->labels[static_cast<std::size_t>(panel - 1)]->setFullText(text);
-    if (panel <= 2)
-        panels_->arrangeSoon();
+    bool cut = false;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        PanelLabel* l = panels_->labels[i];
+        if (l->fullText() == texts_[i])
+            continue;
+        l->setFullText(texts_[i]);
+        cut = cut || i < 2;
+    }
+    if (!cut)
+        return;
+    panels_->arrange();
+    panels_->labels[0]->fit();
+    panels_->labels[1]->fit();
 }
 
 QString QtStatusBar::text(int panel) const

@@ -13,7 +13,9 @@ class QWidget;
 
 namespace qb {
 
+class FramePacer;
 class StatusPanels;
+class Timer;
 
 // The five status panels as clickable labels in a QStatusBar. Panel 1 takes
 // the room its whole text needs of what panels 3 to 5 leave, panel 2 the rest
@@ -21,10 +23,14 @@ class StatusPanels;
 // rather than widening the window. A text that does not fit its panel ends in
 // "…" and the panel's tooltip holds it whole. A left click on a visible panel
 // reports its 1-based number.
+//
+// New texts show once a screen frame (platform/ui/framepacer.h); the port
+// reads back every text at once, and label() shows the latest first.
 class QtStatusBar : public QObject, public StatusBar {
     Q_OBJECT
 public:
-    explicit QtStatusBar(QStatusBar* bar, QObject* parent = nullptr);
+    // frames times the frames that show new texts (nullptr: a timer of its own).
+    explicit QtStatusBar(QStatusBar* bar, QObject* parent = nullptr, Timer* frames = nullptr);
 
     void setText(int panel, const QString& text) override;
     QString text(int panel) const override;
@@ -34,9 +40,14 @@ public:
     // Widths in pixels: panel 1 grows from its width, panel 2 from its minimum.
     void setWidths(const std::array<int, 5>& widths, int secondMinimum);
     QLabel* label(int panel) const; // nullptr outside 1..5
+    // Shows the latest texts now.
+    void flush();
 
 private:
+    void showTexts();
+
     QPointer<StatusPanels> panels_;
+    FramePacer* pacer_; // a child of this port
     std::array<QString, 5> texts_;
 };
 
