@@ -153,7 +153,16 @@ void QtFileList::joinRows()
     pending_.clear();
     w_->addTopLevelItems(rows);
     --events_->quiet;
+    for (QTreeWidgetItem* it : rows)
+        measure(it);
     fitColumns();
+}
+
+void QtFileList::measure(const QTreeWidgetItem* it)
+{
+    for (int c = 0; c < 2; ++c)
+        widest_[static_cast<std::size_t>(c)] = std::max(
+            widest_[static_cast<std::size_t>(c)], w_->sizeHintForIndex(w_->indexFromItem(it, c)).width());
 }
 
 void QtFileList::clear()
@@ -163,6 +172,7 @@ void QtFileList::clear()
     pending_.clear();
     byId_.clear();
     newIcons_.clear();
+    widest_ = {};
     if (w_) {
         w_->clear();
         w_->horizontalScrollBar()->setValue(0);
@@ -208,6 +218,7 @@ void QtFileList::addRow(RowId id, const QString& text, RowIcon icon, const QStri
     }
     w_->insertTopLevelItem(lo, it);
     --events_->quiet;
+    measure(it);
 }
 
 // Ten thousand rows are made in one go; a copy of a blank row shares the
@@ -378,12 +389,10 @@ void QtFileList::fitColumns()
     QHeaderView* h = w_->header();
     const int room = w_->viewport()->width();
     // "名前" as wide as its texts, but never so wide that no URL shows beside it.
-    int name
-        = std::max(static_cast<QAbstractItemView*>(w_.data())->sizeHintForColumn(0), h->sectionSizeHint(0));
+    int name = std::max(widest_[0], h->sectionSizeHint(0));
     name = std::min(name, std::max(room * 3 / 5, h->sectionSizeHint(0)));
     // "URL" as wide as its texts, and at least up to the list's right edge.
-    const int url = std::max({ static_cast<QAbstractItemView*>(w_.data())->sizeHintForColumn(1),
-        h->sectionSizeHint(1), room - name });
+    const int url = std::max({ widest_[1], h->sectionSizeHint(1), room - name });
     h->resizeSection(0, name);
     h->resizeSection(1, url);
     --fitting_;

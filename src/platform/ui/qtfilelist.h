@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -86,6 +87,7 @@ private:
     int widgetRows() const;
     void joinRows();
     void showIcons();
+    void measure(const QTreeWidgetItem* it);
     void fitColumns();
     void showIndicator();
     void showTip(RowId row, const QPoint& global, bool refresh);
@@ -112,6 +114,10 @@ private:
     bool ascending_ = true;
     bool userSized_ = false;
     int fitting_ = 0;
+    // The widest text of each column's rows, each row measured once as it
+    // joins: measuring the list again for every page's rows cost the window
+    // a fifth of its time on a long crawl.
+    std::array<int, 2> widest_ {};
     // The row whose tip shows, refreshed while it travels.
     RowId tipRow_ = RowId::None;
     QPoint tipAt_;
