@@ -146,8 +146,8 @@ Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
         NullStatus status;
         BenchShell shell(qtYield);
         House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
-            { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt, shell, w.tree,
-            w.list, status, w.commands });
+            w.robotsFetcher, { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store,
+            w.prompt, shell, w.tree, w.list, status, w.commands });
         connectPorts(house);
         Shared& s = house.s;
         const QString path = dir + QStringLiteral("/page.htm");

@@ -100,8 +100,8 @@ void TstCmdline::parses_data()
         const char* option;
         const char* value;
     } badValues[] = { { "--level", "0" }, { "--level", "6" }, { "--level", "2x" }, { "--transfers", "0" },
-        { "--transfers", "5" }, { "--retries", "0" }, { "--retries", "11" }, { "--type", "png" },
-        { "--store", "" }, { "--save", "" } };
+        { "--transfers", "5" }, { "--retries", "0" }, { "--retries", "11" }, { "--delay", "11" },
+        { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "png" }, { "--store", "" }, { "--save", "" } };
     for (const auto& b : badValues)
         QTest::addRow("%s=%s", b.option, b.value) << QStringList { "--crawl", u,
             QString::fromLatin1(b.option) + u'=' + QString::fromLatin1(b.value) }
@@ -129,9 +129,9 @@ void TstCmdline::parses()
 
 void TstCmdline::crawlOptions()
 {
-    const cli::CommandLine all
-        = parse({ "--crawl=http://h/", "--level", "2", "--type", "ZIP", "-store", "/s/", "--all-sites",
-            "--transfers=1", "--retries", "10", "--save", "out.nod", "--quiet", "--level=5" });
+    const cli::CommandLine all = parse({ "--crawl=http://h/", "--level", "2", "--type", "ZIP", "-store",
+        "/s/", "--all-sites", "--transfers=1", "--retries", "10", "--delay=3", "--robots", "--save",
+        "out.nod", "--quiet", "--level=5" });
     QCOMPARE(all.action, Action::Crawl);
     const cli::CrawlOptions& c = all.crawl;
     QCOMPARE(c.url, QStringLiteral("http://h/"));
@@ -141,6 +141,8 @@ void TstCmdline::crawlOptions()
     QVERIFY(c.allSites);
     QCOMPARE(c.transfers, 1);
     QCOMPARE(c.retries, 10);
+    QCOMPARE(c.delay, 3);
+    QVERIFY(c.robots);
     QCOMPARE(c.saveFile, QStringLiteral("out.nod"));
     QVERIFY(c.quiet);
 
@@ -148,7 +150,7 @@ void TstCmdline::crawlOptions()
     const cli::CrawlOptions none = parse({ "--crawl", "http://h/" }).crawl;
     QVERIFY(
         !none.level && !none.type && !none.storeFolder && !none.transfers && !none.retries && !none.saveFile);
-    QVERIFY(!none.allSites && !none.quiet);
+    QVERIFY(!none.delay && !none.allSites && !none.robots && !none.quiet);
 }
 
 void TstCmdline::answersWithoutDisplay_data()

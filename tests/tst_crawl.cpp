@@ -4,6 +4,7 @@
 
 #include "app/storing.h"
 #include "base/vocab.h"
+#include "collector/dispatch.h"
 #include "collector/downloadqueue.h"
 #include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
@@ -629,6 +630,74 @@ private Q_SLOTS:
         beginStoring(r.w.house);
         QTRY_COMPARE(r.w.list.rowIcon(1), RowIcon::Stored);
         QCOMPARE(r.server.hits("/g/a.jpg"), 1);
+    }
+
+    // robots.txt in the crawl, read once before the site's first page: what
+    // it forbids is neither fetched nor stored, and a forbidden file's row
+    // says so and counts as not had; no file, or the option off, changes
+    // nothing. A manual store run goes by it too.
+    void robotsInTheCrawl_data()
+    {
+        QTest::addColumn<bool>("robots");
+        QTest::addColumn<QByteArray>("robotsTxt"); // empty: none (404)
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QStringList>("stored");
+        const QByteArray forbid = "User-agent: *\nDisallow: /r/private/\n";
+        const QStringList all { "ok.jpg", "private/x.jpg", "private/y.jpg", "s.jpg" };
+        QTest::newRow("forbidden page and file")
+            << true << forbid << false << QStringList { "ok.jpg", "s.jpg" };
+        QTest::newRow("our own group over *")
+            << true
+            << QByteArray("User-agent: *\nDisallow: /\n\nUser-agent: Quillbarrow\nDisallow: /r/private/\n")
+            << false << QStringList { "ok.jpg", "s.jpg" };
+        QTest::newRow("no robots file") << true << QByteArray() << false << all;
+        QTest::newRow("robots off") << false << forbid << false << all;
+        QTest::newRow("manual store run") << true << forbid << true << QStringList { "ok.jpg" };
+    }
+    void robotsInTheCrawl()
+    {
+        QFETCH(bool, robots);
+        QFETCH(QByteArray, robotsTxt);
+        QFETCH(bool, manual);
+        QFETCH(QStringList, stored);
+        CrawlRig r;
+        r.page("/r/index.html", pageOf({ "ok.jpg", "private/x.jpg", "private/p.html", "sub.html" }));
+        r.page("/r/private/p.html", pageOf({ "y.jpg" }));
+        r.page("/r/sub.html", pageOf({ "s.jpg" }));
+        for (const char* f : { "ok", "private/x", "private/y", "s" })
+            r.file("/r/" + QByteArray(f) + ".jpg");
+        if (!robotsTxt.isEmpty())
+            r.server.route("/robots.txt", TestServer::ok(robotsTxt, "text/plain"));
+        r.w.s.opt.level = 2;
+        r.w.s.opt.robots = robots;
+        if (manual) {
+            r.setMode(false);
+            crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
+            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+            beginStoring(r.w.house);
+            QTRY_VERIFY(!collector::storingRunning(r.w.collector));
+        } else {
+            QVERIFY(r.crawl(QStringLiteral("/r/index.html")));
+        }
+        QCOMPARE(r.stored(), stored);
+        const QStringList asked = r.requested();
+        QCOMPARE(asked.count(QStringLiteral("/robots.txt")), robots ? 1 : 0);
+        if (robots)
+            QCOMPARE(asked.first(), QStringLiteral("/robots.txt"));
+        const bool excluded = robots && !robotsTxt.isEmpty();
+        QCOMPARE(asked.contains(QStringLiteral("/r/private/p.html")), !excluded && !manual);
+        QCOMPARE(asked.contains(QStringLiteral("/r/private/x.jpg")), !excluded);
+        const QString x = r.url(QStringLiteral("/r/private/x.jpg"));
+        QCOMPARE(r.w.list.rowIcon(2), excluded ? RowIcon::Failed : RowIcon::Stored);
+        QCOMPARE(collector::failReasonOf(r.w.collector, x), excluded ? kRobotsExcluded : QString());
+        if (manual)
+            return;
+        QCOMPARE(r.w.status.text(panel::Message),
+            QStringLiteral(u"ファイル%1/%2個を取得して処理を完了しました")
+                .arg(stored.size())
+                .arg(r.w.list.rowCount()));
+        // The box that says files could not be had counts a left-out one too.
+        QCOMPARE(r.w.prompt.boxes.size(), excluded ? 1u : 0u);
     }
 };
 

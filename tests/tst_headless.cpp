@@ -234,6 +234,9 @@ void TstHeadless::exitStatus_data()
     // Made, used, and not written into the settings file.
     QTest::newRow("the command line's storage folder")
         << some << QStringList { "--store", "@other" } << Settings::WithStore << 1 << gone << true;
+    QTest::newRow("robots.txt forbids a file")
+        << some << QStringList { "--robots", "--delay=0" } << Settings::WithStore << 1
+        << QStringLiteral(u"失敗 @/s/gone.jpg: robots.txt により除外") << true;
     QTest::newRow("no file of the type") << some << QStringList { "--type", "zip" } << Settings::WithStore
                                          << 0 << QStringLiteral(u"ページ @/s/index.html") << true;
     // Nothing listens on port 1: the page is tried again, then given up, and the walk goes on.
@@ -270,6 +273,7 @@ void TstHeadless::exitStatus()
     server.route("/s/index.html", TestServer::ok(pageOf({ "here.jpg", "gone.jpg" })));
     server.route("/s/here.jpg", TestServer::ok("jpeg", "image/jpeg"));
     server.route("/s/gone.jpg", TestServer::status(404, "no"));
+    server.route("/robots.txt", TestServer::ok("User-agent: *\nDisallow: /s/gone\n", "text/plain"));
     server.route("/n/index.html", TestServer::status(404, "Not Found"));
     server.route("/p/index.html", TestServer::ok(pageOf({ "http://127.0.0.1:1/p.html", "../s/here.jpg" })));
     const QString plain = dir_.filePath(QStringLiteral("plain"));

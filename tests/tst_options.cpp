@@ -19,33 +19,53 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<bool>("ignoreAfter");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("robots");
         QTest::newRow("every line") << QByteArray(
             "optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptIgnore=True\r\n"
             "savFile=/s\r\nhttp://h.test/\x87\x90/\r\noptLevel=2\r\n")
                                     << QByteArray(
                                            "optLevel=4\r\noptRetry=7\r\noptMulti=2\r\noptIgnore=False\r\n"
                                            "savFile=/s\r\nhttp://h.test/\x87\x90/\r\noptLevel=4\r\n")
-                                    << false;
+                                    << false << 0 << false;
         // The bit follows the button even without an "optIgnore=" line; a
         // missing key is not added, and a spaced key is no key: nothing to write.
         QTest::newRow("lines missing or spaced")
             << QByteArray("optLevel = 3\nx=\x87\x90\nhttp://h.test/\n")
-            << QByteArray("optLevel = 3\nx=\x87\x90\nhttp://h.test/\n") << false;
+            << QByteArray("optLevel = 3\nx=\x87\x90\nhttp://h.test/\n") << false << 0 << false;
         QTest::newRow("no line end at the close")
-            << QByteArray("optRetry=1") << QByteArray("optRetry=7\r\n") << false;
+            << QByteArray("optRetry=1") << QByteArray("optRetry=7\r\n") << false << 0 << false;
+        // The courtesy keys are newer than many files: OK adds a line it
+        // lacks, after the option lines (at the top without one), unless the
+        // value is the default, which the missing line reads as anyway.
+        QTest::newRow("courtesy lines added")
+            << QByteArray("optLevel=1\r\noptIgnore=True\r\nhttp://h.test/\r\n")
+            << QByteArray(
+                   "optLevel=4\r\noptIgnore=False\r\noptDelay=2\r\noptRobots=True\r\nhttp://h.test/\r\n")
+            << false << 2 << true;
+        QTest::newRow("courtesy lines replaced")
+            << QByteArray("optDelay=5\r\noptRobots=True\r\noptRetry=1\r\n")
+            << QByteArray("optDelay=0\r\noptRobots=False\r\noptRetry=7\r\n") << false << 0 << false;
+        QTest::newRow("no option line: added at the top")
+            << QByteArray("http://h.test/\r\n") << QByteArray("optDelay=1\r\nhttp://h.test/\r\n") << false
+            << 1 << false;
     }
     void okRewritesTheOptionLines()
     {
         QFETCH(QByteArray, before);
+        QFETCH(int, delay);
+        QFETCH(bool, robots);
         QTemporaryDir dir;
         test::World w;
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
         QVERIFY(test::writeFile(w.s.str.settingsPath, before));
         w.s.set(flag::ignoreOtherSites);
-        QVERIFY(options::apply(w.house, { { 4, 7, 2 }, false }));
+        QVERIFY(options::apply(w.house, { { 4, 7, 2, delay, robots }, false }));
         QCOMPARE(w.s.opt.level, 4);
         QCOMPARE(w.s.opt.retry, 7);
         QCOMPARE(w.s.opt.multi, 2);
+        QCOMPARE(w.s.opt.delay, delay);
+        QCOMPARE(w.s.opt.robots, robots);
         QTEST(w.s.has(flag::ignoreOtherSites), "ignoreAfter");
         QTEST(test::readFile(w.s.str.settingsPath), "after");
         QVERIFY(w.prompt.boxes.empty());
@@ -85,8 +105,8 @@ private Q_SLOTS:
         w.s.str.settingsPath = dir.filePath(settings::kFileName);
         QVERIFY(options::apply(w.house, { { 3, 2, 1 }, false }));
         QCOMPARE(test::readFile(w.s.str.settingsPath),
-            QByteArray(
-                "optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptIgnore=False\r\nsavFile=\r\nsavTree=\r\n"));
+            QByteArray("optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptDelay=0\r\noptIgnore=False\r\n"
+                       "optRobots=False\r\nsavFile=\r\nsavTree=\r\n"));
     }
 
     // A file that cannot be written (these hold for root too): the options

@@ -29,64 +29,74 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ignore");
         QTest::addColumn<QString>("savFile");
         QTest::addColumn<QString>("savTree");
-        // Before every row: level 2, retry 5, multi 3, ignore set, savFile "old", savTree "tree".
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("robots");
+        // Before every row: level 2, retry 5, multi 3, ignore set, savFile "old", savTree "tree",
+        // delay 4, robots on.
         QTest::newRow("nothing") << QStringList {} << 2 << 5 << 3 << true << "old"
-                                 << "tree";
+                                 << "tree" << 4 << true;
         QTest::newRow("last wins") << QStringList { "optLevel=4", "optLevel=1", "optLevel=3" } << 3 << 5 << 3
                                    << true << "old"
-                                   << "tree";
+                                   << "tree" << 4 << true;
         QTest::newRow("all keys") << QStringList { "optLevel=1", "optRetry=10", "optMulti=4",
             "optIgnore=False", "savFile=/s", "savTree=/t" }
                                   << 1 << 10 << 4 << false << "/s"
-                                  << "/t";
+                                  << "/t" << 4 << true;
         QTest::newRow("= inside value")
             << QStringList { "savFile=/a=b/c=", "savTree==" } << 2 << 5 << 3 << true << "/a=b/c="
-            << "=";
+            << "=" << 4 << true;
         QTest::newRow("empty folder") << QStringList { "savFile=" } << 2 << 5 << 3 << true << ""
-                                      << "tree";
+                                      << "tree" << 4 << true;
         QTest::newRow("other case") << QStringList { "optlevel=5", "SAVFILE=/x", "optIgnore=FALSE!" } << 2
                                     << 5 << 3 << true << "old"
-                                    << "tree";
+                                    << "tree" << 4 << true;
         QTest::newRow("space before =")
             << QStringList { "optLevel =5", " optLevel=5", "savFile =/x" } << 2 << 5 << 3 << true << "old"
-            << "tree";
+            << "tree" << 4 << true;
         QTest::newRow("no = at all") << QStringList { "optLevel", "", "[Settings]", "http://h/a=b" } << 2 << 5
                                      << 3 << true << "old"
-                                     << "tree";
+                                     << "tree" << 4 << true;
         QTest::newRow("clamped") << QStringList { "optLevel=9", "optRetry=0", "optMulti=-7" } << 5 << 1 << 1
                                  << true << "old"
-                                 << "tree";
+                                 << "tree" << 4 << true;
         QTest::newRow("huge") << QStringList { "optLevel=99999999999999999999", "optRetry=-1e300" } << 5 << 1
                               << 3 << true << "old"
-                              << "tree";
+                              << "tree" << 4 << true;
         QTest::newRow("spaced number") << QStringList { "optMulti= 2 " } << 2 << 5 << 2 << true << "old"
-                                       << "tree";
+                                       << "tree" << 4 << true;
         QTest::newRow("not numbers") << QStringList { "optLevel=abc", "optRetry=", "optMulti=4x",
             "optLevel=nan", "optRetry=inf" }
                                      << 2 << 5 << 3 << true << "old"
-                                     << "tree";
+                                     << "tree" << 4 << true;
         QTest::newRow("rounded") << QStringList { "optLevel=2.6", "optRetry=2.4", "optMulti=1.5" } << 3 << 2
                                  << 2 << true << "old"
-                                 << "tree";
+                                 << "tree" << 4 << true;
         QTest::newRow("optIgnore value in any case")
             << QStringList { "optIgnore=fAlSe" } << 2 << 5 << 3 << false << "old"
-            << "tree";
+            << "tree" << 4 << true;
         QTest::newRow("optIgnore key in another case ignored")
             << QStringList { "optIgnore=false", "OPTIGNORE=True", "optignore=True" } << 2 << 5 << 3 << false
             << "old"
-            << "tree";
+            << "tree" << 4 << true;
         QTest::newRow("optIgnore true in lower case")
             << QStringList { "optIgnore=False", "optIgnore=true" } << 2 << 5 << 3 << true << "old"
-            << "tree";
+            << "tree" << 4 << true;
         QTest::newRow("odd optIgnore")
             << QStringList { "optIgnore=False", "optIgnore=yes" } << 2 << 5 << 3 << false << "old"
-            << "tree";
+            << "tree" << 4 << true;
+        QTest::newRow("courtesy keys")
+            << QStringList { "optDelay=7", "optRobots=false" } << 2 << 5 << 3 << true << "old"
+            << "tree" << 7 << false;
+        QTest::newRow("courtesy keys clamped, odd or in another case") << QStringList { "optDelay=11",
+            "optRobots=yes", "optrobots=False", "optDelay=2.5", "optDelay=-3" }
+                                                                       << 2 << 5 << 3 << true << "old"
+                                                                       << "tree" << 0 << true;
     }
     void parse()
     {
         QFETCH(QStringList, lines);
         Shared s;
-        s.opt = { 2, 5, 3 };
+        s.opt = { 2, 5, 3, 4, true };
         s.set(flag::ignoreOtherSites);
         s.str.savedStoreFolder = QStringLiteral("old");
         s.str.treeFolder = QStringLiteral("tree");
@@ -97,6 +107,8 @@ private Q_SLOTS:
         QTEST(s.has(flag::ignoreOtherSites), "ignore");
         QTEST(s.str.savedStoreFolder, "savFile");
         QTEST(s.str.treeFolder, "savTree");
+        QTEST(s.opt.delay, "delay");
+        QTEST(s.opt.robots, "robots");
         QCOMPARE(s.stateFlags & ~flag::ignoreOtherSites, 0);
     }
 
@@ -223,8 +235,8 @@ private Q_SLOTS:
     void locate()
     {
         QVERIFY(haveCodePage());
-        const QByteArray fresh(
-            "optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptIgnore=True\r\nsavFile=\r\nsavTree=\r\n");
+        const QByteArray fresh("optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptDelay=0\r\noptIgnore="
+                               "True\r\noptRobots=False\r\nsavFile=\r\nsavTree=\r\n");
         QTemporaryDir dir;
         const QString app = dir.filePath(QStringLiteral("app"));
         const QString user = dir.filePath(QStringLiteral("user/config"));

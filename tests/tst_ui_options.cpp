@@ -5,6 +5,7 @@
 #include "mainwindowfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +36,14 @@ OptionsDialog* openOptions(Fixture& f)
 
 QList<int> shown(const OptionsDialog* d)
 {
-    return { d->spin(0)->value(), d->spin(1)->value(), d->spin(2)->value(), d->ignoreButton(1)->isChecked() };
+    return { d->spin(0)->value(), d->spin(1)->value(), d->spin(2)->value(), d->ignoreButton(1)->isChecked(),
+        d->delaySpin()->value(), d->robotsBox()->isChecked() };
+}
+
+// The spin boxes by row: the three numbers, then the delay.
+QSpinBox* spinAt(const OptionsDialog* d, int i)
+{
+    return i < 3 ? d->spin(i) : d->delaySpin();
 }
 
 // Records the order in which windows get their close event.
@@ -75,19 +83,22 @@ private Q_SLOTS:
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QTRY_VERIFY(d->minimumSize() == d->maximumSize());
         QStringList texts;
-        for (const char* name : { "Frame1", "Frame3" })
+        for (const char* name : { "Frame1", "Frame3", "Frame4" })
             texts << d->findChild<QGroupBox*>(name)->title();
-        for (const char* name : { "Label1", "Label2", "Label3" })
+        for (const char* name : { "Label1", "Label2", "Label3", "Label4" })
             texts << d->findChild<QLabel*>(name)->text();
         for (const char* name : { "optIgnore0", "optIgnore1" })
             texts << d->findChild<QRadioButton*>(name)->text();
+        texts << d->findChild<QCheckBox*>("chkRobots")->text();
         for (const char* name : { "btnOK", "btnCancel" })
             texts << d->findChild<QPushButton*>(name)->text();
         QCOMPARE(texts,
-            (QStringList { u"数値設定"_qs, u"他サイトへのリンク"_qs, u"最大ﾘﾝｸ階層"_qs, u"最大ﾘﾄﾗｲ回数"_qs,
-                u"ﾌｧｲﾙ取得多重度"_qs, u"無視しない"_qs, u"無視する"_qs, "OK", u"ｷｬﾝｾﾙ"_qs }));
+            (QStringList { u"数値設定"_qs, u"他サイトへのリンク"_qs, u"サイトへの配慮"_qs, u"最大ﾘﾝｸ階層"_qs,
+                u"最大ﾘﾄﾗｲ回数"_qs, u"ﾌｧｲﾙ取得多重度"_qs, u"同一ﾎｽﾄへの間隔(秒)"_qs, u"無視しない"_qs,
+                u"無視する"_qs, u"robots.txt に従う"_qs, "OK", u"ｷｬﾝｾﾙ"_qs }));
         QVERIFY(d->findChild<QPushButton*>("btnOK")->isDefault());
-        QCOMPARE(shown(d), (QList<int> { 2, 3, 4, 0 }));
+        // A file without the courtesy keys reads as their defaults: no delay, robots.txt not read.
+        QCOMPARE(shown(d), (QList<int> { 2, 3, 4, 0, 0, 0 }));
     }
 
     // The values never leave their ranges: the text cannot be typed into and
@@ -100,6 +111,7 @@ private Q_SLOTS:
         QTest::newRow("level") << 0 << 1 << 5;
         QTest::newRow("retry") << 1 << 1 << 10;
         QTest::newRow("multi") << 2 << 1 << 4;
+        QTest::newRow("delay") << 3 << 0 << 10;
     }
     void bounds()
     {
@@ -109,7 +121,7 @@ private Q_SLOTS:
         Fixture f(iniLines());
         OptionsDialog* d = openOptions(f);
         QVERIFY(d);
-        QSpinBox* box = d->spin(spin);
+        QSpinBox* box = spinAt(d, spin);
         QCOMPARE(box->minimum(), lowest);
         QCOMPARE(box->maximum(), highest);
         auto* text = box->findChild<QLineEdit*>();
@@ -148,22 +160,27 @@ private Q_SLOTS:
 
         f.w->state().opt.retry = 7; // changed behind the dialog's back
         QVERIFY(openOptions(f));
-        QCOMPARE(shown(d), (QList<int> { 2, 7, 4, 0 }));
+        QCOMPARE(shown(d), (QList<int> { 2, 7, 4, 0, 0, 0 }));
 
         d->spin(0)->setValue(4);
         d->spin(2)->setValue(1);
         d->ignoreButton(1)->click();
+        d->delaySpin()->setValue(3);
+        d->robotsBox()->click();
         QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
         QVERIFY(!d->isVisible());
         QCOMPARE(f.w->state().opt.level, 4);
         QCOMPARE(f.w->state().opt.retry, 7);
         QCOMPARE(f.w->state().opt.multi, 1);
         QVERIFY(f.w->state().has(flag::ignoreOtherSites));
+        QCOMPARE(f.w->state().opt.delay, 3);
+        QVERIFY(f.w->state().opt.robots);
+        // The file had no courtesy lines: they join the option lines.
         QByteArray after = before;
         after.replace("optLevel=2", "optLevel=4")
             .replace("optRetry=3", "optRetry=7")
             .replace("optMulti=4", "optMulti=1")
-            .replace("optIgnore=False", "optIgnore=True");
+            .replace("optIgnore=False", "optIgnore=True\r\noptDelay=3\r\noptRobots=True");
         QCOMPARE(test::readFile(path), after);
     }
 

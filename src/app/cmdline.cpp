@@ -19,13 +19,16 @@ const QString kStore = QStringLiteral("store");
 const QString kAllSites = QStringLiteral("all-sites");
 const QString kTransfers = QStringLiteral("transfers");
 const QString kRetries = QStringLiteral("retries");
+const QString kDelay = QStringLiteral("delay");
+const QString kRobots = QStringLiteral("robots");
 const QString kSave = QStringLiteral("save");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 // The options only a crawl without a window takes, in the order of the help.
-const QStringList kCrawlOnly = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kSave, kQuiet };
+const QStringList kCrawlOnly
+    = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots, kSave, kQuiet };
 
 // The toolkit's own options: the window's QApplication takes them out of argv.
 const QStringList kToolkitValued = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
@@ -39,16 +42,16 @@ const QStringList kToolkitFlags = { QStringLiteral("reverse"), QStringLiteral("w
 bool takesValue(const QString& name)
 {
     static const QStringList valued
-        = QStringList { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kSave } + kToolkitValued;
+        = QStringList { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kSave } + kToolkitValued;
     return valued.contains(name);
 }
 
 QList<QCommandLineOption> allOptions()
 {
     QList<QCommandLineOption> out;
-    for (const QString& name : { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kSave })
+    for (const QString& name : { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kSave })
         out.append(QCommandLineOption(name, QString(), name));
-    for (const QString& name : { kAllSites, kQuiet })
+    for (const QString& name : { kAllSites, kRobots, kQuiet })
         out.append(QCommandLineOption(name));
     out.append(QCommandLineOption(QStringList { QStringLiteral("h"), kHelp }));
     out.append(QCommandLineOption(QStringList { QStringLiteral("v"), kVersion }));
@@ -165,6 +168,8 @@ CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)
     c.allSites = p.isSet(kAllSites);
     c.transfers = number(p, args, kTransfers, &Options::multi, &error);
     c.retries = number(p, args, kRetries, &Options::retry, &error);
+    c.delay = number(p, args, kDelay, &Options::delay, &error);
+    c.robots = p.isSet(kRobots);
     c.saveFile = text(p, args, kSave, &error);
     c.quiet = p.isSet(kQuiet);
     return error.isEmpty() ? cl : failed(error);

@@ -24,6 +24,8 @@ struct CrawlOptions {
     bool allSites = false; // follow links to other sites whatever the settings say
     std::optional<int> transfers;
     std::optional<int> retries;
+    std::optional<int> delay; // seconds between two requests to one host
+    bool robots = false; // obey robots.txt whatever the settings say
     std::optional<QString> saveFile;
     bool quiet = false;
 };

@@ -40,6 +40,8 @@ QString helpText()
         u"      --all-sites        他サイトへのリンクもたどります\n"
         u"      --transfers=N      同時に転送するファイルの数%3\n"
         u"      --retries=N        ファイルとページの再試行の回数%4\n"
+        u"      --delay=S          同じホストへの要求の間を S 秒あけます%5\n"
+        u"      --robots           robots.txt に従います（禁止されたページとファイルは取得しません）\n"
         u"      --save=FILE.nod    巡回の終わりにリンク情報を FILE.nod に保存します\n"
         u"      --quiet            失敗したものだけを表示します\n"
         u"指定しなかった値は設定ファイル Quillbarrow.ini から読みます（書き換えません）。\n"
@@ -55,7 +57,7 @@ QString helpText()
         u"130 と 143 SIGINT と SIGTERM で停止した。\n"
         u"詳しくは man quillbarrow を参照してください。\n")
         .arg(range(&Options::level), fileTypeNames().join(QStringLiteral(", ")), range(&Options::multi),
-            range(&Options::retry));
+            range(&Options::retry), range(&Options::delay));
 }
 
 QString versionText()

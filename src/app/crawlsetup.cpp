@@ -33,6 +33,10 @@ void applyCrawlOptions(Shared& s, const cli::CrawlOptions& c)
         s.opt.retry = *c.retries;
     if (c.transfers)
         s.opt.multi = *c.transfers;
+    if (c.delay)
+        s.opt.delay = *c.delay;
+    if (c.robots)
+        s.opt.robots = true;
     if (c.type)
         s.fileType = *c.type;
     if (c.storeFolder)

@@ -20,6 +20,7 @@
 #include "platform/qtclock.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
+#include "platform/qttextfetcher.h"
 #include "platform/qttimer.h"
 #include "platform/quitsignals.h"
 #include "tools/linkfile.h"
@@ -49,6 +50,7 @@ struct ConsolePorts {
     QtTimer urlTimer, fileTimer, watchdog, stallTimer;
     QtClock clock;
     QtPageFetcher fetcher;
+    QtTextFetcher robotsFetcher;
     std::array<QtSocket, collector::kSocketCount> sockets;
     MemoryStore store;
     ConsolePrompt prompt;
@@ -60,7 +62,7 @@ struct ConsolePorts {
 
     Ports ports()
     {
-        return Ports { urlTimer, fileTimer, watchdog, stallTimer, clock, fetcher,
+        return Ports { urlTimer, fileTimer, watchdog, stallTimer, clock, fetcher, robotsFetcher,
             { &sockets[0], &sockets[1], &sockets[2], &sockets[3] }, store, prompt, shell, tree, list, status,
             commands };
     }

@@ -12,8 +12,8 @@ House::House(const Ports& p)
     , views { viewState, s, windowPorts, viewHooks }
     , tools { s, windowPorts }
     , crawlerState(crawler::makeState())
-    , crawlerPorts { ports.urlTimer, ports.watchdog, ports.fetcher, ports.tree, ports.list, ports.status,
-        ports.commands, ports.prompt, ports.shell }
+    , crawlerPorts { ports.urlTimer, ports.watchdog, ports.fetcher, ports.robotsFetcher, ports.tree,
+        ports.list, ports.status, ports.commands, ports.prompt, ports.shell }
     , crawler { *crawlerState, s, crawlerPorts, collector, views, timing, crawlerHooks }
 {
 }

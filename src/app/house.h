@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/pagefetcher.h"
 #include "platform/socket.h"
+#include "platform/textfetcher.h"
 #include "platform/timer.h"
 #include "platform/userstore.h"
 #include "tools/tools.h"
@@ -26,6 +27,7 @@ struct Ports {
     Timer& stallTimer; // the transfers' watchdog
     Clock& clock; // what the timers' waits are measured on
     PageFetcher& fetcher;
+    TextFetcher& robotsFetcher;
     std::array<Socket*, collector::kSocketCount> sockets;
     UserStore& store;
     Prompt& prompt;

@@ -8,12 +8,29 @@ namespace qb::options {
 
 namespace {
 
-QList<std::pair<QString, QString>> linesOf(const Choice& c)
+using KeyValues = QList<std::pair<QString, QString>>;
+
+// The lines OK writes: the option lines the file has (replaced), and the
+// newer keys' lines it lacks (added) where their value is not the default.
+struct Lines {
+    KeyValues replaced;
+    KeyValues added;
+};
+
+Lines linesOf(const Choice& c)
 {
-    QList<std::pair<QString, QString>> out;
-    for (const settings::OptionSpec& option : settings::kOptionSpecs)
-        out.append({ option.key.toString(), QString::number(c.opt.*option.field) });
-    out.append({ settings::kIgnore, c.ignoreOtherSites ? QStringLiteral("True") : QStringLiteral("False") });
+    Lines out;
+    for (const settings::OptionSpec& option : settings::kOptionSpecs) {
+        const int value = c.opt.*option.field;
+        auto& to = option.addedByOk && value != option.fallback ? out.added : out.replaced;
+        to.append({ option.key.toString(), QString::number(value) });
+    }
+    out.replaced.append({ settings::kIgnore, settings::switchText(c.ignoreOtherSites) });
+    for (const settings::SwitchSpec& option : settings::kSwitchSpecs) {
+        const bool value = c.opt.*option.field;
+        auto& to = option.addedByOk && value != option.fallback ? out.added : out.replaced;
+        to.append({ option.key.toString(), settings::switchText(value) });
+    }
     return out;
 }
 
@@ -21,13 +38,15 @@ bool save(const QString& path, const Choice& c)
 {
     if (path.isEmpty())
         return false;
+    const Lines lines = linesOf(c);
     if (QFileInfo::exists(path))
-        return settings::rewriteKeys(path, linesOf(c));
+        return settings::rewriteKeys(path, lines.replaced, lines.added);
     // Gone since start-up: made again as it was made then, with these values.
-    QStringList lines = settings::defaultLines();
-    for (const auto& [key, value] : linesOf(c))
-        settings::replaceKey(lines, key, value);
-    return settings::writeLines(path, lines);
+    QStringList fresh = settings::defaultLines();
+    for (const KeyValues& kv : { lines.replaced, lines.added })
+        for (const auto& [key, value] : kv)
+            settings::replaceKey(fresh, key, value);
+    return settings::writeLines(path, fresh);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "app/house.h"
 
-// What the options dialog shows and hands back: the three numbers and the
-// other-site choice.
+// What the options dialog shows and hands back: the numbers, the robots.txt
+// switch and the other-site choice.
 namespace qb::options {
 
 inline const QString kTitle = QStringLiteral(u"設定");
@@ -13,11 +13,7 @@ inline const QString kNotSaved = QStringLiteral(
 struct Choice {
     Options opt;
     bool ignoreOtherSites = false;
-    bool operator==(const Choice& o) const
-    {
-        return opt.level == o.opt.level && opt.retry == o.opt.retry && opt.multi == o.opt.multi
-            && ignoreOtherSites == o.ignoreOtherSites;
-    }
+    bool operator==(const Choice&) const = default;
 };
 
 // The options in effect.

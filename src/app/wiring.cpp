@@ -4,6 +4,7 @@
 #include "collector/localname.h"
 #include "collector/progress.h"
 #include "crawler/pagefetch.h"
+#include "crawler/robotsgate.h"
 #include "crawler/scheduler.h"
 #include "crawler/walkstore.h"
 #include "crawler/watchdog.h"
@@ -53,6 +54,12 @@ void connectTimersAndNetwork(House& h)
         crawler::pageFetchComplete(h.crawler, r);
         collector::showStoringProgress(h.collector);
     };
+    // robots.txt: the files consult it through the crawler, which fetches it.
+    p.robotsFetcher.onDone = [&h](const TextReply& r) {
+        crawler::robotsFetched(h.crawler, r);
+        collector::showStoringProgress(h.collector);
+    };
+    h.collectorHooks.robots = [&h](const QString& url) { return crawler::robotsVerdict(h.crawler, url); };
     for (int k = 0; k < collector::kSocketCount; ++k) {
         Socket* s = p.sockets[static_cast<std::size_t>(k)];
         s->onConnected = [&h, k] { collector::socketConnected(h.collector, k); };

@@ -39,6 +39,30 @@ const OptionSpec* specForKey(QStringView key)
     return nullptr;
 }
 
+const SwitchSpec* switchForKey(QStringView key)
+{
+    for (const SwitchSpec& o : kSwitchSpecs)
+        if (o.key == key)
+            return &o;
+    return nullptr;
+}
+
+// "True" or "False" in any letter case; nullopt for anything else.
+std::optional<bool> truthOf(QStringView value)
+{
+    const QStringView b = value.trimmed();
+    if (b.compare(u"True", Qt::CaseInsensitive) == 0)
+        return true;
+    if (b.compare(u"False", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+bool isOptionKey(QStringView key)
+{
+    return specForKey(key) || switchForKey(key) || key == kIgnore;
+}
+
 QString normalisedKey(QStringView key)
 {
     QString k = key.toString();
@@ -101,12 +125,20 @@ Options clampOptions(const Options& o)
     return out;
 }
 
+QString switchText(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
 QStringList defaultLines()
 {
     QStringList lines;
     for (const OptionSpec& option : kOptionSpecs)
         lines << option.key.toString() + QString::number(option.fallback);
-    return lines << kIgnore + QStringLiteral("True") << kSavFile << kSavTree;
+    lines << kIgnore + switchText(true);
+    for (const SwitchSpec& option : kSwitchSpecs)
+        lines << option.key.toString() + switchText(option.fallback);
+    return lines << kSavFile << kSavTree;
 }
 
 QString keyOf(QStringView line)
@@ -151,7 +183,30 @@ int replaceKey(QStringList& lines, QStringView key, const QString& value)
     return n;
 }
 
-bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& keyValues)
+namespace {
+
+// The key of a raw line, decoded; empty without "=". ("=", 0x3D, is never the
+// second byte of a double-byte character.)
+QString rawKeyOf(const QByteArray& line)
+{
+    const auto i = line.indexOf('=');
+    return i < 0 ? QString() : cp932::decode(line.left(i + 1));
+}
+
+// Where a key line the file lacks goes: after its last option line.
+qsizetype insertionPoint(const QList<QByteArray>& raw)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        if (isOptionKey(rawKeyOf(raw[i])))
+            at = i + 1;
+    return at;
+}
+
+} // namespace
+
+bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& keyValues,
+    const QList<std::pair<QString, QString>>& added)
 {
     // Lines that are not replaced keep their bytes: code page 932 has characters
     // with two codes, and a decode-encode trip would quietly change them.
@@ -159,17 +214,28 @@ bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& 
     if (!raw)
         return false;
     bool changed = false;
-    for (const auto& [key, value] : keyValues) {
+    const auto replace = [&](const QString& key, const QString& value) {
         const QString k = normalisedKey(key);
         const QByteArray line = cp932::encode(k + stripLineBreaks(value));
+        bool found = false;
         for (QByteArray& l : *raw) {
-            // "=" (0x3D) is never the second byte of a double-byte character.
-            const auto i = l.indexOf('=');
-            if (i < 0 || cp932::decode(l.left(i + 1)) != k || l == line)
+            if (rawKeyOf(l) != k)
                 continue;
-            l = line;
-            changed = true;
+            found = true;
+            if (l != line) {
+                l = line;
+                changed = true;
+            }
         }
+        return found;
+    };
+    for (const auto& [key, value] : keyValues)
+        replace(key, value);
+    for (const auto& [key, value] : added) {
+        if (replace(key, value))
+            continue;
+        raw->insert(insertionPoint(*raw), cp932::encode(normalisedKey(key) + stripLineBreaks(value)));
+        changed = true;
     }
     return !changed || writeRawLines(path, *raw);
 }
@@ -184,11 +250,13 @@ void applyLines(Shared& s, const QStringList& lines)
         if (const OptionSpec* option = specForKey(key)) {
             if (const auto n = numberIn(value, *option))
                 s.opt.*option->field = *n;
+        } else if (const SwitchSpec* sw = switchForKey(key)) {
+            if (const auto b = truthOf(value))
+                s.opt.*sw->field = *b;
         } else if (key == kIgnore) {
-            const QStringView b = value.trimmed();
-            if (b.compare(u"True", Qt::CaseInsensitive) == 0)
+            if (const auto b = truthOf(value); b && *b)
                 s.set(flag::ignoreOtherSites);
-            else if (b.compare(u"False", Qt::CaseInsensitive) == 0)
+            else if (b)
                 s.clear(flag::ignoreOtherSites);
         } else if (key == kSavFile) {
             s.str.savedStoreFolder = value.toString();

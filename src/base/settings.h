@@ -22,19 +22,36 @@ inline const QString kSavTree = QStringLiteral("savTree=");
 
 // One numeric option: its key, its range and what it holds when the file
 // gives no usable value. The reader, the clamping and the options dialog all
-// take their ranges from here.
+// take their ranges from here. A key newer than the files written before it
+// (addedByOk) gets its line from OK when the file lacks one and the value is
+// not the fallback; the older keys are only ever replaced.
 struct OptionSpec {
     QStringView key;
     int Options::*field;
     int lowest;
     int highest;
     int fallback;
+    bool addedByOk = false;
 };
 
 inline constexpr OptionSpec kOptionSpecs[] = {
     { u"optLevel=", &Options::level, 1, 5, 1 },
     { u"optRetry=", &Options::retry, 1, 10, 3 },
     { u"optMulti=", &Options::multi, 1, 4, 4 },
+    { u"optDelay=", &Options::delay, 0, 10, 0, true },
+};
+
+// One True/False option of Options, read in any letter case, written "True"
+// or "False". (The other-site choice, optIgnore, is a bit of the state word.)
+struct SwitchSpec {
+    QStringView key;
+    bool Options::*field;
+    bool fallback;
+    bool addedByOk = false;
+};
+
+inline constexpr SwitchSpec kSwitchSpecs[] = {
+    { u"optRobots=", &Options::robots, false, true },
 };
 
 // The key, range and default of one option field; every field of Options has one.
@@ -48,7 +65,10 @@ constexpr const OptionSpec& specOf(int Options::*field)
 
 // What the options hold when the file does not give a usable value.
 inline constexpr Options kDefaultOptions { specOf(&Options::level).fallback, specOf(&Options::retry).fallback,
-    specOf(&Options::multi).fallback };
+    specOf(&Options::multi).fallback, specOf(&Options::delay).fallback, kSwitchSpecs[0].fallback };
+
+// "True" or "False", as the settings file spells a switch.
+QString switchText(bool on);
 
 // value brought into the option's range.
 int clampOption(const OptionSpec& option, int value);
@@ -74,9 +94,12 @@ bool writeRawLines(const QString& path, const QList<QByteArray>& lines);
 // Replaces every line whose key is exactly key by key + value; returns how many.
 // key may be given with or without its "="; line breaks in value are dropped.
 int replaceKey(QStringList& lines, QStringView key, const QString& value);
-// Rewrites the lines of these keys in the file; keys that are absent stay absent.
-// False when the file cannot be read or written.
-bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& keyValues);
+// Rewrites the lines of these keys in the file; keys that are absent stay
+// absent, except those of added: each of them, when the file has no line of
+// its key, gets one after the file's last option line (at the top without
+// one). False when the file cannot be read or written.
+bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& keyValues,
+    const QList<std::pair<QString, QString>>& added = {});
 
 // Applies every key line to the options, the folders and the other-site bit,
 // in file order (the last occurrence wins); out-of-range numbers are clamped,
@@ -100,7 +123,7 @@ bool isInstalledProgram(const QString& appFolder);
 // Where the settings file lives: beside the program when it is there or that
 // folder is writable, otherwise in the per-user configuration folder; always
 // the per-user folder for an installed program. A missing
-// file is created with the six key lines. The path is returned even when the
+// file is created with the key lines of defaultLines(). The path is returned even when the
 // file could not be created.
 QString locate(const QString& appFolder, const QString& userConfigFolder);
 // The file locate would return, found without creating anything: nullopt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/courtesy.h"
 #include "base/listrows.h"
 
 #include <QString>
@@ -77,6 +78,9 @@ struct Options {
     int level = 0; // optLevel 1..5
     int retry = 0; // optRetry 1..10
     int multi = 0; // optMulti 1..4
+    int delay = 0; // optDelay 0..10: whole seconds between two requests to one host
+    bool robots = false; // optRobots: robots.txt is fetched and obeyed
+    bool operator==(const Options&) const = default;
 };
 
 // The status-bar switches: panel 3 (mode), panel 4 (tree check boxes), panel 5
@@ -118,6 +122,8 @@ struct Shared {
     Switches sw;
     QString fileType = QStringLiteral("jpg"); // the text of the type box
     Runtime run;
+    // When the next request to each host may go: pages and files alike.
+    HostPace pace;
 
     bool has(std::uint16_t bits) const { return (stateFlags & bits) != 0; }
     void set(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags | bits); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/courtesy.h"
 #include "base/state.h"
 #include "base/timing.h"
 #include "platform/clock.h"
@@ -50,6 +51,10 @@ struct Hooks {
     std::function<void()> batchEnded = [] {};
     // Sockets took files of the batch; so many still wait for one (paused ones included).
     std::function<void(int waiting)> filesTaken = [](int) {};
+    // What the URL's host's robots.txt says of it (asked before each request
+    // of a file; Waiting starts its fetch). Unwired: everything is allowed.
+    std::function<RobotsVerdict(const QString& url)> robots
+        = [](const QString&) { return RobotsVerdict::Allowed; };
 };
 
 struct Ctx {

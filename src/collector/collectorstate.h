@@ -63,6 +63,9 @@ struct QueuedFile {
     FileState state = FileState::Waiting;
     int retry = 0; // sockRetry: retries made so far
     qint64 dueMs = 0; // Paused: the time on the clock its pause ends
+    // Paused before its first attempt: held back for its host's sake (the
+    // delay, robots.txt on its way); it goes out as a fresh file does.
+    bool held = false;
     QString requestUrl; // Paused: the URL its retry asks for (a redirect's next one)
     bool counted = true; // its storing counts in this batch's runDone
 

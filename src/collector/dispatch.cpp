@@ -8,6 +8,7 @@
 #include "base/vocab.h"
 #include "collector/attemptend.h"
 #include "collector/collectorstate.h"
+#include "collector/filegate.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
 #include "collector/transfer.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace qb::collector {
 
@@ -78,40 +80,15 @@ void launch(Ctx& ctx, int k, std::size_t i, const QString& url)
     so.url = url;
     so.referer = f.file.referer;
     so.resent = false;
+    notePaced(ctx, url, ctx.p.clock.nowMs());
     endAttempt(ctx, k, startAttempt(ctx, k));
 }
 
-// The earliest-failed paused file whose pause is over at now, or none.
-std::optional<std::size_t> dueRetry(const FileQueue& q, qint64 now)
-{
-    for (std::size_t j = 0; j < q.paused.size(); ++j)
-        if (q.files[q.paused[j]].dueMs <= now)
-            return j;
-    return std::nullopt;
-}
-
-// Retries whose pause is over go out first, on any idle socket below
-// optMulti. The list icon and status text are left as they are.
-void serveDueRetries(Ctx& ctx, qint64 now)
-{
-    FileQueue& q = ctx.own.queue;
-    while (const std::optional<std::size_t> j = dueRetry(q, now)) {
-        const int k = idleSocket(ctx);
-        if (k < 0)
-            return;
-        const std::size_t i = q.paused[*j];
-        q.paused.erase(q.paused.begin() + static_cast<std::ptrdiff_t>(*j));
-        launch(ctx, k, i, q.files[i].requestUrl);
-    }
-}
-
-// Gives the queue's next file to socket k.
-void handTo(Ctx& ctx, int k)
+// Gives queue file i, not yet tried, to socket k.
+void handTo(Ctx& ctx, int k, std::size_t i)
 {
     FileQueue& q = ctx.own.queue;
     ctx.p.shell.setProgress(Stage::Connecting);
-    const std::size_t i = q.next++;
-    --q.waiting;
     const QueuedFile& f = q.files[i];
     ctx.own.failReasons.remove(f.file.url);
     ctx.hooks.showFile(f.file.url, RowIcon::Travelling);
@@ -122,8 +99,64 @@ void handTo(Ctx& ctx, int k)
     launch(ctx, k, i, f.file.url);
 }
 
+// Retries whose pause is over go out first, on any idle socket below
+// optMulti, the earliest failed first; so do files held back for their host
+// once it may be asked again. A retry keeps its list icon and status text.
+void serveDueRetries(Ctx& ctx, qint64 now)
+{
+    FileQueue& q = ctx.own.queue;
+    for (std::size_t j = 0; j < q.paused.size();) {
+        const std::size_t i = q.paused[j];
+        QueuedFile& f = q.files[i];
+        if (f.dueMs > now) {
+            ++j;
+            continue;
+        }
+        const Gate gate = gateOf(ctx, f.requestUrl, now);
+        if (!gate.refused && gate.dueMs > now) {
+            f.dueMs = gate.dueMs;
+            ++j;
+            continue;
+        }
+        const int k = gate.refused ? -1 : idleSocket(ctx);
+        if (!gate.refused && k < 0)
+            return;
+        q.paused.erase(q.paused.begin() + static_cast<std::ptrdiff_t>(j));
+        if (gate.refused)
+            excludeFile(ctx, i);
+        else if (std::exchange(f.held, false))
+            handTo(ctx, k, i);
+        else
+            launch(ctx, k, i, f.requestUrl);
+    }
+}
+
+// The next file waits for its host, or is refused: it leaves the line of
+// waiting files, so the files behind it go on. False when it may go now.
+bool heldBack(Ctx& ctx, qint64 now)
+{
+    FileQueue& q = ctx.own.queue;
+    const std::size_t i = q.next;
+    QueuedFile& f = q.files[i];
+    const Gate gate = gateOf(ctx, f.file.url, now);
+    if (!gate.refused && gate.dueMs <= now)
+        return false;
+    ++q.next;
+    --q.waiting;
+    if (gate.refused) {
+        excludeFile(ctx, i);
+        return true;
+    }
+    f.state = FileState::Paused;
+    f.held = true;
+    f.dueMs = gate.dueMs;
+    f.requestUrl = f.file.url;
+    q.paused.push_back(i);
+    return true;
+}
+
 // Passes over files that need no transfer, and hands the others to idle sockets.
-void handOutEntries(Ctx& ctx)
+void handOutEntries(Ctx& ctx, qint64 now)
 {
     FileQueue& q = ctx.own.queue;
     while (entriesRemain(q)) {
@@ -144,7 +177,11 @@ void handOutEntries(Ctx& ctx)
         const int k = idleSocket(ctx);
         if (k < 0)
             return;
-        handTo(ctx, k);
+        if (heldBack(ctx, now))
+            continue;
+        const std::size_t i = q.next++;
+        --q.waiting;
+        handTo(ctx, k, i);
     }
 }
 
@@ -196,7 +233,7 @@ void passAt(Ctx& ctx, qint64 now)
     do {
         st.dispatchAgain = false;
         serveDueRetries(ctx, now);
-        handOutEntries(ctx);
+        handOutEntries(ctx, now);
     } while (st.dispatchAgain);
     st.dispatching = false;
 

@@ -1,5 +1,7 @@
 #include "collector/transfer.h"
 
+#include "collector/filegate.h"
+
 #include "base/vocab.h"
 #include "collector/attemptfile.h"
 #include "collector/collectorstate.h"
@@ -213,6 +215,8 @@ void sendRequest(Ctx& ctx, int k, const FileUrl& url)
 {
     Slot& slot = ctx.own.slot(k);
     ++slot.conn.requests;
+    // The delay runs from the request itself: a slow connect must not shorten it.
+    notePaced(ctx, slot.url, ctx.p.clock.nowMs());
     socketOf(ctx, k).send(buildRequest(url, slot.referer, slot.wire.ask));
 }
 

@@ -8,6 +8,8 @@
 #include "collector/storefolder.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
+#include "crawler/pagegate.h"
+#include "crawler/robotsgate.h"
 
 namespace qb::crawler {
 
@@ -110,9 +112,8 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     p.status.setText(panel::Folder, panel::FolderPrefix + s.str.storeFolder);
     ctx.own.pageNotFound = true; // nothing read yet
 
-    const bool requested = p.fetcher.asyncRead(s.str.pageUrl, PageRead::Start);
-    if (requested)
-        s.set(flag::rootFetchBusy);
+    forgetRobots(ctx);
+    const StartRead read = readStartPage(ctx);
 
     p.commands.setEnabled(Command::FileSave, false);
     p.commands.setEnabled(Command::FileAdd, false);
@@ -135,13 +136,8 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     const int root = p.tree.addNode(0, s.table.links[0].url, NodeIcon::OpenFetching);
     p.tree.setExpanded(root, true);
 
-    if (!requested) {
-        // A URL the fetcher cannot even request ends like an unreachable
-        // start page, so the views match the reset table and nothing hangs.
-        p.commands.setEnabled(Command::FileAdd, true);
-        siteNotFound(ctx, root);
-        ctx.hooks.pageEnded(url, msg::SiteNotFound);
-    }
+    if (read != StartRead::Asked)
+        startPageLost(ctx, read);
 }
 
 void stopCrawl(Ctx& ctx)
@@ -167,6 +163,7 @@ void stopCrawl(Ctx& ctx)
     p.shell.setProgress(Stage::None);
 
     p.urlTimer.setEnabled(false);
+    forgetHostWaits(ctx);
 
     p.tree.setEnabled(true);
     p.commands.setEnabled(Command::FileBegin, true);

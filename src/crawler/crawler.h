@@ -9,6 +9,7 @@
 #include "platform/prompt.h"
 #include "platform/shell.h"
 #include "platform/statusbar.h"
+#include "platform/textfetcher.h"
 #include "platform/timer.h"
 #include "platform/treeview.h"
 #include "views/views.h"
@@ -33,6 +34,7 @@ struct Ports {
     Timer& urlTimer; // intTimerURL: the crawl scheduler
     Timer& watchdog; // wdgTimer, shared with the collector: it times a link page's read
     PageFetcher& fetcher;
+    TextFetcher& robotsFetcher; // each host's robots.txt
     TreeView& tree;
     FileList& list;
     StatusBar& status;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crawler/crawler.h"
+#include "crawler/robotsbook.h"
 
 #include <QSet>
 #include <QString>
@@ -62,6 +63,7 @@ struct Walk {
 struct State {
     Range range;
     Walk walk;
+    RobotsBook robots;
     // The page read last gave nothing, or its uncut rest says "not found"
     // (true from the moment a read begins): a manual step that added no link
     // then ends with "指定サイトが見つかりません".

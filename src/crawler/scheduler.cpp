@@ -7,6 +7,7 @@
 #include "collector/dispatch.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
+#include "crawler/pagegate.h"
 #include "crawler/walkstore.h"
 #include "views/filelist.h"
 
@@ -173,7 +174,8 @@ void decide(Ctx& ctx)
             return;
         }
     }
-    fetchPage(ctx, r.url);
+    if (pageMayGo(ctx, r.url))
+        fetchPage(ctx, r.url);
 }
 
 // The list as the last batch took it: a step that leaves it so stores nothing.
@@ -200,6 +202,8 @@ void crawlTick(Ctx& ctx)
     // link would wait behind every other event of the window.
     for (int n = 0; n < kStepsPerTick; ++n) {
         disarm(ctx.p.urlTimer);
+        if (startPageTick(ctx))
+            return;
         ctx.own.range.linkCountAtTick = s.table.count;
         if (!s.has(flag::rangeOpen))
             openRange(ctx);

@@ -14,6 +14,7 @@
 #include "platform/qtclock.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
+#include "platform/qttextfetcher.h"
 #include "platform/qttimer.h"
 #include "testserver.h"
 
@@ -42,7 +43,7 @@ struct CrawlRig {
     explicit CrawlRig(int holdMs = 0)
         : hold(holdMs)
         , w(RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, &fetcher,
-              { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr })
+              { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr, &robotsFetcher })
     {
         server.listen();
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
@@ -125,6 +126,7 @@ struct CrawlRig {
     QtTimer urlTimer, fileTimer, watchdog, stallTimer;
     QtClock clock;
     QtPageFetcher fetcher;
+    QtTextFetcher robotsFetcher;
     std::array<QtSocket, collector::kSocketCount> socks;
     World w;
     TestServer server;

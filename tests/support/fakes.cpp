@@ -97,6 +97,7 @@ World::World(const RealPorts& r)
     : house(Ports { either<Timer>(r.urlTimer, urlTimer), either<Timer>(r.fileTimer, fileTimer),
         either<Timer>(r.watchdog, watchdog), either<Timer>(r.stallTimer, stallTimer),
         either<Clock>(r.clock, clock), either<PageFetcher>(r.fetcher, fetcher),
+        either<TextFetcher>(r.robotsFetcher, robotsFetcher),
         { r.sockets[0] ? r.sockets[0] : &sockets[0], r.sockets[1] ? r.sockets[1] : &sockets[1],
             r.sockets[2] ? r.sockets[2] : &sockets[2], r.sockets[3] ? r.sockets[3] : &sockets[3] },
         store, prompt, shell, tree, either<FileList>(r.list, list), status, commands })

@@ -115,6 +115,19 @@ public:
     bool refuse = false;
 };
 
+// Records what is asked for; a test answers through onDone.
+class FakeTextFetcher : public TextFetcher {
+public:
+    bool fetch(const QString& url, qint64 limit) override
+    {
+        fetches.push_back({ url, limit });
+        return true;
+    }
+    void cancel() override { ++cancels; }
+    std::vector<std::pair<QString, qint64>> fetches;
+    int cancels = 0;
+};
+
 class FakeSocket : public Socket {
 public:
     void connectTo(const QString& h, quint16 p, bool t) override
@@ -374,6 +387,7 @@ struct RealPorts {
     PageFetcher* fetcher = nullptr;
     std::array<Socket*, collector::kSocketCount> sockets {};
     FileList* list = nullptr;
+    TextFetcher* robotsFetcher = nullptr;
 };
 
 // Every fake, and the house over them (some real ports in their place when
@@ -387,6 +401,7 @@ struct World {
     FakeTimer urlTimer, fileTimer, watchdog, stallTimer;
     FakeClock clock;
     FakeFetcher fetcher;
+    FakeTextFetcher robotsFetcher;
     std::array<FakeSocket, collector::kSocketCount> sockets;
     FakeStore store;
     FakePrompt prompt;

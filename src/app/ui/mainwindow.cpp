@@ -59,8 +59,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     prompt_ = std::make_unique<QtPrompt>(this);
     shell_ = std::make_unique<QtShell>(this, prgBar_);
     house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_,
-        { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_, *shell_, *treePort_,
-        *listPort_, *statusPort_, commands_ });
+        robotsFetcher_, { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_,
+        *shell_, *treePort_, *listPort_, *statusPort_, commands_ });
     setSwitches(house_->s, *statusPort_, house_->s.sw);
     connectPorts(*house_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
     connectWidgets();
@@ -92,6 +92,8 @@ void MainWindow::silencePorts()
     }
     fetcher_.onProgress = nullptr;
     fetcher_.onComplete = nullptr;
+    robotsFetcher_.cancel();
+    robotsFetcher_.onDone = nullptr;
     for (QtSocket& sock : sockets_) {
         sock.onConnected = nullptr;
         sock.onData = nullptr;

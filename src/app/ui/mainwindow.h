@@ -7,6 +7,7 @@
 #include "platform/qtclock.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
+#include "platform/qttextfetcher.h"
 #include "platform/qttimer.h"
 #include "platform/qtuserstore.h"
 #include "platform/ui/qtcommands.h"
@@ -113,6 +114,7 @@ private:
     QtTimer urlTimer_, fileTimer_, watchdog_, stallTimer_;
     QtClock clock_;
     QtPageFetcher fetcher_;
+    QtTextFetcher robotsFetcher_;
     std::array<QtSocket, collector::kSocketCount> sockets_;
     std::unique_ptr<QtUserStore> store_;
 

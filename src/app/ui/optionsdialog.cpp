@@ -4,6 +4,7 @@
 #include "base/settings.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -87,6 +90,16 @@ OptionsDialog::OptionsDialog(House& h, QWidget* parent)
         siteRow->addWidget(ignore_[i]);
     }
 
+    grid->setColumnStretch(0, 1);
+    QWidget* courtesy = courtesyFrame();
+    // Every spin box as wide as the widest: they line up across the frames.
+    int spinWidth = delay_->sizeHint().width();
+    for (QSpinBox* spin : spins_)
+        spinWidth = std::max(spinWidth, spin->sizeHint().width());
+    for (QSpinBox* spin : spins_)
+        spin->setFixedWidth(spinWidth);
+    delay_->setFixedWidth(spinWidth);
+
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
@@ -102,6 +115,7 @@ OptionsDialog::OptionsDialog(House& h, QWidget* parent)
     auto* top = new QVBoxLayout(this);
     top->addWidget(numbers);
     top->addWidget(sites);
+    top->addWidget(courtesy);
     top->addLayout(buttons);
     // A fixed border: the dialog keeps the size its contents need.
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -109,11 +123,33 @@ OptionsDialog::OptionsDialog(House& h, QWidget* parent)
     load();
 }
 
+// The delay between two requests to one host, and robots.txt.
+QWidget* OptionsDialog::courtesyFrame()
+{
+    auto* frame = new QGroupBox(QStringLiteral(u"サイトへの配慮"), this);
+    frame->setObjectName(QStringLiteral("Frame4"));
+    auto* grid = new QGridLayout(frame);
+    auto* label = new QLabel(QStringLiteral(u"同一ﾎｽﾄへの間隔(秒)"), frame);
+    label->setObjectName(QStringLiteral("Label4"));
+    delay_ = new StepOnlySpin(
+        settings::specOf(&Options::delay), QStringLiteral("updDelay"), QStringLiteral("txtDelay"), frame);
+    label->setBuddy(delay_);
+    robots_ = new QCheckBox(QStringLiteral(u"robots.txt に従う"), frame);
+    robots_->setObjectName(QStringLiteral("chkRobots"));
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(delay_, 0, 1);
+    grid->addWidget(robots_, 1, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    return frame;
+}
+
 void OptionsDialog::load()
 {
     const options::Choice c = options::current(h_.s);
     for (std::size_t i = 0; i < std::size(kRows); ++i)
         spins_[i]->setValue(c.opt.*kRows[i].field);
+    delay_->setValue(c.opt.delay);
+    robots_->setChecked(c.opt.robots);
     ignore_[c.ignoreOtherSites ? 1 : 0]->setChecked(true);
 }
 
@@ -131,6 +167,8 @@ void OptionsDialog::accept()
     options::Choice c = options::current(h_.s);
     for (std::size_t i = 0; i < std::size(kRows); ++i)
         c.opt.*kRows[i].field = spins_[i]->value();
+    c.opt.delay = delay_->value();
+    c.opt.robots = robots_->isChecked();
     c.ignoreOtherSites = ignore_[1]->isChecked();
     // Closed first: a box saying the file could not be written comes after it.
     QDialog::accept();

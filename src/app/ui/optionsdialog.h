@@ -6,13 +6,15 @@
 
 #include <array>
 
+class QCheckBox;
 class QRadioButton;
 class QSpinBox;
 
 namespace qb {
 
 // frmOption "設定": the three numeric options on spin boxes whose text cannot
-// be typed into, and the other-site choice. Non-modal, fixed size, without
+// be typed into, the other-site choice, and the courtesy to the sites (the
+// delay between requests to one host, robots.txt). Non-modal, fixed size, without
 // minimise and maximise boxes; a child of the main window, so not in the task
 // bar. It lives from start-up to shutdown, hidden while closed.
 class OptionsDialog : public QDialog {
@@ -27,6 +29,8 @@ public:
 
     QSpinBox* spin(int i) const { return spins_[static_cast<std::size_t>(i)]; } // 0 level, 1 retry, 2 multi
     QRadioButton* ignoreButton(int i) const { return ignore_[static_cast<std::size_t>(i)]; }
+    QSpinBox* delaySpin() const { return delay_; }
+    QCheckBox* robotsBox() const { return robots_; }
 
 public Q_SLOTS:
     void accept() override;
@@ -35,6 +39,10 @@ private:
     House& h_;
     std::array<QSpinBox*, 3> spins_ {};
     std::array<QRadioButton*, 2> ignore_ {};
+    QSpinBox* delay_ = nullptr;
+    QCheckBox* robots_ = nullptr;
+
+    QWidget* courtesyFrame();
 };
 
 } // namespace qb

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// Courtesy to the sites: the delay between two requests to one host, and what
+// a host's robots.txt says of a URL. Page fetches and file transfers go by
+// the same book, so the delay holds between any two requests to a host,
+// whichever subsystem sends them.
+namespace qb {
+
+// What robots.txt says of a URL.
+enum class RobotsVerdict {
+    Allowed,
+    Waiting, // the host's robots.txt is on its way: ask again when it has come
+    Refused,
+};
+
+// Why a page or file robots.txt forbids was left out.
+inline const QString kRobotsExcluded = QStringLiteral(u"robots.txt により除外");
+
+// The host a URL's requests count against: its name in lower case (ASCII
+// form), whatever the scheme and port; empty for a URL without one.
+QString paceHostOf(const QString& url);
+
+// When the next request to each host may go, on the clock port's time.
+class HostPace {
+public:
+    // The earliest time a request to host may go: now when nothing holds it back.
+    qint64 dueFor(const QString& host, qint64 now) const;
+    // A request to host goes at now; the next may go delayMs later. With no
+    // delay the host is not even noted, so nothing waits.
+    void sent(const QString& host, qint64 now, qint64 delayMs);
+
+private:
+    QHash<QString, qint64> next_;
+};
+
+// The delay of the options, in milliseconds.
+inline qint64 delayMsOf(int delaySeconds)
+{
+    return qint64(delaySeconds) * 1000;
+}
+
+} // namespace qb

@@ -1,0 +1,54 @@
+#include "collector/filegate.h"
+
+#include "base/vocab.h"
+#include "collector/collectorstate.h"
+#include "collector/dispatch.h"
+
+namespace qb::collector {
+
+Gate gateOf(Ctx& ctx, const QString& url, qint64 now)
+{
+    switch (ctx.hooks.robots(url)) {
+    case RobotsVerdict::Refused:
+        return { true, now };
+    case RobotsVerdict::Waiting:
+        return { false, kUntilRobots };
+    case RobotsVerdict::Allowed:
+        break;
+    }
+    return { false, ctx.s.pace.dueFor(paceHostOf(url), now) };
+}
+
+void notePaced(Ctx& ctx, const QString& url, qint64 now)
+{
+    ctx.s.pace.sent(paceHostOf(url), now, delayMsOf(ctx.s.opt.delay));
+}
+
+void excludeFile(Ctx& ctx, std::size_t i)
+{
+    State& st = ctx.own;
+    QueuedFile& f = st.queue.files[i];
+    f.state = FileState::GivenUp;
+    f.held = false;
+    st.queue.endedListings += f.listings;
+    ++st.failedCount;
+    st.failReasons.insert(f.file.url, kRobotsExcluded);
+    ctx.hooks.showFile(f.file.url, RowIcon::Failed);
+    ctx.p.status.setText(panel::Message, kRobotsExcluded);
+}
+
+void robotsKnown(Ctx& ctx)
+{
+    FileQueue& q = ctx.own.queue;
+    bool any = false;
+    for (const std::size_t i : q.paused) {
+        if (q.files[i].dueMs == kUntilRobots) {
+            q.files[i].dueMs = 0;
+            any = true;
+        }
+    }
+    if (any)
+        dispatchPass(ctx);
+}
+
+} // namespace qb::collector

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "collector/collector.h"
+
+#include <cstddef>
+#include <limits>
+
+// Courtesy before a file's request: its host's robots.txt and the delay
+// between two requests to one host. A file held back waits in the queue's
+// paused list, so the files of other hosts pass it.
+namespace qb::collector {
+
+// A file waiting for its host's robots.txt: no timer waits for it, it is due
+// when robots.txt has come.
+inline constexpr qint64 kUntilRobots = std::numeric_limits<qint64>::max();
+
+struct Gate {
+    bool refused = false; // robots.txt forbids it
+    qint64 dueMs = 0; // the earliest its request may go
+};
+
+// What holds back a request for url at now.
+Gate gateOf(Ctx& ctx, const QString& url, qint64 now);
+// A request for url goes at now: the next one to its host waits the delay.
+void notePaced(Ctx& ctx, const QString& url, qint64 now);
+// Queue file i, refused by robots.txt, ends not stored: its rows show it failed
+// and say why; it counts as not had.
+void excludeFile(Ctx& ctx, std::size_t i);
+
+// A host's robots.txt has come: the files that waited for it are due now.
+void robotsKnown(Ctx& ctx);
+
+} // namespace qb::collector

@@ -1,0 +1,139 @@
+#include "crawler/pagegate.h"
+
+#include "base/commandsets.h"
+#include "base/vocab.h"
+#include "crawler/crawlstate.h"
+#include "crawler/pagefail.h"
+#include "crawler/robotsgate.h"
+#include "crawler/scheduler.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qb::crawler {
+
+namespace {
+
+enum class Hold {
+    Go, // asked for now; the delay of its host starts
+    Later, // waits: the crawl timer, or robots.txt's arrival, brings the step back
+    Refused,
+};
+
+qint64 nowOf(const Ctx& ctx)
+{
+    return ctx.collector.p.clock.nowMs();
+}
+
+Hold holdFor(Ctx& ctx, const QString& url, bool& waitsForRobots)
+{
+    waitsForRobots = false;
+    switch (robotsVerdict(ctx, url)) {
+    case RobotsVerdict::Refused:
+        return Hold::Refused;
+    case RobotsVerdict::Waiting:
+        waitsForRobots = true;
+        return Hold::Later;
+    case RobotsVerdict::Allowed:
+        break;
+    }
+    const QString host = paceHostOf(url);
+    const qint64 now = nowOf(ctx);
+    const qint64 due = ctx.s.pace.dueFor(host, now);
+    if (due > now) {
+        arm(ctx.p.urlTimer, static_cast<int>(std::min<qint64>(due - now, std::numeric_limits<int>::max())));
+        return Hold::Later;
+    }
+    ctx.s.pace.sent(host, now, delayMsOf(ctx.s.opt.delay));
+    return Hold::Go;
+}
+
+// A link page robots.txt forbids: given up at once, without retries.
+void pageExcluded(Ctx& ctx, const QString& url)
+{
+    Shared& s = ctx.s;
+    s.clear(flag::retryPending);
+    ctx.p.tree.setImage(fetchNode(ctx), NodeIcon::Failed);
+    ctx.hooks.pageEnded(url, kRobotsExcluded);
+    // Nothing was read: a manual step that found no link ends "not found" first.
+    ctx.own.pageNotFound = true;
+    finishCrawlStep(ctx);
+    ctx.p.status.setText(panel::Message, kRobotsExcluded);
+    ctx.p.shell.setBusyPointer(false);
+}
+
+} // namespace
+
+bool pageMayGo(Ctx& ctx, const QString& url)
+{
+    bool robots = false;
+    switch (holdFor(ctx, url, robots)) {
+    case Hold::Go:
+        return true;
+    case Hold::Later:
+        ctx.own.robots.walkWaits = robots;
+        return false;
+    case Hold::Refused:
+        pageExcluded(ctx, url);
+        return false;
+    }
+    return false;
+}
+
+StartRead readStartPage(Ctx& ctx)
+{
+    Shared& s = ctx.s;
+    RobotsBook& b = ctx.own.robots;
+    bool robots = false;
+    b.startWaits = false;
+    switch (holdFor(ctx, s.str.pageUrl, robots)) {
+    case Hold::Refused:
+        return StartRead::Refused;
+    case Hold::Later:
+        b.startWaits = true;
+        s.set(flag::rootFetchBusy);
+        return StartRead::Asked;
+    case Hold::Go:
+        break;
+    }
+    if (!ctx.p.fetcher.asyncRead(s.str.pageUrl, PageRead::Start))
+        return StartRead::Failed;
+    s.set(flag::rootFetchBusy);
+    return StartRead::Asked;
+}
+
+bool startPageTick(Ctx& ctx)
+{
+    if (!ctx.own.robots.startWaits)
+        return false;
+    if (!ctx.s.has(flag::rootFetchBusy)) {
+        ctx.own.robots.startWaits = false;
+        return false;
+    }
+    const StartRead read = readStartPage(ctx);
+    if (read != StartRead::Asked)
+        startPageLost(ctx, read);
+    return true;
+}
+
+void startPageLost(Ctx& ctx, StartRead why)
+{
+    Shared& s = ctx.s;
+    // A URL the fetcher cannot even request ends like an unreachable start
+    // page, so the views match the reset table and nothing hangs.
+    ctx.p.commands.setEnabled(Command::FileAdd, true);
+    s.clear(flag::rootFetchBusy);
+    siteNotFound(ctx, kRootNode);
+    if (why == StartRead::Refused)
+        ctx.p.status.setText(panel::Message, kRobotsExcluded);
+    ctx.hooks.pageEnded(
+        s.table.links[0].url, why == StartRead::Refused ? kRobotsExcluded : msg::SiteNotFound);
+}
+
+void forgetHostWaits(Ctx& ctx)
+{
+    ctx.own.robots.walkWaits = false;
+    ctx.own.robots.startWaits = false;
+}
+
+} // namespace qb::crawler
