@@ -59,7 +59,7 @@ void resetForCrawl(Ctx& ctx, const QString& url)
 
 // A new crawl replaces the table that running work reports into: end a link
 // fetch, the transfers and the watchdog of the old one, so that nothing of it
-// lands in the new crawl or leaves a partial file behind.
+// lands in the new crawl; a cut transfer leaves only its hidden part file.
 void endRunningWork(Ctx& ctx)
 {
     if (ctx.s.has(flag::linkFetchBusy))
