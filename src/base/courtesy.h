@@ -31,6 +31,8 @@ public:
     // A request to host goes at now; the next may go delayMs later. With no
     // delay the host is not even noted, so nothing waits.
     void sent(const QString& host, qint64 now, qint64 delayMs);
+    // No host was ever held back (or every one was dropped).
+    bool isEmpty() const { return next_.isEmpty(); }
 
 private:
     QHash<QString, qint64> next_;

@@ -80,13 +80,25 @@ std::shared_ptr<QFile> openPart(AttemptFile& a)
         return f;
     }
     a.described = false;
-    QFile::remove(sidecarPathOf(a.targetPath));
+    if (a.sidecarSeen)
+        QFile::remove(sidecarPathOf(a.targetPath));
     if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return nullptr;
     const bool large = a.info.total < 0 || a.info.total >= kDescribeEarlyBytes;
     if (!a.info.validator.isEmpty() && large && !describe(a))
         a.info.validator.clear(); // not resumable, but the body can still be had
     return f;
+}
+
+// The attempt's file; the folders above it are made only when it cannot be
+// opened, which spares a look at the folder for every file.
+std::shared_ptr<QFile> openBodyFile(AttemptFile& a)
+{
+    const auto open = [&a] { return a.keepable ? openPart(a) : createTemporary(a.targetPath); };
+    if (std::shared_ptr<QFile> f = open())
+        return f;
+    makeFoldersOf(a.targetPath);
+    return open();
 }
 
 } // namespace
@@ -118,10 +130,13 @@ void dropPart(const QString& target)
 
 std::optional<KeptPart> keptPartOf(const QString& target, const QString& url)
 {
-    const QFileInfo part(partPathOf(target));
-    if (!part.exists() && !QFileInfo::exists(sidecarPathOf(target)))
+    // Without a sidecar nothing can be resumed: the run's sweep took such a
+    // part away, and a fresh body overwrites one from its first byte.
+    const QString sidecar = sidecarPathOf(target);
+    if (!QFileInfo::exists(sidecar))
         return std::nullopt;
-    const std::optional<PartInfo> info = readSidecar(sidecarPathOf(target));
+    const QFileInfo part(partPathOf(target));
+    const std::optional<PartInfo> info = readSidecar(sidecar);
     if (!info || info->url != url || !part.isFile() || part.size() <= 0
         || (info->total >= 0 && part.size() >= info->total)) {
         dropPart(target);
@@ -138,8 +153,8 @@ WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByte
             return WriteFault::NoFileName;
         if (isPartFileName(QStringView(target).sliced(target.lastIndexOf(QLatin1Char('/')) + 1)))
             return WriteFault::ReservedName;
-        a.targetPath = makeLocalPath(s, url);
-        a.file = a.keepable ? openPart(a) : createTemporary(a.targetPath);
+        a.targetPath = target;
+        a.file = openBodyFile(a);
         if (!a.file)
             return WriteFault::CannotOpen;
     }
@@ -171,7 +186,7 @@ WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url)
         discardBody(a);
         return WriteFault::CannotCommit;
     }
-    if (a.keepable)
+    if (a.keepable && a.described)
         QFile::remove(sidecarPathOf(a.targetPath));
     a.file.reset();
     return WriteFault::None;

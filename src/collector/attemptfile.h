@@ -57,6 +57,7 @@ struct AttemptFile {
     PartInfo info; // what the part file holds; an empty validator: drop it when cut short
     bool appending = false; // the body continues the part file's bytes
     bool described = false; // the sidecar names what the part file holds
+    bool sidecarSeen = false; // the target's sidecar was there as the attempt began
 };
 
 // The target's part file and its sidecar.
@@ -68,8 +69,8 @@ QString sidecarPathOf(const QString& target);
 bool isPartFileName(QStringView name);
 
 // The bytes kept for url at target, when a later attempt may go on from them:
-// the part file and a sidecar naming the same URL and a validator. A part
-// file that cannot be resumed is removed with its sidecar.
+// the part file and a sidecar naming the same URL and a validator. A sidecar
+// that names no such part is removed with its part file.
 struct KeptPart {
     PartInfo info;
     qint64 size = 0;

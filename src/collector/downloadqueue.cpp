@@ -126,10 +126,12 @@ bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
         ctx.p.shell.setBusyPointer(false);
         return false;
     }
-    showRowStates(ctx);
     st.batchOpen = true;
     ctx.p.status.setText(panel::Message, QString::number(st.queue.listed) + kBatchStarts);
     dispatchPass(ctx); // the first pass
+    // After the first requests are out: a look at every row's file on disk
+    // takes a while in a long list, and the rows handed out show themselves.
+    showRowStates(ctx);
     return true;
 }
 

@@ -16,12 +16,17 @@ Gate gateOf(Ctx& ctx, const QString& url, qint64 now)
     case RobotsVerdict::Allowed:
         break;
     }
+    // No host waiting out a delay: the URL's host need not be read.
+    if (ctx.s.pace.isEmpty())
+        return { false, now };
     return { false, ctx.s.pace.dueFor(paceHostOf(url), now) };
 }
 
 void notePaced(Ctx& ctx, const QString& url, qint64 now)
 {
-    ctx.s.pace.sent(paceHostOf(url), now, delayMsOf(ctx.s.opt.delay));
+    const qint64 delay = delayMsOf(ctx.s.opt.delay);
+    if (delay > 0)
+        ctx.s.pace.sent(paceHostOf(url), now, delay);
 }
 
 void excludeFile(Ctx& ctx, std::size_t i)

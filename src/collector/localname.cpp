@@ -100,23 +100,25 @@ QString localPathOf(const Shared& s, const QString& url)
     return folderPrefix(s) + levelsOf(relativePart(s, url)).join(QLatin1Char('/'));
 }
 
+void makeFoldersOf(const QString& path)
+{
+    const qsizetype lastSlash = path.lastIndexOf(QLatin1Char('/'));
+    if (lastSlash < 0 || QFileInfo(path.left(lastSlash + 1)).isDir())
+        return;
+    // Outermost first; a level that cannot be made is passed over.
+    QDir dir;
+    for (qsizetype at = path.indexOf(QLatin1Char('/')); at >= 0 && at <= lastSlash;
+         at = path.indexOf(QLatin1Char('/'), at + 1)) {
+        const QString prefix = path.left(at + 1);
+        if (at > 0 && !QFileInfo(prefix).isDir())
+            dir.mkdir(prefix);
+    }
+}
+
 QString makeLocalPath(const Shared& s, const QString& url)
 {
     const QString path = localPathOf(s, url);
-    const qsizetype lastSlash = path.lastIndexOf(QLatin1Char('/'));
-    if (lastSlash >= 0) {
-        const QString folder = path.left(lastSlash + 1);
-        if (!QFileInfo(folder).isDir()) {
-            // Outermost first; a level that cannot be made is passed over.
-            QDir dir;
-            for (qsizetype at = path.indexOf(QLatin1Char('/')); at >= 0 && at <= lastSlash;
-                 at = path.indexOf(QLatin1Char('/'), at + 1)) {
-                const QString prefix = path.left(at + 1);
-                if (at > 0 && !QFileInfo(prefix).isDir())
-                    dir.mkdir(prefix);
-            }
-        }
-    }
+    makeFoldersOf(path);
     return path;
 }
 

@@ -56,6 +56,7 @@ void prepareResume(Ctx& ctx, int k)
     Slot& slot = ctx.own.slot(k);
     AttemptFile& a = slot.attempt;
     a.appending = false;
+    a.sidecarSeen = false;
     a.info = PartInfo {};
     a.targetPath = localPathOf(ctx.s, slot.url);
     const qsizetype cut = a.targetPath.lastIndexOf(u'/');
@@ -67,6 +68,7 @@ void prepareResume(Ctx& ctx, int k)
         slot.wire.ask = RangeAsk { kept->size, kept->info.validator };
         slot.wire.askTotal = kept->info.total;
         a.info = kept->info;
+        a.sidecarSeen = true;
     }
 }
 

@@ -22,6 +22,11 @@ QtSocket::~QtSocket()
     close();
 }
 
+void QtSocket::loadTls()
+{
+    (void)QSslSocket::supportsSsl();
+}
+
 void QtSocket::connectTo(const QString& host, quint16 port, bool tls)
 {
     close();

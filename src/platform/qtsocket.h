@@ -35,6 +35,10 @@ public:
 
     bool isActive() const { return sock_ != nullptr; }
 
+    // Loads the TLS library now, in an idle moment, rather than in the first
+    // connection of the first storing run, where it holds every request back.
+    static void loadTls();
+
 private:
     void silence();
     void handleError(quint64 gen, int code);

@@ -1,12 +1,14 @@
 #include "app/ui/program.h"
 
 #include "app/ui/splash.h"
+#include "platform/qtsocket.h"
 #include "platform/quitsignals.h"
 #include "platform/ui/icons.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 namespace qb {
@@ -66,6 +68,7 @@ int runWindow(QApplication& app, const cli::CommandLine& cl, const MainWindowSet
             app.exit();
     });
     splash.show();
+    QTimer::singleShot(0, &splash, [] { QtSocket::loadTls(); });
     const int status = app.exec();
     return signalled != 0 ? kSignalStatusBase + signalled : status;
 }
