@@ -164,7 +164,8 @@ private slots:
         QVERIFY(!QFile::exists(f.path));
         QVERIFY(f.run(true, QStringLiteral("http://new/")));
         QCOMPARE(test::readFile(f.path),
-            QByteArray("optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptDelay=0\r\noptIgnore=True\r\noptRobots=False\r\nsavFile=\r\nsavTree=\r\n"
+            QByteArray("optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptDelay=0\r\noptIgnore=True\r\noptRobots="
+                       "False\r\nsavFile=\r\nsavTree=\r\n"
                        "http://new/\r\n"));
     }
 
