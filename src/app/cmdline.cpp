@@ -122,14 +122,14 @@ std::optional<int> number(const QCommandLineParser& p, const QStringList& args, 
 {
     if (!p.isSet(name))
         return std::nullopt;
-    const settings::OptionSpec& spec = settings::specOf(field);
+    const settings::OptionSpec& option = settings::specOf(field);
     bool ok = false;
     const int v = p.value(name).toInt(&ok);
-    if (ok && v >= spec.lowest && v <= spec.highest)
+    if (ok && v >= option.lowest && v <= option.highest)
         return v;
     if (error->isEmpty())
         *error = spelled(args, name) + QStringLiteral(u" の値が正しくありません: ") + p.value(name)
-            + QStringLiteral(u"（%1〜%2）").arg(spec.lowest).arg(spec.highest);
+            + QStringLiteral(u"（%1〜%2）").arg(option.lowest).arg(option.highest);
     return std::nullopt;
 }
 

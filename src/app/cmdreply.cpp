@@ -15,8 +15,8 @@ const QString kProgram = QStringLiteral("quillbarrow");
 
 QString range(int Options::*field)
 {
-    const settings::OptionSpec& spec = settings::specOf(field);
-    return QStringLiteral(u"（%1〜%2）").arg(spec.lowest).arg(spec.highest);
+    const settings::OptionSpec& option = settings::specOf(field);
+    return QStringLiteral(u"（%1〜%2）").arg(option.lowest).arg(option.highest);
 }
 
 } // namespace
