@@ -21,40 +21,6 @@ QStringList FakeStatus::messages() const
     return out;
 }
 
-QString keyOf(RowIcon icon)
-{
-    switch (icon) {
-    case RowIcon::Waiting:
-        return QStringLiteral("ListY");
-    case RowIcon::Travelling:
-        return QStringLiteral("ListR");
-    case RowIcon::Stored:
-        return QStringLiteral("ListG");
-    case RowIcon::Failed:
-        return QStringLiteral("ListP");
-    }
-    return {};
-}
-
-QString keyOf(NodeIcon icon)
-{
-    switch (icon) {
-    case NodeIcon::OpenFetching:
-        return QStringLiteral("OpenR");
-    case NodeIcon::OpenScanned:
-        return QStringLiteral("OpenG");
-    case NodeIcon::Fetching:
-        return QStringLiteral("CloseR");
-    case NodeIcon::Scanned:
-        return QStringLiteral("CloseG");
-    case NodeIcon::Found:
-        return QStringLiteral("CloseY");
-    case NodeIcon::Failed:
-        return QStringLiteral("CloseP");
-    }
-    return {};
-}
-
 void FakeClock::drive(std::initializer_list<FakeTimer*> timers)
 {
     for (FakeTimer* t : timers) {

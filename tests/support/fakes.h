@@ -5,6 +5,7 @@
 // building their own Ports.
 
 #include "app/house.h"
+#include "platform/iconkeys.h"
 
 #include <QMap>
 #include <QStringList>
@@ -18,8 +19,7 @@
 namespace qb::test {
 
 // The image keys of the icons ("ListY" ... "CloseP"), for the tests' pictures of a view.
-QString keyOf(RowIcon icon);
-QString keyOf(NodeIcon icon);
+using icons::keyOf;
 
 // A timer whose wait runs on a FakeClock: it ticks when the clock is moved
 // past the end of its wait (FakeClock::advance), or when a test fires it.

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QHash>
 
-#include <array>
-
 // The resources live in a static library: nothing would pull them in unless
 // asked for by name, and the macro must be used outside any namespace.
 static void initImageResources()
@@ -28,64 +26,6 @@ QIcon image(const QString& key)
     QIcon icon = key.contains(u'/') || !QFile::exists(path) ? QIcon() : QIcon(path);
     cache.insert(key, icon);
     return icon;
-}
-
-namespace {
-
-constexpr std::array kRowIcons { RowIcon::Waiting, RowIcon::Travelling, RowIcon::Stored, RowIcon::Failed };
-constexpr std::array kNodeIcons { NodeIcon::OpenFetching, NodeIcon::OpenScanned, NodeIcon::Fetching,
-    NodeIcon::Scanned, NodeIcon::Found, NodeIcon::Failed };
-
-} // namespace
-
-QString keyOf(RowIcon icon)
-{
-    switch (icon) {
-    case RowIcon::Waiting:
-        return QStringLiteral("ListY");
-    case RowIcon::Travelling:
-        return QStringLiteral("ListR");
-    case RowIcon::Stored:
-        return QStringLiteral("ListG");
-    case RowIcon::Failed:
-        return QStringLiteral("ListP");
-    }
-    return {};
-}
-
-QString keyOf(NodeIcon icon)
-{
-    switch (icon) {
-    case NodeIcon::OpenFetching:
-        return QStringLiteral("OpenR");
-    case NodeIcon::OpenScanned:
-        return QStringLiteral("OpenG");
-    case NodeIcon::Fetching:
-        return QStringLiteral("CloseR");
-    case NodeIcon::Scanned:
-        return QStringLiteral("CloseG");
-    case NodeIcon::Found:
-        return QStringLiteral("CloseY");
-    case NodeIcon::Failed:
-        return QStringLiteral("CloseP");
-    }
-    return {};
-}
-
-RowIcon rowIconOf(const QString& key, RowIcon fallback)
-{
-    for (const RowIcon i : kRowIcons)
-        if (keyOf(i) == key)
-            return i;
-    return fallback;
-}
-
-NodeIcon nodeIconOf(const QString& key, NodeIcon fallback)
-{
-    for (const NodeIcon i : kNodeIcons)
-        if (keyOf(i) == key)
-            return i;
-    return fallback;
 }
 
 } // namespace qb::icons

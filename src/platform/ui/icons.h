@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/filelist.h"
-#include "platform/treeview.h"
+#include "platform/iconkeys.h"
 
 #include <QIcon>
 #include <QString>
@@ -13,12 +12,5 @@ namespace qb::icons {
 
 // A key with no image gives a null icon.
 QIcon image(const QString& key);
-
-// The image keys of a row's and a node's icons ("ListY" ... "CloseP").
-QString keyOf(RowIcon icon);
-QString keyOf(NodeIcon icon);
-// The icon of a key; fallback for a key that is none of them.
-RowIcon rowIconOf(const QString& key, RowIcon fallback);
-NodeIcon nodeIconOf(const QString& key, NodeIcon fallback);
 
 } // namespace qb::icons
