@@ -1,5 +1,7 @@
 #include "collector/bodydecoder.h"
 
+#include "base/spacetab.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,15 +16,6 @@ constexpr int kZlibBits = MAX_WBITS;
 constexpr int kRawBits = -MAX_WBITS;
 constexpr qsizetype kOutBlock = 64 * 1024;
 constexpr qsizetype kMaxIn = 1 << 30; // what one inflate call is given at most
-
-QByteArrayView trimmed(QByteArrayView v)
-{
-    while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t'))
-        v = v.sliced(1);
-    while (!v.isEmpty() && (v.back() == ' ' || v.back() == '\t'))
-        v.chop(1);
-    return v;
-}
 
 bool is(QByteArrayView v, QByteArrayView name)
 {
@@ -40,7 +33,7 @@ bool zlibHeader(unsigned char cmf, unsigned char flg)
 
 std::optional<Coding> codingOf(QByteArrayView value)
 {
-    value = trimmed(value);
+    value = trimSpaceOrTab(value);
     if (value.isEmpty() || is(value, "identity"))
         return Coding::Identity;
     if (is(value, "gzip") || is(value, "x-gzip"))

@@ -1,5 +1,7 @@
 #include "collector/httpdate.h"
 
+#include "base/spacetab.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -173,20 +175,11 @@ std::optional<qint64> secondsOf(const Fields& f)
     return daysFromCivil(f.year, f.month + 1, f.day) * kDay + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
-QByteArrayView trimmed(QByteArrayView v)
-{
-    while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t'))
-        v = v.sliced(1);
-    while (!v.isEmpty() && (v.back() == ' ' || v.back() == '\t'))
-        v.chop(1);
-    return v;
-}
-
 } // namespace
 
 std::optional<qint64> parseHttpDate(QByteArrayView text, qint64 nowSec)
 {
-    Cursor c(trimmed(text));
+    Cursor c(trimSpaceOrTab(text));
     Fields f;
     const QByteArrayView name = c.word();
     bool ok = false;
@@ -203,7 +196,7 @@ std::optional<qint64> parseHttpDate(QByteArrayView text, qint64 nowSec)
 
 int retryAfterSeconds(QByteArrayView value, QByteArrayView dateHeader, qint64 nowSec)
 {
-    value = trimmed(value);
+    value = trimSpaceOrTab(value);
     if (!value.isEmpty()
         && std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         return value.size() > 9 ? std::numeric_limits<int>::max() : value.toByteArray().toInt();

@@ -1,5 +1,6 @@
 #include "collector/httphead.h"
 
+#include "base/spacetab.h"
 #include "collector/httpdate.h"
 
 #include <QList>
@@ -12,11 +13,6 @@ namespace {
 
 // Largest Content-Length taken seriously (well above any disk).
 constexpr qint64 kMaxLength = qint64(1) << 60;
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 bool isDigits(QByteArrayView v)
 {
@@ -39,7 +35,7 @@ int statusOf(QByteArrayView line)
         ++i;
     if (!digit(i) || !digit(i + 1) || !digit(i + 2))
         return -1;
-    if (i + 3 < line.size() && !isSpace(line[i + 3]))
+    if (i + 3 < line.size() && !isSpaceOrTab(line[i + 3]))
         return -1;
     return (line[i] - '0') * 100 + (line[i + 1] - '0') * 10 + (line[i + 2] - '0');
 }
@@ -49,7 +45,7 @@ qint64 lengthOf(QByteArrayView value)
 {
     qint64 result = -1;
     for (const QByteArray& part : value.toByteArray().split(',')) {
-        const QByteArrayView v = trimmed(part);
+        const QByteArrayView v = trimSpaceOrTab(part);
         if (!isDigits(v) || v.size() > 18)
             return -1;
         const qint64 n = v.toByteArray().toLongLong();
@@ -76,15 +72,6 @@ QList<QByteArrayView> linesOf(QByteArrayView head)
 }
 
 } // namespace
-
-QByteArrayView trimmed(QByteArrayView v)
-{
-    while (!v.isEmpty() && isSpace(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && isSpace(v.back()))
-        v.chop(1);
-    return v;
-}
 
 bool isHexDigit(char c)
 {
@@ -116,10 +103,10 @@ HeadInfo parseHead(QByteArrayView head)
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QByteArrayView line = lines[n];
         const qsizetype colon = line.indexOf(':');
-        if (line.isEmpty() || isSpace(line.front()) || colon <= 0)
+        if (line.isEmpty() || isSpaceOrTab(line.front()) || colon <= 0)
             continue; // folded or nameless lines say nothing we need
-        const QByteArray name = trimmed(line.first(colon)).toByteArray().toLower();
-        const QByteArrayView value = trimmed(line.sliced(colon + 1));
+        const QByteArray name = trimSpaceOrTab(line.first(colon)).toByteArray().toLower();
+        const QByteArrayView value = trimSpaceOrTab(line.sliced(colon + 1));
         if (name == "content-length") {
             const qint64 length = lengthOf(value);
             if (length < 0 || (h.length >= 0 && length != h.length))
@@ -134,7 +121,7 @@ HeadInfo parseHead(QByteArrayView head)
             h.location = value.toByteArray();
         } else if (name == "connection") {
             for (const QByteArray& token : value.toByteArray().toLower().split(','))
-                if (trimmed(token) == "close")
+                if (trimSpaceOrTab(token) == "close")
                     h.close = true;
         } else if (name == "retry-after") {
             h.retryAfter = value.toByteArray();
@@ -154,9 +141,9 @@ HeadInfo parseHead(QByteArrayView head)
     }
     if (!codings.isEmpty()) {
         QList<QByteArray> list = codings.toLower().split(',');
-        while (!list.isEmpty() && trimmed(list.back()).isEmpty())
+        while (!list.isEmpty() && trimSpaceOrTab(list.back()).isEmpty())
             list.removeLast();
-        h.chunked = !list.isEmpty() && trimmed(list.back()) == "chunked";
+        h.chunked = !list.isEmpty() && trimSpaceOrTab(list.back()) == "chunked";
         h.otherCoding = !h.chunked;
     }
     return h;
@@ -181,10 +168,10 @@ bool printable(QByteArrayView v)
 
 std::optional<ContentRange> parseContentRange(QByteArrayView value)
 {
-    value = trimmed(value);
+    value = trimSpaceOrTab(value);
     if (value.size() < 6 || value.first(6).compare("bytes ", Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    value = trimmed(value.sliced(6));
+    value = trimSpaceOrTab(value.sliced(6));
     const qsizetype dash = value.indexOf('-');
     const qsizetype slash = value.indexOf('/');
     if (dash < 0 || slash < dash)
@@ -200,7 +187,7 @@ std::optional<ContentRange> parseContentRange(QByteArrayView value)
 
 QByteArray rangeValidator(const HeadInfo& h, qint64 nowSec)
 {
-    const QByteArrayView etag = trimmed(h.etag);
+    const QByteArrayView etag = trimSpaceOrTab(h.etag);
     if (!etag.isEmpty()) {
         // "W/..." is weak: it may not be sent in an If-Range.
         const bool strong = etag.size() >= 2 && etag.front() == '"' && etag.back() == '"';
@@ -210,7 +197,7 @@ QByteArray rangeValidator(const HeadInfo& h, qint64 nowSec)
     const std::optional<qint64> date = parseHttpDate(h.date, nowSec);
     if (!modified || !date || *date - *modified < 1)
         return {};
-    return trimmed(h.lastModified).toByteArray();
+    return trimSpaceOrTab(h.lastModified).toByteArray();
 }
 
 } // namespace qb::collector

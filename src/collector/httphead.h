@@ -25,8 +25,6 @@ struct HeadInfo {
     QByteArray contentEncoding; // every Content-Encoding value, joined by ","
 };
 
-// v without spaces and tabs at either end.
-QByteArrayView trimmed(QByteArrayView v);
 bool isHexDigit(char c);
 // End of the header (just past its empty line) in h, searching from 'from'; -1 if not there yet.
 qsizetype headEnd(const QByteArray& h, qsizetype from);

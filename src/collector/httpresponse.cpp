@@ -1,5 +1,6 @@
 #include "collector/httpresponse.h"
 
+#include "base/spacetab.h"
 #include "collector/httpdate.h"
 #include "collector/httphead.h"
 
@@ -110,7 +111,7 @@ Verdict readBody(ResponseReader& r, QByteArrayView data, BodyPieces& out)
                 return Verdict::Complete;
             }
             const qsizetype semi = line.indexOf(';');
-            QByteArrayView size = trimmed(semi < 0 ? line : line.first(semi));
+            QByteArrayView size = trimSpaceOrTab(semi < 0 ? line : line.first(semi));
             while (size.size() > 1 && size.front() == '0')
                 size = size.sliced(1);
             if (size.isEmpty() || size.size() > kMaxChunkDigits)
@@ -207,7 +208,8 @@ QString statusText(const ResponseReader& r)
     // "HTTP/1.1 404 Not Found": the phrase follows the version and the code.
     const qsizetype afterVersion = line.indexOf(' ');
     const qsizetype afterCode = afterVersion < 0 ? -1 : line.indexOf(' ', afterVersion + 1);
-    QByteArray phrase = afterCode < 0 ? QByteArray() : trimmed(line.sliced(afterCode + 1)).toByteArray();
+    QByteArray phrase
+        = afterCode < 0 ? QByteArray() : trimSpaceOrTab(line.sliced(afterCode + 1)).toByteArray();
     for (char& c : phrase)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';

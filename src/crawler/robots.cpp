@@ -1,24 +1,12 @@
 #include "crawler/robots.h"
 
+#include "base/spacetab.h"
+
 #include <QString>
 
 namespace qb::crawler {
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimmed(QByteArrayView v)
-{
-    while (!v.isEmpty() && isSpace(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && isSpace(v.back()))
-        v.chop(1);
-    return v;
-}
 
 int hexValue(char c)
 {
@@ -106,8 +94,8 @@ bool keyAndValue(QByteArrayView line, QByteArrayView& key, QByteArrayView& value
     const qsizetype colon = line.indexOf(':');
     if (colon < 0)
         return false;
-    key = trimmed(line.first(colon));
-    value = trimmed(line.sliced(colon + 1));
+    key = trimSpaceOrTab(line.first(colon));
+    value = trimSpaceOrTab(line.sliced(colon + 1));
     return true;
 }
 
