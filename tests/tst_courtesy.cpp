@@ -205,7 +205,7 @@ private Q_SLOTS:
         // a.test's rules are in: 1.jpg is left out, 2.jpg goes; b.test's file is asked for.
         QCOMPARE(connectedHosts(w), (QStringList { "a.test" }));
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
-        QCOMPARE(collector::failReasonOf(w.collector, "http://a.test/p/1.jpg"), kRobotsExcluded);
+        QCOMPARE(textOf(collector::failReasonOf(w.collector, "http://a.test/p/1.jpg")), kRobotsExcluded);
         QCOMPARE(w.robotsFetcher.fetches.size(), 2u);
         w.robotsFetcher.onDone({ w.robotsFetcher.fetches[1].first, 404, {}, false });
         QCOMPARE(connectedHosts(w), (QStringList { "a.test", "b.test" }));

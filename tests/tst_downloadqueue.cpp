@@ -282,7 +282,7 @@ private Q_SLOTS:
         run.pump();
         run.fail(0); // pending retry on socket 0
         crawler::stopCrawl(run.w.crawler);
-        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Failed);
+        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stopped);
         QVERIFY(!run.w.fileTimer.armed());
 
         beginStoring(run.w.house);
@@ -370,7 +370,7 @@ private Q_SLOTS:
         crawler::stopCrawl(run.w.crawler);
         run.w.clock.advance(60000);
         QCOMPARE(run.w.sock(0).connects, 6);
-        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Failed);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stopped);
         for (int r = 2; r <= 4; ++r)
             QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
     }

@@ -5,6 +5,7 @@
 #include "app/house.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "base/failreason.h"
 #include "base/settings.h"
 #include "base/switches.h"
 #include "base/vocab.h"
@@ -72,7 +73,7 @@ struct ConsolePorts {
 void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
 {
     h.crawlerHooks.pageEnded
-        = [&report](const QString& url, const QString& failure) { report.pageEnded(url, failure); };
+        = [&report](const QString& url, const FailReason& failure) { report.pageEnded(url, textOf(failure)); };
     const auto showFile = h.collectorHooks.showFile;
     h.collectorHooks.showFile = [&h, &report, showFile](const QString& url, RowIcon icon) {
         showFile(url, icon);
@@ -84,9 +85,10 @@ void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
             report.fileStored(url, collector::localPathOf(h.s, url));
             break;
         case RowIcon::Failed:
-            report.fileFailed(url, collector::failReasonOf(h.collector, url));
+            report.fileFailed(url, textOf(collector::failReasonOf(h.collector, url)));
             break;
         case RowIcon::Waiting:
+        case RowIcon::Stopped: // not a failure: the next run goes on with it
             break;
         }
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failreason.h"
 #include "collector/attemptfile.h"
 #include "collector/collector.h"
 #include "collector/httpresponse.h"
@@ -92,7 +93,7 @@ struct State {
     int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
     bool batchOpen = false; // a batch has been queued and not yet closed or stopped
     // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.
-    QHash<QString, QString> failReasons;
+    QHash<QString, FailReason> failReasons;
     QSet<QString> sweptFolders; // folders of this run cleared of part files no attempt can resume
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
     qint64 stallTimerDue = 0; // the time on the clock the stall timer was armed for

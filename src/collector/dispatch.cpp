@@ -123,7 +123,7 @@ void serveDueRetries(Ctx& ctx, qint64 now)
             return;
         q.paused.erase(q.paused.begin() + static_cast<std::ptrdiff_t>(j));
         if (gate.refused)
-            excludeFile(ctx, i);
+            excludeFile(ctx, i, gate);
         else if (std::exchange(f.held, false))
             handTo(ctx, k, i);
         else
@@ -144,7 +144,7 @@ bool heldBack(Ctx& ctx, qint64 now)
     ++q.next;
     --q.waiting;
     if (gate.refused) {
-        excludeFile(ctx, i);
+        excludeFile(ctx, i, gate);
         return true;
     }
     f.state = FileState::Paused;
@@ -286,7 +286,7 @@ void stallTick(Ctx& ctx)
     const qint64 now = std::max(ctx.p.clock.nowMs(), st.stallTimerDue);
     for (int k = 0; k < kSocketCount; ++k)
         if (st.slot(k).busy && st.slot(k).deadlineMs <= now)
-            endAttempt(ctx, k, Outcome::of(Outcome::Kind::Failed));
+            endAttempt(ctx, k, Outcome::failed(FailReason::of(FailKind::Silent)));
     dispatchPass(ctx);
 }
 

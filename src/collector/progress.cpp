@@ -1,6 +1,10 @@
 #include "collector/progress.h"
 
+#include "collector/attemptsidecar.h"
 #include "collector/collectorstate.h"
+#include "collector/localname.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -44,9 +48,19 @@ std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url)
     return std::nullopt;
 }
 
-QString failReasonOf(const Ctx& ctx, const QString& url)
+FailReason failReasonOf(const Ctx& ctx, const QString& url)
 {
     return ctx.own.failReasons.value(url);
+}
+
+qint64 keptBytesOf(const Shared& s, const QString& url)
+{
+    const QString target = localPathOf(s, url);
+    if (target.isEmpty())
+        return 0;
+    const std::optional<PartInfo> info = readSidecar(sidecarPathOf(target));
+    const QFileInfo part(partPathOf(target));
+    return info && info->url == url && part.isFile() ? part.size() : 0;
 }
 
 SocketView socketView(const Ctx& ctx, int k)

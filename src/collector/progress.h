@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failreason.h"
 #include "collector/collector.h"
 
 #include <optional>
@@ -30,9 +31,12 @@ QString completionText(const Ctx& ctx, const QString& tail);
 
 // The transfer of that file while a socket carries it.
 std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url);
-// Why that file was given up ("HTTP 404 Not Found", or the text panel 1
-// showed), until it is tried again; empty otherwise.
-QString failReasonOf(const Ctx& ctx, const QString& url);
+// Why that file was given up, until it is tried again; FailKind::None otherwise.
+FailReason failReasonOf(const Ctx& ctx, const QString& url);
+
+// The bytes of the file kept beside it for a later attempt to go on from (a
+// part file whose sidecar names this URL); 0 when there are none.
+qint64 keptBytesOf(const Shared& s, const QString& url);
 
 // What socket k does.
 struct SocketView {

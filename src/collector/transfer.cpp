@@ -2,26 +2,20 @@
 
 #include "collector/filegate.h"
 
-#include "base/vocab.h"
 #include "collector/attemptfile.h"
+#include "collector/bodydecoder.h"
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
+#include "collector/localfault.h"
 #include "collector/stallwatch.h"
 #include "collector/transferresume.h"
-
-#include <QDir>
 
 #include <optional>
 
 namespace qb::collector {
 
 namespace {
-
-const QString kFolderUnwritable = QStringLiteral(u"格納フォルダに書き込めません: ");
-const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格納できません: ");
-const QString kReservedName = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
-const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
 
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
@@ -42,13 +36,20 @@ void dropConnection(Ctx& ctx, int k)
 // The local side cannot take the file: asking again would not change that.
 Outcome localFault(const Slot& slot, WriteFault fault)
 {
-    const QString& target = slot.attempt.targetPath;
-    if (fault == WriteFault::NoFileName)
-        return Outcome::givenUp(kNoFileName + slot.url);
-    if (fault == WriteFault::ReservedName)
-        return Outcome::givenUp(kReservedName + slot.url);
-    return Outcome::givenUp(
-        kFolderUnwritable + QDir::toNativeSeparators(target.left(target.lastIndexOf(u'/') + 1)));
+    return Outcome::givenUp(localFaultOf(fault, slot.attempt.faultErrno, slot.attempt.targetPath, slot.url));
+}
+
+// The body stopped short of its end: what came of what was announced.
+FailReason cutShort(const Slot& slot)
+{
+    return FailReason::cut(slot.reader.received, slot.reader.length);
+}
+
+// The server's status, when it refused the file.
+FailReason statusReason(const ResponseReader& r)
+{
+    const bool missing = r.status == 404 || r.status == 410;
+    return FailReason::of(missing ? FailKind::NotFound : FailKind::Status, statusText(r));
 }
 
 // The attempt's body is of no use, now or later: nothing of it stays, the
@@ -106,7 +107,7 @@ std::optional<Outcome> writeBody(Ctx& ctx, int k, QByteArrayView bytes, bool who
         if (start == BodyStart::Unknown)
             return std::nullopt;
         if (start == BodyStart::Page)
-            return givenUp(slot, Outcome::givenUp(kPageInstead + slot.url));
+            return givenUp(slot, Outcome::givenUp(FailReason::of(FailKind::PageInstead, slot.url)));
         if (hold) {
             held = std::exchange(slot.sniff, {});
             bytes = held;
@@ -122,7 +123,7 @@ std::optional<Outcome> decoded(Ctx& ctx, int k, const Decoded& d, bool whole)
 {
     if (d.error != DecodeError::None) {
         throwAwayBody(ctx.own.slot(k));
-        return Outcome::of(Outcome::Kind::Failed);
+        return Outcome::failed(FailReason::of(FailKind::Undecodable));
     }
     return writeBody(ctx, k, d.bytes, whole);
 }
@@ -148,7 +149,7 @@ Outcome startOver(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     if (slot.wire.startedOver)
-        return Outcome::of(Outcome::Kind::Failed);
+        return Outcome::failed(FailReason::of(FailKind::Garbled));
     throwAwayBody(slot);
     dropConnection(ctx, k);
     const Outcome o = startAttempt(ctx, k);
@@ -166,7 +167,9 @@ std::optional<Outcome> actOnHead(Ctx& ctx, int k)
     case HeadCall::Fail:
         break;
     }
-    return Outcome::of(Outcome::Kind::Failed);
+    // A coding we cannot undo, or an answer that does not fit what was asked.
+    const bool coded = !codingOf(ctx.own.slot(k).reader.head.contentEncoding);
+    return Outcome::failed(FailReason::of(coded ? FailKind::Undecodable : FailKind::Garbled));
 }
 
 // One block of the response, a view into the socket's kept buffer.
@@ -174,9 +177,11 @@ Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
 {
     Slot& slot = ctx.own.slot(k);
     ReadStep step = feedResponse(slot.reader, block);
+    bool cut = false; // the close ended what was not whole
     if (closed && step.verdict == Verdict::NeedMore) {
         const ReadStep end = closeResponse(slot.reader);
         step.verdict = end.verdict;
+        cut = end.verdict == Verdict::Fail;
     }
     if (step.headDone)
         if (const std::optional<Outcome> o = actOnHead(ctx, k))
@@ -196,14 +201,18 @@ Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
         const QString next = resolveLocation(slot.url, step.location);
         if (!next.isEmpty())
             slot.url = next;
-        return Outcome::of(Outcome::Kind::Hop);
+        return { Outcome::Kind::Hop, statusReason(slot.reader) };
     }
     case Verdict::GiveUp:
-        return givenUp(slot, Outcome::givenUp(msg::FileNotFound, statusText(slot.reader)));
+        return givenUp(slot, Outcome::givenUp(statusReason(slot.reader)));
     case Verdict::Fail:
-        return Outcome::of(Outcome::Kind::Failed);
+        break;
     }
-    return Outcome::of(Outcome::Kind::Failed);
+    if (cut)
+        return Outcome::failed(cutShort(slot));
+    if (slot.reader.status >= 300)
+        return Outcome::failed(statusReason(slot.reader));
+    return Outcome::failed(FailReason::of(FailKind::Garbled));
 }
 
 bool sameEndpoint(const Connection& c, const FileUrl& u)
@@ -270,7 +279,7 @@ Outcome startAttempt(Ctx& ctx, int k)
     slot.answered = false;
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
     if (!url) // no request can be made for it, now or later (another scheme, no host)
-        return Outcome::givenUp(msg::FileNotFound);
+        return Outcome::givenUp(FailReason::of(FailKind::NoRequest));
     prepareResume(ctx, k);
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
@@ -292,7 +301,7 @@ Outcome onConnected(Ctx& ctx, int k)
         return kGoing;
     const std::optional<FileUrl> url = parseFileUrl(ctx.own.slot(k).url);
     if (!url)
-        return Outcome::givenUp(msg::FileNotFound);
+        return Outcome::givenUp(FailReason::of(FailKind::NoRequest));
     sendRequest(ctx, k, *url);
     return kGoing;
 }
@@ -350,7 +359,8 @@ Outcome onError(Ctx& ctx, int k)
     }
     if (const std::optional<Outcome> again = resendOnFreshConnection(ctx, k))
         return *again;
-    return Outcome::of(Outcome::Kind::Failed);
+    // Cut once the answer began; before that, no way to the server.
+    return Outcome::failed(slot.answered ? cutShort(slot) : FailReason::of(FailKind::Unreachable));
 }
 
 void abandonAttempt(Ctx& ctx, int k)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failreason.h"
 #include "collector/collector.h"
 
 #include <QString>
@@ -19,16 +20,13 @@ struct Outcome {
         GivenUp, // no attempt would change it: the reason says why
     };
     Kind kind = Kind::Going;
-    QString reason; // GivenUp: panel 1's text
-    QString why; // GivenUp: what the file's rows keep, when it says more than the reason
+    FailReason reason; // Failed, GivenUp: why (a hop's is its status, should it be the last)
 
     bool ended() const { return kind != Kind::Going; }
 
-    static Outcome of(Kind k) { return { k, {}, {} }; }
-    static Outcome givenUp(const QString& reason, const QString& why = {})
-    {
-        return { Kind::GivenUp, reason, why };
-    }
+    static Outcome of(Kind k) { return { k, {} }; }
+    static Outcome failed(const FailReason& why) { return { Kind::Failed, why }; }
+    static Outcome givenUp(const FailReason& why) { return { Kind::GivenUp, why }; }
 };
 
 // Starts the current attempt of socket k: on the connection it holds open to

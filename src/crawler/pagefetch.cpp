@@ -116,7 +116,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
         p.commands.setEnabled(Command::FileAdd, true);
         s.clear(flag::rootFetchBusy);
         siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
+        ctx.hooks.pageEnded(r.url, FailReason::of(FailKind::SiteNotFound));
         return;
     }
 
@@ -133,7 +133,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
 
     if (s.table.count == 1 && ctx.own.pageNotFound) {
         siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
+        ctx.hooks.pageEnded(r.url, FailReason::of(FailKind::SiteNotFound));
         return;
     }
 
@@ -142,7 +142,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
     s.cur.crawlLevel = 1;
-    ctx.hooks.pageEnded(r.url, QString());
+    ctx.hooks.pageEnded(r.url, {});
 
     if (s.has(flag::autoMode)) {
         p.shell.setBusyPointer(true);
@@ -183,7 +183,7 @@ void linkPage(Ctx& ctx, const FetchReport& r)
 
     if (stopped(s))
         return;
-    ctx.hooks.pageEnded(r.url, QString());
+    ctx.hooks.pageEnded(r.url, {});
     finishCrawlStep(ctx);
     p.shell.setBusyPointer(false);
     // Pages come one after another: a turn of the window between two of
