@@ -155,7 +155,8 @@ private Q_SLOTS:
                           "Found \r\nContent-Length: 0\r\n\r\n");
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
         QVERIFY(run.lastMessage().endsWith(u"個の取得を完了しました"));
-        QVERIFY2(tip().endsWith(u'\n' + why + QStringLiteral(u"HTTP 404 Not Found（ファイルが見つかりません）")),
+        QVERIFY2(
+            tip().endsWith(u'\n' + why + QStringLiteral(u"HTTP 404 Not Found（ファイルが見つかりません）")),
             qPrintable(tip()));
 
         // Stopped on its next attempt, it was not refused: no reason, and nothing kept.
@@ -163,12 +164,13 @@ private Q_SLOTS:
         crawler::stopCrawl(w.crawler);
         QCOMPARE(w.list.rowIcon(1), RowIcon::Stopped);
         QVERIFY2(!tip().contains(why), qPrintable(tip()));
-        QVERIFY2(tip().endsWith(QStringLiteral(u"\n停止しました： 次の格納で最初から取得します")), qPrintable(tip()));
+        QVERIFY2(tip().endsWith(QStringLiteral(u"\n停止しました： 次の格納で最初から取得します")),
+            qPrintable(tip()));
         beginStoring(w.house);
         run.fail(0);
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
-        QVERIFY2(
-            tip().endsWith(u'\n' + why + QStringLiteral(u"サーバーに接続できませんでした")), qPrintable(tip()));
+        QVERIFY2(tip().endsWith(u'\n' + why + QStringLiteral(u"サーバーに接続できませんでした")),
+            qPrintable(tip()));
 
         clearRows(w.s.rows, w.list);
         run.add({ QStringLiteral("http://h.test/a.jpg") });

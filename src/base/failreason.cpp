@@ -40,10 +40,11 @@ QString textOf(const FailReason& r)
     case FailKind::Status:
         return r.detail;
     case FailKind::Cut: {
-        QString text = QStringLiteral(u"転送が途中で切れました（") + bytesText(std::max<qint64>(r.had, 0));
+        const QLocale ja(QLocale::Japanese);
+        QString text = QStringLiteral(u"転送が途中で切れました（") + ja.toString(std::max<qint64>(r.had, 0));
         if (r.announced >= 0)
-            text += QStringLiteral(" / ") + bytesText(r.announced);
-        return text + u'）';
+            text += QStringLiteral(" / ") + ja.toString(r.announced);
+        return text + QStringLiteral(u" バイト）");
     }
     case FailKind::Undecodable:
         return QStringLiteral(u"圧縮を解けませんでした");
@@ -62,7 +63,7 @@ QString textOf(const FailReason& r)
     case FailKind::ReservedName:
         return QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ") + r.detail;
     case FailKind::DiskFull:
-        return localText(QStringLiteral(u"ディスクの空きがありません"), r.detail);
+        return localText(QStringLiteral(u"空き容量が足りません"), r.detail);
     case FailKind::NameTooLong:
         return localText(QStringLiteral(u"名前がファイルシステムには長すぎます"), r.detail);
     case FailKind::NoPermission:

@@ -20,10 +20,10 @@ enum class FailKind {
     PageInstead, // a web page came where a file was asked for; detail: the URL
     NoFileName, // the URL names a folder; detail: the URL
     ReservedName, // the URL's name is that of our own part files; detail: the URL
-    DiskFull, // no room (or over the size a file may have); detail: the folder
+    DiskFull, // no room, or past the size a file may have there; detail: the folder
     NameTooLong, // a name longer than the file system takes; detail: the path
     NoPermission, // the folder may not be written; detail: the folder
-    NotAFolder, // a plain file stands where a folder must be; detail: the folder
+    NotAFolder, // a plain file stands where a folder must be; detail: that file
     FolderInTheWay, // a folder stands where the file must go; detail: the file's path
     Unwritable, // any other local fault; detail: the folder
     RobotsExcluded, // robots.txt forbids it

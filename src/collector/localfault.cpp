@@ -1,8 +1,28 @@
 #include "collector/localfault.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace qb::collector {
+
+namespace {
+
+// The plain file that stands where a level of the folder must be; the folder when none is found.
+QString blockerOf(const QString& folder)
+{
+    QString at = folder;
+    while (at.endsWith(u'/'))
+        at.chop(1);
+    for (; !at.isEmpty(); at = at.left(at.lastIndexOf(u'/'))) {
+        const QFileInfo level(at);
+        if (level.exists() || level.isSymLink())
+            return level.isDir() ? folder : at;
+    }
+    return folder;
+}
+
+} // namespace
 
 FailReason localFaultOf(WriteFault fault, int err, const QString& target, const QString& url)
 {
@@ -31,7 +51,7 @@ FailReason localFaultOf(WriteFault fault, int err, const QString& target, const 
     case EROFS:
         return FailReason::of(FailKind::NoPermission, folder);
     case ENOTDIR:
-        return FailReason::of(FailKind::NotAFolder, folder);
+        return FailReason::of(FailKind::NotAFolder, blockerOf(folder));
     case EISDIR:
         return FailReason::of(FailKind::FolderInTheWay, target);
     default:
