@@ -72,8 +72,9 @@ struct ConsolePorts {
 // Every page, file and box the crawl shows is told to the report as well.
 void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
 {
-    h.crawlerHooks.pageEnded
-        = [&report](const QString& url, const FailReason& failure) { report.pageEnded(url, textOf(failure)); };
+    h.crawlerHooks.pageEnded = [&report](const QString& url, const FailReason& failure) {
+        report.pageEnded(url, textOf(failure));
+    };
     const auto showFile = h.collectorHooks.showFile;
     h.collectorHooks.showFile = [&h, &report, showFile](const QString& url, RowIcon icon) {
         showFile(url, icon);

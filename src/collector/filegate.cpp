@@ -34,7 +34,8 @@ void notePaced(Ctx& ctx, const QString& url, qint64 now)
 
 void excludeFile(Ctx& ctx, std::size_t i, const Gate& gate)
 {
-    const FailReason why = FailReason::of(gate.unread ? FailKind::RobotsUnreadable : FailKind::RobotsExcluded);
+    const FailReason why
+        = FailReason::of(gate.unread ? FailKind::RobotsUnreadable : FailKind::RobotsExcluded);
     State& st = ctx.own;
     QueuedFile& f = st.queue.files[i];
     f.state = FileState::GivenUp;

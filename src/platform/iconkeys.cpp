@@ -6,9 +6,8 @@ namespace qb::icons {
 
 namespace {
 
-constexpr std::array kRowIcons {
-    RowIcon::Waiting, RowIcon::Travelling, RowIcon::Stored, RowIcon::Failed, RowIcon::Stopped
-};
+constexpr std::array kRowIcons { RowIcon::Waiting, RowIcon::Travelling, RowIcon::Stored, RowIcon::Failed,
+    RowIcon::Stopped };
 constexpr std::array kNodeIcons { NodeIcon::OpenFetching, NodeIcon::OpenScanned, NodeIcon::Fetching,
     NodeIcon::Scanned, NodeIcon::Found, NodeIcon::Failed };
 
