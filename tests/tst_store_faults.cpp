@@ -6,6 +6,7 @@
 #include "app/storing.h"
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
+#include "collector/localfault.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
 #include "compress.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <optional>
 
 using namespace qb;
@@ -135,7 +137,51 @@ class TestStoreFaults : public QObject {
 private slots:
     void run_data();
     void run();
+    void localFaultNamesItsCause_data();
+    void localFaultNamesItsCause();
 };
+
+// The system's error numbers a write step may come back with, and what each
+// tells the user. No permission cannot be had for real as root (the folder
+// rows above are the ones root meets), so its numbers are named here.
+void TestStoreFaults::localFaultNamesItsCause_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("text");
+    const QString head = QStringLiteral(u"格納フォルダに書き込めません");
+    const int open = static_cast<int>(collector::WriteFault::CannotOpen);
+    const int write = static_cast<int>(collector::WriteFault::CannotWrite);
+    const int commit = static_cast<int>(collector::WriteFault::CannotCommit);
+    QTest::newRow("no permission") << open << EACCES
+                                   << head + QStringLiteral(u"（書き込む権限がありません）: /s/d/");
+    QTest::newRow("not permitted") << open << EPERM
+                                   << head + QStringLiteral(u"（書き込む権限がありません）: /s/d/");
+    QTest::newRow("read-only file system")
+        << open << EROFS << head + QStringLiteral(u"（書き込む権限がありません）: /s/d/");
+    QTest::newRow("no room") << write << ENOSPC << head + QStringLiteral(u"（空き容量が足りません）: /s/d/");
+    QTest::newRow("over the quota") << write << EDQUOT
+                                    << head + QStringLiteral(u"（空き容量が足りません）: /s/d/");
+    QTest::newRow("name too long") << commit << ENAMETOOLONG
+                                   << head
+            + QStringLiteral(u"（名前がファイルシステムには長すぎます）: /s/d/f.jpg");
+    QTest::newRow("a folder in the way")
+        << commit << EISDIR
+        << head + QStringLiteral(u"（ファイルの場所に同じ名前のフォルダがあります）: /s/d/f.jpg");
+    QTest::newRow("another fault") << write << EIO << head + QStringLiteral(": /s/d/");
+    QTest::newRow("no file name") << static_cast<int>(collector::WriteFault::NoFileName) << 0
+                                  << QStringLiteral(u"ファイル名のないURLは格納できません: http://h/d/");
+}
+
+void TestStoreFaults::localFaultNamesItsCause()
+{
+    QFETCH(int, fault);
+    QFETCH(int, err);
+    QFETCH(QString, text);
+    const FailReason why = collector::localFaultOf(static_cast<collector::WriteFault>(fault), err,
+        QStringLiteral("/s/d/f.jpg"), QStringLiteral("http://h/d/"));
+    QCOMPARE(textOf(why), text);
+}
 
 void TestStoreFaults::run_data()
 {
