@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <utility>
 #include <vector>
 
 // The collector's own state. Only src/collector includes this header; every
@@ -84,8 +86,20 @@ struct FileQueue {
     int waiting = 0; // files not handed out yet
 };
 
+// The bytes of the batch as they come, for its speed and the time it has left.
+struct ByteMeter {
+    qint64 bytes = 0; // body bytes received in this batch, every attempt's
+    qint64 storedBytes = 0; // of them, the bodies of the files stored whole
+    int storedFiles = 0;
+    // (time on the clock, bytes) over the last seconds, one per quarter second.
+    std::deque<std::pair<qint64, qint64>> samples;
+    qint64 shownMs = -1; // when the bytes were last shown; -1 = not yet
+    QString fetching; // the count panel 1 shows while files travel ("3/12番目の...")
+};
+
 struct State {
     FileQueue queue;
+    ByteMeter meter;
     std::array<Slot, kSocketCount> socketSlots;
     int runDone = 0; // files stored in this batch
     int storedTotal = 0; // files stored since the store command or the crawl began

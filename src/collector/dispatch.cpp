@@ -94,8 +94,8 @@ void handTo(Ctx& ctx, int k, std::size_t i)
     ctx.hooks.showFile(f.file.url, RowIcon::Travelling);
     ctx.p.commands.setEnabled(Command::FileSave, false);
     ctx.p.commands.setEnabled(Command::FileAdd, false);
-    ctx.p.status.setText(
-        panel::Message, QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching);
+    ctx.own.meter.fetching = QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching;
+    ctx.p.status.setText(panel::Message, ctx.own.meter.fetching);
     launch(ctx, k, i, f.file.url);
 }
 

@@ -16,7 +16,22 @@ struct BatchProgress {
     bool running = false;
 };
 BatchProgress batchProgress(const Ctx& ctx);
-// After any event of the storing side: the batch's progress, while it runs.
+
+// The batch's bytes while files travel, on the clock port's time.
+struct ByteProgress {
+    qint64 bytes = 0; // body bytes received so far
+    qint64 perSecond = -1; // over the last few seconds; -1 = not known yet
+    qint64 secondsLeft = -1; // an estimate from the speed and the lengths known; -1 = none
+};
+ByteProgress byteProgress(const Ctx& ctx);
+// "1.2 MB　350.0 KB/秒　残り 約20秒": what is known of it.
+QString byteProgressText(const ByteProgress& b);
+// "12 バイト", "3.4 KB", "1.2 MB", "2.0 GB".
+QString sizeText(qint64 bytes);
+
+// After any event of the storing side: the batch's progress, while it runs;
+// while files travel, panel 1 and the bar's note add its bytes, speed and
+// time left to the count, twice a second at most.
 void showStoringProgress(Ctx& ctx);
 
 // The run's counts.

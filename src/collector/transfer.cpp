@@ -87,6 +87,8 @@ Outcome stored(Ctx& ctx, int k)
         return givenUp(slot, localFault(slot, f));
     if (!keep)
         dropConnection(ctx, k);
+    ctx.own.meter.storedBytes += slot.reader.received;
+    ++ctx.own.meter.storedFiles;
     resetAnswer(slot);
     return Outcome::of(Outcome::Kind::Stored);
 }
@@ -186,9 +188,11 @@ Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
     if (step.headDone)
         if (const std::optional<Outcome> o = actOnHead(ctx, k))
             return *o;
-    for (const QByteArrayView piece : step.body)
+    for (const QByteArrayView piece : step.body) {
+        ctx.own.meter.bytes += piece.size();
         if (const std::optional<Outcome> o = takeBody(ctx, k, piece))
             return *o;
+    }
     if (step.verdict == Verdict::Complete)
         if (const std::optional<Outcome> o = finishBody(ctx, k))
             return *o;
