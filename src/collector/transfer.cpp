@@ -118,26 +118,36 @@ std::optional<Outcome> writeBody(Ctx& ctx, int k, QByteArrayView bytes, bool who
 }
 
 // A body that does not decode was not sent whole: a failed attempt.
-std::optional<Outcome> decoded(Ctx& ctx, int k, const Decoded& d, bool whole)
+std::optional<Outcome> undecodable(Ctx& ctx, int k)
 {
-    if (d.error != DecodeError::None) {
-        throwAwayBody(ctx.own.slot(k));
-        return Outcome::of(Outcome::Kind::Failed);
-    }
-    return writeBody(ctx, k, d.bytes, whole);
+    throwAwayBody(ctx.own.slot(k));
+    return Outcome::of(Outcome::Kind::Failed);
 }
 
+// A coded body's bytes go to the file as they are decoded, a piece at a
+// time: however far one block inflates, it is never held whole.
 std::optional<Outcome> takeBody(Ctx& ctx, int k, QByteArrayView piece)
 {
-    if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
-        return decoded(ctx, k, dec->feed(piece), false);
-    return writeBody(ctx, k, piece, false);
+    BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get();
+    if (!dec)
+        return writeBody(ctx, k, piece, false);
+    std::optional<Outcome> o;
+    const DecodeError e = dec->feed(piece, [&](QByteArrayView bytes) {
+        o = writeBody(ctx, k, bytes, false);
+        return !o;
+    });
+    if (o)
+        return o;
+    if (e != DecodeError::None)
+        return undecodable(ctx, k);
+    return std::nullopt;
 }
 
 std::optional<Outcome> finishBody(Ctx& ctx, int k)
 {
     if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
-        return decoded(ctx, k, dec->finish(), true);
+        if (dec->finish().error != DecodeError::None)
+            return undecodable(ctx, k);
     return writeBody(ctx, k, {}, true);
 }
 
