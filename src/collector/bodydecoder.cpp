@@ -2,6 +2,8 @@
 
 #include "base/spacetab.h"
 
+#include <QString>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -41,6 +43,21 @@ std::optional<Coding> codingOf(QByteArrayView value)
     if (is(value, "deflate"))
         return Coding::Deflate;
     return std::nullopt;
+}
+
+std::optional<Coding> codingToUndo(QStringView url, QByteArrayView value)
+{
+    for (const QChar cut : { QChar(u'?'), QChar(u'#') })
+        if (const qsizetype at = url.indexOf(cut); at >= 0)
+            url = url.first(at);
+    const auto named
+        = [url](const char* suffix) { return url.endsWith(QLatin1StringView(suffix), Qt::CaseInsensitive); };
+    value = trimSpaceOrTab(value);
+    if ((is(value, "gzip") || is(value, "x-gzip")) && (named(".gz") || named(".tgz")))
+        return Coding::Identity;
+    if ((is(value, "compress") || is(value, "x-compress")) && named(".z"))
+        return Coding::Identity;
+    return codingOf(value);
 }
 
 struct BodyDecoder::Stream {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,11 @@ enum class Coding { Identity, Gzip, Deflate };
 // "x-gzip"), "deflate", in any case. No value for any other coding, or for a
 // list of several.
 std::optional<Coding> codingOf(QByteArrayView contentEncoding);
+
+// The coding to undo for a body of the file url names: none for an archive
+// sent in its own coding (a ".gz" or ".tgz" as gzip, a ".Z" as compress),
+// whose bytes as sent are the file; else what codingOf says.
+std::optional<Coding> codingToUndo(QStringView url, QByteArrayView contentEncoding);
 
 enum class DecodeError {
     None,

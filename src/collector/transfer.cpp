@@ -11,6 +11,7 @@
 #include "collector/transferresume.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <optional>
 
@@ -78,9 +79,19 @@ void resetAnswer(Slot& slot)
     w.decoder.reset();
 }
 
+// The body is whole, but the file is only once it has the size announced for
+// it: a 206 may bring one piece of the rest, which stays in the part for the
+// next attempt to ask for what is left.
 Outcome stored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    if (const qint64 total = slot.attempt.info.total; total >= 0) {
+        const qint64 size = slot.attempt.file ? slot.attempt.file->size() : 0;
+        if (size > total)
+            throwAwayBody(slot); // more than the whole: none of it can be trusted
+        if (size != total)
+            return Outcome::of(Outcome::Kind::Failed);
+    }
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
@@ -153,13 +164,17 @@ std::optional<Outcome> finishBody(Ctx& ctx, int k)
 
 // The answer does not fit the kept part: that goes, and the whole file is
 // asked for at once on a new connection (the answer's body is still coming).
-// No attempt is used up: the server answered.
+// That request is the file's next attempt, when it has one left.
 Outcome startOver(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     if (slot.wire.startedOver)
         return Outcome::of(Outcome::Kind::Failed);
     throwAwayBody(slot);
+    QueuedFile& f = ctx.own.fileOf(k);
+    if (f.retry >= ctx.s.opt.retry)
+        return Outcome::of(Outcome::Kind::Failed);
+    ++f.retry;
     dropConnection(ctx, k);
     const Outcome o = startAttempt(ctx, k);
     slot.wire.startedOver = true;
