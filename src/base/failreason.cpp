@@ -50,6 +50,8 @@ QString textOf(const FailReason& r)
         return QStringLiteral(u"圧縮を解けませんでした");
     case FailKind::Garbled:
         return QStringLiteral(u"サーバーの応答を読めませんでした");
+    case FailKind::Mismatch:
+        return QStringLiteral(u"サーバーの応答が要求に合いませんでした");
     case FailKind::Unreachable:
         return QStringLiteral(u"サーバーに接続できませんでした");
     case FailKind::Silent:

@@ -14,6 +14,7 @@ enum class FailKind {
     Cut, // the body stopped short: had of announced bytes (-1 = none announced)
     Undecodable, // the body's compression could not be undone
     Garbled, // the answer was not the HTTP it must be (a bad chunk, no status line)
+    Mismatch, // the answer does not fit what was asked (a range that is not the rest of the part)
     Unreachable, // no connection could be made (refused, unknown name, TLS)
     Silent, // the server stopped answering for the watchdog's span
     NoRequest, // no request can be made for the URL (another scheme, no host)
