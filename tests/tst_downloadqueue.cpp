@@ -292,7 +292,7 @@ private Q_SLOTS:
         w.clock.advance(1000);
         w.sock(0).deliver(QByteArray(2000, 'b'));
         const QString note
-            = QStringLiteral(u"3.9 KB\u30002.0 KB/秒\u3000残り 約13秒"); // (6000 + 2 × 10000) / 2000
+            = QStringLiteral(u"3.9 KB\u3000残り 約13秒\u30002.0 KB/秒"); // (6000 + 2 × 10000) / 2000
         QCOMPARE(w.shell.note, note);
         QCOMPARE(run.lastMessage(), QStringLiteral(u"1/3番目のファイルを取得しています\u3000") + note);
         QCOMPARE(w.shell.bar, (std::pair<qint64, qint64> { 0, 3 })); // the bar still counts files
@@ -320,10 +320,11 @@ private Q_SLOTS:
         QCOMPARE(collector::sizeText(1023), QStringLiteral(u"1023 バイト"));
         QCOMPARE(collector::sizeText(1536), QStringLiteral("1.5 KB"));
         QCOMPARE(collector::sizeText(5 * 1024 * 1024), QStringLiteral("5.0 MB"));
+        QCOMPARE(collector::sizeText(839 * 1024 + 900), QStringLiteral("840 KB"));
         QCOMPARE(collector::byteProgressText({ 2048, 512, 3725 }),
-            QStringLiteral(u"2.0 KB\u3000512 バイト/秒\u3000残り 約1時間2分"));
+            QStringLiteral(u"2.0 KB\u3000残り 約1時間2分\u3000512 バイト/秒"));
         QCOMPARE(collector::byteProgressText({ 2048, 512, 75 }),
-            QStringLiteral(u"2.0 KB\u3000512 バイト/秒\u3000残り 約1分15秒"));
+            QStringLiteral(u"2.0 KB\u3000残り 約1分15秒\u3000512 バイト/秒"));
         QCOMPARE(collector::byteProgressText({ 10, 0, -1 }), QStringLiteral(u"10 バイト\u30000 バイト/秒"));
     }
 

@@ -93,7 +93,8 @@ QString sizeText(qint64 bytes)
         v /= 1024.0;
         ++u;
     }
-    return QString::number(v, 'f', 1) + u' ' + QLatin1String(units[u]);
+    // Three figures are enough to read at a glance, and fit panel 1.
+    return QString::number(v, 'f', v < 100.0 ? 1 : 0) + u' ' + QLatin1String(units[u]);
 }
 
 ByteProgress byteProgress(const Ctx& ctx)
@@ -117,11 +118,12 @@ ByteProgress byteProgress(const Ctx& ctx)
 QString byteProgressText(const ByteProgress& b)
 {
     const QString gap = QStringLiteral(u"\u3000");
+    // The time left before the speed: panel 1 cuts a long text at its end.
     QString text = sizeText(b.bytes);
-    if (b.perSecond >= 0)
-        text += gap + sizeText(b.perSecond) + QStringLiteral(u"/秒");
     if (b.secondsLeft >= 0)
         text += gap + QStringLiteral(u"残り 約") + durationText(b.secondsLeft);
+    if (b.perSecond >= 0)
+        text += gap + sizeText(b.perSecond) + QStringLiteral(u"/秒");
     return text;
 }
 

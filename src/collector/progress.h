@@ -24,7 +24,7 @@ struct ByteProgress {
     qint64 secondsLeft = -1; // an estimate from the speed and the lengths known; -1 = none
 };
 ByteProgress byteProgress(const Ctx& ctx);
-// "1.2 MB　350.0 KB/秒　残り 約20秒": what is known of it.
+// "1.2 MB　残り 約20秒　350 KB/秒": what is known of it.
 QString byteProgressText(const ByteProgress& b);
 // "12 バイト", "3.4 KB", "1.2 MB", "2.0 GB".
 QString sizeText(qint64 bytes);
