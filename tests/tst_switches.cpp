@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(w.commands.isEnabled(Command::FileBegin), rows);
         QVERIFY(std::none_of(
             w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
-        QCOMPARE(w.s.table.links[2].ticked, 1); // page ticks are the tree's
+        QCOMPARE(w.s.table.links[2].ticked, rows ? 0 : 1);
         QCOMPARE(w.views.own.listSortToggle, 1);
     }
 };

@@ -41,8 +41,10 @@ void showListChecks(Ctx& ctx)
     untickRows(ctx.s.rows);
     p.list.setCheckBoxes(true);
     p.tree.setCheckBoxes(false);
-    if (!ctx.s.rows.isEmpty())
-        p.commands.setEnabled(Command::FileBegin, true);
+    if (ctx.s.rows.isEmpty())
+        return;
+    clearPageTicks(ctx.s);
+    p.commands.setEnabled(Command::FileBegin, true);
 }
 
 } // namespace
