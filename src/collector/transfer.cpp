@@ -7,10 +7,12 @@
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
+#include "collector/samename.h"
 #include "collector/stallwatch.h"
 #include "collector/transferresume.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -78,12 +80,19 @@ void resetAnswer(Slot& slot)
     w.decoder.reset();
 }
 
+void noteOnDisk(Ctx& ctx, const Slot& slot, const QString& path, StoredFile::How how)
+{
+    ctx.own.storedFiles.insert(slot.entryUrl, StoredFile { path, QFileInfo(path).size(), how });
+}
+
 Outcome stored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
+    noteOnDisk(ctx, slot, slot.attempt.targetPath,
+        slot.attempt.storeAs.isEmpty() ? StoredFile::How::Fetched : StoredFile::How::Renamed);
     if (!keep)
         dropConnection(ctx, k);
     resetAnswer(slot);
@@ -156,11 +165,34 @@ Outcome startOver(Ctx& ctx, int k)
     return o;
 }
 
+// The URL's name was taken as the attempt began: the file there is this one
+// when the sizes agree (or the server names none), else the body goes beside
+// it under a numbered name.
+std::optional<Outcome> judgeSameName(Ctx& ctx, int k)
+{
+    Slot& slot = ctx.own.slot(k);
+    const int code = slot.reader.status;
+    if (!slot.checking || code < 200 || code >= 300)
+        return std::nullopt;
+    const HeadInfo& h = slot.reader.head;
+    // A coded or chunked body's size on disk is not known before it is whole.
+    const bool sized = code == 200 && !slot.wire.decoder && !h.chunked && !h.otherCoding;
+    const NameCall call = nameFor(slot.attempt.targetPath, sized ? h.length : -1);
+    if (call.path.isEmpty())
+        return givenUp(slot, localFault(slot, WriteFault::CannotOpen));
+    if (call.onDisk) {
+        noteOnDisk(ctx, slot, call.path, StoredFile::How::Found);
+        return Outcome::of(Outcome::Kind::OnDisk);
+    }
+    slot.attempt.storeAs = call.path;
+    return std::nullopt;
+}
+
 std::optional<Outcome> actOnHead(Ctx& ctx, int k)
 {
     switch (judgeHead(ctx, k)) {
     case HeadCall::ReadOn:
-        return std::nullopt;
+        return judgeSameName(ctx, k);
     case HeadCall::StartOver:
         return startOver(ctx, k);
     case HeadCall::Fail:
@@ -271,7 +303,15 @@ Outcome startAttempt(Ctx& ctx, int k)
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
     if (!url) // no request can be made for it, now or later (another scheme, no host)
         return Outcome::givenUp(msg::FileNotFound);
+    slot.attempt.storeAs.clear();
     prepareResume(ctx, k);
+    // A part kept under a taken name is not this file's: the whole is asked for.
+    slot.checking = nameTaken(slot.attempt.targetPath);
+    if (slot.checking) {
+        slot.wire.ask.reset();
+        slot.wire.askTotal = -1;
+        slot.attempt.keepable = false;
+    }
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
     transferAlive(ctx, k);
