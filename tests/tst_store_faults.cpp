@@ -340,6 +340,20 @@ void TestStoreFaults::run_data()
         QTest::newRow("redirect to a file on disk") << c;
     }
     {
+        // A small body of a file found on disk is read out: the connection asks for the next
+        // file; a large one costs its connection.
+        Case c;
+        c.multi = 1;
+        const QByteArray large = test::bytesOf(100000, 4);
+        c.before = { { "f/1.bin", small }, { "f/2.bin", large } };
+        c.served = { { "/f/1.bin", { kept(test::bytesOf(5000, 5)) } }, { "/f/2.bin", { kept(large) } },
+            { "/f/3.bin", { kept(small) } } };
+        c.listed = { stored("/f/1.bin", small), stored("/f/2.bin", large), stored("/f/3.bin", small) };
+        c.hits = { { "/f/1.bin", 1 }, { "/f/2.bin", 1 }, { "/f/3.bin", 1 } };
+        c.connections = 2;
+        QTest::newRow("files found on disk and the kept-alive connection") << c;
+    }
+    {
         Case c;
         c.served = { { "/a/../../../up.bin", { TestServer::ok(body) } },
             { "/%2e%2e/%2E%2e/.%2E/enc.bin", { TestServer::ok(small) } },

@@ -103,8 +103,6 @@ void endAttempt(Ctx& ctx, int k, const Outcome& o)
         giveUpFile(ctx, k, o.reason, o.why);
         return;
     case Outcome::Kind::OnDisk:
-        // The rest of the body is not wanted: the connection goes with it.
-        abandonAttempt(ctx, k);
         fileFound(ctx, k);
         return;
     }

@@ -46,6 +46,7 @@ struct Slot {
     // A file of the URL's name was on disk as the attempt began: the size
     // the answer announces tells whether it is this one.
     bool checking = false;
+    bool dropBody = false; // it is: the rest of the answer is read and dropped
     QByteArray sniff; // the body's first bytes, held until their kind is known
     Wire wire;
 };

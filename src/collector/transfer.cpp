@@ -25,6 +25,10 @@ const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格�
 const QString kReservedName = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
 
+// A found file's body up to this size is read to its end and dropped, so that
+// the connection can ask for the next file; a longer one costs the connection.
+constexpr qint64 kDropBodyBytes = 64 * 1024;
+
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
 
@@ -85,6 +89,16 @@ void noteOnDisk(Ctx& ctx, const Slot& slot, const QString& path, StoredFile::How
     ctx.own.storedFiles.insert(slot.entryUrl, StoredFile { path, QFileInfo(path).size(), how });
 }
 
+// The body of a file found on disk has been read to its end.
+Outcome bodyDropped(Ctx& ctx, int k)
+{
+    Slot& slot = ctx.own.slot(k);
+    if (!slot.reader.reusable)
+        dropConnection(ctx, k);
+    resetAnswer(slot);
+    return Outcome::of(Outcome::Kind::OnDisk);
+}
+
 Outcome stored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
@@ -138,6 +152,8 @@ std::optional<Outcome> decoded(Ctx& ctx, int k, const Decoded& d, bool whole)
 
 std::optional<Outcome> takeBody(Ctx& ctx, int k, QByteArrayView piece)
 {
+    if (ctx.own.slot(k).dropBody)
+        return std::nullopt;
     if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
         return decoded(ctx, k, dec->feed(piece), false);
     return writeBody(ctx, k, piece, false);
@@ -145,6 +161,8 @@ std::optional<Outcome> takeBody(Ctx& ctx, int k, QByteArrayView piece)
 
 std::optional<Outcome> finishBody(Ctx& ctx, int k)
 {
+    if (ctx.own.slot(k).dropBody)
+        return std::nullopt;
     if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
         return decoded(ctx, k, dec->finish(), true);
     return writeBody(ctx, k, {}, true);
@@ -182,6 +200,12 @@ std::optional<Outcome> judgeSameName(Ctx& ctx, int k)
         return givenUp(slot, localFault(slot, WriteFault::CannotOpen));
     if (call.onDisk) {
         noteOnDisk(ctx, slot, call.path, StoredFile::How::Found);
+        if (slot.reader.reusable && h.length >= 0 && h.length <= kDropBodyBytes) {
+            slot.dropBody = true;
+            return std::nullopt;
+        }
+        dropConnection(ctx, k);
+        resetAnswer(slot);
         return Outcome::of(Outcome::Kind::OnDisk);
     }
     slot.attempt.storeAs = call.path;
@@ -223,7 +247,7 @@ Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
     case Verdict::NeedMore:
         return kGoing;
     case Verdict::Complete:
-        return stored(ctx, k);
+        return slot.dropBody ? bodyDropped(ctx, k) : stored(ctx, k);
     case Verdict::Redirect: {
         const QString next = resolveLocation(slot.url, step.location);
         if (!next.isEmpty())
@@ -304,6 +328,7 @@ Outcome startAttempt(Ctx& ctx, int k)
     if (!url) // no request can be made for it, now or later (another scheme, no host)
         return Outcome::givenUp(msg::FileNotFound);
     slot.attempt.storeAs.clear();
+    slot.dropBody = false;
     prepareResume(ctx, k);
     // A part kept under a taken name is not this file's: the whole is asked for.
     slot.checking = nameTaken(slot.attempt.targetPath);
@@ -352,7 +377,8 @@ Outcome onData(Ctx& ctx, int k)
     if (!answered)
         return kGoing;
     // Bytes past a whole answer answer nothing we asked either.
-    if (o.kind == Outcome::Kind::Stored && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
+    const bool whole = o.kind == Outcome::Kind::Stored || o.kind == Outcome::Kind::OnDisk;
+    if (whole && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
         dropConnection(ctx, k);
     if (!o.ended())
         transferAlive(ctx, k);
