@@ -81,8 +81,9 @@ private Q_SLOTS:
         const QString stored = collector::localPathOf(w.s, kTop + "p2/d.jpg");
         QVERIFY(QDir().mkpath(QFileInfo(stored).absolutePath()));
         QVERIFY(test::writeFile(stored, "jpg"));
-        // A folder under a file's name is no stored file.
+        // A folder under a file's name is no stored file, nor is a file of no bytes.
         QVERIFY(QDir().mkpath(collector::localPathOf(w.s, kTop + "p2/e.jpg")));
+        QVERIFY(test::writeFile(collector::localPathOf(w.s, kTop + "a.jpg"), ""));
         const auto icons = [&w] {
             QStringList out;
             for (const auto& r : w.list.rows)

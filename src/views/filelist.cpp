@@ -24,8 +24,12 @@ RowId listFile(Ctx& ctx, const LinkRecord& r)
     if (ctx.hooks.transferOf(r.url))
         icon = RowIcon::Travelling;
     else if (!ctx.s.str.storeFolder.isEmpty())
-        if (const QString path = ctx.hooks.pathOf(ctx.s, r.url); !path.isEmpty() && QFileInfo(path).isFile())
-            icon = RowIcon::Stored;
+        // A file of no bytes is a leftover a run may replace, not a stored file.
+        if (const QString path = ctx.hooks.pathOf(ctx.s, r.url); !path.isEmpty()) {
+            const QFileInfo f(path);
+            if (f.isFile() && f.size() > 0)
+                icon = RowIcon::Stored;
+        }
     return addRow(ctx.s.rows, ctx.p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url, icon);
 }
 
