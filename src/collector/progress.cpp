@@ -149,7 +149,7 @@ void showStoringProgress(Ctx& ctx)
 
 Tally tally(const Ctx& ctx)
 {
-    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal };
+    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal, ctx.own.duplicates };
 }
 
 QString completionText(const Ctx& ctx, const QString& tail)
@@ -179,6 +179,25 @@ qint64 keptBytesOf(const Shared& s, const QString& url)
     const std::optional<PartInfo> info = readSidecar(sidecarPathOf(target));
     const QFileInfo part(partPathOf(target));
     return info && info->url == url && part.isFile() ? part.size() : 0;
+}
+
+std::optional<StoredFile> storedFileOf(const Ctx& ctx, const QString& url)
+{
+    const auto it = ctx.own.storedFiles.constFind(url);
+    if (it == ctx.own.storedFiles.constEnd())
+        return std::nullopt;
+    // Moved or replaced since: the run no longer knows it.
+    const QFileInfo f(it->path);
+    if (!f.isFile() || f.size() != it->size)
+        return std::nullopt;
+    return *it;
+}
+
+QString storedPathOf(const Ctx& ctx, const QString& url)
+{
+    if (const std::optional<StoredFile> f = storedFileOf(ctx, url))
+        return f->path;
+    return localPathOf(ctx.s, url);
 }
 
 SocketView socketView(const Ctx& ctx, int k)
