@@ -699,6 +699,39 @@ private Q_SLOTS:
         // The box that says files could not be had counts a left-out one too.
         QCOMPARE(r.w.prompt.boxes.size(), excluded ? 1u : 0u);
     }
+
+    // A robots.txt whose body stops short (a reset, a close before its
+    // length, a stall) is no answer: the host is left alone, though the part
+    // that came would allow everything.
+    void robotsCutWithinItsBody_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("reset") << true << false;
+        QTest::newRow("closed before its length") << false << false;
+        QTest::newRow("silent") << false << true;
+    }
+    void robotsCutWithinItsBody()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, stall);
+        CrawlRig r;
+        r.page("/r/index.html", pageOf({ "ok.jpg" }));
+        r.file("/r/ok.jpg");
+        TestServer::Reply cut = TestServer::raw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                                "Content-Length: 200\r\n\r\nUser-agent: *\nAllow: /\n");
+        cut.resetAfter = reset;
+        cut.closeAfter = !stall;
+        r.server.route("/robots.txt", cut);
+        r.robotsFetcher.setTransferTimeout(300);
+        r.w.s.opt.robots = true;
+        r.setMode(true);
+        crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
+        QVERIFY(r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(!r.w.s.has(flag::rootFetchBusy));
+        QCOMPARE(r.requested(), QStringList { QStringLiteral("/robots.txt") });
+        QCOMPARE(r.stored(), QStringList());
+    }
 };
 
 QTEST_MAIN(TestCrawl)
