@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collector/attemptfile.h"
+#include "collector/attemptsweep.h"
 #include "collector/collector.h"
 #include "collector/httpresponse.h"
 #include "collector/transferslot.h"
@@ -94,6 +95,7 @@ struct State {
     // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.
     QHash<QString, QString> failReasons;
     QSet<QString> sweptFolders; // folders of this run cleared of part files no attempt can resume
+    StrayParts strayParts; // part files of those folders that no sidecar of ours describes
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
     qint64 stallTimerDue = 0; // the time on the clock the stall timer was armed for
     bool dispatching = false; // a dispatch pass is running

@@ -100,6 +100,7 @@ bool openStoringRun(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;
     ctx.own.sweptFolders.clear();
+    ctx.own.strayParts.clear();
     if (ctx.s.str.storeFolder.isEmpty()) {
         warnNoStoreFolder(ctx);
         return false;
@@ -153,6 +154,7 @@ void resetTally(Ctx& ctx)
     ctx.own.failedCount = 0;
     ctx.own.failReasons.clear();
     ctx.own.sweptFolders.clear();
+    ctx.own.strayParts.clear();
 }
 
 std::vector<QString> queuedUrls(const Ctx& ctx)
