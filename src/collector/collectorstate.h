@@ -68,6 +68,9 @@ struct QueuedFile {
     // delay, robots.txt on its way); it goes out as a fresh file does.
     bool held = false;
     QString requestUrl; // Paused: the URL its retry asks for (a redirect's next one)
+    // Paused after an attempt that fell silent: its retry waits behind the
+    // batch's fresh files, so that stalled files do not keep good ones waiting.
+    bool silent = false;
     bool counted = true; // its storing counts in this batch's runDone
 
     bool ended() const { return state == FileState::Stored || state == FileState::GivenUp; }
