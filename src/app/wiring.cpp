@@ -29,6 +29,7 @@ void connectHooks(House& h)
     h.viewHooks.pathOf = [](const Shared& s, const QString& url) { return collector::localPathOf(s, url); };
     h.viewHooks.transferOf = [&h](const QString& url) { return collector::transferOf(h.collector, url); };
     h.viewHooks.failReasonOf = [&h](const QString& url) { return collector::failReasonOf(h.collector, url); };
+    h.ports.shell.onOpenFailed = [&h](const QString& path) { views::openFailed(h.views, path); };
 }
 
 void connectTimersAndNetwork(House& h)
