@@ -35,6 +35,7 @@ private slots:
     void menuKeyOpensThePopupAtTheRow();
     void enterOnARowIsTheRows();
     void panelOneShowsItsWholeText();
+    void panelTwoKeepsTheFileName_data();
     void panelTwoKeepsTheFileName();
     void sortingLeavesTheQueue();
 };
@@ -231,19 +232,29 @@ void TstUiListView::panelOneShowsItsWholeText()
     QCOMPARE(one->text(), QStringLiteral("ok"));
 }
 
-// A URL too long for panel 2 loses its start, never its file name.
+// A URL or folder too long for panel 2 loses the start of the URL or the
+// folder, never its label before it nor the file name at its end.
+void TstUiListView::panelTwoKeepsTheFileName_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::newRow("URL") << panel::UrlPrefix;
+    QTest::newRow("storage folder") << panel::FolderPrefix;
+}
+
 void TstUiListView::panelTwoKeepsTheFileName()
 {
+    QFETCH(QString, label);
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     f.w->resize(600, f.w->height());
     QLabel* two = f.w->statusPort().label(2);
-    const QString url = panel::UrlPrefix + QStringLiteral("http://h.test/") + QString(400, u'd')
+    const QString url = label + QStringLiteral("http://h.test/") + QString(400, u'd')
         + QStringLiteral("/gallery/file0123.jpg");
     f.w->statusPort().setText(panel::Folder, url);
     QTRY_COMPARE(two->toolTip(), url);
-    QVERIFY2(two->text().startsWith(QChar(0x2026)), qPrintable(two->text()));
-    QVERIFY2(two->text().endsWith(QStringLiteral("/gallery/file0123.jpg")), qPrintable(two->text()));
+    QVERIFY2(two->text().startsWith(label + QChar(0x2026)), qPrintable(two->text()));
+    QVERIFY2(two->text().endsWith(QStringLiteral("/file0123.jpg")), qPrintable(two->text()));
+    QVERIFY(two->fontMetrics().horizontalAdvance(two->text()) <= two->contentsRect().width());
 }
 
 // The queue is data: sorting the list while a batch runs changes neither
