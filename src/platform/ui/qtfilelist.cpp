@@ -6,6 +6,7 @@
 #include "platform/ui/thumbnails.h"
 
 #include <QCursor>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -29,6 +30,16 @@ constexpr int kTipRefreshMs = 500;
 QString tipHtml(const QString& plain)
 {
     return plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+}
+
+// One family that has Japanese for the whole tip: the toolkit picks a font
+// per script, and a number after kana would draw in another font than one
+// after kanji ("受信中： 500 バイト / 2,000 バイト").
+QString tipFamily(const QFont& font)
+{
+    if (QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::Japanese))
+        return font.family();
+    return QFontDatabase::families(QFontDatabase::Japanese).value(0, font.family());
 }
 } // namespace
 
@@ -432,9 +443,12 @@ void QtFileList::showTip(RowId row, const QPoint& global, bool refresh)
         }
     }
     const QRect rect = w_->visualItemRect(it);
+    QString family = tipFamily(QToolTip::font());
+    family.remove(u'\'').remove(u'"').remove(u'<').remove(u'>').remove(u'&');
     QToolTip::showText(global,
-        QStringLiteral("<div style=\"white-space:pre\">") + html + QStringLiteral("</div>"), w_->viewport(),
-        QRect(0, rect.top(), w_->viewport()->width(), rect.height()));
+        QStringLiteral("<div style=\"white-space:pre; font-family:'%1'\">").arg(family) + html
+            + QStringLiteral("</div>"),
+        w_->viewport(), QRect(0, rect.top(), w_->viewport()->width(), rect.height()));
     tipRow_ = row;
     tipAt_ = global;
     tipImage_ = tip.imagePath;
