@@ -3,10 +3,10 @@
 #include "platform/ui/framepacer.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/itemevents.h"
+#include "platform/ui/japanesefont.h"
 #include "platform/ui/thumbnails.h"
 
 #include <QCursor>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -32,15 +32,6 @@ QString tipHtml(const QString& plain)
     return plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
 }
 
-// One family that has Japanese for the whole tip: the toolkit picks a font
-// per script, and a number after kana would draw in another font than one
-// after kanji ("受信中： 500 バイト / 2,000 バイト").
-QString tipFamily(const QFont& font)
-{
-    if (QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::Japanese))
-        return font.family();
-    return QFontDatabase::families(QFontDatabase::Japanese).value(0, font.family());
-}
 } // namespace
 
 QtFileList::QtFileList(QTreeWidget* widget, QObject* parent, Timer* frames)
@@ -443,7 +434,9 @@ void QtFileList::showTip(RowId row, const QPoint& global, bool refresh)
         }
     }
     const QRect rect = w_->visualItemRect(it);
-    QString family = tipFamily(QToolTip::font());
+    // One family for the whole tip: "受信中： 500 バイト / 2,000 バイト" has a
+    // number after kanji and one after kana.
+    QString family = japaneseFamily(QToolTip::font());
     family.remove(u'\'').remove(u'"').remove(u'<').remove(u'>').remove(u'&');
     QToolTip::showText(global,
         QStringLiteral("<div style=\"white-space:pre; font-family:'%1'\">").arg(family) + html
