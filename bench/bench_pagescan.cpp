@@ -7,6 +7,12 @@
 //   bench_pagescan crafted [kb...]     the two hostile pages of the scan
 //                                      tests (default 64 and 128 KB), with
 //                                      the process's peak memory after each
+//   bench_pagescan memory KIND MB      one page's decode and scan, and its
+//                                      peak memory over what the process held
+//                                      before, against the page's size: KIND
+//                                      "sjis", "utf8" or "ascii" (a page of
+//                                      anchors with labels) or "bare" (bare
+//                                      "href=a/>" anchors, a hostile page)
 //
 // Two page layouts: "closed" closes every anchor with </a>, so the 10 MB page
 // has 100,000 pieces and the scan ends at the 16-bit piece limit (32,768
@@ -25,11 +31,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -213,11 +221,84 @@ int crafted(int argc, char** argv, const QString& dir)
     return 0;
 }
 
+// The process's resident and peak resident memory in KB (Linux).
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+int memory(const QByteArray& kind, int mb, const QString& dir)
+{
+    const qsizetype bytes = qsizetype(mb) * 1024 * 1024;
+    const QString path = dir + QStringLiteral("/page.htm");
+    {
+        QByteArray page;
+        if (kind == "bare") {
+            page = QByteArray("href=a/>").repeated(bytes / 8 - 1) + "<";
+        } else {
+            const Enc e = kind == "sjis" ? Enc::Sjis : Enc::Utf8;
+            if (kind == "ascii") {
+                QByteArray rec;
+                for (int i = 0; page.size() < bytes; ++i) {
+                    rec = "<a href=\"page" + QByteArray::number(i) + ".html\">A page of the site, number "
+                        + QByteArray::number(i) + "</a> and some words of text after it.\r\n";
+                    page += rec;
+                }
+            } else {
+                page = makePage(e, bytes, static_cast<int>(bytes / 1024), false);
+            }
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size())
+            return 1;
+    }
+    const qint64 size = QFileInfo(path).size();
+    test::World w;
+    Shared& s = w.s;
+    s.table.links.assign(1, LinkRecord {});
+    s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
+    s.table.count = 1;
+    growLinkTable(s.table);
+    s.fileType = QStringLiteral("jpg");
+    s.set(flag::rootFetchBusy);
+    // The peak from here on: the page built above is gone.
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            std::printf("(peak not reset: it counts the page's making)\n");
+    }
+    const long before = statusKb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    crawler::ScanEnd end = crawler::ScanEnd::Failed;
+    {
+        const QString text = crawler::loadPageText(w.crawler, path);
+        end = crawler::scanPage(w.crawler, text, { s.table.links[0].url, 0 }).end;
+    }
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    const long peak = statusKb("VmHWM:") - before;
+    std::printf("%-6s %8.1f MB %8d links %-8s %9.0f ms  peak %7.1f MB = %.2f x the page\n", kind.constData(),
+        static_cast<double>(size) / (1024.0 * 1024.0), s.table.count - 1, endName(end), ms,
+        static_cast<double>(peak) / 1024.0, static_cast<double>(peak) * 1024.0 / static_cast<double>(size));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 3 && QByteArrayView(argv[1]) == "memory") {
+        QTemporaryDir dir;
+        crawler::buildJisToSjis();
+        return memory(argv[2], std::max(1, atoi(argv[3])), dir.path());
+    }
     if (argc > 1 && QByteArrayView(argv[1]) == "crafted") {
         QTemporaryDir dir;
         crawler::buildJisToSjis();

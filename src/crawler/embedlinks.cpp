@@ -92,7 +92,8 @@ void EmbedScan::label(LinkRecord& r, const QString& text) const
 bool EmbedScan::add(QStringView value, const QString& text)
 {
     Shared& s = ctx_.s;
-    if (value.isEmpty() || value.size() > kMaxValueLength)
+    // "#..." names a part of this page (url(#default#VML), say), not a file.
+    if (value.isEmpty() || value.size() > kMaxValueLength || value.startsWith(u'#'))
         return true;
     const std::optional<QString> url = resolveLinkUrl(page_.url, value);
     if (!url)

@@ -23,6 +23,13 @@ namespace {
 const QString kTransferError = QStringLiteral(u"エラーが発生しました。転送を中断します");
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をします");
 
+// The page gave none of the links that make a site (href=, src=, a refresh),
+// and the text its splitting left uncut says "not found".
+bool notFound(const ScanResult& scan)
+{
+    return scan.counted == 0 && looksNotFound(scan.rest());
+}
+
 // A read's error ends the stage it was in: the bar empties.
 Stage stageOf(FetchStep step)
 {
@@ -126,12 +133,17 @@ void rootPage(Ctx& ctx, const FetchReport& r)
 
     s.clear(flag::stopRequested | flag::retryPending);
     const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
-    ctx.own.pageNotFound = looksNotFound(scan.rest);
+    ctx.own.pageNotFound = notFound(scan);
     s.clear(flag::rootFetchBusy);
     if (startPending(ctx) || stopped(s))
         return;
 
-    if (s.table.count == 1 && ctx.own.pageNotFound) {
+    if (ctx.own.pageNotFound) {
+        // What the page named besides links (a background, say) is no site.
+        s.table.count = 1;
+        s.table.links[0].firstChild = 0;
+        s.table.links[0].lastChild = 0;
+        growLinkTable(s.table);
         siteNotFound(ctx, kRootNode);
         ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
         return;
@@ -176,7 +188,7 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     p.tree.setImage(fetchNode(ctx), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
     const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
-    ctx.own.pageNotFound = looksNotFound(scan.rest);
+    ctx.own.pageNotFound = notFound(scan);
     if (startPending(ctx))
         return;
     showPageChildren(ctx);

@@ -36,6 +36,7 @@ bool matchAt(const char16_t* t, QStringView lowerPat)
 
 ScanText::ScanText(QString text)
     : text_(std::move(text))
+    , labelRoom_(text_.size())
 {
 }
 

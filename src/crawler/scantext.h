@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -54,6 +55,13 @@ public:
     bool startsWith(qsizetype i, QStringView lowerPat, qsizetype limit) const;
 
     static qsizetype length(Pat pat);
+
+    // Characters the labels cut from this text may still keep, all labels
+    // together: as many as the text has. Labels are stretches between tags
+    // and do not overlap on a real page; on a hostile one every anchor sits
+    // in the label of the one before, and the room bounds what they keep.
+    qsizetype labelRoom() const { return labelRoom_; }
+    void spendLabelRoom(qsizetype n) const { labelRoom_ = std::max<qsizetype>(0, labelRoom_ - n); }
     // Positions are kept in 32 bits; the scanner refuses longer texts.
     static constexpr qsizetype kMaxSize = 0x7FFFFFFF;
 
@@ -66,6 +74,7 @@ private:
     // Where the last search of each pattern ended: searches mostly move forward.
     mutable std::array<std::size_t, kPats> hint_ {};
     mutable bool built_ = false;
+    mutable qsizetype labelRoom_ = 0;
 };
 
 // A stretch [begin, end) of a scan text: a piece of the page, or what is left
