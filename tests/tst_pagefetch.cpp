@@ -196,6 +196,12 @@ private Q_SLOTS:
         QTest::newRow("no link, not found")
             << QByteArray("<h1>Not Found</h1>") << kNotFound << NodeIcon::Failed;
         QTest::newRow("empty") << QByteArray() << kNotFound << NodeIcon::Failed;
+        // Only href=, src= and refresh links make a missing page a site.
+        QTest::newRow("not found, only embedded links")
+            << QByteArray("<h1>Not Found</h1><body style=\"background:url(bg.jpg)\"><img srcset=\"s.jpg\">")
+            << kNotFound << NodeIcon::Failed;
+        QTest::newRow("not found, a picture") << QByteArray("<h1>Not Found</h1><img src=\"x.jpg\">")
+                                              << kScanned + u'1' << NodeIcon::OpenScanned;
     }
     void startPages()
     {
@@ -217,6 +223,8 @@ private Q_SLOTS:
         QCOMPARE(w.s.has(flag::resultsReady), image == NodeIcon::OpenScanned);
         QCOMPARE(w.s.has(flag::rangeOpen), image != NodeIcon::OpenScanned);
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
+        if (message == kNotFound) // what the missing page named is no part of the table
+            QCOMPARE(w.s.table.count, 1);
         QVERIFY(!w.shell.busy);
     }
 
