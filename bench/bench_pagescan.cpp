@@ -11,8 +11,10 @@
 //                                      peak memory over what the process held
 //                                      before, against the page's size: KIND
 //                                      "sjis", "utf8" or "ascii" (a page of
-//                                      anchors with labels) or "bare" (bare
-//                                      "href=a/>" anchors, a hostile page)
+//                                      anchors with labels), "bare" (bare
+//                                      "href=a/>" anchors, a hostile page) or
+//                                      "varied" (the same with values that
+//                                      differ: "href=1/>href=2/>...")
 //
 // Two page layouts: "closed" closes every anchor with </a>, so the 10 MB page
 // has 100,000 pieces and the scan ends at the 16-bit piece limit (32,768
@@ -241,6 +243,10 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
         QByteArray page;
         if (kind == "bare") {
             page = QByteArray("href=a/>").repeated(bytes / 8 - 1) + "<";
+        } else if (kind == "varied") {
+            for (int i = 0; page.size() < bytes - 1; ++i)
+                page += "href=" + QByteArray::number(i, 36) + "/>";
+            page += "<";
         } else {
             const Enc e = kind == "sjis" ? Enc::Sjis : Enc::Utf8;
             if (kind == "ascii") {
@@ -259,8 +265,15 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
             return 1;
     }
     const qint64 size = QFileInfo(path).size();
+    // Quiet ports: the fakes' records of every status text would count too.
     test::World w;
-    Shared& s = w.s;
+    NullStatus status;
+    BenchShell shell(false);
+    House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
+        w.robotsFetcher, { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt,
+        shell, w.tree, w.list, status, w.commands });
+    connectPorts(house);
+    Shared& s = house.s;
     s.table.links.assign(1, LinkRecord {});
     s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
     s.table.count = 1;
@@ -277,15 +290,21 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     QElapsedTimer t;
     t.start();
     crawler::ScanEnd end = crawler::ScanEnd::Failed;
+    long decodePeak = 0;
+    double textMb = 0;
     {
-        const QString text = crawler::loadPageText(w.crawler, path);
-        end = crawler::scanPage(w.crawler, text, { s.table.links[0].url, 0 }).end;
+        const QString text = crawler::loadPageText(house.crawler, path);
+        decodePeak = statusKb("VmHWM:") - before;
+        textMb = static_cast<double>(text.size()) * 2.0 / (1024.0 * 1024.0);
+        end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;
     }
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     const long peak = statusKb("VmHWM:") - before;
     std::printf("%-6s %8.1f MB %8d links %-8s %9.0f ms  peak %7.1f MB = %.2f x the page\n", kind.constData(),
         static_cast<double>(size) / (1024.0 * 1024.0), s.table.count - 1, endName(end), ms,
         static_cast<double>(peak) / 1024.0, static_cast<double>(peak) * 1024.0 / static_cast<double>(size));
+    std::printf("       its text %.1f MB; the peak after the decode %.1f MB\n", textMb,
+        static_cast<double>(decodePeak) / 1024.0);
     return 0;
 }
 

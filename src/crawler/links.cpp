@@ -175,7 +175,10 @@ void writeCandidate(Shared& s, const QString& url, int ticked)
 {
     growLinkTable(s.table);
     LinkRecord& r = *spare(s);
-    r.url = url;
+    // A link named twice in a row (a picture and its caption) shares the text.
+    const LinkRecord* before
+        = s.table.count > 0 ? &s.table.links[static_cast<std::size_t>(s.table.count - 1)] : nullptr;
+    r.url = before && before->url == url ? before->url : url;
     r.title.clear();
     r.ticked = ticked;
     // A fresh candidate has no children of its own, whatever the slot held.
@@ -329,8 +332,11 @@ bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
     }
 
     label = tidyLabel(std::move(label));
-    if (!s.has(flag::autoMode) || !isPageUrl(cand->url))
-        cand->title = label;
+    if (!s.has(flag::autoMode) || !isPageUrl(cand->url)) {
+        const LinkRecord* before
+            = s.table.count > 0 ? &s.table.links[static_cast<std::size_t>(s.table.count - 1)] : nullptr;
+        cand->title = before && before->title == label ? before->title : std::move(label);
+    }
     return clearChildRange(s) && acceptCandidate(ctx);
 }
 
