@@ -17,9 +17,8 @@
 //                                      differ: "href=1/>href=2/>...")
 //
 // Two page layouts: "closed" closes every anchor with </a>, so the 10 MB page
-// has 100,000 pieces and the scan ends at the 16-bit piece limit (32,768
-// pieces) with the resource warning, as the program must; "grouped" closes
-// every fourth anchor, so the 10 MB page (25,000 pieces) is scanned whole.
+// has 100,000 pieces; "grouped" closes every fourth anchor, so the 10 MB
+// page has 25,000. Both are scanned whole.
 // Each layout is also timed with a yield that runs the Qt event loop.
 
 #include "app/wiring.h"
