@@ -14,7 +14,8 @@
 //                                      anchors with labels), "bare" (bare
 //                                      "href=a/>" anchors, a hostile page) or
 //                                      "varied" (the same with values that
-//                                      differ: "href=1/>href=2/>...")
+//                                      differ: "href=1/>href=2/>..."), or
+//                                      the path of a page file (MB unused)
 //
 // Two page layouts: "closed" closes every anchor with </a>, so the 10 MB page
 // has 100,000 pieces; "grouped" closes every fourth anchor, so the 10 MB
@@ -240,7 +241,11 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     const QString path = dir + QStringLiteral("/page.htm");
     {
         QByteArray page;
-        if (kind == "bare") {
+        if (QFileInfo(QString::fromLocal8Bit(kind)).isFile()) {
+            QFile given(QString::fromLocal8Bit(kind));
+            if (given.open(QIODevice::ReadOnly))
+                page = given.readAll();
+        } else if (kind == "bare") {
             page = QByteArray("href=a/>").repeated(bytes / 8 - 1) + "<";
         } else if (kind == "varied") {
             for (int i = 0; page.size() < bytes - 1; ++i)

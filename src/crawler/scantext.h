@@ -37,8 +37,9 @@ enum class Pat {
 // One page's text for the scan. Every search is answered from sorted lists of
 // the patterns' positions, all built in one pass over the text on the first
 // search, so the many short searches of a scan cost next to nothing however
-// long the page and however far the next hit lies. Positions are 0-based;
-// -1 = none.
+// long the page and however far the next hit lies. Delimiters, which prose
+// is full of, are looked for a little way ahead first and listed only when
+// one lies farther. Positions are 0-based; -1 = none.
 class ScanText {
 public:
     explicit ScanText(QString text);
@@ -67,6 +68,9 @@ public:
 
 private:
     void buildIndex() const;
+    void buildDelimIndex() const;
+    // How far a search for a delimiter looks before it lists them all.
+    static constexpr qsizetype kDelimProbe = 256;
 
     static constexpr auto kPats = static_cast<std::size_t>(Pat::Count);
     QString text_;
@@ -74,6 +78,7 @@ private:
     // Where the last search of each pattern ended: searches mostly move forward.
     mutable std::array<std::size_t, kPats> hint_ {};
     mutable bool built_ = false;
+    mutable bool delimsBuilt_ = false;
     mutable qsizetype labelRoom_ = 0;
 };
 
