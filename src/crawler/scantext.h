@@ -70,7 +70,7 @@ private:
     void buildIndex() const;
     void buildDelimIndex() const;
     // How far a search for a delimiter looks before it lists them all.
-    static constexpr qsizetype kDelimProbe = 256;
+    static constexpr qsizetype kDelimProbe = 64;
 
     static constexpr auto kPats = static_cast<std::size_t>(Pat::Count);
     QString text_;
