@@ -61,7 +61,8 @@ public:
     ScanEnd run();
     // Where the text the splitting left uncut begins.
     qsizetype restFrom() const { return rest_; }
-    int counted() const { return counted_; }
+    // The links before the second look began (all of them when it did not).
+    int counted() const { return std::max(0, (embedFrom_ >= 0 ? embedFrom_ : s_.table.count) - first_); }
 
 private:
     // Lets pending events run; Stop, or a close of the window, ends the scan.
@@ -87,7 +88,8 @@ private:
     ScanText text_;
     std::vector<Span> pieces_;
     qsizetype n_ = 0;
-    int counted_ = 0;
+    int first_ = 0; // the table's count when the scan began
+    int embedFrom_ = -1; // and when the second look began
     qsizetype rest_ = 0; // the text the splitting leaves uncut begins here
 };
 
@@ -217,6 +219,7 @@ Step Scanner::searchAttributes(const Span& span)
 
 ScanEnd Scanner::run()
 {
+    first_ = s_.table.count;
     if (s_.has(flag::rootFetchBusy))
         takeTitle();
 
@@ -229,14 +232,12 @@ ScanEnd Scanner::run()
         break;
     }
 
-    const int first = s_.table.count;
+    const int first = first_ = s_.table.count;
     Refresh rf = Refresh::None;
     if (n_ == 0)
         rf = refresh();
     if (rf == Refresh::Fail)
         return ScanEnd::Failed;
-    if (rf == Refresh::Taken)
-        counted_ = std::max(0, s_.table.count - first);
     if (rf == Refresh::None) {
         for (const Span& piece : pieces_) {
             const Step st = searchAttributes(piece);
@@ -246,7 +247,7 @@ ScanEnd Scanner::run()
                 return ScanEnd::Failed;
         }
         pieces_ = {}; // the second look needs them no more
-        counted_ = std::max(0, s_.table.count - first);
+        embedFrom_ = s_.table.count;
         switch (addEmbeddedLinks(ctx_, page_, text_.text(), first, [this] { return yieldStops(); })) {
         case EmbedEnd::Stopped:
             return ScanEnd::Stopped;
