@@ -148,24 +148,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("broken");
         QTest::addColumn<bool>("privateAllowed");
         QTest::addColumn<bool>("publicAllowed");
         const QByteArray rules = "User-agent: *\nDisallow: /private/\n";
-        QTest::newRow("rules") << 200 << rules << false << false << true;
-        QTest::newRow("missing file") << 404 << rules << false << true << true;
-        QTest::newRow("forbidden file") << 403 << rules << false << true << true;
-        QTest::newRow("too large to read whole") << 200 << rules << true << true << true;
-        QTest::newRow("server error") << 503 << QByteArray() << false << false << false;
-        QTest::newRow("no answer") << 0 << QByteArray() << false << false << false;
-        QTest::newRow("empty file") << 200 << QByteArray() << false << true << true;
+        QTest::newRow("rules") << 200 << rules << false << false << false << true;
+        QTest::newRow("missing file") << 404 << rules << false << false << true << true;
+        QTest::newRow("forbidden file") << 403 << rules << false << false << true << true;
+        QTest::newRow("too large to read whole") << 200 << rules << true << false << true << true;
+        QTest::newRow("server error") << 503 << QByteArray() << false << false << false << false;
+        QTest::newRow("no answer") << 0 << QByteArray() << false << false << false << false;
+        QTest::newRow("empty file") << 200 << QByteArray() << false << false << true << true;
+        // The rules that would forbid may be in the part that did not come.
+        QTest::newRow("cut within its body")
+            << 200 << QByteArray("User-agent: *\n") << false << true << false << false;
+        QTest::newRow("missing file, cut") << 404 << rules << false << true << false << false;
     }
     void robotsAnswers()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, cut);
+        QFETCH(bool, broken);
         const crawler::RobotsRules r
-            = crawler::rulesOf({ QStringLiteral("http://h.test/robots.txt"), status, body, cut });
+            = crawler::rulesOf({ QStringLiteral("http://h.test/robots.txt"), status, body, cut, broken });
         QTEST(r.allowed(u"/private/a.jpg"), "privateAllowed");
         QTEST(r.allowed(u"/index.html"), "publicAllowed");
     }
@@ -218,16 +224,20 @@ private Q_SLOTS:
     // not answer) is left alone: its files say so, not that robots.txt forbade them.
     void unreadRobotsLeavesTheHostAlone()
     {
-        StoringRun run({ "http://a.test/1.jpg", "http://b.test/2.jpg", "http://c.test/3.jpg" });
+        StoringRun run(
+            { "http://a.test/1.jpg", "http://b.test/2.jpg", "http://d.test/4.jpg", "http://c.test/3.jpg" });
         test::World& w = run.w;
         w.s.opt.robots = true;
         beginStoring(w.house);
         w.robotsFetcher.onDone({ w.robotsFetcher.fetches[0].first, 503, {}, false });
         QCOMPARE(w.status.text(panel::Message), kRobotsUnreadable);
         w.robotsFetcher.onDone({ w.robotsFetcher.fetches[1].first, 0, {}, false });
-        w.robotsFetcher.onDone({ w.robotsFetcher.fetches[2].first, 404, {}, false });
+        // A 200 that breaks off within its body: its rules may be the ones missing.
+        w.robotsFetcher.onDone(
+            { w.robotsFetcher.fetches[2].first, 200, "User-agent: *\nAllow: /", false, true });
+        w.robotsFetcher.onDone({ w.robotsFetcher.fetches[3].first, 404, {}, false });
         QCOMPARE(connectedHosts(w), (QStringList { "c.test" }));
-        for (int row = 1; row <= 2; ++row) {
+        for (int row = 1; row <= 3; ++row) {
             QCOMPARE(w.list.rowIcon(row), RowIcon::Failed);
             const QString tip = views::rowTip(w.views, w.list.idAt(row)).text;
             QVERIFY2(tip.endsWith(QStringLiteral(u"\n取得できませんでした： ") + kRobotsUnreadable),

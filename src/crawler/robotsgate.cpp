@@ -58,7 +58,8 @@ QString robotsOriginOf(const QString& url)
 
 RobotsRules rulesOf(const TextReply& r)
 {
-    if (r.status == 0 || (r.status >= 500 && r.status < 600))
+    // A file cut within its body is as good as none: its rules may be the ones missing.
+    if (r.status == 0 || r.broken || (r.status >= 500 && r.status < 600))
         return RobotsRules::parse(kForbidAll);
     if (r.status >= 200 && r.status < 300 && !r.cut)
         return RobotsRules::parse(r.body);
@@ -98,7 +99,7 @@ void robotsFetched(Ctx& ctx, const TextReply& r)
     const RobotsRules rules = rulesOf(r);
     // No file was read, yet nothing may go: the host is left alone, which is
     // not what its robots.txt says.
-    if ((r.status < 200 || r.status >= 300) && !rules.allowed(u"/"))
+    if ((r.status < 200 || r.status >= 300 || r.broken) && !rules.allowed(u"/"))
         b.unread.insert(b.due.front());
     b.known.insert(b.due.front(), rules);
     b.due.pop_front();

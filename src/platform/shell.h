@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qb {
 
 // The stage of the work under way: a page read's or a file transfer's.
@@ -30,9 +32,13 @@ public:
     // left); empty says nothing. Stage::None empties it too.
     virtual void showProgressNote(const QString& note) = 0;
     // Opens a file or folder with the desktop's default application; false
-    // when the desktop could not.
+    // when the desktop could not. An opener that began and found no
+    // application says so later, through onOpenFailed.
     virtual bool openPath(const QString& path) = 0;
     virtual void processEvents() = 0;
+
+    // From the event loop: the opener of path gave up.
+    std::function<void(const QString& path)> onOpenFailed;
 };
 
 } // namespace qb
