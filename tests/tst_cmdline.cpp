@@ -101,7 +101,7 @@ void TstCmdline::parses_data()
         const char* value;
     } badValues[] = { { "--level", "0" }, { "--level", "6" }, { "--level", "2x" }, { "--transfers", "0" },
         { "--transfers", "5" }, { "--retries", "0" }, { "--retries", "11" }, { "--delay", "11" },
-        { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "png" }, { "--store", "" }, { "--save", "" } };
+        { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "bmp" }, { "--store", "" }, { "--save", "" } };
     for (const auto& b : badValues)
         QTest::addRow("%s=%s", b.option, b.value) << QStringList { "--crawl", u,
             QString::fromLatin1(b.option) + u'=' + QString::fromLatin1(b.value) }

@@ -138,8 +138,8 @@ private Q_SLOTS:
         QCOMPARE(pl.rows(),
             (QStringList { QStringLiteral(u"猫の写真|") + site + QStringLiteral("pics/cat.jpg|ListY"),
                 QStringLiteral(u"写真 Ｂ|") + site + QStringLiteral("b.jpg|ListY") }));
-        // Four pages and three jpg links (the one with a query is counted, not listed).
-        QCOMPARE(pl.w.status.text(panel::Message), kScanned + u'7');
+        // Four pages and two jpg links: view.cgi?f=q.jpg is a cgi, whatever its query says.
+        QCOMPARE(pl.w.status.text(panel::Message), kScanned + u'6');
         QCOMPARE(pl.w.s.table.links[0].title, QStringLiteral(u"テスト　サイト"));
         QVERIFY(pl.w.s.has(flag::resultsReady));
         QVERIFY(pl.w.commands.isEnabled(Command::FileBegin));
