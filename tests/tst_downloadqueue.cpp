@@ -173,6 +173,24 @@ private Q_SLOTS:
         QVERIFY(!run.w.shell.busy);
     }
 
+    // A file an earlier version stored under its escaped name is not fetched again.
+    void escapedSpellingCountsAsStored()
+    {
+        const QString url = QStringLiteral("http://h.test/%E6%A1%9C.jpg?v=1");
+        StoringRun run({ url });
+        const QString old = collector::escapedPathOf(run.w.s, url);
+        QVERIFY(old != collector::localPathOf(run.w.s, url));
+        collector::makeFoldersOf(old);
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(collector::storedPathOf(run.w.s, url), old);
+        beginStoring(run.w.house);
+        run.pump();
+        QCOMPARE(run.connects(), 0);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
+    }
+
     // Only a plain file counts as already stored, not a folder of that name.
     void folderIsNotAStoredFile()
     {

@@ -420,7 +420,8 @@ void TestStoreFaults::run_data()
         // The type is the path's, whatever the query says.
         c.listed = { givenUp("/guard.jpg", kPageMessage), givenUp("/guard2.zip", kPageMessage),
             stored("/notes.txt", page), stored("/fine.gif", "GIF89a<html>"),
-            givenUp("/big.jpg?size=l", kPageMessage), stored("/view.php?f=a.jpg", page) };
+            givenUp("/big.jpg?size=l", kPageMessage),
+            stored("/view.php?f=a.jpg", page, "view.php_f=a.jpg.jpg") };
         c.hits = { { "/guard.jpg", 1 }, { "/guard2.zip", 1 }, { "/notes.txt", 1 }, { "/fine.gif", 1 },
             { "/big.jpg?size=l", 1 }, { "/view.php?f=a.jpg", 1 } };
         c.message = kPageMessage;

@@ -81,7 +81,7 @@ void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
             report.fileStarted(url);
             break;
         case RowIcon::Stored:
-            report.fileStored(url, collector::localPathOf(h.s, url));
+            report.fileStored(url, collector::storedPathOf(h.s, url));
             break;
         case RowIcon::Failed:
             report.fileFailed(url, collector::failReasonOf(h.collector, url));

@@ -166,7 +166,7 @@ void handOutEntries(Ctx& ctx, qint64 now)
             ++q.next;
             continue;
         }
-        if (QFileInfo(localPathOf(ctx.s, f.file.url)).isFile()) {
+        if (QFileInfo(storedPathOf(ctx.s, f.file.url)).isFile()) {
             f.state = FileState::Stored;
             q.endedListings += f.listings;
             --q.waiting;

@@ -90,7 +90,7 @@ void showRowStates(Ctx& ctx)
             continue; // in flight
         const QString& url = f.file.url;
         ctx.hooks.showFile(
-            url, QFileInfo(localPathOf(ctx.s, url)).isFile() ? RowIcon::Stored : RowIcon::Waiting);
+            url, QFileInfo(storedPathOf(ctx.s, url)).isFile() ? RowIcon::Stored : RowIcon::Waiting);
     }
 }
 
