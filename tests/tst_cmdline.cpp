@@ -130,8 +130,8 @@ void TstCmdline::parses()
 void TstCmdline::crawlOptions()
 {
     const cli::CommandLine all = parse({ "--crawl=http://h/", "--level", "2", "--type", "ZIP", "-store",
-        "/s/", "--all-sites", "--transfers=1", "--retries", "10", "--delay=3", "--robots", "--save",
-        "out.nod", "--quiet", "--level=5" });
+        "/s/", "--all-sites", "--transfers=1", "--retries", "10", "--delay=3", "--robots", "--all-sizes",
+        "--save", "out.nod", "--quiet", "--level=5" });
     QCOMPARE(all.action, Action::Crawl);
     const cli::CrawlOptions& c = all.crawl;
     QCOMPARE(c.url, QStringLiteral("http://h/"));
@@ -143,6 +143,7 @@ void TstCmdline::crawlOptions()
     QCOMPARE(c.retries, 10);
     QCOMPARE(c.delay, 3);
     QVERIFY(c.robots);
+    QVERIFY(c.allSizes);
     QCOMPARE(c.saveFile, QStringLiteral("out.nod"));
     QVERIFY(c.quiet);
 
@@ -150,7 +151,7 @@ void TstCmdline::crawlOptions()
     const cli::CrawlOptions none = parse({ "--crawl", "http://h/" }).crawl;
     QVERIFY(
         !none.level && !none.type && !none.storeFolder && !none.transfers && !none.retries && !none.saveFile);
-    QVERIFY(!none.delay && !none.allSites && !none.robots && !none.quiet);
+    QVERIFY(!none.delay && !none.allSites && !none.robots && !none.allSizes && !none.quiet);
 }
 
 void TstCmdline::answersWithoutDisplay_data()
