@@ -182,6 +182,7 @@ private Q_SLOTS:
         QFETCH(QStringList, links);
         test::World w;
         prepare(w);
+        w.s.opt.allSizes = true; // every URL read; which sizes are kept is told below
         if (automatic)
             w.s.set(flag::autoMode);
         QCOMPARE(scan(w, text).end, ScanEnd::Done);
@@ -189,6 +190,68 @@ private Q_SLOTS:
         QCOMPARE(w.s.table.links[0].firstChild, links.isEmpty() ? 0 : 1);
         QCOMPARE(w.s.table.links[0].lastChild, int(links.size()));
         QVERIFY(w.prompt.boxes.empty());
+    }
+
+    // Of the sizes one image names, only the largest is taken, by each kind of
+    // attribute that names them; with every size asked for, all are.
+    void largestSize_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("largest");
+        QTest::addColumn<QStringList>("all");
+        const auto row = [](const char* name, const char* text, const char* type, const QStringList& largest,
+                             const QStringList& all) {
+            const QString a = QStringLiteral("http://host/a/");
+            QStringList l;
+            QStringList e;
+            for (const QString& f : largest)
+                l << a + f;
+            for (const QString& f : all)
+                e << a + f;
+            QTest::newRow(name) << QString::fromUtf8(text) << QString::fromLatin1(type) << l << e;
+        };
+        row("srcset widths", "<img src=\"t.jpg\" srcset=\"s.jpg 300w, l.jpg 1024w, m.jpg 768w\">", "jpg",
+            { "l.jpg" }, { "t.jpg", "s.jpg", "l.jpg", "m.jpg" });
+        row("srcset densities", "<img src=\"a.jpg\" srcset=\"a.jpg 1x, a@2x.jpg 2x\">", "jpg", { "a@2x.jpg" },
+            { "a.jpg", "a@2x.jpg" });
+        row("data-srcset", "<img src=\"blank.gif\" data-srcset=\"s.jpg 300w, l.jpg 1024w\">", "jpg",
+            { "l.jpg" }, { "s.jpg", "l.jpg" });
+        row("data-lazy-srcset",
+            "<img data-lazy-src=\"m.jpg\" data-lazy-srcset=\"s.jpg 300w, m.jpg 1024w, l.jpg 2048w\">", "jpg",
+            { "l.jpg" }, { "m.jpg", "s.jpg", "l.jpg" });
+        row("data-orig-file over the large one and srcset",
+            "<img src=\"p-300.jpg\" srcset=\"p-300.jpg 300w, p-1024.jpg 1024w\" data-orig-file=\"p.jpg\" "
+            "data-large-file=\"p-1024.jpg\">",
+            "jpg", { "p.jpg" }, { "p-300.jpg", "p-1024.jpg", "p.jpg" });
+        row("data-large-file over srcset",
+            "<img src=\"p-150.jpg\" srcset=\"p-150.jpg 150w, p-300.jpg 300w\" "
+            "data-large-file=\"p-1024.jpg\">",
+            "jpg", { "p-1024.jpg" }, { "p-150.jpg", "p-300.jpg", "p-1024.jpg" });
+        row("data-full", "<img src=\"t.jpg\" data-full=\"f.jpg\">", "jpg", { "f.jpg" }, { "t.jpg", "f.jpg" });
+        const char* picture = "<picture><source srcset=\"a.webp 1x, a2.webp 2x\" type=\"image/webp\">"
+                              "<source srcset=\"a.jpg 1x, a2.jpg 2x\"><img src=\"a.jpg\"></picture>";
+        row("picture's sources of the chosen type", picture, "jpg", { "a2.jpg" }, { "a.jpg", "a2.jpg" });
+        row("picture's sources of another type", picture, "webp", { "a2.webp" }, { "a.webp", "a2.webp" });
+        row("each image on its own", "<img src=\"a.jpg\" srcset=\"a.jpg 1x, b.jpg 2x\"><img src=\"a.jpg\">",
+            "jpg", { "a.jpg", "a.jpg", "b.jpg" }, { "a.jpg", "a.jpg", "b.jpg" });
+        row("sizes not told apart are all kept", "<img src=\"a.jpg\" data-src=\"b.jpg\">", "jpg",
+            { "a.jpg", "b.jpg" }, { "a.jpg", "b.jpg" });
+    }
+    void largestSize()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        QFETCH(QStringList, largest);
+        QFETCH(QStringList, all);
+        for (const bool allSizes : { false, true }) {
+            test::World w;
+            prepare(w);
+            w.s.fileType = type;
+            w.s.opt.allSizes = allSizes;
+            QCOMPARE(scan(w, text).end, ScanEnd::Done);
+            QCOMPARE(urls(w), allSizes ? all : largest);
+        }
     }
 
     // Stop during the second look keeps what was found and ends the scan.

@@ -17,14 +17,14 @@ namespace {
 
 enum class Kind { None, Srcset, Single, Style };
 
-constexpr std::array<QStringView, 5> kSingle
-    = { u"data-src", u"data-lazy-src", u"data-original", u"data-full", u"data-large" };
+constexpr std::array<QStringView, 7> kSingle = { u"data-src", u"data-lazy-src", u"data-original",
+    u"data-full", u"data-large", u"data-orig-file", u"data-large-file" };
 
 Kind kindOf(QStringView tag, QStringView attr)
 {
     if (nameIs(attr, u"srcset"))
         return nameIs(tag, u"img") || nameIs(tag, u"source") ? Kind::Srcset : Kind::None;
-    if (nameIs(attr, u"data-srcset"))
+    if (nameIs(attr, u"data-srcset") || nameIs(attr, u"data-lazy-srcset"))
         return Kind::Srcset;
     if (nameIs(attr, u"style"))
         return Kind::Style;

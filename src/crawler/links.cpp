@@ -2,6 +2,7 @@
 
 #include "base/urlkind.h"
 #include "base/vocab.h"
+#include "crawler/crawlstate.h"
 
 #include <algorithm>
 #include <limits>
@@ -179,7 +180,7 @@ bool acceptCandidate(Ctx& ctx)
     if (!r)
         return false;
     const bool page = isPageUrl(r->url);
-    if (!page && !matchesFileType(r->url, s.fileType))
+    if (!page && (!matchesFileType(r->url, s.fileType) || ctx.own.smallerSizes.contains(r->url)))
         return true; // dropped
     if (s.table.count == std::numeric_limits<int>::max())
         return false;

@@ -2,10 +2,13 @@
 
 #include "base/int16.h"
 #include "base/vocab.h"
+#include "crawler/crawlstate.h"
 #include "crawler/embedlinks.h"
+#include "crawler/imagesizes.h"
 #include "crawler/links.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace qb::crawler {
@@ -37,6 +40,24 @@ public:
 private:
     bool& flag_;
     bool was_;
+};
+
+// The smaller sizes of the page's images, for as long as its scan lasts; a
+// scan run from inside another one's yield gives the outer one its own back.
+class SmallerSizes {
+public:
+    SmallerSizes(State& own, QSet<QString> sizes)
+        : own_(own)
+        , was_(std::exchange(own.smallerSizes, std::move(sizes)))
+    {
+    }
+    ~SmallerSizes() { own_.smallerSizes = std::move(was_); }
+    SmallerSizes(const SmallerSizes&) = delete;
+    SmallerSizes& operator=(const SmallerSizes&) = delete;
+
+private:
+    State& own_;
+    QSet<QString> was_;
 };
 
 struct Span {
@@ -223,6 +244,8 @@ ScanEnd Scanner::run()
     }
 
     const int first = s_.table.count;
+    SmallerSizes sizes(
+        ctx_.own, s_.opt.allSizes ? QSet<QString>() : smallerSizes(text_.text(), page_.url, s_.fileType));
     Refresh rf = Refresh::None;
     if (n_ == 0)
         rf = refresh();
