@@ -192,6 +192,49 @@ private Q_SLOTS:
         QVERIFY(w.prompt.boxes.empty());
     }
 
+    // Pictures a page names in its scripts and old attributes: a call's quoted
+    // URL in onclick or a javascript: link, body and table cell backgrounds,
+    // and the literals of inline scripts (JSON with escaped slashes too). Only
+    // files of the chosen type are taken from scripts.
+    void picturesInScripts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("links");
+        const QString a = QStringLiteral("http://host/a/");
+        QTest::newRow("onclick")
+            << "<a href=\"#\" onclick=\"window.open('big/a.jpg','w');return false\">A</a>"
+               "<img src=\"t.gif\" alt=\"X\" onclick=\"show('x.gif', &quot;c.JPEG&quot;)\">"
+            << QStringList { a + "big/a.jpg|", a + "c.JPEG|X" };
+        QTest::newRow("javascript: link")
+            << "<a href=\"javascript:popup('/p/b.jpg?w=2')\">B</a><a href='JavaScript:void(0)'>C</a>"
+            << QStringList { "http://host/p/b.jpg?w=2|" };
+        QTest::newRow("backgrounds")
+            << "<body background=\"bg.jpg\"><table background=t.jpg><tr><td background='c/td.jpg'>"
+               "<div background=\"no.jpg\"></div>"
+            << QStringList { a + "bg.jpg|", a + "t.jpg|", a + "c/td.jpg|" };
+        QTest::newRow("JSON with escaped slashes")
+            << "<script>var d = "
+               "{\"full\":\"https:\\/\\/cdn.example\\/p\\/a.jpg\",\"thumb\":\"\\/p\\/a-150.jpg\","
+               " \"type\":\"image/jpeg\", \"n\": \"jpg\"};</script>"
+               "<script type=\"application/ld+json\">{\"image\":[\"https:\\/\\/h.example\\/w.jpg\"]}</script>"
+            << QStringList { "https://cdn.example/p/a.jpg|", "http://host/p/a-150.jpg|",
+                   "https://h.example/w.jpg|" };
+        QTest::newRow("comments, other types and open literals hold none")
+            << "<script>// don't 'x.jpg'\n/* 'y.jpg' */ var g = 'a.gif'; var u = \"\\u002Fz.jpg\";\n"
+               "var open = 'q.jpg\nvar t = `tpl/\nm.jpg`;</script><script src=\"s.js\"></script>"
+            << QStringList { "http://host/z.jpg|" };
+    }
+    void picturesInScripts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, links);
+        test::World w;
+        prepare(w);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
+        QCOMPARE(labelled(w), links);
+        QVERIFY(w.prompt.boxes.empty());
+    }
+
     // Of the sizes one image names, only the largest is taken, by each kind of
     // attribute that names them; with every size asked for, all are.
     void largestSize_data()

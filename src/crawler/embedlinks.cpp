@@ -3,6 +3,7 @@
 #include "base/urlkind.h"
 #include "crawler/cssurls.h"
 #include "crawler/links.h"
+#include "crawler/scripturls.h"
 #include "crawler/srcset.h"
 #include "crawler/tagwalk.h"
 #include "crawler/urllike.h"
@@ -15,7 +16,7 @@ namespace qb::crawler {
 
 namespace {
 
-enum class Kind { None, Srcset, Single, Style };
+enum class Kind { None, Srcset, Single, Style, Script, Background };
 
 constexpr std::array<QStringView, 7> kSingle = { u"data-src", u"data-lazy-src", u"data-original",
     u"data-full", u"data-large", u"data-orig-file", u"data-large-file" };
@@ -28,6 +29,12 @@ Kind kindOf(QStringView tag, QStringView attr)
         return Kind::Srcset;
     if (nameIs(attr, u"style"))
         return Kind::Style;
+    if (nameIs(attr, u"onclick"))
+        return Kind::Script;
+    if (nameIs(attr, u"background"))
+        return nameIs(tag, u"body") || nameIs(tag, u"td") || nameIs(tag, u"th") || nameIs(tag, u"table")
+            ? Kind::Background
+            : Kind::None;
     for (const QStringView n : kSingle)
         if (nameIs(attr, n))
             return Kind::Single;
@@ -73,6 +80,7 @@ private:
     Step attribute(Kind kind, QStringView raw, const QString& label);
     bool add(QStringView value, const QString& label);
     bool addCss(QStringView css, const QString& label);
+    bool addScript(QStringView code, const QString& label);
     void label(LinkRecord& r, const QString& label) const;
 
     Ctx& ctx_;
@@ -126,6 +134,10 @@ EmbedScan::Step EmbedScan::attribute(Kind kind, QStringView raw, const QString& 
                     return Step::Fail;
         if (kind == Kind::Style && !addCss(v, text))
             return Step::Fail;
+        if (kind == Kind::Background && !add(QStringView(v).trimmed(), text))
+            return Step::Fail;
+        if (kind == Kind::Script && !addScript(v, text))
+            return Step::Fail;
     }
     return yieldStops_() ? Step::Stop : Step::Go;
 }
@@ -138,12 +150,33 @@ bool EmbedScan::addCss(QStringView css, const QString& text)
     return true;
 }
 
+// The quoted URLs of the chosen type a script names: popup('a.jpg'), a JSON "https:\\/\\/h\\/b.jpg".
+bool EmbedScan::addScript(QStringView code, const QString& text)
+{
+    for (const QString& value : scriptStrings(code, kMaxValueLength)) {
+        const QStringView v = QStringView(value).trimmed();
+        if (!looksLikeUrl(v))
+            continue;
+        const std::optional<QString> url = resolveLinkUrl(page_.url, v);
+        if (url && namesFileOfType(*url, ctx_.s.fileType) && !add(v, text))
+            return false;
+    }
+    return true;
+}
+
+bool isJavascript(QStringView value)
+{
+    return value.trimmed().startsWith(u"javascript:", Qt::CaseInsensitive);
+}
+
 EmbedScan::Step EmbedScan::tag(const TagWalker& w)
 {
     QString text;
     bool labelled = false;
     for (const TagAttr& a : w.attrs()) {
-        const Kind kind = kindOf(w.tagName(), a.name);
+        Kind kind = kindOf(w.tagName(), a.name);
+        if (kind == Kind::None && nameIs(a.name, u"href") && isJavascript(attrValue(a.value)))
+            kind = Kind::Script;
         if (kind == Kind::None || a.value.isEmpty())
             continue;
         if (!labelled) {
@@ -152,6 +185,12 @@ EmbedScan::Step EmbedScan::tag(const TagWalker& w)
         }
         if (const Step st = attribute(kind, a.value, text); st != Step::Go)
             return st;
+    }
+    // An inline script's text; one with a src is loaded from elsewhere and has none.
+    if (nameIs(w.tagName(), u"script") && !w.rawText().isEmpty()) {
+        if (!addScript(w.rawText(), {}))
+            return Step::Fail;
+        return yieldStops_() ? Step::Stop : Step::Go;
     }
     return Step::Go;
 }

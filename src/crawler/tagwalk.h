@@ -33,6 +33,8 @@ public:
     const std::vector<TagAttr>& attrs() const { return attrs_; }
     // With StyleText: the text of the <style> element.
     QStringView styleText() const { return style_; }
+    // After a Tag of an element whose text is not markup (script, style, ...): that text.
+    QStringView rawText() const { return raw_; }
 
 private:
     char16_t at(qsizetype i) const { return i < s_.size() ? s_[i].unicode() : char16_t(0); }
@@ -44,6 +46,7 @@ private:
     QStringView name_;
     std::vector<TagAttr> attrs_;
     QStringView style_;
+    QStringView raw_;
     bool styleNext_ = false;
 };
 
