@@ -11,6 +11,7 @@
 #include "collector/transferresume.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <optional>
 
@@ -78,9 +79,19 @@ void resetAnswer(Slot& slot)
     w.decoder.reset();
 }
 
+// The body is whole, but the file is only once it has the size announced for
+// it: a 206 may bring one piece of the rest, which stays in the part for the
+// next attempt to ask for what is left.
 Outcome stored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    if (const qint64 total = slot.attempt.info.total; total >= 0) {
+        const qint64 size = slot.attempt.file ? slot.attempt.file->size() : 0;
+        if (size > total)
+            throwAwayBody(slot); // more than the whole: none of it can be trusted
+        if (size != total)
+            return Outcome::of(Outcome::Kind::Failed);
+    }
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
@@ -118,38 +129,52 @@ std::optional<Outcome> writeBody(Ctx& ctx, int k, QByteArrayView bytes, bool who
 }
 
 // A body that does not decode was not sent whole: a failed attempt.
-std::optional<Outcome> decoded(Ctx& ctx, int k, const Decoded& d, bool whole)
+std::optional<Outcome> undecodable(Ctx& ctx, int k)
 {
-    if (d.error != DecodeError::None) {
-        throwAwayBody(ctx.own.slot(k));
-        return Outcome::of(Outcome::Kind::Failed);
-    }
-    return writeBody(ctx, k, d.bytes, whole);
+    throwAwayBody(ctx.own.slot(k));
+    return Outcome::of(Outcome::Kind::Failed);
 }
 
+// A coded body's bytes go to the file as they are decoded, a piece at a
+// time: however far one block inflates, it is never held whole.
 std::optional<Outcome> takeBody(Ctx& ctx, int k, QByteArrayView piece)
 {
-    if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
-        return decoded(ctx, k, dec->feed(piece), false);
-    return writeBody(ctx, k, piece, false);
+    BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get();
+    if (!dec)
+        return writeBody(ctx, k, piece, false);
+    std::optional<Outcome> o;
+    const DecodeError e = dec->feed(piece, [&](QByteArrayView bytes) {
+        o = writeBody(ctx, k, bytes, false);
+        return !o;
+    });
+    if (o)
+        return o;
+    if (e != DecodeError::None)
+        return undecodable(ctx, k);
+    return std::nullopt;
 }
 
 std::optional<Outcome> finishBody(Ctx& ctx, int k)
 {
     if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
-        return decoded(ctx, k, dec->finish(), true);
+        if (dec->finish().error != DecodeError::None)
+            return undecodable(ctx, k);
     return writeBody(ctx, k, {}, true);
 }
 
 // The answer does not fit the kept part: that goes, and the whole file is
 // asked for at once on a new connection (the answer's body is still coming).
-// No attempt is used up: the server answered.
+// That request is the file's next attempt, when it has one left.
 Outcome startOver(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     if (slot.wire.startedOver)
         return Outcome::of(Outcome::Kind::Failed);
     throwAwayBody(slot);
+    QueuedFile& f = ctx.own.fileOf(k);
+    if (f.retry >= ctx.s.opt.retry)
+        return Outcome::of(Outcome::Kind::Failed);
+    ++f.retry;
     dropConnection(ctx, k);
     const Outcome o = startAttempt(ctx, k);
     slot.wire.startedOver = true;
