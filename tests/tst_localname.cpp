@@ -119,6 +119,9 @@ void TestLocalName::readableNames_data()
     row("/img.php?id=5", "jpg", u"img.php_id=5.jpg"_qs);
     row("/photo.jpg?ver=2", "jpg", u"photo_ver=2.jpg"_qs);
     row("/photo.JPEG?ver=2", "gif", u"photo_ver=2.JPEG"_qs); // its own extension wins
+    row("/arc/c.gz?v=2", "jpg", u"arc/c_v=2.gz"_qs); // any extension of a file's own
+    row("/thumb/123?s=l", "jpg", u"thumb/123_s=l.jpg"_qs);
+    row("/show.ASPX?id=1.5", "png", u"show.ASPX_id=1.5.png"_qs); // a program's extension is not the file's
     row("/a.jpg#top", "jpg", u"a.jpg"_qs);
     row("/img.php?id=5#top", "jpg", u"img.php_id=5.jpg"_qs);
     row("/img.php?p=a/b\\c", "png", u"img.php_p=a%2Fb%5Cc.png"_qs);

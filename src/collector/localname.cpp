@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+
 namespace qb::collector {
 
 namespace {
@@ -126,16 +129,43 @@ QString readable(QStringView text)
 // A file name longer than this many bytes is cut, and a digest keeps it apart from the others.
 constexpr qsizetype kMaxNameBytes = 200;
 
+// Extensions of the programs and pages that answer with a file: the file's
+// own extension is the chosen type's, not theirs.
+constexpr std::array<QStringView, 20> kProgramExtensions
+    = { u"php", u"php3", u"php4", u"php5", u"phtml", u"cgi", u"asp", u"aspx", u"jsp", u"jspx", u"pl", u"py",
+          u"rb", u"do", u"action", u"cfm", u"htm", u"html", u"shtml", u"xhtml" };
+
+// Where a name's extension begins (its "."), or -1: one to five letters and
+// digits, a letter among them, after a "." that does not start the name.
+qsizetype extensionAt(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || name.size() - dot - 1 < 1 || name.size() - dot - 1 > 5)
+        return -1;
+    bool letter = false;
+    for (const QChar c : name.sliced(dot + 1)) {
+        const char16_t u = c.unicode();
+        const bool isLetter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!isLetter && !(u >= u'0' && u <= u'9'))
+            return -1;
+        letter = letter || isLetter;
+    }
+    return letter ? dot : -1;
+}
+
 // The file name of a URL with a query: the path's name with the query folded
-// in, before the name's own extension when it has one of the named types
-// ("photo.jpg?ver=2" -> "photo_ver=2.jpg"), else with the chosen type's
-// extension after it ("img.php?id=5" -> "img.php_id=5.jpg").
+// in, before the name's own extension ("photo.jpg?ver=2" -> "photo_ver=2.jpg"),
+// or, when the name has none or a program's, with the chosen type's extension
+// after it ("img.php?id=5" -> "img.php_id=5.jpg").
 QString foldedName(const QString& name, QStringView query, QStringView fileType)
 {
     QString stem = name;
     QString ext;
-    if (!namedTypeOf(name).isEmpty() && name.lastIndexOf(QLatin1Char('.')) > 0) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = extensionAt(name);
+    const bool program = dot >= 0
+        && std::any_of(kProgramExtensions.begin(), kProgramExtensions.end(),
+            [&](QStringView p) { return name.sliced(dot + 1).compare(p, Qt::CaseInsensitive) == 0; });
+    if (dot >= 0 && !program) {
         stem = name.first(dot);
         ext = name.sliced(dot);
     } else if (fileType != kOtherType && !contentTypeOf(fileType).isEmpty()) {
