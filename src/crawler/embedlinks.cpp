@@ -150,7 +150,7 @@ bool EmbedScan::addCss(QStringView css, const QString& text)
     return true;
 }
 
-// The quoted URLs of the chosen type a script names: popup('a.jpg'), a JSON "https:\\/\\/h\\/b.jpg".
+// The quoted URLs of the chosen type a script names: popup('a.jpg'), a JSON "https:\/\/h\/b.jpg".
 bool EmbedScan::addScript(QStringView code, const QString& text)
 {
     for (const QString& value : scriptStrings(code, kMaxValueLength)) {
