@@ -15,6 +15,7 @@
 #include <deque>
 
 using namespace qb;
+using namespace Qt::StringLiterals;
 using test::batchDoneText;
 using test::fileUrls;
 using test::StoringRun;
@@ -158,6 +159,9 @@ private Q_SLOTS:
         QVERIFY(run.w.status.messages().isEmpty());
     }
 
+    // A file of the name on disk is asked about once: of the size the server
+    // names it is this file, not stored again nor counted; the run knows it
+    // afterwards and asks no more.
     void everyFileOnDisk()
     {
         StoringRun run(fileUrls(3));
@@ -165,30 +169,49 @@ private Q_SLOTS:
             run.putOnDisk(u);
         beginStoring(run.w.house);
         run.pump();
-        QCOMPARE(run.connects(), 0);
+        QCOMPARE(run.connects(), 3);
+        for (int k = 0; k < 3; ++k)
+            run.serve(k, "old");
+        run.pump();
         for (int r = 1; r <= 3; ++r)
             QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
         QCOMPARE(run.lastMessage(), batchDoneText(0, 3));
         QCOMPARE(run.w.prompt.beeps, 1);
         QVERIFY(!run.w.shell.busy);
+        QCOMPARE(
+            collector::storedFileOf(run.w.collector, fileUrls(3)[0])->how, collector::StoredFile::How::Found);
+
+        beginStoring(run.w.house);
+        run.pump();
+        QCOMPARE(run.connects(), 3);
+        QCOMPARE(run.lastMessage(), batchDoneText(0, 3));
     }
 
-    // A file an earlier version stored under its escaped name is not fetched again.
+    // A file an earlier version stored under its escaped name is this one's,
+    // judged as a file under its own name is: found at the same size.
     void escapedSpellingCountsAsStored()
     {
         const QString url = QStringLiteral("http://h.test/%E6%A1%9C.jpg?v=1");
         StoringRun run({ url });
         const QString old = collector::escapedPathOf(run.w.s, url);
-        QVERIFY(old != collector::localPathOf(run.w.s, url));
+        const QString fresh = collector::localPathOf(run.w.s, url);
+        QVERIFY(fresh.endsWith(u"/桜_v=1.jpg"_s));
         collector::makeFoldersOf(old);
         QFile f(old);
         QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
         f.close();
-        QCOMPARE(collector::storedPathOf(run.w.s, url), old);
         beginStoring(run.w.house);
         run.pump();
-        QCOMPARE(run.connects(), 0);
+        QCOMPARE(run.connects(), 1);
+        run.serve(0, "old");
+        run.pump();
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
+        const std::optional<collector::StoredFile> stored = collector::storedFileOf(run.w.collector, url);
+        QVERIFY(stored);
+        QCOMPARE(stored->path, old);
+        QCOMPARE(stored->how, collector::StoredFile::How::Found);
+        QVERIFY(!QFileInfo::exists(fresh));
     }
 
     // Only a plain file counts as already stored, not a folder of that name.
@@ -492,7 +515,7 @@ private Q_SLOTS:
         setFileIcon(run.w.s.rows, run.w.list, fileUrls(3)[2], RowIcon::Failed); // failed in an earlier run
         beginStoring(run.w.house);
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
-        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stored);
+        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Waiting); // a file of its name: to be asked about
         QCOMPARE(run.w.list.rowIcon(3), RowIcon::Waiting);
     }
 

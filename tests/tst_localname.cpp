@@ -1,4 +1,5 @@
 #include "collector/localname.h"
+#include "collector/samename.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,10 @@ private slots:
     void readableNames_data();
     void readableNames();
     void longQueriesStayApart();
-    void storedUnderEitherSpelling();
+    void earlierSpelling();
     void createsFolders();
+    void numberedName_data();
+    void numberedName();
 };
 
 void TestLocalName::mapping_data()
@@ -160,24 +163,16 @@ void TestLocalName::longQueriesStayApart()
     }
 }
 
-void TestLocalName::storedUnderEitherSpelling()
+// The name earlier versions gave: escapes, the query and the fragment as written.
+void TestLocalName::earlierSpelling()
 {
-    QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
     Shared s;
-    s.str.storeFolder = tmp.path();
+    s.str.storeFolder = QStringLiteral("/store");
     const QString url = QStringLiteral("http://h.example/%E6%A1%9C.jpg");
-    const QString fresh = tmp.path() + u"/h.example/桜.jpg"_qs;
-    const QString old = tmp.path() + QStringLiteral("/h.example/%E6%A1%9C.jpg");
-    QCOMPARE(escapedPathOf(s, url), old);
-    QCOMPARE(storedPathOf(s, url), fresh); // neither on disk
-    makeFoldersOf(old);
-    for (const QString& p : { old, fresh }) {
-        QFile f(p);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        QCOMPARE(storedPathOf(s, url), p == old ? old : fresh); // the new spelling wins once it is there
-    }
+    QCOMPARE(localPathOf(s, url), u"/store/h.example/桜.jpg"_qs);
+    QCOMPARE(escapedPathOf(s, url), QStringLiteral("/store/h.example/%E6%A1%9C.jpg"));
+    QCOMPARE(escapedPathOf(s, url + QStringLiteral("?a=1/2#f")),
+        QStringLiteral("/store/h.example/%E6%A1%9C.jpg?a=1/2#f"));
 }
 
 void TestLocalName::createsFolders()
@@ -207,6 +202,31 @@ void TestLocalName::createsFolders()
     makeLocalPath(s, "http://h.example/../../../../outside/f.jpg");
     QVERIFY(!QFileInfo::exists(tmp.path() + "/outside"));
     QVERIFY(QFileInfo(tmp.path() + "/store/outside").isDir());
+}
+
+void TestLocalName::numberedName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("second");
+    // The number goes before the last extension; a leading dot starts the name.
+    QTest::newRow("extension") << "/s/a.jpg"
+                               << "/s/a (2).jpg";
+    QTest::newRow("two extensions") << "/s/a.tar.gz"
+                                    << "/s/a.tar (2).gz";
+    QTest::newRow("none") << "/s/README"
+                          << "/s/README (2)";
+    QTest::newRow("hidden") << "/s/.profile"
+                            << "/s/.profile (2)";
+    QTest::newRow("dot in a folder") << "/s.d/readme"
+                                     << "/s.d/readme (2)";
+}
+
+void TestLocalName::numberedName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, second);
+    QCOMPARE(collector::numberedName(name, 1), name);
+    QCOMPARE(collector::numberedName(name, 2), second);
 }
 
 QTEST_GUILESS_MAIN(TestLocalName)

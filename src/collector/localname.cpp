@@ -269,15 +269,6 @@ QString escapedPathOf(const Shared& s, const QString& url)
         + levelsOf(relativePart(s, url), Spelling::Escaped, s.fileType).join(QLatin1Char('/'));
 }
 
-QString storedPathOf(const Shared& s, const QString& url)
-{
-    const QString path = localPathOf(s, url);
-    if (QFileInfo(path).isFile())
-        return path;
-    const QString old = escapedPathOf(s, url);
-    return old != path && QFileInfo(old).isFile() ? old : path;
-}
-
 void makeFoldersOf(const QString& path)
 {
     const qsizetype lastSlash = path.lastIndexOf(QLatin1Char('/'));

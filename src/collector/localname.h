@@ -10,9 +10,6 @@ namespace qb::collector {
 QString localPathOf(const Shared& s, const QString& url);
 // The path earlier versions gave: escapes and the query as written.
 QString escapedPathOf(const Shared& s, const QString& url);
-// Where the file of a URL lies when it is on disk: its local path, or the
-// earlier versions' path when only that one holds a file. Else its local path.
-QString storedPathOf(const Shared& s, const QString& url);
 // The same path with its missing folders created.
 QString makeLocalPath(const Shared& s, const QString& url);
 // Creates the missing folders above a local path.
