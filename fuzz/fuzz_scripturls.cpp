@@ -1,6 +1,6 @@
 // The script-text reader on any input: it ends, every literal is non-empty
 // and within its bound, and a shorter bound gives the same literals, less the
-// longer ones. Each literal is then judged as a file of every type.
+// longer ones. A literal taken for a known file is of a named type.
 //
 // The input is the script's text (UTF-8).
 
@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QB_FUZZ_CHECK(!s.isEmpty());
         if (s.size() <= 16)
             shortOnes << s;
-        for (const QString& type : fileTypeNames())
-            if (namesFileOfType(s, type))
-                QB_FUZZ_CHECK(type != kOtherType && matchesFileType(s, type));
+        if (namesKnownFile(s))
+            QB_FUZZ_CHECK(!matchesFileType(s, kOtherType));
     }
     QB_FUZZ_CHECK(scriptStrings(code, 16) == shortOnes);
     return 0;

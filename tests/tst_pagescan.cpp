@@ -1,3 +1,4 @@
+#include "base/urlkind.h"
 #include "base/vocab.h"
 #include "craftedpages.h"
 #include "crawler/pagescan.h"
@@ -45,6 +46,18 @@ QStringList labelled(const test::World& w)
     for (int i = 1; i < w.s.table.count; ++i)
         out << w.s.table.links[static_cast<std::size_t>(i)].url + u'|'
                 + w.s.table.links[static_cast<std::size_t>(i)].title;
+    return out;
+}
+
+// The page's links the type lists, as "url|label" lines.
+QStringList listed(const test::World& w, const QString& type)
+{
+    QStringList out;
+    for (int i = 1; i < w.s.table.count; ++i) {
+        const LinkRecord& r = w.s.table.links[static_cast<std::size_t>(i)];
+        if (isListFile(r.url, type))
+            out << r.url + u'|' + r.title;
+    }
     return out;
 }
 
@@ -133,14 +146,14 @@ private Q_SLOTS:
         QTest::newRow("picture and source")
             << "<picture><source srcset=\"a.webp 1x, a.jpg 2x\" type=\"image/webp\"><source srcset=b.jpg>"
                "<img src=\"c.jpg\" alt=\"C\"></picture>"
-            << false << QStringList { a + "c.jpg|", a + "a.jpg|", a + "b.jpg|" };
+            << false << QStringList { a + "c.jpg|", a + "a.webp|", a + "a.jpg|", a + "b.jpg|" };
         QTest::newRow("srcset on other elements is no list")
             << "<div srcset=\"d.jpg\"></div><a href=\"e.html\"><img srcset='e.jpg'>E</a>" << false
             << QStringList { a + "e.html|" + a + "e.html", a + "e.jpg|" };
         // "src=" finds data-src as it always did; the second look gives it its label.
         QTest::newRow("data-src labels the link it gave")
             << "<img src=\"blank.gif\" data-src=\"big.jpg\" alt=\"Big\"><img data-lazy-src=z.jpg>" << false
-            << QStringList { a + "big.jpg|Big", a + "z.jpg|" };
+            << QStringList { a + "blank.gif|", a + "big.jpg|Big", a + "z.jpg|" };
         QTest::newRow("lazy loaders' attributes")
             << "<img data-original=\"o.jpg\" data-full=\"/full/f.jpg\" data-large=\"true\" "
                "data-srcset=\"d1.jpg "
@@ -162,9 +175,10 @@ private Q_SLOTS:
         QTest::newRow("pages, and their labels in automatic mode")
             << "<iframe data-src=\"f.html\" title=\"F\"></iframe><img data-full=g.jpg alt=G>" << true
             << QStringList { a + "f.html|", a + "g.jpg|G" };
-        QTest::newRow("other schemes and types are no links")
+        // Files of every type are links; the type box only chooses which are listed.
+        QTest::newRow("other schemes are no links")
             << "<img srcset=\"data:image/png;base64,AAAA 1x, x.png 2x\" data-full=\"javascript:a.jpg\">"
-            << false << QStringList {};
+            << false << QStringList { a + "x.png|" };
         QTest::newRow("broken values are passed over")
             << "<div style=\"background:url(x.jpg\"></div><img srcset=\"\"><img srcset=\"y.jpg 2x 3x\">"
                "<img srcset=\""
@@ -194,8 +208,8 @@ private Q_SLOTS:
 
     // Pictures a page names in its scripts and old attributes: a call's quoted
     // URL in onclick or a javascript: link, body and table cell backgrounds,
-    // and the literals of inline scripts (JSON with escaped slashes too). Only
-    // files of the chosen type are taken from scripts.
+    // and the literals of inline scripts (JSON with escaped slashes too). From
+    // scripts only files of a named type are taken; these rows list the jpgs.
     void picturesInScripts_data()
     {
         QTest::addColumn<QString>("text");
@@ -231,12 +245,27 @@ private Q_SLOTS:
         test::World w;
         prepare(w);
         QCOMPARE(scan(w, text).end, ScanEnd::Done);
-        QCOMPARE(labelled(w), links);
+        QCOMPARE(listed(w, QStringLiteral("jpg")), links);
         QVERIFY(w.prompt.boxes.empty());
     }
 
-    // Of the sizes one image names, only the largest is taken, by each kind of
-    // attribute that names them; with every size asked for, all are.
+    // Scripts name files of every named type, not pages nor other words.
+    void scriptsNameFilesOfEveryType()
+    {
+        test::World w;
+        prepare(w);
+        QCOMPARE(
+            scan(w,
+                "<script>f('a.gif', 'b.webp', 'c.html', 'd.php', 'e.mp4?x=1', 'image/png', 'png');</script>")
+                .end,
+            ScanEnd::Done);
+        QCOMPARE(urls(w),
+            (QStringList { "http://host/a/a.gif", "http://host/a/b.webp", "http://host/a/e.mp4?x=1" }));
+    }
+
+    // Of the sizes one image names, only the largest of each type is taken, by
+    // each kind of attribute that names them; with every size asked for, all
+    // are. The rows list the files of one type.
     void largestSize_data()
     {
         QTest::addColumn<QString>("text");
@@ -293,7 +322,10 @@ private Q_SLOTS:
             w.s.fileType = type;
             w.s.opt.allSizes = allSizes;
             QCOMPARE(scan(w, text).end, ScanEnd::Done);
-            QCOMPARE(urls(w), allSizes ? all : largest);
+            QStringList got;
+            for (const QString& line : listed(w, type))
+                got << line.section(u'|', 0, 0);
+            QCOMPARE(got, allSizes ? all : largest);
         }
     }
 

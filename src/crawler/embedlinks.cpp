@@ -150,7 +150,7 @@ bool EmbedScan::addCss(QStringView css, const QString& text)
     return true;
 }
 
-// The quoted URLs of the chosen type a script names: popup('a.jpg'), a JSON "https:\/\/h\/b.jpg".
+// The quoted URLs of files of the named types a script names: popup('a.jpg'), a JSON "https:\/\/h\/b.jpg".
 bool EmbedScan::addScript(QStringView code, const QString& text)
 {
     for (const QString& value : scriptStrings(code, kMaxValueLength)) {
@@ -158,7 +158,7 @@ bool EmbedScan::addScript(QStringView code, const QString& text)
         if (!looksLikeUrl(v))
             continue;
         const std::optional<QString> url = resolveLinkUrl(page_.url, v);
-        if (url && namesFileOfType(*url, ctx_.s.fileType) && !add(v, text))
+        if (url && namesKnownFile(*url) && !add(v, text))
             return false;
     }
     return true;

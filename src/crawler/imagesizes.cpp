@@ -69,9 +69,8 @@ Score descriptorAt(QStringView value, qsizetype at)
 
 class Sizes {
 public:
-    Sizes(QStringView pageUrl, QStringView fileType)
+    explicit Sizes(QStringView pageUrl)
         : pageUrl_(pageUrl)
-        , fileType_(fileType)
     {
     }
 
@@ -88,7 +87,6 @@ private:
     void flush();
 
     QStringView pageUrl_;
-    QStringView fileType_;
     bool inPicture_ = false;
     QHash<QString, Score> image_; // the image read so far: each URL at its largest
     QSet<QString> smaller_;
@@ -101,7 +99,7 @@ void Sizes::add(QStringView value, Score score)
     if (value.isEmpty() || value.size() > kMaxValueLength)
         return;
     const std::optional<QString> url = resolveLinkUrl(pageUrl_, value);
-    if (!url || isPageUrl(*url) || !matchesFileType(*url, fileType_))
+    if (!url || isPageUrl(*url))
         return;
     auto it = image_.find(*url);
     if (it == image_.end())
@@ -130,14 +128,16 @@ void Sizes::read(const TagWalker& w, bool srcsets)
     }
 }
 
-// One image is read whole: all but its largest sizes are smaller ones.
+// One image is read whole: all but its largest sizes of each type are smaller ones.
 void Sizes::flush()
 {
-    Score best { Tier::Density, 0.0 };
+    QHash<QStringView, Score> best; // by named type; empty for every other
+    for (auto it = image_.cbegin(); it != image_.cend(); ++it) {
+        Score& b = best[namedTypeOf(it.key())];
+        b = std::max(b, *it);
+    }
     for (auto it = image_.cbegin(); it != image_.cend(); ++it)
-        best = std::max(best, *it);
-    for (auto it = image_.cbegin(); it != image_.cend(); ++it)
-        (*it < best ? smaller_ : largest_).insert(it.key());
+        (*it < best.value(namedTypeOf(it.key())) ? smaller_ : largest_).insert(it.key());
     image_.clear();
 }
 
@@ -165,9 +165,9 @@ void Sizes::tag(const TagWalker& w)
 
 } // namespace
 
-QSet<QString> smallerSizes(QStringView html, QStringView pageUrl, QStringView fileType)
+QSet<QString> smallerSizes(QStringView html, QStringView pageUrl)
 {
-    Sizes sizes(pageUrl, fileType);
+    Sizes sizes(pageUrl);
     TagWalker w(html);
     for (TagWalker::Item item = w.next(); item != TagWalker::Item::End; item = w.next())
         if (item == TagWalker::Item::Tag)

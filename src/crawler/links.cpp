@@ -180,8 +180,8 @@ bool acceptCandidate(Ctx& ctx)
     if (!r)
         return false;
     const bool page = isPageUrl(r->url);
-    if (!page && (!matchesFileType(r->url, s.fileType) || ctx.own.smallerSizes.contains(r->url)))
-        return true; // dropped
+    if (!page && ctx.own.smallerSizes.contains(r->url))
+        return true; // a smaller size of an image whose largest is taken
     if (s.table.count == std::numeric_limits<int>::max())
         return false;
     ++s.table.count;

@@ -244,8 +244,7 @@ ScanEnd Scanner::run()
     }
 
     const int first = s_.table.count;
-    SmallerSizes sizes(
-        ctx_.own, s_.opt.allSizes ? QSet<QString>() : smallerSizes(text_.text(), page_.url, s_.fileType));
+    SmallerSizes sizes(ctx_.own, s_.opt.allSizes ? QSet<QString>() : smallerSizes(text_.text(), page_.url));
     Refresh rf = Refresh::None;
     if (n_ == 0)
         rf = refresh();

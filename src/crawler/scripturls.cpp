@@ -127,9 +127,9 @@ QList<QString> scriptStrings(QStringView code, qsizetype maxLength)
     return out;
 }
 
-bool namesFileOfType(QStringView url, QStringView fileType)
+bool namesKnownFile(QStringView url)
 {
-    if (fileType == kOtherType || !matchesFileType(url, fileType))
+    if (namedTypeOf(url).isEmpty())
         return false;
     const QStringView path = pathPartOf(url);
     return path.sliced(path.lastIndexOf(u'/') + 1).contains(u'.');

@@ -13,9 +13,10 @@ namespace qb::crawler {
 // a script for this: its keys and values are literals too.
 QList<QString> scriptStrings(QStringView code, qsizetype maxLength);
 
-// Whether a value read out of a script names a file of the type: a
-// named type (not "other") at the end of a path whose last name has a dot in
-// it ("a.jpg", "/p/b.JPEG?x=1"), so that "image/jpeg" or a bare "jpg" is not.
-bool namesFileOfType(QStringView url, QStringView fileType);
+// Whether a value read out of a script names a file of one of the named
+// types (not "other"): its spelling at the end of a path whose last name has
+// a dot in it ("a.jpg", "/p/b.JPEG?x=1"), so that "image/jpeg" or a bare
+// "jpg" is not.
+bool namesKnownFile(QStringView url);
 
 } // namespace qb::crawler
