@@ -35,6 +35,9 @@ public:
     QStringView styleText() const { return style_; }
     // After a Tag of an element whose text is not markup (script, style, ...): that text.
     QStringView rawText() const { return raw_; }
+    // Where the walk stands: just past the last tag's ">" (past its text for
+    // an element whose text holds no tags).
+    qsizetype end() const { return pos_; }
 
 private:
     char16_t at(qsizetype i) const { return i < s_.size() ? s_[i].unicode() : char16_t(0); }
