@@ -1,6 +1,7 @@
 #include "crawler/crawlcontrol.h"
 
 #include "base/commandsets.h"
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "collector/attemptend.h"
@@ -51,7 +52,7 @@ void resetForCrawl(Ctx& ctx, const QString& url)
 
     // The start page is the walk's first page.
     walk.visited.clear();
-    walk.visited.insert(url);
+    walk.visited.insert(visitKey(url));
     walk.rowsBatchedFirst = -1;
     walk.freshBatch = false;
     walk.phase = s.has(flag::autoMode) ? Phase::Stepping : Phase::Idle;

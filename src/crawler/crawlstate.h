@@ -45,8 +45,9 @@ struct Walk {
     Phase phase = Phase::Idle;
     // The walk's first files start a batch of their own, in place of one that runs.
     bool freshBatch = false;
-    // URLs of the pages this walk has fetched or listed again, exactly as
-    // written: a later link to one of them is a duplicate and is skipped.
+    // URLs of the pages this walk has fetched or listed again, as visitKey
+    // gives them (no fragment, no session): a later link to one of them is a
+    // duplicate and is skipped.
     QSet<QString> visited;
     // The list as the crawl last handed it to storing (its first row's id and
     // the id after its last; -1 = never): a step that leaves it so has nothing

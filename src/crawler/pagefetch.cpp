@@ -1,6 +1,7 @@
 #include "crawler/pagefetch.h"
 
 #include "base/commandsets.h"
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "collector/progress.h"
@@ -12,6 +13,7 @@
 #include "crawler/populate.h"
 #include "crawler/scheduler.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ bool broken(const FetchReport& r)
 // (expected 0) that delivered something. Nothing delivered is incomplete.
 bool complete(const FetchReport& r)
 {
-    return r.received > 0 && (r.expected == r.received || r.expected == 0);
+    return r.cut || (r.received > 0 && (r.expected == r.received || r.expected == 0));
 }
 
 // A scan that Stop (or the window's close) ended hands nothing back.
@@ -95,7 +97,7 @@ void followRedirect(Ctx& ctx, const FetchReport& r)
         return;
     ctx.s.str.pageUrl = r.finalUrl;
     if (ctx.s.has(flag::autoMode))
-        ctx.own.walk.visited.insert(r.finalUrl);
+        ctx.own.walk.visited.insert(visitKey(r.finalUrl));
 }
 
 // On the start page's own host the site is the folder it was served from.
@@ -155,6 +157,47 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
 }
 
+// The link the read was for, when the table still holds it.
+LinkRecord* fetchedLink(Shared& s)
+{
+    const int link = s.cur.curLink;
+    return link > 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size()
+        ? &s.table.links[static_cast<std::size_t>(link)]
+        : nullptr;
+}
+
+// A candidate's answer sorts it: a page goes on to the scan (true); a file
+// of the chosen type becomes a row, anything else (a server's error page
+// too) is dropped, and the step ends here (false).
+bool sortedAsPage(Ctx& ctx, const FetchReport& r, LinkRecord& link)
+{
+    Shared& s = ctx.s;
+    Ports& p = ctx.p;
+    const QString type = bareContentType(r.contentType);
+    const bool answered = r.status < 400;
+    if (answered && isPageContentType(type) && !r.cut) {
+        link.kind = LinkKind::Page;
+        return true;
+    }
+    QFile::remove(r.filePath);
+    s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
+    link.contentType = type;
+    link.kind = answered && contentTypeIsType(type, s.fileType) ? LinkKind::File : LinkKind::Dropped;
+    ctx.own.pageNotFound = !answered;
+    const NodeIcon had = s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned;
+    p.tree.setImage(fetchNode(ctx), answered ? had : NodeIcon::Failed);
+    if (link.kind == LinkKind::File) {
+        addRow(s.rows, p.list, link.title.isEmpty() ? QStringLiteral("-") : link.title, link.url);
+        if (!s.sw.automatic && !s.sw.treeChecks)
+            p.commands.setEnabled(Command::FileBegin, true);
+    }
+    finishCrawlStep(ctx);
+    p.shell.setBusyPointer(false);
+    if (s.has(flag::autoMode))
+        stepIfDue(ctx);
+    return false;
+}
+
 void linkPage(Ctx& ctx, const FetchReport& r)
 {
     Shared& s = ctx.s;
@@ -169,6 +212,9 @@ void linkPage(Ctx& ctx, const FetchReport& r)
         linkPageFailed(ctx, once ? Retries::One : Retries::UpToLimit);
         return;
     }
+    LinkRecord* link = fetchedLink(s);
+    if (link && link->kind == LinkKind::PageCandidate && !sortedAsPage(ctx, r, *link))
+        return;
 
     const QString text = loadPageText(ctx, r.filePath);
     followRedirect(ctx, r);
