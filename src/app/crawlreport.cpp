@@ -13,6 +13,7 @@ const QString kStored = QStringLiteral(u"格納 ");
 const QString kOnDisk = QStringLiteral(u"既存 ");
 const QString kFailed = QStringLiteral(u"失敗 ");
 const QString kSaved = QStringLiteral(u"保存 ");
+const QString kExcluded = QStringLiteral(u"除外 ");
 const QString kArrow = QStringLiteral(" -> ");
 const QString kBecause = QStringLiteral(": ");
 
@@ -79,6 +80,13 @@ void CrawlReport::fileFailed(const QString& url, const QString& reason)
     if (stopping_ || !firstTelling(url, Told::Failed))
         return;
     out_.line(kFailed + url + kBecause + oneLine(reason));
+}
+
+void CrawlReport::fileExcluded(const QString& url, const QString& reason)
+{
+    if (stopping_ || !firstTelling(url, Told::Failed))
+        return;
+    say(kExcluded + url + kBecause + oneLine(reason));
 }
 
 void CrawlReport::box(const QString& title, const QString& text)

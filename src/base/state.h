@@ -93,6 +93,10 @@ struct Options {
     int multi = 0; // optMulti 1..4
     int delay = 0; // optDelay 0..10: whole seconds between two requests to one host
     bool robots = false; // optRobots: robots.txt is fetched and obeyed
+    // The minimum size of a picture that is stored; 0 = no minimum.
+    int minKb = 0; // optMinKB: its bytes, in KB (1024 bytes)
+    int minWidth = 0; // optMinWidth: its width in pixels
+    int minHeight = 0; // optMinHeight: its height in pixels
     bool operator==(const Options&) const = default;
 };
 

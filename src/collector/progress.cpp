@@ -27,7 +27,7 @@ void showStoringProgress(Ctx& ctx)
 
 Tally tally(const Ctx& ctx)
 {
-    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal };
+    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal, ctx.own.excludedCount };
 }
 
 QString completionText(const Ctx& ctx, const QString& tail)
@@ -47,6 +47,11 @@ std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url)
 QString failReasonOf(const Ctx& ctx, const QString& url)
 {
     return ctx.own.failReasons.value(url);
+}
+
+bool wasExcluded(const Ctx& ctx, const QString& url)
+{
+    return ctx.own.excluded.contains(url);
 }
 
 SocketView socketView(const Ctx& ctx, int k)

@@ -2,15 +2,18 @@
 
 #include "collector/filegate.h"
 
+#include "base/linkkind.h"
 #include "base/vocab.h"
 #include "collector/attemptfile.h"
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
+#include "collector/picturesize.h"
 #include "collector/stallwatch.h"
 #include "collector/transferresume.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <optional>
 
@@ -22,6 +25,11 @@ const QString kFolderUnwritable = QStringLiteral(u"格納フォルダに書き�
 const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格納できません: ");
 const QString kReservedName = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
+const QString kTooSmall = QStringLiteral(u"小さいため除外");
+const QString kNotOfType = QStringLiteral(u"種類が違うため除外");
+
+// Enough of a picture's first bytes to find its size past EXIF and tables.
+constexpr qint64 kPictureHead = 256 * 1024;
 
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
@@ -78,9 +86,28 @@ void resetAnswer(Slot& slot)
     w.decoder.reset();
 }
 
+// A picture below the options' minimum size; any other file passes.
+bool belowMinimum(const Options& o, const AttemptFile& a)
+{
+    if ((o.minKb <= 0 && o.minWidth <= 0 && o.minHeight <= 0) || !a.file)
+        return false;
+    QFile f(a.file->fileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<PictureSize> size = pictureSizeOf(f.read(kPictureHead));
+    if (!size)
+        return false;
+    if (f.size() < qint64(o.minKb) * 1024)
+        return true;
+    const bool known = size->width > 0 && size->height > 0;
+    return known && (size->width < o.minWidth || size->height < o.minHeight);
+}
+
 Outcome stored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    if (belowMinimum(ctx.s.opt, slot.attempt))
+        return givenUp(slot, Outcome::excluded(kTooSmall));
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
@@ -156,10 +183,21 @@ Outcome startOver(Ctx& ctx, int k)
     return o;
 }
 
+// A link whose URL does not say what it is (a query, no extension) is a file
+// of the chosen type only when its answer's Content-Type says so.
+bool notOfType(const Ctx& ctx, const Slot& slot)
+{
+    const int code = slot.reader.status;
+    return code >= 200 && code < 300 && isCandidateUrl(slot.entryUrl)
+        && !contentTypeIsType(QString::fromLatin1(slot.reader.head.contentType), ctx.s.fileType);
+}
+
 std::optional<Outcome> actOnHead(Ctx& ctx, int k)
 {
     switch (judgeHead(ctx, k)) {
     case HeadCall::ReadOn:
+        if (notOfType(ctx, ctx.own.slot(k)))
+            return givenUp(ctx.own.slot(k), Outcome::excluded(kNotOfType));
         return std::nullopt;
     case HeadCall::StartOver:
         return startOver(ctx, k);
