@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -61,9 +62,21 @@ struct Walk {
     std::optional<QString> pendingStart;
 };
 
+// The style sheets of the page just scanned, read one after another before
+// its step goes on: their url()s join the page's files.
+struct SheetRead {
+    QSet<QString> had; // the sheets this crawl has asked for: each is read once
+    QStringList waiting; // the page's, still to be read
+    bool busy = false; // the page's step waits for its sheets
+    bool startPage = false; // the page is the start page
+    QString pageUrl; // the page as its read was asked for
+    int ticked = 0; // the page's tick, which its files take
+};
+
 struct State {
     Range range;
     Walk walk;
+    SheetRead sheets;
     RobotsBook robots;
     // The page read last gave nothing, or its uncut rest says "not found"
     // (true from the moment a read begins): a manual step that added no link

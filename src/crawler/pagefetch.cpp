@@ -12,6 +12,7 @@
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
 #include "crawler/scheduler.h"
+#include "crawler/sheets.h"
 
 #include <QFile>
 #include <QUrl>
@@ -110,6 +111,67 @@ void followStartRedirect(Ctx& ctx, const FetchReport& r)
         ctx.s.str.siteBase = siteFolderOf(r.finalUrl);
 }
 
+// A style sheet is read this far at most.
+constexpr qint64 kMaxSheetBytes = 4 * 1024 * 1024;
+
+// Asks for the page's next sheet; false when none is left.
+bool readNextSheet(Ctx& ctx)
+{
+    SheetRead& sr = ctx.own.sheets;
+    while (!sr.waiting.isEmpty())
+        if (ctx.p.fetcher.asyncRead(sr.waiting.takeFirst(), PageRead::Sheet))
+            return true;
+    sr.busy = false;
+    return false;
+}
+
+// Reads the sheets the page links that this crawl has not read yet. true:
+// one is asked for, and the page's step goes on once the last has come.
+bool readSheets(Ctx& ctx, const QString& text, const FetchReport& r, bool startPage)
+{
+    SheetRead& sr = ctx.own.sheets;
+    sr.waiting.clear();
+    for (const QString& url : stylesheetsOf(text, pageOf(r))) {
+        if (sr.had.contains(url))
+            continue;
+        sr.had.insert(url);
+        sr.waiting << url;
+    }
+    if (sr.waiting.isEmpty())
+        return false;
+    sr.busy = true;
+    sr.startPage = startPage;
+    sr.pageUrl = r.url;
+    sr.ticked = ctx.own.range.pageTicked;
+    return readNextSheet(ctx);
+}
+
+void rootScanned(Ctx& ctx, const QString& url);
+void linkScanned(Ctx& ctx, const QString& url);
+
+// A sheet that cannot be had gives nothing; the page goes on either way.
+void sheetRead(Ctx& ctx, const FetchReport& r)
+{
+    SheetRead& sr = ctx.own.sheets;
+    if (!r.filePath.isEmpty()) {
+        QFile f(r.filePath);
+        if (sr.busy && r.status < 400 && f.open(QIODevice::ReadOnly)) {
+            const QString css = QString::fromUtf8(f.read(kMaxSheetBytes));
+            f.close();
+            addSheetLinks(ctx, css, r.finalUrl.isEmpty() ? r.url : r.finalUrl, sr.ticked);
+        }
+        f.remove();
+    }
+    if (stopped(ctx.s))
+        sr.busy = false; // the window is closing: its step ends here
+    if (!sr.busy || readNextSheet(ctx))
+        return;
+    if (sr.startPage)
+        rootScanned(ctx, sr.pageUrl);
+    else
+        linkScanned(ctx, sr.pageUrl);
+}
+
 void rootPage(Ctx& ctx, const FetchReport& r)
 {
     Shared& s = ctx.s;
@@ -130,12 +192,19 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
     ctx.own.pageNotFound = looksNotFound(scan.rest);
     s.clear(flag::rootFetchBusy);
-    if (startPending(ctx) || stopped(s))
+    if (startPending(ctx) || stopped(s) || readSheets(ctx, text, r, true))
         return;
+    rootScanned(ctx, r.url);
+}
 
+// The start page and its sheets are read: its children show, and the crawl goes on.
+void rootScanned(Ctx& ctx, const QString& url)
+{
+    Shared& s = ctx.s;
+    Ports& p = ctx.p;
     if (s.table.count == 1 && ctx.own.pageNotFound) {
         siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
+        ctx.hooks.pageEnded(url, msg::SiteNotFound);
         return;
     }
 
@@ -144,7 +213,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
     s.cur.crawlLevel = 1;
-    ctx.hooks.pageEnded(r.url, QString());
+    ctx.hooks.pageEnded(url, QString());
 
     if (s.has(flag::autoMode)) {
         p.shell.setBusyPointer(true);
@@ -223,13 +292,21 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     p.shell.setBusyPointer(true);
     const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
     ctx.own.pageNotFound = looksNotFound(scan.rest);
-    if (startPending(ctx))
+    if (startPending(ctx) || (!stopped(s) && readSheets(ctx, text, r, false)))
         return;
+    linkScanned(ctx, r.url);
+}
+
+// A link page and its sheets are read: its children show, and the walk goes on.
+void linkScanned(Ctx& ctx, const QString& url)
+{
+    Shared& s = ctx.s;
+    Ports& p = ctx.p;
     showPageChildren(ctx);
 
     if (stopped(s))
         return;
-    ctx.hooks.pageEnded(r.url, QString());
+    ctx.hooks.pageEnded(url, QString());
     finishCrawlStep(ctx);
     p.shell.setBusyPointer(false);
     // Pages come one after another: a turn of the window between two of
@@ -257,6 +334,9 @@ void showFetchProgress(Ctx& ctx, qint64 received, qint64 expected)
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {
     Shared& s = ctx.s;
+    // A style sheet is part of its page's step, which shows its own progress.
+    if (r.read == PageRead::Sheet)
+        return;
     ctx.p.shell.setProgress(stageOf(r.step));
     // An error while the body comes: the read's completion follows and fails
     // the page; only the user stops the crawl.
@@ -276,6 +356,9 @@ void pageFetchComplete(Ctx& ctx, const FetchReport& r)
         break;
     case PageRead::Link:
         linkPage(ctx, r);
+        break;
+    case PageRead::Sheet:
+        sheetRead(ctx, r);
         break;
     }
 }

@@ -259,8 +259,8 @@ bool cursorBusy(const Ctx& ctx)
 {
     const Shared& s = ctx.s;
     // Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
-    const bool pageStep
-        = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || ctx.p.urlTimer.isEnabled();
+    const bool pageStep = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning
+        || ctx.own.sheets.busy || ctx.p.urlTimer.isEnabled();
     const bool walking = s.has(flag::autoMode)
         && (pageStep || ctx.own.walk.phase != Phase::Idle || collector::storingRunning(ctx.collector));
     return pageStep || walking;

@@ -11,6 +11,7 @@ namespace qb {
 enum class PageRead {
     Start, // the start page
     Link, // a page a link of the table points to
+    Sheet, // a style sheet a page links
 };
 
 // Where a read stands, in the order its progress reports come.
