@@ -237,6 +237,11 @@ void TstHeadless::exitStatus_data()
     QTest::newRow("robots.txt forbids a file")
         << some << QStringList { "--robots", "--delay=0" } << Settings::WithStore << 1
         << QStringLiteral(u"失敗 @/s/gone.jpg: robots.txt により除外") << true;
+    // Left out, and no failure: told on a line of its own.
+    QTest::newRow("a picture below the minimum")
+        << QStringLiteral("/m/index.html")
+        << QStringList { "--type", "gif", "--min-width=50", "--min-height", "50" } << Settings::WithStore << 0
+        << QStringLiteral(u"除外 @/m/tiny.gif: 小さいため除外") << true;
     QTest::newRow("no file of the type") << some << QStringList { "--type", "zip" } << Settings::WithStore
                                          << 0 << QStringLiteral(u"ページ @/s/index.html") << true;
     // Nothing listens on port 1: the page is tried again, then given up, and the walk goes on.
@@ -275,6 +280,9 @@ void TstHeadless::exitStatus()
     server.route("/s/gone.jpg", TestServer::status(404, "no"));
     server.route("/robots.txt", TestServer::ok("User-agent: *\nDisallow: /s/gone\n", "text/plain"));
     server.route("/n/index.html", TestServer::status(404, "Not Found"));
+    server.route("/m/index.html", TestServer::ok(pageOf({ "tiny.gif", "wide.gif" })));
+    server.route("/m/tiny.gif", TestServer::ok(QByteArray("GIF89a\x10\0\x10\0", 10), "image/gif"));
+    server.route("/m/wide.gif", TestServer::ok(QByteArray("GIF89a\x80\0\x80\0", 10), "image/gif"));
     server.route("/p/index.html", TestServer::ok(pageOf({ "http://127.0.0.1:1/p.html", "../s/here.jpg" })));
     const QString plain = dir_.filePath(QStringLiteral("plain"));
     QVERIFY(test::writeFile(plain, "a file"));
