@@ -254,6 +254,52 @@ private Q_SLOTS:
             blocks << bomb.mid(at, 16 * 1024);
         QCOMPARE(decode(Coding::Gzip, blocks).error, DecodeError::TooLarge);
     }
+
+    // One block that inflates far: its output comes in small pieces, and a
+    // bomb is caught on the coded bytes zlib has taken, not on the whole block.
+    void oneBlockInflatingFar_data()
+    {
+        QTest::addColumn<qint64>("maxRatio");
+        QTest::addColumn<DecodeError>("error");
+        QTest::newRow("a ratio it may have") << qint64(2000) << DecodeError::None;
+        QTest::newRow("a bomb") << qint64(256) << DecodeError::TooLarge;
+    }
+    void oneBlockInflatingFar()
+    {
+        QFETCH(qint64, maxRatio);
+        QFETCH(DecodeError, error);
+        const qsizetype plain = 32 * 1024 * 1024;
+        const QByteArray coded = gzipped(QByteArray(plain, '\0'));
+        const DecodeLimits limits { 1024 * 1024, maxRatio };
+        BodyDecoder d(Coding::Gzip, limits);
+        qint64 total = 0;
+        qsizetype largest = 0;
+        DecodeError e = d.feed(coded, [&](QByteArrayView piece) {
+            total += piece.size();
+            largest = std::max(largest, piece.size());
+            return true;
+        });
+        if (e == DecodeError::None)
+            e = d.finish().error;
+        QCOMPARE(e, error);
+        QVERIFY(largest <= kDecodedPiece);
+        if (error == DecodeError::None)
+            QCOMPARE(total, plain);
+        else
+            QVERIFY2(total <= limits.freeBytes, qPrintable(QString::number(total)));
+    }
+
+    // A sink that wants no more stops the decoding in the same block.
+    void sinkStops()
+    {
+        BodyDecoder d(Coding::Gzip);
+        int pieces = 0;
+        d.feed(gzipped(randomBytes(1024 * 1024)), [&pieces](QByteArrayView) {
+            ++pieces;
+            return false;
+        });
+        QCOMPARE(pieces, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBodyDecoder)

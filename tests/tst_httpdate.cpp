@@ -71,6 +71,8 @@ private Q_SLOTS:
         const qint64 atSec = 1797789600;
         QTest::newRow("delay") << QByteArray("120") << QByteArray() << kNow2026 << 120;
         QTest::newRow("no delay") << QByteArray("0") << QByteArray() << kNow2026 << 0;
+        QTest::newRow("leading zeros") << QByteArray("0000000001") << QByteArray() << kNow2026 << 1;
+        QTest::newRow("zeros only") << QByteArray("0000000000000") << QByteArray() << kNow2026 << 0;
         QTest::newRow("a huge delay")
             << QByteArray("99999999999") << QByteArray() << kNow2026 << std::numeric_limits<int>::max();
         // The server's own Date decides, however wrong our clock is.

@@ -124,6 +124,17 @@ void TestHttpResponse::reads_data()
     row("CR CR LF after chunk data", kChunkedHead + "2\r\nab\r\r\n0\r\n\r\n", false, V::Fail, "ab");
     row("chunk data not followed by CRLF", kChunkedHead + "2\r\nabc\r\n0\r\n\r\n", false, V::Fail, "ab");
 
+    const QByteArray part = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-14/30\r\n";
+    row("206 framed by its range", part + "Content-Length: 5\r\n\r\nabcde", false, V::Complete, "abcde");
+    row("206 without length, its range ends it", part + "\r\nabcdeXY", false, V::Complete, "abcde");
+    row("206 without length, closed inside its range", part + "\r\nabc", true, V::Fail, "abc");
+    row("206 longer than its range", part + "Content-Length: 7\r\n\r\nabcdeXY", false, V::Fail);
+    row("206 in chunks past its range", part + "Transfer-Encoding: chunked\r\n\r\n6\r\nabcdeX\r\n", false,
+        V::Fail);
+    row("206 in chunks short of its range", part + "Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+        false, V::Fail, "ab");
+    row("206 without a range", "HTTP/1.1 206 Partial Content\r\nContent-Length: 1\r\n\r\nx", false, V::Fail);
+
     row("404 given up", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", false, V::GiveUp);
     row("410 given up", "HTTP/1.1 410 Gone\r\n\r\n", false, V::GiveUp);
     row("403 given up", "HTTP/1.1 403 Forbidden\r\n\r\n", false, V::GiveUp);

@@ -173,18 +173,18 @@ void TestResume::resumed_data()
     QTest::newRow("a 200 to the ranged request starts over")
         << Case { { cut200(kTag), whole200(other, "ETag: \"v2\"\r\n") }, { {}, ranged }, "\"v1\"", other };
     // The answers that do not fit drop the part and ask for the whole file
-    // at once, without using up an attempt: one retry is enough.
+    // at once, as the file's next attempt: two retries are needed.
     QTest::newRow("a 206 from another byte starts over")
         << Case { { cut200(kTag), part206(kCut, kTag, kCut - 10), whole200(kData) }, { {}, ranged, {} },
-               "\"v1\"", kData, 1 };
+               "\"v1\"", kData, 2 };
     QTest::newRow("a 206 of another total starts over")
         << Case { { cut200(kTag), part206(kCut, kTag, -1, kData.size() + 1), whole200(kData) },
-               { {}, ranged, {} }, "\"v1\"", kData, 1 };
+               { {}, ranged, {} }, "\"v1\"", kData, 2 };
     QTest::newRow("a coded 206 starts over")
         << Case { { cut200(kTag), part206(kCut, kTag + "Content-Encoding: gzip\r\n"), whole200(kData) },
-               { {}, ranged, {} }, "\"v1\"", kData, 1 };
+               { {}, ranged, {} }, "\"v1\"", kData, 2 };
     QTest::newRow("416 starts over") << Case { { cut200(kTag), TestServer::status(416), whole200(kData) },
-        { {}, ranged, {} }, "\"v1\"", kData, 1 };
+        { {}, ranged, {} }, "\"v1\"", kData, 2 };
     // Nothing that names the version: the cut bytes are not kept.
     QTest::newRow("weak ETag: from byte 0")
         << Case { { cut200("ETag: W/\"v1\"\r\n"), whole200(kData) }, { {}, {} }, {}, kData };

@@ -116,6 +116,14 @@ Reply hangUp()
     return raw({}, true);
 }
 
+// A 200 for whole whose connection closes after its first `cut` body bytes.
+Reply cutShort(const QByteArray& whole, qsizetype cut, const QByteArray& extraHeaders)
+{
+    Reply r = TestServer::ok(whole, "application/octet-stream", extraHeaders);
+    r.raw.chop(whole.size() - cut);
+    return r;
+}
+
 const QString kFolderMessage = QStringLiteral(u"格納フォルダに書き込めません: ");
 const QString kReservedMessage = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageMessage = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
@@ -320,12 +328,46 @@ void TestStoreFaults::run_data()
         QTest::newRow("reset mid-body") << c;
     }
     {
+        // The size the server names tells this file from another of its name.
         Case c;
-        c.before = { { "have/it.bin", "the copy already here" } };
-        c.served = { { "/have/it.bin", { TestServer::ok(body) } } };
-        c.listed = { stored("/have/it.bin", "the copy already here") };
-        c.hits = { { "/have/it.bin", 0 } };
-        QTest::newRow("file already on disk") << c;
+        const QByteArray here = "the copy already here";
+        c.before = { { "have/it.bin", here }, { "have/other.bin", here }, { "have/two.bin", here },
+            { "have/two (2).bin", "x" }, { "have/empty.bin", "" } };
+        c.served = { { "/have/it.bin", { TestServer::ok(QByteArray(here.size(), 'n')) } },
+            { "/have/other.bin", { TestServer::ok(body) } }, { "/have/two.bin", { TestServer::ok(body) } },
+            { "/have/empty.bin", { TestServer::ok(small) } },
+            { "/have/nolen.bin", { TestServer::noLength(small) } } };
+        c.before["have/nolen.bin"] = here;
+        c.listed = { stored("/have/it.bin", here), stored("/have/other.bin", body, "have/other (2).bin"),
+            stored("/have/two.bin", body, "have/two (3).bin"), stored("/have/empty.bin", small),
+            stored("/have/nolen.bin", here) };
+        c.hits = { { "/have/it.bin", 1 }, { "/have/other.bin", 1 }, { "/have/two.bin", 1 },
+            { "/have/empty.bin", 1 }, { "/have/nolen.bin", 1 } };
+        QTest::newRow("a file of its name on disk") << c;
+    }
+    {
+        // The Location's file is on disk, of the size announced: found, not stored again.
+        Case c;
+        c.before = { { "moved/on-disk.bin", test::bytesOf(20000, 3) } };
+        c.served = { { "/to-disk.bin", { TestServer::redirect(302, "{origin}/moved/on-disk.bin") } },
+            { "/moved/on-disk.bin", { TestServer::ok(body) } } };
+        c.listed = { stored("/to-disk.bin", test::bytesOf(20000, 3), "moved/on-disk.bin") };
+        c.hits = { { "/to-disk.bin", 1 }, { "/moved/on-disk.bin", 1 } };
+        QTest::newRow("redirect to a file on disk") << c;
+    }
+    {
+        // A small body of a file found on disk is read out: the connection asks for the next
+        // file; a large one costs its connection.
+        Case c;
+        c.multi = 1;
+        const QByteArray large = test::bytesOf(100000, 4);
+        c.before = { { "f/1.bin", small }, { "f/2.bin", large } };
+        c.served = { { "/f/1.bin", { kept(test::bytesOf(5000, 5)) } }, { "/f/2.bin", { kept(large) } },
+            { "/f/3.bin", { kept(small) } } };
+        c.listed = { stored("/f/1.bin", small), stored("/f/2.bin", large), stored("/f/3.bin", small) };
+        c.hits = { { "/f/1.bin", 1 }, { "/f/2.bin", 1 }, { "/f/3.bin", 1 } };
+        c.connections = 2;
+        QTest::newRow("files found on disk and the kept-alive connection") << c;
     }
     {
         Case c;
@@ -444,6 +486,84 @@ void TestStoreFaults::run_data()
         c.listed = { stored("/busy.bin", body), stored("/slow.bin", small) };
         c.hits = { { "/busy.bin", 2 }, { "/slow.bin", 2 } };
         QTest::newRow("503 and 429 with Retry-After") << c;
+    }
+    // Resumed transfers: the first attempt is cut after 1000 of 3000 bytes, and
+    // the server answers the ranged request however it likes.
+    const QByteArray v1 = test::bytesOf(3000, 11);
+    const QByteArray v2 = test::bytesOf(3000, 12);
+    const QByteArray tag1 = "ETag: \"v1\"";
+    const QByteArray tag2 = "ETag: \"v2\"";
+    {
+        // The server ignores If-Range: a 206 of another version, or of none, is not spliced on.
+        Case c;
+        const QByteArray date = "\r\nDate: Mon, 07 Nov 1994 08:49:37 GMT";
+        const QByteArray lm1 = "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT" + date;
+        const QByteArray lm2 = "Last-Modified: Sun, 06 Nov 1994 09:00:00 GMT" + date;
+        c.served = { { "/ver/etag.bin",
+                         { cutShort(v1, 1000, tag1), TestServer::partial(v2, 1000, 2999, tag2),
+                             TestServer::ok(v2, "application/octet-stream", tag2) } },
+            { "/ver/date.bin",
+                { cutShort(v1, 1000, lm1), TestServer::partial(v2, 1000, 2999, lm2),
+                    TestServer::ok(v2, "application/octet-stream", lm2) } },
+            { "/ver/none.bin",
+                { cutShort(v1, 1000, tag1), TestServer::partial(v1, 1000, 2999),
+                    TestServer::ok(v1, "application/octet-stream", tag1) } } };
+        c.listed = { stored("/ver/etag.bin", v2), stored("/ver/date.bin", v2), stored("/ver/none.bin", v1) };
+        c.hits = { { "/ver/etag.bin", 3 }, { "/ver/date.bin", 3 }, { "/ver/none.bin", 3 } };
+        QTest::newRow("resume: a 206 of another version starts over") << c;
+    }
+    {
+        // A 206 is framed by its range, and the file is whole only at its total.
+        Case c;
+        Reply longer = TestServer::partial(v1, 1000, 2999, tag1);
+        longer.raw.replace("Content-Length: 2000", "Content-Length: 2040");
+        longer.raw += QByteArray(40, 'x');
+        Reply open = TestServer::partial(v1, 1000, 2999, tag1);
+        open.raw.replace("Content-Length: 2000\r\n", "");
+        open.raw.chop(1500); // no length: the close ends it 500 bytes into its range
+        c.served = { { "/piece/short.bin",
+                         { cutShort(v1, 1000, tag1), TestServer::partial(v1, 1000, 1999, tag1),
+                             TestServer::partial(v1, 2000, 2999, tag1) } },
+            { "/piece/long.bin",
+                { cutShort(v1, 1000, tag1), longer, TestServer::partial(v1, 1000, 2999, tag1) } },
+            { "/piece/cut.bin",
+                { cutShort(v1, 1000, tag1), open, TestServer::partial(v1, 1500, 2999, tag1) } } };
+        c.listed
+            = { stored("/piece/short.bin", v1), stored("/piece/long.bin", v1), stored("/piece/cut.bin", v1) };
+        c.hits = { { "/piece/short.bin", 3 }, { "/piece/long.bin", 3 }, { "/piece/cut.bin", 3 } };
+        QTest::newRow("resume: a 206 is its range, the file its total") << c;
+    }
+    {
+        // Asking for the whole file again after a refused resume is the next attempt.
+        Case c;
+        c.retry = 1;
+        c.served = { { "/again/range.bin",
+                         { cutShort(v1, 1000, tag1), TestServer::partial(v1, 990, 2999, tag1),
+                             TestServer::ok(v1, "application/octet-stream", tag1) } },
+            { "/again/416.bin",
+                { cutShort(v1, 1000, tag1), TestServer::status(416),
+                    TestServer::ok(v1, "application/octet-stream", tag1) } } };
+        c.listed = { givenUp("/again/range.bin"), givenUp("/again/416.bin", "HTTP 416") };
+        c.hits = { { "/again/range.bin", 2 }, { "/again/416.bin", 2 } };
+        QTest::newRow("resume: starting over uses an attempt") << c;
+    }
+    {
+        // An archive sent in its own coding is the file as it is; other files are decoded.
+        Case c;
+        const QByteArray gz = test::gzipped(body);
+        const QByteArray z = "\x1f\x9d\x90" + small; // the bytes of a .Z need not be undone
+        const QByteArray gzip = "Content-Encoding: gzip";
+        c.served = { { "/arc/a.tar.gz", { TestServer::ok(gz, "application/x-tar", gzip) } },
+            { "/arc/b.TGZ", { TestServer::ok(gz, "application/x-tar", "Content-Encoding: x-gzip") } },
+            { "/arc/c.gz?v=2", { TestServer::ok(gz, "application/octet-stream", gzip) } },
+            { "/arc/d.Z", { TestServer::ok(z, "application/octet-stream", "Content-Encoding: compress") } },
+            { "/arc/e.Z", { TestServer::ok(z, "application/octet-stream", "Content-Encoding: x-compress") } },
+            { "/arc/f.tar", { TestServer::ok(gz, "application/x-tar", gzip) } } };
+        c.listed = { stored("/arc/a.tar.gz", gz), stored("/arc/b.TGZ", gz), stored("/arc/c.gz?v=2", gz),
+            stored("/arc/d.Z", z), stored("/arc/e.Z", z), stored("/arc/f.tar", body) };
+        c.hits = { { "/arc/a.tar.gz", 1 }, { "/arc/b.TGZ", 1 }, { "/arc/c.gz?v=2", 1 }, { "/arc/d.Z", 1 },
+            { "/arc/e.Z", 1 }, { "/arc/f.tar", 1 } };
+        QTest::newRow("archives in their own coding stored as sent") << c;
     }
     // Kept-alive connections, one socket so that the files queue up on it.
     {
@@ -632,6 +752,11 @@ void TestStoreFaults::run()
             at = QStringLiteral("127.0.0.1:%1/").arg(other.port()) + at;
         if (!l.stored.isNull())
             expected["store/" + at] = l.stored;
+        // The tooltip names the file where it is, a redirect's and a numbered one alike.
+        if (l.icon == RowIcon::Stored)
+            QVERIFY2(
+                tip.contains(QStringLiteral(u"格納先： ") + QDir::toNativeSeparators(folder + u'/' + at)),
+                qPrintable(tip.join(u'|')));
     }
     QCOMPARE(collector::tally(rig.w.collector).failed, givenUpRows);
     QCOMPARE(collector::tally(rig.w.collector).excluded, excludedRows);

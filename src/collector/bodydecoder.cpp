@@ -2,10 +2,13 @@
 
 #include "base/spacetab.h"
 
+#include <QString>
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace qb::collector {
 
@@ -14,7 +17,6 @@ namespace {
 constexpr int kGzipBits = 16 + MAX_WBITS;
 constexpr int kZlibBits = MAX_WBITS;
 constexpr int kRawBits = -MAX_WBITS;
-constexpr qsizetype kOutBlock = 64 * 1024;
 constexpr qsizetype kMaxIn = 1 << 30; // what one inflate call is given at most
 
 bool is(QByteArrayView v, QByteArrayView name)
@@ -41,6 +43,21 @@ std::optional<Coding> codingOf(QByteArrayView value)
     if (is(value, "deflate"))
         return Coding::Deflate;
     return std::nullopt;
+}
+
+std::optional<Coding> codingToUndo(QStringView url, QByteArrayView value)
+{
+    for (const QChar cut : { QChar(u'?'), QChar(u'#') })
+        if (const qsizetype at = url.indexOf(cut); at >= 0)
+            url = url.first(at);
+    const auto named
+        = [url](const char* suffix) { return url.endsWith(QLatin1StringView(suffix), Qt::CaseInsensitive); };
+    value = trimSpaceOrTab(value);
+    if ((is(value, "gzip") || is(value, "x-gzip")) && (named(".gz") || named(".tgz")))
+        return Coding::Identity;
+    if ((is(value, "compress") || is(value, "x-compress")) && named(".z"))
+        return Coding::Identity;
+    return codingOf(value);
 }
 
 struct BodyDecoder::Stream {
@@ -83,13 +100,13 @@ bool BodyDecoder::start()
     return z_->open;
 }
 
-void BodyDecoder::inflateSome(QByteArrayView in, Decoded& out)
+// False when the sink stopped it.
+bool BodyDecoder::inflateSome(QByteArrayView in, const DecodeSink& sink)
 {
     z_stream& zs = z_->zs;
-    in_ += in.size();
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     zs.avail_in = static_cast<uInt>(in.size());
-    std::array<char, kOutBlock> buf;
+    std::array<char, kDecodedPiece> buf;
     // Until the input is used up and zlib holds back no output: a full buffer
     // may leave bytes inside it even when the input is gone.
     while (error_ == DecodeError::None) {
@@ -105,13 +122,18 @@ void BodyDecoder::inflateSome(QByteArrayView in, Decoded& out)
         }
         zs.next_out = reinterpret_cast<Bytef*>(buf.data());
         zs.avail_out = static_cast<uInt>(buf.size());
+        const uInt before = zs.avail_in;
         const int rc = inflate(&zs, Z_NO_FLUSH);
+        in_ += before - zs.avail_in;
         const qsizetype made = buf.size() - zs.avail_out;
-        out.bytes.append(buf.data(), made);
         out_ += made;
-        if (out_ > limits_.freeBytes && out_ > limits_.maxRatio * in_)
+        if (out_ > limits_.freeBytes && out_ > limits_.maxRatio * in_) {
             error_ = DecodeError::TooLarge;
-        else if (rc == Z_STREAM_END)
+            break;
+        }
+        if (made > 0 && !sink(QByteArrayView(buf.data(), made)))
+            return false;
+        if (rc == Z_STREAM_END)
             ended_ = true;
         else if (rc != Z_OK && rc != Z_BUF_ERROR)
             error_ = DecodeError::Corrupt;
@@ -120,29 +142,42 @@ void BodyDecoder::inflateSome(QByteArrayView in, Decoded& out)
         else if (rc == Z_BUF_ERROR && zs.avail_in != 0)
             error_ = DecodeError::Corrupt; // no progress with input left: never
     }
+    return true;
 }
 
-Decoded BodyDecoder::feed(QByteArrayView block)
+DecodeError BodyDecoder::feed(QByteArrayView block, const DecodeSink& sink)
 {
     if (error_ != DecodeError::None)
-        return fail(error_);
-    Decoded out;
+        return error_;
     if (coding_ == Coding::Identity) {
-        out.bytes = block.toByteArray();
-        return out;
+        for (qsizetype at = 0; at < block.size(); at += kDecodedPiece)
+            if (!sink(block.sliced(at, std::min(kDecodedPiece, block.size() - at))))
+                break;
+        return DecodeError::None;
     }
     if (!z_->open) {
         head_ += block;
         if (head_.isEmpty() || (coding_ == Coding::Deflate && head_.size() < 2))
-            return out;
+            return DecodeError::None;
         if (!start())
-            return fail(DecodeError::Corrupt);
+            return error_ = DecodeError::Corrupt;
         block = head_;
     }
+    const QByteArray head = std::exchange(head_, {}); // block may view it
     for (qsizetype at = 0; at < block.size() && error_ == DecodeError::None; at += kMaxIn)
-        inflateSome(block.sliced(at, std::min(kMaxIn, block.size() - at)), out);
-    head_.clear();
-    return error_ == DecodeError::None ? out : fail(error_);
+        if (!inflateSome(block.sliced(at, std::min(kMaxIn, block.size() - at)), sink))
+            break;
+    return error_;
+}
+
+Decoded BodyDecoder::feed(QByteArrayView block)
+{
+    Decoded out;
+    const DecodeError e = feed(block, [&out](QByteArrayView piece) {
+        out.bytes += piece;
+        return true;
+    });
+    return e == DecodeError::None ? out : fail(e);
 }
 
 Decoded BodyDecoder::finish()

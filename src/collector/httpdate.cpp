@@ -198,8 +198,12 @@ int retryAfterSeconds(QByteArrayView value, QByteArrayView dateHeader, qint64 no
 {
     value = trimSpaceOrTab(value);
     if (!value.isEmpty()
-        && std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        && std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        // Leading zeros say nothing of the size: "0000000001" is one second.
+        while (value.size() > 1 && value.front() == '0')
+            value = value.sliced(1);
         return value.size() > 9 ? std::numeric_limits<int>::max() : value.toByteArray().toInt();
+    }
     const std::optional<qint64> at = parseHttpDate(value, nowSec);
     if (!at)
         return -1;

@@ -202,4 +202,16 @@ QByteArray rangeValidator(const HeadInfo& h, qint64 nowSec)
     return trimSpaceOrTab(h.lastModified).toByteArray();
 }
 
+bool namesVersion(const HeadInfo& h, QByteArrayView validator, qint64 nowSec)
+{
+    validator = trimSpaceOrTab(validator);
+    if (validator.isEmpty())
+        return false;
+    if (validator.front() == '"')
+        return trimSpaceOrTab(h.etag) == validator;
+    const std::optional<qint64> kept = parseHttpDate(validator, nowSec);
+    const std::optional<qint64> modified = parseHttpDate(h.lastModified, nowSec);
+    return kept && modified && *kept == *modified;
+}
+
 } // namespace qb::collector

@@ -45,4 +45,9 @@ std::optional<ContentRange> parseContentRange(QByteArrayView value);
 // before the response's Date). Empty when there is none.
 QByteArray rangeValidator(const HeadInfo& h, qint64 nowSec);
 
+// The response is of the version a validator from rangeValidator names: the
+// same strong ETag, or for a date the same Last-Modified. One that names no
+// version is not taken for it.
+bool namesVersion(const HeadInfo& h, QByteArrayView validator, qint64 nowSec);
+
 } // namespace qb::collector

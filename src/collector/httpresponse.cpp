@@ -123,6 +123,10 @@ Verdict readBody(ResponseReader& r, QByteArrayView data, BodyPieces& out)
             if (!ok || n < 0)
                 return Verdict::Fail;
             r.chunkLine.clear();
+            // A part's chunks hold its range, no byte more or less.
+            if (r.rangeLength >= 0
+                && (n > r.rangeLength - r.received || (n == 0 && r.received != r.rangeLength)))
+                return Verdict::Fail;
             if (n == 0) {
                 r.phase = P::Trailer;
             } else {
@@ -155,7 +159,21 @@ ReadStep decide(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
             r.retryAfterSec = retryAfterSeconds(h.retryAfter, h.date, QDateTime::currentSecsSinceEpoch());
         return verdict(r, code < 500 && code != 408 && code != 429 ? Verdict::GiveUp : Verdict::Fail);
     }
-    const bool keep = h.http11 && !h.close;
+    bool keep = h.http11 && !h.close;
+    qint64 length = h.length;
+    if (code == 206) {
+        // A part's body is framed by its range: a length that says otherwise,
+        // or a transfer coding that hides it, is not that part.
+        const std::optional<ContentRange> range = parseContentRange(h.contentRange);
+        if (!range || h.otherCoding || h.lengthBad)
+            return verdict(r, Verdict::Fail);
+        r.rangeLength = range->last - range->first + 1;
+        if (length >= 0 && length != r.rangeLength)
+            return verdict(r, Verdict::Fail);
+        if (length < 0 && !h.chunked)
+            keep = false; // the server means its close to end the body
+        length = r.rangeLength; // without a length, a close before its end cuts it
+    }
     if (code == 204 || code == 205) {
         r.reusable = keep && rest.isEmpty();
         return verdict(r, Verdict::Complete);
@@ -167,10 +185,10 @@ ReadStep decide(ResponseReader& r, const HeadInfo& h, QByteArrayView rest)
         r.phase = P::UntilClose; // a coding we do not frame: only the close ends it
     } else if (h.lengthBad) {
         return verdict(r, Verdict::Fail);
-    } else if (h.length >= 0) {
-        r.length = h.length;
+    } else if (length >= 0) {
+        r.length = length;
         r.reusable = keep;
-        if (h.length == 0) {
+        if (length == 0) {
             r.reusable = keep && rest.isEmpty();
             return verdict(r, Verdict::Complete);
         }

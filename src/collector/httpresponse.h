@@ -33,6 +33,7 @@ struct ResponseReader {
     qint64 length = -1; // announced Content-Length; -1 = none
     qint64 received = 0; // body bytes handed out so far
     qint64 chunkLeft = 0; // bytes left in the current chunk
+    qint64 rangeLength = -1; // a 206: the bytes its Content-Range covers, which its body must be
     QByteArray chunkLine; // partial chunk-size line or trailer line
     // The body's end is known from its framing and neither side said "close":
     // once the body is whole the connection may carry the next request.

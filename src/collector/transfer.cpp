@@ -9,11 +9,13 @@
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
 #include "collector/picturesize.h"
+#include "collector/samename.h"
 #include "collector/stallwatch.h"
 #include "collector/transferresume.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -30,6 +32,10 @@ const QString kNotOfType = QStringLiteral(u"種類が違うため除外");
 
 // Enough of a picture's first bytes to find its size past EXIF and tables.
 constexpr qint64 kPictureHead = 256 * 1024;
+
+// A found file's body up to this size is read to its end and dropped, so that
+// the connection can ask for the next file; a longer one costs the connection.
+constexpr qint64 kDropBodyBytes = 64 * 1024;
 
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
@@ -103,14 +109,41 @@ bool belowMinimum(const Options& o, const AttemptFile& a)
     return known && (size->width < o.minWidth || size->height < o.minHeight);
 }
 
+void noteOnDisk(Ctx& ctx, const Slot& slot, const QString& path, StoredFile::How how)
+{
+    ctx.own.storedFiles.insert(slot.entryUrl, StoredFile { path, QFileInfo(path).size(), how });
+}
+
+// The body of a file found on disk has been read to its end.
+Outcome bodyDropped(Ctx& ctx, int k)
+{
+    Slot& slot = ctx.own.slot(k);
+    if (!slot.reader.reusable)
+        dropConnection(ctx, k);
+    resetAnswer(slot);
+    return Outcome::of(Outcome::Kind::OnDisk);
+}
+
+// The body is whole, but the file is only once it has the size announced for
+// it: a 206 may bring one piece of the rest, which stays in the part for the
+// next attempt to ask for what is left.
 Outcome stored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    if (const qint64 total = slot.attempt.info.total; total >= 0) {
+        const qint64 size = slot.attempt.file ? slot.attempt.file->size() : 0;
+        if (size > total)
+            throwAwayBody(slot); // more than the whole: none of it can be trusted
+        if (size != total)
+            return Outcome::of(Outcome::Kind::Failed);
+    }
     if (belowMinimum(ctx.s.opt, slot.attempt))
         return givenUp(slot, Outcome::excluded(kTooSmall));
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
+    noteOnDisk(ctx, slot, slot.attempt.targetPath,
+        slot.attempt.storeAs.isEmpty() ? StoredFile::How::Fetched : StoredFile::How::Renamed);
     if (!keep)
         dropConnection(ctx, k);
     resetAnswer(slot);
@@ -145,38 +178,56 @@ std::optional<Outcome> writeBody(Ctx& ctx, int k, QByteArrayView bytes, bool who
 }
 
 // A body that does not decode was not sent whole: a failed attempt.
-std::optional<Outcome> decoded(Ctx& ctx, int k, const Decoded& d, bool whole)
+std::optional<Outcome> undecodable(Ctx& ctx, int k)
 {
-    if (d.error != DecodeError::None) {
-        throwAwayBody(ctx.own.slot(k));
-        return Outcome::of(Outcome::Kind::Failed);
-    }
-    return writeBody(ctx, k, d.bytes, whole);
+    throwAwayBody(ctx.own.slot(k));
+    return Outcome::of(Outcome::Kind::Failed);
 }
 
+// A coded body's bytes go to the file as they are decoded, a piece at a
+// time: however far one block inflates, it is never held whole.
 std::optional<Outcome> takeBody(Ctx& ctx, int k, QByteArrayView piece)
 {
-    if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
-        return decoded(ctx, k, dec->feed(piece), false);
-    return writeBody(ctx, k, piece, false);
+    if (ctx.own.slot(k).dropBody)
+        return std::nullopt;
+    BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get();
+    if (!dec)
+        return writeBody(ctx, k, piece, false);
+    std::optional<Outcome> o;
+    const DecodeError e = dec->feed(piece, [&](QByteArrayView bytes) {
+        o = writeBody(ctx, k, bytes, false);
+        return !o;
+    });
+    if (o)
+        return o;
+    if (e != DecodeError::None)
+        return undecodable(ctx, k);
+    return std::nullopt;
 }
 
 std::optional<Outcome> finishBody(Ctx& ctx, int k)
 {
+    if (ctx.own.slot(k).dropBody)
+        return std::nullopt;
     if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
-        return decoded(ctx, k, dec->finish(), true);
+        if (dec->finish().error != DecodeError::None)
+            return undecodable(ctx, k);
     return writeBody(ctx, k, {}, true);
 }
 
 // The answer does not fit the kept part: that goes, and the whole file is
 // asked for at once on a new connection (the answer's body is still coming).
-// No attempt is used up: the server answered.
+// That request is the file's next attempt, when it has one left.
 Outcome startOver(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     if (slot.wire.startedOver)
         return Outcome::of(Outcome::Kind::Failed);
     throwAwayBody(slot);
+    QueuedFile& f = ctx.own.fileOf(k);
+    if (f.retry >= ctx.s.opt.retry)
+        return Outcome::of(Outcome::Kind::Failed);
+    ++f.retry;
     dropConnection(ctx, k);
     const Outcome o = startAttempt(ctx, k);
     slot.wire.startedOver = true;
@@ -192,13 +243,42 @@ bool notOfType(const Ctx& ctx, const Slot& slot)
         && !contentTypeIsType(QString::fromLatin1(slot.reader.head.contentType), ctx.s.fileType);
 }
 
+// The URL's name was taken as the attempt began: the file there is this one
+// when the sizes agree (or the server names none), else the body goes beside
+// it under a numbered name.
+std::optional<Outcome> judgeSameName(Ctx& ctx, int k)
+{
+    Slot& slot = ctx.own.slot(k);
+    const int code = slot.reader.status;
+    if (!slot.checking || code < 200 || code >= 300)
+        return std::nullopt;
+    const HeadInfo& h = slot.reader.head;
+    // A coded or chunked body's size on disk is not known before it is whole.
+    const bool sized = code == 200 && !slot.wire.decoder && !h.chunked && !h.otherCoding;
+    const NameCall call = nameFor(slot.attempt.targetPath, sized ? h.length : -1);
+    if (call.path.isEmpty())
+        return givenUp(slot, localFault(slot, WriteFault::CannotOpen));
+    if (call.onDisk) {
+        noteOnDisk(ctx, slot, call.path, StoredFile::How::Found);
+        if (slot.reader.reusable && h.length >= 0 && h.length <= kDropBodyBytes) {
+            slot.dropBody = true;
+            return std::nullopt;
+        }
+        dropConnection(ctx, k);
+        resetAnswer(slot);
+        return Outcome::of(Outcome::Kind::OnDisk);
+    }
+    slot.attempt.storeAs = call.path;
+    return std::nullopt;
+}
+
 std::optional<Outcome> actOnHead(Ctx& ctx, int k)
 {
     switch (judgeHead(ctx, k)) {
     case HeadCall::ReadOn:
         if (notOfType(ctx, ctx.own.slot(k)))
             return givenUp(ctx.own.slot(k), Outcome::excluded(kNotOfType));
-        return std::nullopt;
+        return judgeSameName(ctx, k);
     case HeadCall::StartOver:
         return startOver(ctx, k);
     case HeadCall::Fail:
@@ -229,7 +309,7 @@ Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
     case Verdict::NeedMore:
         return kGoing;
     case Verdict::Complete:
-        return stored(ctx, k);
+        return slot.dropBody ? bodyDropped(ctx, k) : stored(ctx, k);
     case Verdict::Redirect: {
         const QString next = resolveLocation(slot.url, step.location);
         if (!next.isEmpty())
@@ -309,7 +389,18 @@ Outcome startAttempt(Ctx& ctx, int k)
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
     if (!url) // no request can be made for it, now or later (another scheme, no host)
         return Outcome::givenUp(msg::FileNotFound);
+    slot.attempt.storeAs.clear();
+    slot.dropBody = false;
     prepareResume(ctx, k);
+    // A part kept under a taken name is not this file's: the whole is asked for.
+    slot.checking = nameTaken(slot.attempt.targetPath);
+    if (slot.checking) {
+        slot.wire.ask.reset();
+        slot.wire.askTotal = -1;
+        slot.attempt.keepable = false;
+        slot.attempt.info = PartInfo {};
+        slot.attempt.sidecarSeen = false;
+    }
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
     transferAlive(ctx, k);
@@ -350,7 +441,8 @@ Outcome onData(Ctx& ctx, int k)
     if (!answered)
         return kGoing;
     // Bytes past a whole answer answer nothing we asked either.
-    if (o.kind == Outcome::Kind::Stored && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
+    const bool whole = o.kind == Outcome::Kind::Stored || o.kind == Outcome::Kind::OnDisk;
+    if (whole && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
         dropConnection(ctx, k);
     if (!o.ended())
         transferAlive(ctx, k);

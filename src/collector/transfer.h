@@ -18,6 +18,7 @@ struct Outcome {
         Hop, // a redirect: the next URL is asked for at once, on a new attempt
         GivenUp, // no attempt would change it: the reason says why
         Excluded, // the answer shows a file not to store (too small, not of the type): the reason says why
+        OnDisk, // the file is on disk already: nothing is stored; the connection stays as the server allows
     };
     Kind kind = Kind::Going;
     QString reason; // GivenUp, Excluded: panel 1's text

@@ -40,13 +40,15 @@ void sweepOnce(Ctx& ctx, const QString& folder)
     sweepParts(folder, busy, QDateTime::currentDateTime());
 }
 
-// A 206 continues the kept part when it starts where the part ends, in the
-// same coding (none), and the whole has the size the part expects.
+// A 206 continues the kept part when it is of the part's version, starts
+// where the part ends, in no coding, and the whole has the size the part
+// expects.
 bool fitsKeptPart(const Wire& w, const HeadInfo& h, Coding coding)
 {
     const std::optional<ContentRange> range = parseContentRange(h.contentRange);
     return coding == Coding::Identity && range && range->first == w.ask->from
-        && (w.askTotal < 0 || range->total < 0 || range->total == w.askTotal);
+        && (w.askTotal < 0 || range->total < 0 || range->total == w.askTotal)
+        && namesVersion(h, w.ask->validator, QDateTime::currentSecsSinceEpoch());
 }
 
 } // namespace
@@ -84,7 +86,7 @@ HeadCall judgeHead(Ctx& ctx, int k)
     if (code < 200 || code >= 300)
         return HeadCall::ReadOn; // the reader's verdict stands
     // We asked for no coding; one we cannot undo is never stored as it came.
-    const std::optional<Coding> coding = codingOf(h.contentEncoding);
+    const std::optional<Coding> coding = codingToUndo(slot.url, h.contentEncoding);
     if (!coding)
         return HeadCall::Fail;
     if (code == 206) {
@@ -93,6 +95,9 @@ HeadCall judgeHead(Ctx& ctx, int k)
         if (!fitsKeptPart(w, h, *coding))
             return HeadCall::StartOver;
         a.appending = true;
+        // The whole's size, which the part must reach before it is the file.
+        if (const qint64 total = parseContentRange(h.contentRange)->total; total >= 0)
+            a.info.total = total;
         return HeadCall::ReadOn;
     }
     // The whole file, from byte 0: whatever was kept is another version.

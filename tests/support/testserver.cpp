@@ -52,6 +52,8 @@ QByteArray reasonOf(int code)
         return "OK";
     case 204:
         return "No Content";
+    case 206:
+        return "Partial Content";
     case 301:
         return "Moved Permanently";
     case 302:
@@ -280,6 +282,18 @@ TestServer::Reply TestServer::noLength(
 {
     Reply r;
     r.raw = statusLine(200) + "Content-Type: " + contentType + "\r\nConnection: close\r\n"
+        + headerLines(extraHeaders) + "\r\n" + body;
+    return r;
+}
+
+TestServer::Reply TestServer::partial(
+    const QByteArray& whole, qint64 first, qint64 last, const QByteArray& extraHeaders)
+{
+    const QByteArray body = whole.mid(first, last - first + 1);
+    Reply r;
+    r.raw = statusLine(206) + "Content-Range: bytes " + QByteArray::number(first) + '-'
+        + QByteArray::number(last) + '/' + QByteArray::number(whole.size())
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n"
         + headerLines(extraHeaders) + "\r\n" + body;
     return r;
 }

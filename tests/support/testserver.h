@@ -70,6 +70,10 @@ public:
     // 200 without a length: the body ends when the connection closes.
     static Reply noLength(const QByteArray& body, const QByteArray& contentType = "text/html",
         const QByteArray& extraHeaders = {});
+    // 206 with bytes first..last of whole, its Content-Range and Content-Length,
+    // and Connection: close; it answers whatever the request's If-Range says.
+    static Reply partial(
+        const QByteArray& whole, qint64 first, qint64 last, const QByteArray& extraHeaders = {});
     // A redirect with a Location header.
     static Reply redirect(int code, const QByteArray& location);
 
