@@ -8,6 +8,8 @@
 #include "crawlrig.h"
 #include "files.h"
 #include "tools/linkcodec.h"
+#include "tools/linkfile.h"
+#include "views/treeinteractions.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -219,6 +221,17 @@ void TstHeadless::storesAsTheAutomaticMode()
     savedUrls.sort();
     crawledUrls.sort();
     QCOMPARE(savedUrls, crawledUrls);
+
+    // Opened in the window, it shows every page under the page that found it.
+    test::World opened;
+    QVERIFY(tools::loadLinkFile(opened.tools, linkFile));
+    QStringList tree;
+    for (int node = 1; node <= opened.tree.nodeCount(); ++node)
+        tree << QString::number(opened.tree.node(node).parent) + u' '
+                + opened.s.table.links[static_cast<std::size_t>(views::linkOfNode(opened.s, node))].url.mid(
+                    base.size() - 3);
+    QCOMPARE(tree,
+        QStringList({ "0 /s/index.html", "1 /s/a.html", "1 /s/b.html", "1 /o/x.html", "2 /s/a2.html" }));
 }
 
 void TstHeadless::exitStatus_data()

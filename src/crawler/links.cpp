@@ -201,8 +201,6 @@ bool acceptCandidate(Ctx& ctx, Origin origin)
     if (!page && isCandidateUrl(r->url)) {
         r->kind = origin == Origin::Page ? LinkKind::PageCandidate : LinkKind::FileCandidate;
         page = origin == Origin::Page;
-    } else if (!page && !matchesFileType(r->url, s.fileType)) {
-        return true; // dropped
     }
     if (s.table.count == std::numeric_limits<int>::max())
         return false;

@@ -38,9 +38,10 @@ void writeCandidate(Shared& s, const QString& url, int ticked);
 // Where a link was found: an anchor, a frame or a refresh leads to a page;
 // an image, a source or CSS embeds a file.
 enum class Origin { Page, Embed };
-// Counts the spare slot when it is a page or a file of the chosen type, or a
-// URL that does not say (isCandidateUrl): a candidate of its origin's kind,
-// which the server's answer sorts.
+// Counts the spare slot, a page or a file of any type: the type box only
+// chooses what is listed and stored, so another type lists at once. A URL
+// that does not say which (isCandidateUrl) is a candidate of its origin's
+// kind, which the server's answer sorts.
 bool acceptCandidate(Ctx& ctx, Origin origin = Origin::Page);
 
 struct SourceStep {

@@ -13,6 +13,7 @@
 #include "crawler/populate.h"
 #include "crawler/scheduler.h"
 #include "crawler/sheets.h"
+#include "views/filelist.h"
 
 #include <QFile>
 #include <QUrl>
@@ -256,7 +257,7 @@ bool sortedAsPage(Ctx& ctx, const FetchReport& r, LinkRecord& link)
     const NodeIcon had = s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned;
     p.tree.setImage(fetchNode(ctx), answered ? had : NodeIcon::Failed);
     if (link.kind == LinkKind::File) {
-        addRow(s.rows, p.list, link.title.isEmpty() ? QStringLiteral("-") : link.title, link.url);
+        views::listFile(ctx.views, link);
         if (!s.sw.automatic && !s.sw.treeChecks)
             p.commands.setEnabled(Command::FileBegin, true);
     }

@@ -1,5 +1,6 @@
 #include "tools/linkfile.h"
 
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "platform/wholefile.h"
@@ -188,6 +189,11 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     s.table.count = static_cast<int>(d.file.links.size());
     s.table.links = std::move(d.file.links);
     growLinkTable(s.table); // the spare slot
+    // The file keeps no server's answers: a link its URL does not sort is a
+    // page to ask about again, as an anchor's is while browsing.
+    for (LinkRecord& r : s.table.links)
+        if (r.kind == LinkKind::ByUrl && !isPageUrl(r.url) && isCandidateUrl(r.url))
+            r.kind = LinkKind::PageCandidate;
     // Files are stored where the crawl that made the file stored them.
     s.str.siteBase = siteFolderOf(s.table.links[0].url);
     s.cur.crawlLevel = d.file.crawlLevel;
@@ -202,7 +208,7 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
         r.ticked = 0;
     p.commands.setEnabled(Command::FileBegin, false);
 
-    rebuildTree(ctx, d.file.nodeCount);
+    rebuildTree(ctx);
 
     p.commands.setEnabled(Command::FileSave, true);
     p.commands.setEnabled(Command::FileAdd, true);
@@ -211,7 +217,7 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     return true;
 }
 
-void rebuildTree(Ctx& ctx, int savedNodeCount)
+void rebuildTree(Ctx& ctx)
 {
     Shared& s = ctx.s;
     TreeView& tree = ctx.p.tree;
@@ -228,11 +234,12 @@ void rebuildTree(Ctx& ctx, int savedNodeCount)
     nodeLink.push_back(0);
 
     // The node that shows each entry; 0 = none. The root shows entry 0 even
-    // when the start URL is no page.
+    // when the start URL is no page. Every page of the table gets its node,
+    // whatever the saved tree held: an automatic crawl shows the root alone,
+    // and its pages would otherwise stay out of reach.
     std::vector<int> nodeOf(static_cast<std::size_t>(n), 0);
     nodeOf[0] = 1;
-    int budget = savedNodeCount;
-    for (int i = 0; i < n && budget > 1; ++i) {
+    for (int i = 0; i < n; ++i) {
         const LinkRecord& page = links[static_cast<std::size_t>(i)];
         const int parent = nodeOf[static_cast<std::size_t>(i)];
         if (parent == 0 || page.firstChild == 0)
@@ -241,11 +248,8 @@ void rebuildTree(Ctx& ctx, int savedNodeCount)
         const int last = std::min(page.lastChild, n - 1);
         for (int j = std::max(page.firstChild, 1); j <= last; ++j) {
             const LinkRecord& child = links[static_cast<std::size_t>(j)];
-            if (!isPageUrl(child.url) || nodeOf[static_cast<std::size_t>(j)] != 0)
+            if (!walksAsPage(child) || nodeOf[static_cast<std::size_t>(j)] != 0)
                 continue;
-            // The budget counts the root: the tree ends as large as it was saved.
-            if (--budget <= 0)
-                break;
             const int node = tree.addNode(
                 parent, label(child), child.firstChild != 0 ? NodeIcon::Scanned : NodeIcon::Found);
             nodeLink.resize(static_cast<std::size_t>(node));
