@@ -156,6 +156,7 @@ void resetTally(Ctx& ctx)
     ctx.own.failedCount = 0;
     ctx.own.excludedCount = 0;
     ctx.own.excluded.clear();
+    ctx.own.batchTotal = 0;
     ctx.own.failReasons.clear();
     ctx.own.sweptFolders.clear();
     ctx.own.storedFiles.clear();
