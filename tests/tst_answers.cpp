@@ -171,6 +171,26 @@ private Q_SLOTS:
         QCOMPARE(r.server.hits("/s/img/bg.jpg"), 1);
     }
 
+    // A sheet robots.txt forbids is not read, and gives nothing.
+    void stylesheetRobots()
+    {
+        CrawlRig r;
+        r.w.s.opt.level = 1;
+        r.w.s.opt.robots = true;
+        r.server.route("/robots.txt", TestServer::ok("User-agent: *\nDisallow: /s/css/\n", "text/plain"));
+        r.page("/s/index.html",
+            "<html><head><link rel=stylesheet href=css/site.css><link rel=stylesheet "
+            "href=ok.css></head></html>");
+        r.server.route("/s/css/site.css", TestServer::ok("a { b: url(../no.jpg) }", "text/css"));
+        r.server.route("/s/ok.css", TestServer::ok("a { b: url(yes.jpg) }", "text/css"));
+        r.file("/s/no.jpg");
+        r.file("/s/yes.jpg");
+        QVERIFY(r.crawl(QStringLiteral("/s/index.html")));
+
+        QCOMPARE(r.server.hits("/s/css/site.css"), 0);
+        QCOMPARE(r.stored(), QStringList { "yes.jpg" });
+    }
+
     // Below the minimum (in KB or in pixels) a picture is not stored and is no
     // failure; a file that is no picture is never measured.
     void minimumSize()

@@ -68,6 +68,7 @@ struct SheetRead {
     QSet<QString> had; // the sheets this crawl has asked for: each is read once
     QStringList waiting; // the page's, still to be read
     bool busy = false; // the page's step waits for its sheets
+    bool waitsForHost = false; // the next sheet waits out its host's delay on the crawl timer
     bool startPage = false; // the page is the start page
     QString pageUrl; // the page as its read was asked for
     int ticked = 0; // the page's tick, which its files take

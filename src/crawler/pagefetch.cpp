@@ -1,6 +1,7 @@
 #include "crawler/pagefetch.h"
 
 #include "base/commandsets.h"
+#include "base/courtesy.h"
 #include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
@@ -11,6 +12,7 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
+#include "crawler/robotsgate.h"
 #include "crawler/scheduler.h"
 #include "crawler/sheets.h"
 #include "views/filelist.h"
@@ -19,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace qb::crawler {
 
@@ -137,12 +140,36 @@ void followStartRedirect(Ctx& ctx, const FetchReport& r)
 constexpr qint64 kMaxSheetBytes = 4 * 1024 * 1024;
 
 // Asks for the page's next sheet; false when none is left.
+// Asks for the page's next sheet once its host may be asked and its
+// robots.txt allows it (the crawl timer, or robots.txt's arrival, brings the
+// step back to sheetsTick meanwhile); false when none is left.
 bool readNextSheet(Ctx& ctx)
 {
     SheetRead& sr = ctx.own.sheets;
-    while (!sr.waiting.isEmpty())
+    sr.waitsForHost = false;
+    while (!sr.waiting.isEmpty()) {
+        const RobotsVerdict verdict = robotsVerdict(ctx, sr.waiting.front());
+        if (verdict == RobotsVerdict::Refused) {
+            sr.waiting.removeFirst();
+            continue;
+        }
+        if (verdict == RobotsVerdict::Waiting) {
+            sr.waitsForHost = true;
+            ctx.own.robots.walkWaits = true;
+            return true;
+        }
+        const QString host = paceHostOf(sr.waiting.front());
+        const qint64 now = ctx.collector.p.clock.nowMs();
+        if (const qint64 due = ctx.s.pace.dueFor(host, now); due > now) {
+            sr.waitsForHost = true;
+            arm(ctx.p.urlTimer,
+                static_cast<int>(std::min<qint64>(due - now, std::numeric_limits<int>::max())));
+            return true;
+        }
+        ctx.s.pace.sent(host, now, delayMsOf(ctx.s.opt.delay));
         if (ctx.p.fetcher.asyncRead(sr.waiting.takeFirst(), PageRead::Sheet))
             return true;
+    }
     sr.busy = false;
     return false;
 }
@@ -171,6 +198,16 @@ bool readSheets(Ctx& ctx, const QString& text, const FetchReport& r, bool startP
 void rootScanned(Ctx& ctx, const QString& url);
 void linkScanned(Ctx& ctx, const QString& url);
 
+// The page goes on once its last sheet is read.
+void sheetsDone(Ctx& ctx)
+{
+    SheetRead& sr = ctx.own.sheets;
+    if (sr.startPage)
+        rootScanned(ctx, sr.pageUrl);
+    else
+        linkScanned(ctx, sr.pageUrl);
+}
+
 // A sheet that cannot be had gives nothing; the page goes on either way.
 void sheetRead(Ctx& ctx, const FetchReport& r)
 {
@@ -188,10 +225,7 @@ void sheetRead(Ctx& ctx, const FetchReport& r)
         sr.busy = false; // the window is closing: its step ends here
     if (!sr.busy || readNextSheet(ctx))
         return;
-    if (sr.startPage)
-        rootScanned(ctx, sr.pageUrl);
-    else
-        linkScanned(ctx, sr.pageUrl);
+    sheetsDone(ctx);
 }
 
 void rootPage(Ctx& ctx, const FetchReport& r)
@@ -359,6 +393,17 @@ void showFetchProgress(Ctx& ctx, qint64 received, qint64 expected)
 }
 
 } // namespace
+
+bool sheetsTick(Ctx& ctx)
+{
+    SheetRead& sr = ctx.own.sheets;
+    if (!sr.busy || !sr.waitsForHost)
+        return false;
+    disarm(ctx.p.urlTimer);
+    if (!readNextSheet(ctx))
+        sheetsDone(ctx);
+    return true;
+}
 
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {

@@ -8,6 +8,7 @@
 #include "collector/dispatch.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
+#include "crawler/pagefetch.h"
 #include "crawler/pagegate.h"
 #include "crawler/walkstore.h"
 #include "views/filelist.h"
@@ -204,7 +205,7 @@ void crawlTick(Ctx& ctx)
     // link would wait behind every other event of the window.
     for (int n = 0; n < kStepsPerTick; ++n) {
         disarm(ctx.p.urlTimer);
-        if (startPageTick(ctx))
+        if (startPageTick(ctx) || sheetsTick(ctx))
             return;
         ctx.own.range.linkCountAtTick = s.table.count;
         if (!s.has(flag::rangeOpen))
