@@ -90,7 +90,10 @@ void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
             break;
         }
         case RowIcon::Failed:
-            report.fileFailed(url, textOf(collector::failReasonOf(h.collector, url)));
+            if (collector::wasExcluded(h.collector, url))
+                report.fileExcluded(url, textOf(collector::failReasonOf(h.collector, url)));
+            else
+                report.fileFailed(url, textOf(collector::failReasonOf(h.collector, url)));
             break;
         case RowIcon::Waiting:
         case RowIcon::Stopped: // not a failure: the next run goes on with it

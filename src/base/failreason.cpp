@@ -76,6 +76,10 @@ QString textOf(const FailReason& r)
         return localText(QStringLiteral(u"ファイルの場所に同じ名前のフォルダがあります"), r.detail);
     case FailKind::Unwritable:
         return localText({}, r.detail);
+    case FailKind::TooSmall:
+        return QStringLiteral(u"小さいため除外");
+    case FailKind::NotOfType:
+        return QStringLiteral(u"種類が違うため除外");
     case FailKind::RobotsExcluded:
         return kRobotsExcluded;
     case FailKind::RobotsUnreadable:

@@ -27,6 +27,8 @@ enum class FailKind {
     NotAFolder, // a plain file stands where a folder must be; detail: that file
     FolderInTheWay, // a folder stands where the file must go; detail: the file's path
     Unwritable, // any other local fault; detail: the folder
+    TooSmall, // left out: a picture smaller than the options want
+    NotOfType, // left out: the server sent another type than the one chosen
     RobotsExcluded, // robots.txt forbids it
     RobotsUnreadable, // its host's robots.txt could not be read: the host is left alone
 };

@@ -149,7 +149,8 @@ void showStoringProgress(Ctx& ctx)
 
 Tally tally(const Ctx& ctx)
 {
-    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal, ctx.own.duplicates };
+    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal, ctx.own.duplicates,
+        ctx.own.excludedCount };
 }
 
 QString completionText(const Ctx& ctx, const QString& tail)
@@ -179,6 +180,11 @@ qint64 keptBytesOf(const Shared& s, const QString& url)
     const std::optional<PartInfo> info = readSidecar(sidecarPathOf(target));
     const QFileInfo part(partPathOf(target));
     return info && info->url == url && part.isFile() ? part.size() : 0;
+}
+
+bool wasExcluded(const Ctx& ctx, const QString& url)
+{
+    return ctx.own.excluded.contains(url);
 }
 
 std::optional<StoredFile> storedFileOf(const Ctx& ctx, const QString& url)

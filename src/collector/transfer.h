@@ -18,16 +18,18 @@ struct Outcome {
         Failed, // the server's side failed: retry after a pause, or give up
         Hop, // a redirect: the next URL is asked for at once, on a new attempt
         GivenUp, // no attempt would change it: the reason says why
+        Excluded, // the answer shows a file not to store (too small, not of the type): the reason says why
         OnDisk, // the file is on disk already: nothing is stored; the connection stays as the server allows
     };
     Kind kind = Kind::Going;
-    FailReason reason; // Failed, GivenUp: why (a hop's is its status, should it be the last)
+    FailReason reason; // Failed, GivenUp, Excluded: why (a hop's is its status, should it be the last)
 
     bool ended() const { return kind != Kind::Going; }
 
     static Outcome of(Kind k) { return { k, {} }; }
     static Outcome failed(const FailReason& why) { return { Kind::Failed, why }; }
     static Outcome givenUp(const FailReason& why) { return { Kind::GivenUp, why }; }
+    static Outcome excluded(const FailReason& why) { return { Kind::Excluded, why }; }
 };
 
 // Starts the current attempt of socket k: on the connection it holds open to
