@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/courtesy.h"
+#include "base/filejob.h"
 #include "base/listrows.h"
 
 #include <QString>
@@ -117,12 +118,6 @@ struct Runtime {
     bool closeRequested = false; // the window was closed during a scan
 };
 
-// A file a store takes, and the page it was found on (its request's Referer).
-struct FileEntry {
-    QString url;
-    QString referer;
-};
-
 // How far a file's transfer has come: the bytes of its body so far, of the
 // length its server announced (-1 = none).
 struct TransferProgress {
@@ -164,7 +159,7 @@ void growLinkTable(LinkTable& t);
 
 // The entries of the rows from index `from` on (only the ticked ones when
 // tickedOnly), each with referer as its page.
-std::vector<FileEntry> entriesOf(
+std::vector<FileJob> entriesOf(
     const ListRows& rows, std::size_t from, bool tickedOnly, const QString& referer);
 
 } // namespace qb
