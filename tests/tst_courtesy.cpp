@@ -186,7 +186,7 @@ private Q_SLOTS:
     void robotsOrigin()
     {
         QFETCH(QString, url);
-        QTEST(crawler::robotsOriginOf(url), "origin");
+        QTEST(robotsOriginOf(url), "origin");
     }
 
     // One read per host, one at a time; files of a host wait for it, files

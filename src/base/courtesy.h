@@ -3,18 +3,9 @@
 #include <QHash>
 #include <QString>
 
-// Courtesy to the sites: the delay between two requests to one host, and what
-// a host's robots.txt says of a URL. Page fetches and file transfers go by
-// the same book, so the delay holds between any two requests to a host,
-// whichever subsystem sends them.
+// Courtesy to the sites: the book of when each host may be asked again, kept
+// by the gate (gate.h) alone.
 namespace qb {
-
-// What robots.txt says of a URL.
-enum class RobotsVerdict {
-    Allowed,
-    Waiting, // the host's robots.txt is on its way: ask again when it has come
-    Refused,
-};
 
 // Why a page or file robots.txt forbids was left out.
 inline const QString kRobotsExcluded = QStringLiteral(u"robots.txt により除外");

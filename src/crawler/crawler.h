@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/gate.h"
 #include "base/state.h"
 #include "base/timing.h"
 #include "collector/collector.h"
@@ -9,7 +10,6 @@
 #include "platform/prompt.h"
 #include "platform/shell.h"
 #include "platform/statusbar.h"
-#include "platform/textfetcher.h"
 #include "platform/timer.h"
 #include "platform/treeview.h"
 #include "views/views.h"
@@ -34,7 +34,6 @@ struct Ports {
     Timer& urlTimer; // intTimerURL: the crawl scheduler
     Timer& watchdog; // wdgTimer, shared with the collector: it times a link page's read
     PageFetcher& fetcher;
-    TextFetcher& robotsFetcher; // each host's robots.txt
     TreeView& tree;
     FileList& list;
     StatusBar& status;
@@ -59,6 +58,7 @@ struct Ctx {
     views::Ctx& views;
     const Timing& timing;
     Hooks& hooks;
+    Gate& gate; // asked before each page's request; the collector's files ask it too
 };
 
 } // namespace qb::crawler
