@@ -451,6 +451,43 @@ private Q_SLOTS:
         QCOMPARE(w.s.cur.curLink, 32100);
     }
 
+    // One page of more anchors than 16 bits count is read whole: the file
+    // after them is stored, and no warning comes.
+    void pageOfMoreLinksThan16Bits()
+    {
+        CrawlRig r;
+        QByteArray page = "<html><body>\r\n";
+        for (int i = 0; i < 32768; ++i)
+            page += "<a href=\"p" + QByteArray::number(i) + ".html\">" + QByteArray::number(i) + "</a>\r\n";
+        r.page("/big/index.html", page + "<img src=\"last.jpg\"></body></html>\r\n");
+        r.file("/big/last.jpg");
+        QVERIFY(r.crawl(QStringLiteral("/big/index.html")));
+        QVERIFY(r.w.prompt.boxes.empty());
+        QCOMPARE(r.w.s.table.count, 32770);
+        QCOMPARE(r.stored(), QStringList { "last.jpg" });
+        QCOMPARE(
+            r.w.status.text(panel::Message), QStringLiteral(u"ファイル1/1個を取得して処理を完了しました"));
+    }
+
+    // A crawl that hands nothing to storing, after one that stored files:
+    // its text counts its own files, and the start commands are on again.
+    void runWithoutFilesAfterOneWithFiles()
+    {
+        CrawlRig r;
+        r.page("/f/index.html", pageOf({ "a.jpg", "b.jpg", "c.jpg" }));
+        for (const char* f : { "/f/a.jpg", "/f/b.jpg", "/f/c.jpg" })
+            r.file(f);
+        r.page("/e/index.html", pageOf({ "x.html", "y.gif" }));
+        QVERIFY(r.crawl(QStringLiteral("/f/index.html")));
+        QCOMPARE(
+            r.w.status.text(panel::Message), QStringLiteral(u"ファイル3/3個を取得して処理を完了しました"));
+        QVERIFY(r.crawl(QStringLiteral("/e/index.html")));
+        QCOMPARE(
+            r.w.status.text(panel::Message), QStringLiteral(u"ファイル0/0個を取得して処理を完了しました"));
+        for (const Command c : { Command::FileOpen, Command::ViewAdd, Command::ViewNew })
+            QVERIFY(r.w.commands.isEnabled(c));
+    }
+
     // A read the fetcher refuses at once fails at once: optRetry + 1 tries a
     // tick apart, then the page is given up and the walk goes on.
     void refusedReadFailsAtOnce()

@@ -271,6 +271,9 @@ void TstHeadless::exitStatus_data()
     QTest::newRow("start page not found")
         << QStringLiteral("/n/index.html") << QStringList {} << Settings::WithStore << 2
         << QStringLiteral(u"失敗 @/n/index.html: 指定サイトが見つかりません") << true << QString();
+    QTest::newRow("start page not found, a background on it")
+        << QStringLiteral("/b/index.html") << QStringList {} << Settings::WithStore << 2
+        << QStringLiteral(u"失敗 @/b/index.html: 指定サイトが見つかりません") << true << QString();
     QTest::newRow("storage folder under a plain file")
         << some << QStringList { "--store", "@plain/store" } << Settings::WithStore << 2
         << QStringLiteral(u"quillbarrow: 格納フォルダに書き込めません") << false << QString();
@@ -302,6 +305,8 @@ void TstHeadless::exitStatus()
     server.route("/s/gone.jpg", TestServer::status(404, "no"));
     server.route("/robots.txt", TestServer::ok("User-agent: *\nDisallow: /s/gone\n", "text/plain"));
     server.route("/n/index.html", TestServer::status(404, "Not Found"));
+    server.route("/b/index.html",
+        TestServer::status(404, "<html><body style=\"background:url(/s/here.jpg)\">Not Found</body></html>"));
     server.route("/p/index.html", TestServer::ok(pageOf({ "http://127.0.0.1:1/p.html", "../s/here.jpg" })));
     const QString plain = dir_.filePath(QStringLiteral("plain"));
     QVERIFY(test::writeFile(plain, "a file"));

@@ -154,6 +154,7 @@ void resetTally(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;
     ctx.own.failedCount = 0;
+    ctx.own.batchTotal = 0;
     ctx.own.failReasons.clear();
     ctx.own.sweptFolders.clear();
     ctx.own.storedFiles.clear();
