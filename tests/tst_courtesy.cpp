@@ -1,5 +1,6 @@
 #include "app/storing.h"
 #include "base/courtesy.h"
+#include "base/gate.h"
 #include "collector/dispatch.h"
 #include "collector/downloadqueue.h"
 #include "collector/progress.h"
