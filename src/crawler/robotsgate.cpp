@@ -11,9 +11,15 @@ const QByteArrayView kForbidAll = "User-agent: *\nDisallow: /\n";
 
 } // namespace
 
+bool robotsUnread(const TextReply& r)
+{
+    // A file cut within its body is as good as none: its rules may be the ones missing.
+    return r.status == 0 || r.broken || (r.status >= 500 && r.status < 600);
+}
+
 RobotsRules rulesOf(const TextReply& r)
 {
-    if (r.status == 0 || (r.status >= 500 && r.status < 600))
+    if (robotsUnread(r))
         return RobotsRules::parse(kForbidAll);
     if (r.status >= 200 && r.status < 300 && !r.cut)
         return RobotsRules::parse(r.body);
@@ -22,12 +28,10 @@ RobotsRules rulesOf(const TextReply& r)
 
 void robotsFetched(Ctx& ctx, const TextReply& r)
 {
-    RobotsRules rules = rulesOf(r);
-    // No file was read, yet nothing may go: the host could not be read.
-    const bool unread = (r.status < 200 || r.status >= 300) && !rules.allowed(u"/");
+    // An unread file reaches the gate without rules: it refuses the whole host.
     RobotsJudge judge;
-    if (!unread)
-        judge = [rules = std::move(rules)](QStringView path) { return rules.allowed(path); };
+    if (!robotsUnread(r))
+        judge = [rules = rulesOf(r)](QStringView path) { return rules.allowed(path); };
     if (!ctx.gate.robotsFetched(robotsOriginOf(r.url), std::move(judge), ctx.collector.p.clock.nowMs()))
         return;
     collector::robotsKnown(ctx.collector);

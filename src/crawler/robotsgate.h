@@ -12,8 +12,12 @@ namespace qb::crawler {
 
 // What a robots.txt read means. A body (whole) is read as rules; a missing
 // file (a 4xx status, or too many redirects) or one too large to be read
-// whole allows everything; a server error or no answer at all forbids
-// everything, as the host may be in trouble.
+// whole allows everything; a server error, no answer at all or one cut
+// within its body (a reset, a stall) forbids everything, as the host may be
+// in trouble.
+// A server error, no answer or an answer cut within its body: the file
+// could not be read.
+bool robotsUnread(const TextReply& r);
 RobotsRules rulesOf(const TextReply& r);
 
 // The fetcher's report: the gate keeps the host's rules and asks for the
