@@ -7,8 +7,10 @@
 // by the gate (gate.h) alone.
 namespace qb {
 
-// Why a page or file robots.txt forbids was left out.
+// Why a page or file robots.txt forbids was left out, and why one of a host
+// whose robots.txt could not be read was.
 inline const QString kRobotsExcluded = QStringLiteral(u"robots.txt により除外");
+inline const QString kRobotsUnreadable = QStringLiteral(u"robots.txt を読めないためホストを除外");
 
 // The host a URL's requests count against: its name in lower case (ASCII
 // form), whatever the scheme and port; empty for a URL without one.

@@ -1,5 +1,6 @@
 #include "collector/filegate.h"
 
+#include "base/failreason.h"
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/dispatch.h"
@@ -11,7 +12,7 @@ Hold gateOf(Ctx& ctx, const QString& url, qint64 now)
     const GateVerdict v = ctx.gate.ask(url, now);
     switch (v.kind) {
     case GateVerdict::Kind::Refused:
-        return { true, now };
+        return { true, now, v.unread };
     case GateVerdict::Kind::Robots:
         return { false, kUntilRobots };
     case GateVerdict::Kind::Wait:
@@ -27,17 +28,19 @@ void notePaced(Ctx& ctx, const QString& url, qint64 now)
     ctx.gate.sent(url, now);
 }
 
-void excludeFile(Ctx& ctx, std::size_t i)
+void excludeFile(Ctx& ctx, std::size_t i, const Hold& gate)
 {
+    const FailReason why
+        = FailReason::of(gate.unread ? FailKind::RobotsUnreadable : FailKind::RobotsExcluded);
     State& st = ctx.own;
     QueuedFile& f = st.queue.files[i];
     f.state = FileState::GivenUp;
     f.held = false;
     st.queue.endedListings += f.listings;
     ++st.failedCount;
-    st.failReasons.insert(f.file.url, kRobotsExcluded);
+    st.failReasons.insert(f.file.url, why);
     ctx.hooks.showFile(f.file.url, RowIcon::Failed);
-    ctx.p.status.setText(panel::Message, kRobotsExcluded);
+    ctx.p.status.setText(panel::Message, textOf(why));
 }
 
 void robotsKnown(Ctx& ctx)
