@@ -68,16 +68,16 @@ int CrawlReport::filesFailed() const
     return count(Told::Failed);
 }
 
-void CrawlReport::pageEnded(const QString& url, const FailReason& failure)
+void CrawlReport::pageEnded(const crawler::PageEnd& end)
 {
     if (stopping_)
         return;
-    if (failure.failed()) {
-        out_.line(kFailed + url + kBecause + textOf(failure));
+    if (!end.had()) {
+        out_.line(kFailed + end.url + kBecause + textOf(end.failure));
         return;
     }
     ++pagesHad_;
-    say(kPage + url);
+    say(kPage + end.url);
 }
 
 void CrawlReport::fileStarted(const FileJob& job)

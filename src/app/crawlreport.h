@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/failreason.h"
 #include "base/filejob.h"
+#include "crawler/crawler.h"
 
 #include <QHash>
 #include <QSet>
@@ -28,8 +28,7 @@ class CrawlReport {
 public:
     CrawlReport(ConsoleOut& out, bool quiet);
 
-    // Had (FailKind::None), or given up and why.
-    void pageEnded(const QString& url, const FailReason& failure);
+    void pageEnded(const crawler::PageEnd& end);
     // A file handed to a socket: what it ends as is told again.
     void fileStarted(const FileJob& job);
     // Stored, found, given up or left out (by its answer: no failure, and not

@@ -35,8 +35,7 @@ void connectEnds(House& h, headless::CrawlReport* report)
             report->fileEnded(r);
     };
     if (report)
-        h.crawlerHooks.pageEnded
-            = [report](const QString& url, const FailReason& failure) { report->pageEnded(url, failure); };
+        h.crawlerHooks.pageEnded = [report](const crawler::PageEnd& end) { report->pageEnded(end); };
 }
 
 // The lower layers' questions and news, answered by the layers above them.
