@@ -174,7 +174,7 @@ Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
 
         QElapsedTimer t;
         t.start();
-        const QString text = crawler::loadPageText(house.crawler, path);
+        const QString text = crawler::loadPageText(path);
         const double decode = static_cast<double>(t.nsecsElapsed()) / 1e6;
         t.restart();
         const crawler::ScanEnd end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;
@@ -192,7 +192,7 @@ Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
 
 const char* endName(crawler::ScanEnd e)
 {
-    return e == crawler::ScanEnd::Done ? "done" : e == crawler::ScanEnd::Failed ? "warning" : "stopped";
+    return e == crawler::ScanEnd::Done ? "done" : "warning";
 }
 
 long peakMb()
@@ -297,7 +297,7 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     long decodePeak = 0;
     double textMb = 0;
     {
-        const QString text = crawler::loadPageText(house.crawler, path);
+        const QString text = crawler::loadPageText(path);
         decodePeak = statusKb("VmHWM:") - before;
         textMb = static_cast<double>(text.size()) * 2.0 / (1024.0 * 1024.0);
         end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;

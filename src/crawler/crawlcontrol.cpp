@@ -10,6 +10,7 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagegate.h"
 #include "crawler/robotsgate.h"
+#include "crawler/scanjob.h"
 
 namespace qb::crawler {
 
@@ -64,6 +65,7 @@ void endRunningWork(Ctx& ctx)
 {
     if (ctx.s.has(flag::linkFetchBusy))
         ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
+    dropScan(ctx);
     collector::abandonAllTransfers(ctx.collector);
     ctx.p.watchdog.setEnabled(false);
 }
@@ -79,15 +81,6 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     const QString url = stripLineBreaks(typedUrl);
     if (url.isEmpty())
         return;
-
-    // A page being scanned still writes into the table: end that scan as Stop
-    // does, and start once it has returned (the page completion does that).
-    if (s.run.scanning) {
-        stopCrawl(ctx);
-        ctx.own.walk.pendingStart = url;
-        return;
-    }
-    ctx.own.walk.pendingStart.reset();
 
     endRunningWork(ctx);
     s.stateFlags &= flag::ignoreOtherSites;
@@ -146,6 +139,8 @@ void stopCrawl(Ctx& ctx)
     Ports& p = ctx.p;
 
     p.watchdog.setEnabled(false);
+    // A page on a worker is not waited for: what it finds is thrown away.
+    dropScan(ctx);
 
     if (s.has(flag::rootFetchBusy)) {
         p.fetcher.cancelAsyncRead(PageRead::Start);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crawler/crawler.h"
+#include "base/state.h"
 #include "crawler/scantext.h"
 
 #include <optional>
@@ -31,15 +31,19 @@ struct ScannedPage {
     int ticked = 0;
 };
 
-// The link-table steps of a candidate. false = the statement failed (an index
-// outside the table, or a count no int holds); the caller decides whether
-// that is silent or ends the scan.
-bool clearChildRange(Shared& s);
+// Where a scan collects the page's links: a table of their own, from index
+// 0, with the spare slot at count. Nothing shared is written while a page is read.
+struct ScanSink {
+    LinkTable table;
+    bool autoMode = false; // pages keep an empty label in an automatic walk
+};
+
 // Writes url into the spare slot with an empty label and the page's tick.
-void writeCandidate(Shared& s, const QString& url, int ticked);
+void writeCandidate(ScanSink& sink, const QString& url, int ticked);
 // Counts the spare slot, a page or a file of any type: the type box only
-// chooses what is listed and stored, so another type lists at once.
-bool acceptCandidate(Ctx& ctx);
+// chooses what is listed and stored, so another type lists at once. false =
+// a count no int holds; the scan ends.
+bool acceptCandidate(ScanSink& sink);
 
 struct SourceStep {
     qsizetype next = 0; // new search start: 1-based in the piece, 1 after "", 0 = value without end
@@ -47,13 +51,13 @@ struct SourceStep {
 };
 
 // piece begins right after "src=".
-SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& piece);
+SourceStep addSourceLink(ScanSink& sink, const ScannedPage& page, const Piece& piece);
 // piece begins right after "href=". Every failure in here abandons the
 // candidate silently.
-void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& piece);
+void addAnchorLink(ScanSink& sink, const ScannedPage& page, const Piece& piece);
 // Labels and counts the candidate in the spare slot. start is an absolute
 // position in piece's text (-1 = an earlier search found nothing) and is
 // moved on for the caller. false = the candidate was abandoned.
-bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& piece);
+bool labelAnchor(ScanSink& sink, qsizetype& start, const Piece& piece);
 
 } // namespace qb::crawler

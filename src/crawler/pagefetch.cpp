@@ -4,12 +4,12 @@
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "collector/progress.h"
-#include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
+#include "crawler/scanjob.h"
 #include "crawler/scheduler.h"
 
 #include <QUrl>
@@ -84,24 +84,6 @@ bool complete(const FetchReport& r)
     return r.received > 0 && (r.expected == r.received || r.expected == 0);
 }
 
-// A scan that Stop (or the window's close) ended hands nothing back.
-bool stopped(const Shared& s)
-{
-    return s.has(flag::stopRequested) || s.run.closeRequested;
-}
-
-// A crawl asked for during the scan starts now that the scan has ended.
-bool startPending(Ctx& ctx)
-{
-    std::optional<QString>& pending = ctx.own.walk.pendingStart;
-    if (!pending)
-        return false;
-    const QString url = *pending;
-    pending.reset();
-    startCrawl(ctx, url);
-    return true;
-}
-
 // The page a read brought: relative links mean the place it was served from.
 QString pageOf(const FetchReport& r)
 {
@@ -129,28 +111,14 @@ void followStartRedirect(Ctx& ctx, const FetchReport& r)
         ctx.s.str.siteBase = siteFolderOf(r.finalUrl);
 }
 
-void rootPage(Ctx& ctx, const FetchReport& r)
+// The start page's findings, on the window's thread.
+void rootScanned(Ctx& ctx, const FetchReport& r, const Findings& found, const ScannedPage& page)
 {
     Shared& s = ctx.s;
     Ports& p = ctx.p;
-    if (unresolved(r) || broken(r)) {
-        p.commands.setEnabled(Command::FileAdd, true);
-        s.clear(flag::rootFetchBusy);
-        siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
-        return;
-    }
-
-    p.commands.setEnabled(Command::FileAdd, true);
-    const QString text = loadPageText(ctx, r.filePath);
-    followStartRedirect(ctx, r);
-
-    s.clear(flag::stopRequested | flag::retryPending);
-    const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
+    const ScanResult scan = applyFindings(ctx, found, page);
     ctx.own.pageNotFound = notFound(scan);
     s.clear(flag::rootFetchBusy);
-    if (startPending(ctx) || stopped(s))
-        return;
 
     if (ctx.own.pageNotFound) {
         forgetPageLinks(s, 1);
@@ -177,6 +145,48 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
 }
 
+void rootPage(Ctx& ctx, const FetchReport& r)
+{
+    Shared& s = ctx.s;
+    Ports& p = ctx.p;
+    if (unresolved(r) || broken(r)) {
+        p.commands.setEnabled(Command::FileAdd, true);
+        s.clear(flag::rootFetchBusy);
+        siteNotFound(ctx, kRootNode);
+        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
+        return;
+    }
+
+    p.commands.setEnabled(Command::FileAdd, true);
+    followStartRedirect(ctx, r);
+    s.clear(flag::stopRequested | flag::retryPending);
+    // The read stays busy until the findings are in: Stop then ends it as a read.
+    scanPageFile(ctx, r.filePath, { pageOf(r), ctx.own.range.pageTicked },
+        [r](Ctx& c, const Findings& found, const ScannedPage& page) { rootScanned(c, r, found, page); });
+}
+
+// A link page's findings, on the window's thread.
+void linkScanned(Ctx& ctx, const FetchReport& r, const Findings& found, const ScannedPage& page)
+{
+    Shared& s = ctx.s;
+    Ports& p = ctx.p;
+    const int first = s.table.count;
+    const ScanResult scan = applyFindings(ctx, found, page);
+    ctx.own.pageNotFound = notFound(scan);
+    // A manual step ends such a page "not found", with nothing under it.
+    if (ctx.own.pageNotFound && scan.end == ScanEnd::Done && !s.has(flag::autoMode))
+        forgetPageLinks(s, first);
+    showPageChildren(ctx);
+
+    ctx.hooks.pageEnded(r.url, QString());
+    finishCrawlStep(ctx);
+    p.shell.setBusyPointer(false);
+    // Pages come one after another: a turn of the window between two of
+    // them (a frame painted, say) would add its time to every page.
+    if (s.has(flag::autoMode))
+        stepIfDue(ctx);
+}
+
 void linkPage(Ctx& ctx, const FetchReport& r)
 {
     Shared& s = ctx.s;
@@ -192,30 +202,12 @@ void linkPage(Ctx& ctx, const FetchReport& r)
         return;
     }
 
-    const QString text = loadPageText(ctx, r.filePath);
     followRedirect(ctx, r);
     s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
     p.tree.setImage(fetchNode(ctx), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
-    const int first = s.table.count;
-    const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
-    ctx.own.pageNotFound = notFound(scan);
-    if (startPending(ctx))
-        return;
-    // A manual step ends such a page "not found", with nothing under it.
-    if (ctx.own.pageNotFound && scan.end == ScanEnd::Done && !s.has(flag::autoMode))
-        forgetPageLinks(s, first);
-    showPageChildren(ctx);
-
-    if (stopped(s))
-        return;
-    ctx.hooks.pageEnded(r.url, QString());
-    finishCrawlStep(ctx);
-    p.shell.setBusyPointer(false);
-    // Pages come one after another: a turn of the window between two of
-    // them (a frame painted, say) would add its time to every page.
-    if (s.has(flag::autoMode))
-        stepIfDue(ctx);
+    scanPageFile(ctx, r.filePath, { pageOf(r), ctx.own.range.pageTicked },
+        [r](Ctx& c, const Findings& found, const ScannedPage& page) { linkScanned(c, r, found, page); });
 }
 
 // The bar shows a page fetch's bytes when the server sent a length, else a

@@ -8,6 +8,7 @@
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagegate.h"
+#include "crawler/scanjob.h"
 #include "crawler/walkstore.h"
 #include "views/filelist.h"
 
@@ -258,7 +259,7 @@ bool cursorBusy(const Ctx& ctx)
     const Shared& s = ctx.s;
     // Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
     const bool pageStep
-        = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || ctx.p.urlTimer.isEnabled();
+        = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || pageScanning(ctx) || ctx.p.urlTimer.isEnabled();
     const bool walking = s.has(flag::autoMode)
         && (pageStep || ctx.own.walk.phase != Phase::Idle || collector::storingRunning(ctx.collector));
     return pageStep || walking;
