@@ -163,7 +163,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QStringList>("files");
         const QStringList d0 { "index.html" }, f1 { "f0.jpg", "sub/f0b.jpg" };
-        const QStringList d1 { "a.html", "A.html", "b.html", "c.html" },
+        // e.html?x=1 and f.php do not say what they are: they are asked once,
+        // and their answer (not found) drops them.
+        const QStringList d1 { "a.html", "A.html", "b.html", "c.html", "e.html?x=1", "f.php" },
             f2 { "fa.jpg", "fA.jpg", "fb.jpg", "fc.jpg" };
         const QStringList d2 { "a2.html", "b2.html" }, f3 { "fa2.jpg", "fb2.jpg" };
         const QStringList d34 { "a3.html", "a4.html" }, f45 { "fa3.jpg", "fa4.jpg" };
@@ -226,7 +228,14 @@ private Q_SLOTS:
     }
 
     // A gallery whose full-size images are named only in srcset, data-src and
-    // CSS, its src= images placeholders: the crawl lists and stores them all.
+    // CSS, its src= images placeholders: the crawl lists and stores them all,
+    // and of an image's sizes only the largest unless every size is asked for.
+    void galleryOfEmbeddedImages_data()
+    {
+        QTest::addColumn<bool>("allSizes");
+        QTest::newRow("largest") << false;
+        QTest::newRow("all sizes") << true;
+    }
     void galleryOfEmbeddedImages()
     {
         CrawlRig r;
@@ -236,19 +245,24 @@ private Q_SLOTS:
             "<picture><source srcset=\"full2.jpg 2x\"><img src=\"thumb2.gif\"></picture>\r\n"
             "<img src=\"blank.gif\" data-src=\"full3.jpg\" alt=\"Three\">\r\n"
             "<div style=\"background-image:url('img/full4.jpg')\" title=\"Four\"></div></body></html>\r\n");
-        const QStringList files { "full1.jpg", "full2.jpg", "full3.jpg", "hero.jpg", "img/full4.jpg",
-            "s1.jpg" };
+        QFETCH(bool, allSizes);
+        QStringList files { "full1.jpg", "full2.jpg", "full3.jpg", "hero.jpg", "img/full4.jpg", "s1.jpg" };
         for (const QString& f : files)
             r.file("/g/" + f.toLatin1());
         r.w.s.opt.level = 1;
+        r.w.s.opt.allSizes = allSizes;
         QVERIFY(r.crawl(QStringLiteral("/g/index.html")));
+        if (!allSizes)
+            files.removeOne(QStringLiteral("s1.jpg"));
         QCOMPARE(r.stored(), files);
         QStringList rows;
         for (const auto& row : r.w.list.rows)
             rows << row.text + u'|' + row.url.mid(row.url.lastIndexOf(u'/') + 1);
-        QCOMPARE(rows,
-            QStringList({ "Three|full3.jpg", "-|hero.jpg", "One|s1.jpg", "One|full1.jpg", "-|full2.jpg",
-                "Four|full4.jpg" }));
+        QStringList expected { "Three|full3.jpg", "-|hero.jpg", "One|s1.jpg", "One|full1.jpg", "-|full2.jpg",
+            "Four|full4.jpg" };
+        if (!allSizes)
+            expected.removeOne(QStringLiteral("One|s1.jpg"));
+        QCOMPARE(rows, expected);
     }
 
     // One crawl tick's verdict on the link at the cursor.
@@ -355,6 +369,39 @@ private Q_SLOTS:
         QVERIFY(r.w.prompt.boxes.empty());
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.stallTimer.isEnabled()
             && !r.watchdog.isEnabled());
+    }
+
+    // A file a later page lists again while its transfer is still under way
+    // is the same file: asked for once, one entry of the queue, stored once
+    // and counted once, while both of its rows show it stored.
+    void fileListedAgainInFlight()
+    {
+        CrawlRig r;
+        r.page("/d/index.html", pageOf({ "a.jpg", "sub.html" }));
+        r.page("/d/sub.html", pageOf({ "a.jpg", "b.jpg" }));
+        TestServer::Reply slow = TestServer::ok("slow data", "application/octet-stream");
+        slow.delayMs = 800; // still travelling when sub.html's files are listed
+        r.server.route("/d/a.jpg", slow);
+        r.file("/d/b.jpg");
+        bool relistedInFlight = false;
+        r.server.watch([&](const QByteArray& head) {
+            if (head.startsWith("GET /d/b.jpg "))
+                relistedInFlight
+                    = collector::transferOf(r.w.collector, r.url(QStringLiteral("/d/a.jpg"))).has_value();
+        });
+        r.w.s.opt.level = 2;
+        QVERIFY(r.crawl(QStringLiteral("/d/index.html")));
+        QVERIFY(relistedInFlight);
+        QCOMPARE(r.server.hits("/d/a.jpg"), 1);
+        const std::vector<QString> queued = collector::queuedUrls(r.w.collector);
+        QCOMPARE(std::count(queued.cbegin(), queued.cend(), r.url(QStringLiteral("/d/a.jpg"))), 1);
+        QCOMPARE(r.stored(), QStringList({ "a.jpg", "b.jpg" }));
+        QCOMPARE(r.w.list.rowCount(), 3);
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(r.w.list.rowIcon(row), RowIcon::Stored);
+        QCOMPARE(collector::tally(r.w.collector).stored, 2);
+        QCOMPARE(
+            r.w.status.text(panel::Message), QStringLiteral(u"ファイル2/3個を取得して処理を完了しました"));
     }
 
     // Stop while pages are read ahead and files travel: the transfers end
@@ -624,10 +671,11 @@ private Q_SLOTS:
         fetch(4, "A.html");
         fetch(5, "b.html");
         fetch(6, QStringLiteral("HTTP://LOCALHOST:%1/s/c.html").arg(r.server.port()));
-        fetch(11, "a2.html");
-        fetch(12, "b2.html");
+        // e.html?x=1 and f.php are pages to ask about (nodes 9 and 10) until clicked.
+        fetch(13, "a2.html");
+        fetch(14, "b2.html");
         const QStringList browsed = treeOf(r.w);
-        QCOMPARE(browsed.size(), 15);
+        QCOMPARE(browsed.size(), 17);
         QVERIFY(save(QStringLiteral("hand.nod")));
 
         r.setMode(true);
@@ -811,6 +859,39 @@ private Q_SLOTS:
                 .arg(r.w.list.rowCount()));
         // The box that says files could not be had counts a left-out one too.
         QCOMPARE(r.w.prompt.boxes.size(), excluded ? 1u : 0u);
+    }
+
+    // A robots.txt whose body stops short (a reset, a close before its
+    // length, a stall) is no answer: the host is left alone, though the part
+    // that came would allow everything.
+    void robotsCutWithinItsBody_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("reset") << true << false;
+        QTest::newRow("closed before its length") << false << false;
+        QTest::newRow("silent") << false << true;
+    }
+    void robotsCutWithinItsBody()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, stall);
+        CrawlRig r;
+        r.page("/r/index.html", pageOf({ "ok.jpg" }));
+        r.file("/r/ok.jpg");
+        TestServer::Reply cut = TestServer::raw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                                "Content-Length: 200\r\n\r\nUser-agent: *\nAllow: /\n");
+        cut.resetAfter = reset;
+        cut.closeAfter = !stall;
+        r.server.route("/robots.txt", cut);
+        r.robotsFetcher.setTransferTimeout(300);
+        r.w.s.opt.robots = true;
+        r.setMode(true);
+        crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
+        QVERIFY(r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(!r.w.s.has(flag::rootFetchBusy));
+        QCOMPARE(r.requested(), QStringList { QStringLiteral("/robots.txt") });
+        QCOMPARE(r.stored(), QStringList());
     }
 };
 

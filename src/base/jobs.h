@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/state.h"
+
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <algorithm>
@@ -11,12 +14,11 @@
 // any shared state, so it can be made on another thread.
 namespace qb {
 
-enum class LinkKind { Page, File };
-
 struct FoundLink {
     QString url;
     QString label;
-    LinkKind kind = LinkKind::File;
+    LinkKind kind = LinkKind::ByUrl; // what the table records of it
+    bool page = false; // walked as a page: by its URL, or a candidate from an anchor or frame
 };
 
 // The pages and files a page names, in the order the page names them.
@@ -31,6 +33,8 @@ struct Findings {
     int counted = 0;
     // The last count the preparation text of a long page showed; -1 = a short page.
     int prepared = -1;
+    // The external style sheets the page links, resolved, each once.
+    QStringList sheets;
     // The page's text (shared, not copied) and where the part the splitting
     // left uncut begins, after the last "</a>" (0 when it has none).
     QString text;

@@ -1,5 +1,6 @@
 #include "crawler/links.h"
 
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "crawler/tagwalk.h"
@@ -58,6 +59,22 @@ qsizetype valueEnd(const Piece& pc, qsizetype from)
 bool isAbsoluteAt(const Piece& pc, qsizetype i)
 {
     return hasWebScheme(pc.text->view(i, pc.end));
+}
+
+// What the tag that holds a "src=" at `at` embeds: a frame's page, or a file.
+Origin sourceOrigin(const ScanText& text, qsizetype at)
+{
+    constexpr qsizetype kTagReach = 512;
+    for (qsizetype i = at - 1; i >= 0 && i >= at - kTagReach; --i) {
+        if (text.at(i) == u'>')
+            return Origin::Embed;
+        if (text.at(i) != u'<')
+            continue;
+        const bool frame
+            = text.startsWith(i + 1, u"frame", text.size()) || text.startsWith(i + 1, u"iframe", text.size());
+        return frame ? Origin::Page : Origin::Embed;
+    }
+    return Origin::Embed;
 }
 
 LinkRecord* spare(LinkTable& t)
@@ -169,15 +186,25 @@ void writeCandidate(ScanSink& sink, const QString& url, int ticked)
     r.url = before && before->url == url ? before->url : url;
     r.title.clear();
     r.ticked = ticked;
+    r.kind = LinkKind::ByUrl;
+    r.contentType.clear();
     // A fresh candidate has no children of its own, whatever the slot held.
     r.firstChild = 0;
     r.lastChild = 0;
 }
 
-bool acceptCandidate(ScanSink& sink)
+bool acceptCandidate(ScanSink& sink, Origin origin)
 {
     LinkTable& t = sink.table;
-    if (!spare(t) || t.count == std::numeric_limits<int>::max())
+    LinkRecord* r = spare(t);
+    if (!r)
+        return false;
+    const bool page = isPageUrl(r->url);
+    if (!page && isCandidateUrl(r->url))
+        r->kind = origin == Origin::Page ? LinkKind::PageCandidate : LinkKind::FileCandidate;
+    if (!page && r->kind != LinkKind::PageCandidate && sink.smallerSizes.contains(r->url))
+        return true; // a smaller size of an image whose largest is taken
+    if (t.count == std::numeric_limits<int>::max())
         return false;
     ++t.count;
     growLinkTable(t); // the table keeps its spare slot
@@ -208,7 +235,7 @@ SourceStep addSourceLink(ScanSink& sink, const ScannedPage& page, const Piece& p
     if (!url)
         return { next, true };
     writeCandidate(sink, *url, page.ticked);
-    if (!acceptCandidate(sink))
+    if (!acceptCandidate(sink, sourceOrigin(*pc.text, pc.begin)))
         return { next, false };
     return { next, true };
 }

@@ -3,6 +3,8 @@
 #include "base/state.h"
 #include "crawler/scantext.h"
 
+#include <QSet>
+
 #include <optional>
 
 namespace qb::crawler {
@@ -36,14 +38,22 @@ struct ScannedPage {
 struct ScanSink {
     LinkTable table;
     bool autoMode = false; // pages keep an empty label in an automatic walk
+    // The smaller sizes of the page's images, which are not taken when only
+    // the largest size of each is stored.
+    QSet<QString> smallerSizes;
 };
 
 // Writes url into the spare slot with an empty label and the page's tick.
 void writeCandidate(ScanSink& sink, const QString& url, int ticked);
+// Where a link was found: an anchor, a frame or a refresh leads to a page;
+// an image, a source or CSS embeds a file.
+enum class Origin { Page, Embed };
 // Counts the spare slot, a page or a file of any type: the type box only
-// chooses what is listed and stored, so another type lists at once. false =
-// a count no int holds; the scan ends.
-bool acceptCandidate(ScanSink& sink);
+// chooses what is listed and stored, so another type lists at once. A URL
+// that does not say which (isCandidateUrl) is a candidate of its origin's
+// kind, which the server's answer sorts. false = a count no int holds; the
+// scan ends.
+bool acceptCandidate(ScanSink& sink, Origin origin = Origin::Page);
 
 struct SourceStep {
     qsizetype next = 0; // new search start: 1-based in the piece, 1 after "", 0 = value without end

@@ -4,7 +4,9 @@
 #include "base/vocab.h"
 #include "crawler/basehref.h"
 #include "crawler/embedlinks.h"
+#include "crawler/imagesizes.h"
 #include "crawler/links.h"
+#include "crawler/sheets.h"
 #include "crawler/tagwalk.h"
 
 #include <limits>
@@ -203,6 +205,8 @@ Step Scanner::run()
         return st;
 
     const int first = first_ = sink_.table.count;
+    if (!options_.allSizes)
+        sink_.smallerSizes = smallerSizes(text_.text(), page_.url);
     Refresh rf = Refresh::None;
     if (n_ == 0)
         rf = refresh();
@@ -237,8 +241,8 @@ Findings Scanner::take()
     f.links.reserve(n);
     for (std::size_t i = 0; i < n && i < sink_.table.links.size(); ++i) {
         LinkRecord& r = sink_.table.links[i];
-        const LinkKind kind = isPageUrl(r.url) ? LinkKind::Page : LinkKind::File;
-        f.links.push_back({ std::move(r.url), std::move(r.title), kind });
+        const bool page = isPageUrl(r.url) || r.kind == LinkKind::PageCandidate;
+        f.links.push_back({ std::move(r.url), std::move(r.title), r.kind, page });
     }
     return f;
 }
@@ -261,6 +265,7 @@ Findings scanPage(const QString& text, const ScannedPage& page, const ScanOption
             const Step st = scanner.run();
             found = scanner.take();
             found.ok = st != Step::Fail;
+            found.sheets = stylesheetsOf(text, page.url);
         } else {
             found.ok = false;
         }
@@ -274,7 +279,7 @@ Findings scanPage(const QString& text, const ScannedPage& page, const ScanOption
 
 ScanOptions scanOptionsOf(const Shared& s)
 {
-    return { s.has(flag::autoMode), s.has(flag::rootFetchBusy), nullptr };
+    return { s.has(flag::autoMode), s.has(flag::rootFetchBusy), s.opt.allSizes, nullptr };
 }
 
 ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& page)
@@ -310,9 +315,11 @@ ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& pag
             r.url = l.url;
             r.title = l.label;
             r.ticked = page.ticked;
+            r.kind = l.kind;
+            r.contentType.clear();
             r.firstChild = 0;
             r.lastChild = 0;
-            if (l.kind == LinkKind::Page)
+            if (l.page)
                 lastPage = s.table.count;
             ++s.table.count;
         }

@@ -12,6 +12,7 @@ namespace qb::crawler {
 struct ScanOptions {
     bool autoMode = false; // pages keep an empty label
     bool title = false; // the start page: its head's title names the tree's root
+    bool allSizes = false; // every size of a picture is taken, not only its largest
     // Set from another thread: the scan ends early and its findings are dropped.
     const std::atomic<bool>* cancel = nullptr;
 };
