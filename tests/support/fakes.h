@@ -239,12 +239,6 @@ public:
         opened << path;
         return openWorks;
     }
-    void processEvents() override
-    {
-        ++yields;
-        if (onYield)
-            onYield();
-    }
     QString caption;
     bool busy = false;
     Stage progress = Stage::None;
@@ -252,8 +246,6 @@ public:
     std::vector<std::pair<qint64, qint64>> barLog;
     QStringList opened; // paths handed to the desktop's opener
     bool openWorks = true;
-    int yields = 0;
-    std::function<void()> onYield; // lets a test act "during" a yield
 };
 
 class FakeTree : public TreeView {

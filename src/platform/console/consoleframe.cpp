@@ -2,8 +2,6 @@
 
 #include "platform/console/consoleout.h"
 
-#include <QCoreApplication>
-
 namespace qb {
 
 MsgResult ConsolePrompt::message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text)
@@ -28,11 +26,6 @@ void ConsoleShell::showProgress(qint64 done, qint64 total)
 {
     if (out_)
         out_->bar(done, total);
-}
-
-void ConsoleShell::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 } // namespace qb

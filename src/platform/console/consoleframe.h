@@ -38,7 +38,6 @@ public:
     void setProgress(Stage stage) override;
     void showProgress(qint64 done, qint64 total) override;
     bool openPath(const QString&) override { return false; }
-    void processEvents() override;
 
 private:
     ConsoleOut* out_;
