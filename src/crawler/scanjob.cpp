@@ -4,6 +4,7 @@
 #include "crawler/crawlstate.h"
 #include "crawler/pagescan.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QThreadPool>
@@ -57,6 +58,11 @@ void scanPageFile(Ctx& ctx, const QString& path, const ScannedPage& page, ScanDo
     options.cancel = cancel.get();
     std::shared_ptr<ScanMailbox> mailbox = run.mailbox;
     QThreadPool::globalInstance()->start([ctx, path, page, options, cancel, mailbox, id, done] {
+        // Dropped before it began (a quick Stop, the program ending): only the file goes.
+        if (cancel->load(std::memory_order_relaxed)) {
+            QFile::remove(path);
+            return;
+        }
         Findings found = readAndScan(path, page, options);
         const std::lock_guard<std::mutex> hold(mailbox->lock);
         if (!mailbox->receiver || cancel->load(std::memory_order_relaxed))
