@@ -28,6 +28,7 @@ public:
     void setBusyPointer(bool busy) override;
     void setProgress(Stage stage) override;
     void showProgress(qint64 done, qint64 total) override;
+    void showProgressNote(const QString& note) override;
     bool openPath(const QString& path) override;
 
     bool isBusy() const { return busy_; }
