@@ -61,10 +61,10 @@ QString labelOf(const std::vector<TagAttr>& attrs)
 
 class EmbedScan {
 public:
-    EmbedScan(ScanSink& sink, const ScannedPage& page, int first, const std::function<bool()>& yieldStops)
+    EmbedScan(ScanSink& sink, const ScannedPage& page, int first, const std::function<bool()>& stops)
         : sink_(sink)
         , page_(page)
-        , yieldStops_(yieldStops)
+        , stops_(stops)
         , first_(first)
     {
     }
@@ -83,7 +83,7 @@ private:
 
     ScanSink& sink_;
     const ScannedPage& page_;
-    const std::function<bool()>& yieldStops_;
+    const std::function<bool()>& stops_;
     int first_;
     // URL -> its table index; made at the first candidate, as most pages have none.
     std::optional<QHash<QString, int>> seen_;
@@ -153,7 +153,7 @@ EmbedScan::Step EmbedScan::attribute(Kind kind, QStringView raw, const QString& 
         if (kind == Kind::Script && !addScript(v, text))
             return Step::Fail;
     }
-    return yieldStops_() ? Step::Stop : Step::Go;
+    return stops_() ? Step::Stop : Step::Go;
 }
 
 bool EmbedScan::addCss(QStringView css, const QString& text)
@@ -204,7 +204,7 @@ EmbedScan::Step EmbedScan::tag(const TagWalker& w)
     if (nameIs(w.tagName(), u"script") && !w.rawText().isEmpty()) {
         if (!addScript(w.rawText(), {}))
             return Step::Fail;
-        return yieldStops_() ? Step::Stop : Step::Go;
+        return stops_() ? Step::Stop : Step::Go;
     }
     return Step::Go;
 }
@@ -221,7 +221,7 @@ EmbedEnd EmbedScan::run(QStringView page)
             st = tag(w);
             break;
         case TagWalker::Item::StyleText:
-            st = !addCss(w.styleText(), {}) ? Step::Fail : yieldStops_() ? Step::Stop : Step::Go;
+            st = !addCss(w.styleText(), {}) ? Step::Fail : stops_() ? Step::Stop : Step::Go;
             break;
         }
         if (st == Step::Stop)

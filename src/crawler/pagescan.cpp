@@ -51,7 +51,7 @@ private:
     // The links before the second look began (all of them when it did not).
     int counted() const { return std::max(0, (embedFrom_ >= 0 ? embedFrom_ : sink_.table.count) - first_); }
     // A run stopped or a window closed meanwhile: the rest would be thrown away.
-    bool yieldStops() const { return options_.cancel && options_.cancel->load(std::memory_order_relaxed); }
+    bool cancelled() const { return options_.cancel && options_.cancel->load(std::memory_order_relaxed); }
     void takeTitle();
     Step split();
     Step splitShort();
@@ -95,7 +95,7 @@ Step Scanner::cutPiece(qsizetype from, qsizetype to, bool found)
     pieces_.push_back({ from, to });
     if (found)
         ++n_;
-    return yieldStops() ? Step::Stop : Step::Go;
+    return cancelled() ? Step::Stop : Step::Go;
 }
 
 Step Scanner::splitShort()
@@ -190,7 +190,7 @@ Step Scanner::searchAttributes(const Span& span)
         } else {
             more = false;
         }
-        if (yieldStops())
+        if (cancelled())
             return Step::Stop;
         if (!more)
             return Step::Go;
@@ -218,7 +218,7 @@ Step Scanner::run()
                 return st;
         pieces_ = {}; // the second look needs them no more
         embedFrom_ = sink_.table.count;
-        switch (addEmbeddedLinks(sink_, page_, text_.text(), first, [this] { return yieldStops(); })) {
+        switch (addEmbeddedLinks(sink_, page_, text_.text(), first, [this] { return cancelled(); })) {
         case EmbedEnd::Stopped:
             return Step::Stop;
         case EmbedEnd::Failed:
@@ -308,6 +308,7 @@ ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& pag
             warn(ctx);
             return result;
         }
+        s.table.links.reserve(static_cast<std::size_t>(first) + found.links.size() + 1);
         int lastPage = -1;
         for (const FoundLink& l : found.links) {
             growLinkTable(s.table);
