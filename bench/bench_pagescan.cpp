@@ -168,7 +168,7 @@ Result run(const QByteArray& page, int rounds, const QString& dir)
             best.decodeMs = decode;
             best.scanMs = scan;
         }
-        best.links = w.s.table.count - 1;
+        best.links = s.table.count - 1;
         best.end = end;
     }
     return best;

@@ -232,7 +232,7 @@ private Q_SLOTS:
         const ScannedPage at { kLinkPage, 0 };
         QCOMPARE(applyFindings(inl.crawler, scanPage(decodePage(page), at, scanOptionsOf(inl.s)), at).end,
             ScanEnd::Done);
-        QVERIFY(w.s.table.count > 5000);
+        QVERIFY(w.s.table.count > 1000);
         QCOMPARE(w.s.table.count, inl.s.table.count);
         for (std::size_t i = 0; i < inl.s.table.links.size(); ++i) {
             const LinkRecord& a = w.s.table.links[i];

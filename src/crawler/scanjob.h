@@ -9,9 +9,9 @@
 namespace qb::crawler {
 
 // A page file this large or larger (its bytes as read) is decoded and scanned
-// on a worker thread; a smaller one on the spot, where it takes less time than
-// handing it over would.
-constexpr qint64 kWorkerPageBytes = 256 * 1024;
+// on a worker thread; a smaller one on the spot, where it costs the window a
+// few milliseconds at most.
+constexpr qint64 kWorkerPageBytes = 64 * 1024;
 
 using ScanDone = std::function<void(Ctx& ctx, const Findings& found, const ScannedPage& page)>;
 
