@@ -111,12 +111,6 @@ struct Switches {
     bool operator==(const Switches&) const = default;
 };
 
-// Bookkeeping of this program's own, beyond the shared variables above.
-struct Runtime {
-    bool scanning = false; // a page scan is yielding to the event loop
-    bool closeRequested = false; // the window was closed during a scan
-};
-
 // How far a file's transfer has come: the bytes of its body so far, of the
 // length its server announced (-1 = none).
 struct TransferProgress {
@@ -133,7 +127,6 @@ struct Shared {
     ListRows rows;
     Switches sw;
     QString fileType = QStringLiteral("jpg"); // the text of the type box
-    Runtime run;
 
     bool has(std::uint16_t bits) const { return (stateFlags & bits) != 0; }
     void set(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags | bits); }
