@@ -12,6 +12,7 @@
 #include "crawler/walkpoint.h"
 #include "crawlrig.h"
 #include "realstore.h"
+#include "tools/linkfile.h"
 #include "views/treeinteractions.h"
 
 #include <QtTest>
@@ -73,6 +74,20 @@ int nodeWithText(const test::FakeTree& t, const QString& text)
         if (t.node(i).text == text)
             return i;
     return 0;
+}
+
+// The tree as "parent|URL of its link" (with "|image" when asked) per node, in
+// node order.
+QStringList treeOf(const test::World& w, bool images = false)
+{
+    QStringList out;
+    for (int node = 1; node <= w.tree.nodeCount(); ++node) {
+        const auto& n = w.tree.node(node);
+        const int link = views::linkOfNode(w.s, node);
+        const QString url = link < 0 ? QString() : w.s.table.links[static_cast<std::size_t>(link)].url;
+        out << QString::number(n.parent) + u'|' + url + (images ? u'|' + test::keyOf(n.image) : QString());
+    }
+    return out;
 }
 
 // A click on an unscanned node in manual mode fetches its page.
@@ -540,6 +555,62 @@ private Q_SLOTS:
         QVERIFY(!got.contains("/s/b.html") && !got.contains("/s/b2.html") && !got.contains("/s/fb.jpg"));
         QVERIFY(r.stored().contains("fa2.jpg"));
         QVERIFY(!r.w.s.has(flag::autoMode));
+    }
+
+    // A link file saved after an automatic crawl, whose tree shows the root
+    // alone, opens with the tree the same pages give when browsed by hand:
+    // each page under the page that found it (the automatic crawl keeps no
+    // labels of pages, so nodes are compared by their links). Its pages list
+    // their files without a request.
+    void savedCrawlReopensWhole()
+    {
+        CrawlRig r;
+        buildSite(r);
+        r.w.s.opt.level = 3;
+        QTemporaryDir dir;
+        const auto save = [&r, &dir](const QString& name) {
+            r.w.prompt.fileAnswer = dir.filePath(name);
+            return tools::saveLinkFileAs(r.w.tools);
+        };
+
+        // By hand, level by level, the pages the automatic crawl reads.
+        r.setMode(false);
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        const auto fetch = [&r](int node, const QString& text) {
+            QCOMPARE(r.w.tree.node(node).text, text);
+            clickToFetch(r, node);
+            QTRY_COMPARE(r.w.tree.image(node), NodeIcon::OpenScanned);
+        };
+        fetch(2, "a.html");
+        fetch(4, "A.html");
+        fetch(5, "b.html");
+        fetch(6, QStringLiteral("HTTP://LOCALHOST:%1/s/c.html").arg(r.server.port()));
+        fetch(11, "a2.html");
+        fetch(12, "b2.html");
+        const QStringList browsed = treeOf(r.w);
+        QCOMPARE(browsed.size(), 15);
+        QVERIFY(save(QStringLiteral("hand.nod")));
+
+        r.setMode(true);
+        crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        QVERIFY(r.waitRunOver());
+        QCOMPARE(r.w.tree.nodeCount(), 1);
+        QVERIFY(save(QStringLiteral("auto.nod")));
+
+        test::World hand, automatic;
+        QVERIFY(tools::loadLinkFile(hand.tools, dir.filePath(QStringLiteral("hand.nod"))));
+        QVERIFY(tools::loadLinkFile(automatic.tools, dir.filePath(QStringLiteral("auto.nod"))));
+        QCOMPARE(treeOf(automatic), browsed);
+        QCOMPARE(treeOf(hand), browsed);
+        QCOMPARE(treeOf(automatic, true), treeOf(hand, true));
+        QCOMPARE(automatic.s.table.nodeLink, hand.s.table.nodeLink);
+
+        // b.html, read by the crawl: its file is listed, nothing is fetched.
+        views::treeNodeClick(automatic.views, 5);
+        QCOMPARE(automatic.list.rowCount(), 1);
+        QCOMPARE(automatic.list.rowUrl(1), siteUrl(r, QStringLiteral("/s/fb.jpg")));
+        QVERIFY(!automatic.urlTimer.armed());
     }
 
     // The start URL is no page by its name: nodes still map to their links,

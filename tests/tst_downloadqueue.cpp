@@ -158,6 +158,9 @@ private Q_SLOTS:
         QVERIFY(run.w.status.messages().isEmpty());
     }
 
+    // A file of the name on disk is asked about once: of the size the server
+    // names it is this file, not stored again nor counted; the run knows it
+    // afterwards and asks no more.
     void everyFileOnDisk()
     {
         StoringRun run(fileUrls(3));
@@ -165,12 +168,22 @@ private Q_SLOTS:
             run.putOnDisk(u);
         beginStoring(run.w.house);
         run.pump();
-        QCOMPARE(run.connects(), 0);
+        QCOMPARE(run.connects(), 3);
+        for (int k = 0; k < 3; ++k)
+            run.serve(k, "old");
+        run.pump();
         for (int r = 1; r <= 3; ++r)
             QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
         QCOMPARE(run.lastMessage(), batchDoneText(0, 3));
         QCOMPARE(run.w.prompt.beeps, 1);
         QVERIFY(!run.w.shell.busy);
+        QCOMPARE(
+            collector::storedFileOf(run.w.collector, fileUrls(3)[0])->how, collector::StoredFile::How::Found);
+
+        beginStoring(run.w.house);
+        run.pump();
+        QCOMPARE(run.connects(), 3);
+        QCOMPARE(run.lastMessage(), batchDoneText(0, 3));
     }
 
     // Only a plain file counts as already stored, not a folder of that name.
@@ -474,7 +487,7 @@ private Q_SLOTS:
         setFileIcon(run.w.s.rows, run.w.list, fileUrls(3)[2], RowIcon::Failed); // failed in an earlier run
         beginStoring(run.w.house);
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Travelling);
-        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stored);
+        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Waiting); // a file of its name: to be asked about
         QCOMPARE(run.w.list.rowIcon(3), RowIcon::Waiting);
     }
 

@@ -8,6 +8,8 @@
 #include "crawlrig.h"
 #include "files.h"
 #include "tools/linkcodec.h"
+#include "tools/linkfile.h"
+#include "views/treeinteractions.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -78,6 +80,7 @@ private slots:
     void storesAsTheAutomaticMode();
     void exitStatus_data();
     void exitStatus();
+    void sameNameAndRedirect();
     void signalEndsAsStop_data();
     void signalEndsAsStop();
 
@@ -201,7 +204,10 @@ void TstHeadless::storesAsTheAutomaticMode()
     QCOMPARE(stored.size(), reference.size());
     QVERIFY(stored.contains(QStringLiteral(u"格納 ") + base + "sub/deep.jpg -> " + store_ + "/sub/deep.jpg"));
     QCOMPARE(linesStartingWith(r.lines, QStringLiteral(u"失敗 ")), QStringList());
-    QCOMPARE(r.lines.value(r.lines.size() - 2), QStringLiteral(u"保存 ") + linkFile);
+    QCOMPARE(r.lines.value(r.lines.size() - 3), QStringLiteral(u"保存 ") + linkFile);
+    // top.jpg's second listing is the one duplicate.
+    QCOMPARE(
+        r.lines.value(r.lines.size() - 2), QStringLiteral(u"集計 格納 4、既存 0、重複 1、除外 0、失敗 0"));
     QCOMPARE(r.lines.last(), rig.w.status.text(panel::Message));
 
     // The link file holds the crawl's links, as Save As writes them.
@@ -215,6 +221,17 @@ void TstHeadless::storesAsTheAutomaticMode()
     savedUrls.sort();
     crawledUrls.sort();
     QCOMPARE(savedUrls, crawledUrls);
+
+    // Opened in the window, it shows every page under the page that found it.
+    test::World opened;
+    QVERIFY(tools::loadLinkFile(opened.tools, linkFile));
+    QStringList tree;
+    for (int node = 1; node <= opened.tree.nodeCount(); ++node)
+        tree << QString::number(opened.tree.node(node).parent) + u' '
+                + opened.s.table.links[static_cast<std::size_t>(views::linkOfNode(opened.s, node))].url.mid(
+                    base.size() - 3);
+    QCOMPARE(tree,
+        QStringList({ "0 /s/index.html", "1 /s/a.html", "1 /s/b.html", "1 /o/x.html", "2 /s/a2.html" }));
 }
 
 void TstHeadless::exitStatus_data()
@@ -225,38 +242,47 @@ void TstHeadless::exitStatus_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says"); // a line begins so; "@" is the site
     QTest::addColumn<bool>("requests"); // the run reaches the server
+    QTest::addColumn<QString>("counts"); // the counts' line, when the run got going and is not quiet
 
     const QString some = QStringLiteral("/s/index.html");
     const QString gone = QStringLiteral(u"失敗 @/s/gone.jpg: HTTP 404");
-    QTest::newRow("a file not had") << some << QStringList {} << Settings::WithStore << 1 << gone << true;
+    const QString oneFailed = QStringLiteral(u"集計 格納 1、既存 0、重複 0、除外 0、失敗 1");
+    QTest::newRow("a file not had") << some << QStringList {} << Settings::WithStore << 1 << gone << true
+                                    << oneFailed;
     QTest::newRow("quiet, a file not had")
-        << some << QStringList { "--quiet" } << Settings::WithStore << 1 << gone << true;
+        << some << QStringList { "--quiet" } << Settings::WithStore << 1 << gone << true << QString();
     // Made, used, and not written into the settings file.
     QTest::newRow("the command line's storage folder")
-        << some << QStringList { "--store", "@other" } << Settings::WithStore << 1 << gone << true;
+        << some << QStringList { "--store", "@other" } << Settings::WithStore << 1 << gone << true
+        << oneFailed;
+    // Left out as asked: no failure.
     QTest::newRow("robots.txt forbids a file")
-        << some << QStringList { "--robots", "--delay=0" } << Settings::WithStore << 1
-        << QStringLiteral(u"失敗 @/s/gone.jpg: robots.txt により除外") << true;
+        << some << QStringList { "--robots", "--delay=0" } << Settings::WithStore << 0
+        << QStringLiteral(u"失敗 @/s/gone.jpg: robots.txt により除外") << true
+        << QStringLiteral(u"集計 格納 1、既存 0、重複 0、除外 1、失敗 0");
     QTest::newRow("no file of the type") << some << QStringList { "--type", "zip" } << Settings::WithStore
-                                         << 0 << QStringLiteral(u"ページ @/s/index.html") << true;
+                                         << 0 << QStringLiteral(u"ページ @/s/index.html") << true
+                                         << QStringLiteral(u"集計 格納 0、既存 0、重複 0、除外 0、失敗 0");
     // Nothing listens on port 1: the page is tried again, then given up, and the walk goes on.
     QTest::newRow("a link page not had")
         << QStringLiteral("/p/index.html") << QStringList { "--all-sites" } << Settings::WithStore << 0
-        << QStringLiteral(u"失敗 http://127.0.0.1:1/p.html: 指定サイトが見つかりません") << true;
+        << QStringLiteral(u"失敗 http://127.0.0.1:1/p.html: 指定サイトが見つかりません") << true
+        << QStringLiteral(u"集計 格納 1、既存 0、重複 0、除外 0、失敗 0");
     QTest::newRow("start page not found")
         << QStringLiteral("/n/index.html") << QStringList {} << Settings::WithStore << 2
-        << QStringLiteral(u"失敗 @/n/index.html: 指定サイトが見つかりません") << true;
+        << QStringLiteral(u"失敗 @/n/index.html: 指定サイトが見つかりません") << true << QString();
     QTest::newRow("storage folder under a plain file")
         << some << QStringList { "--store", "@plain/store" } << Settings::WithStore << 2
-        << QStringLiteral(u"quillbarrow: 格納フォルダに書き込めません") << false;
+        << QStringLiteral(u"quillbarrow: 格納フォルダに書き込めません") << false << QString();
     // A fresh install: the defaults, and no file made where the window would make one.
     QTest::newRow("no settings file")
-        << some << QStringList { "--store", "@other" } << Settings::None << 1 << gone << true;
-    QTest::newRow("no storage folder") << some << QStringList {} << Settings::WithoutStore << 2
-                                       << QStringLiteral(u"quillbarrow: ") + msg::NeedStoreFolder << false;
+        << some << QStringList { "--store", "@other" } << Settings::None << 1 << gone << true << oneFailed;
+    QTest::newRow("no storage folder")
+        << some << QStringList {} << Settings::WithoutStore << 2
+        << QStringLiteral(u"quillbarrow: ") + msg::NeedStoreFolder << false << QString();
     QTest::newRow("link file under a plain file")
         << some << QStringList { "--save", "@plain/site.nod" } << Settings::WithStore << 2
-        << QStringLiteral(u"quillbarrow: リンクファイルの保存先") << false;
+        << QStringLiteral(u"quillbarrow: リンクファイルの保存先") << false << QString();
 }
 
 void TstHeadless::exitStatus()
@@ -267,6 +293,7 @@ void TstHeadless::exitStatus()
     QFETCH(int, status);
     QFETCH(QString, says);
     QFETCH(bool, requests);
+    QFETCH(QString, counts);
 
     TestServer server;
     QVERIFY(server.listen());
@@ -295,9 +322,56 @@ void TstHeadless::exitStatus()
     } else if (status < 2) {
         // The window's final text ends every run that got going.
         QVERIFY2(r.lines.last().endsWith(QStringLiteral(u"処理を完了しました")), qPrintable(r.lines.last()));
+        QCOMPARE(r.lines.value(r.lines.size() - 2), counts);
     }
-    if (status == 1)
+    if (status == 1 || counts.contains(QStringLiteral(u"除外 1")))
         QCOMPARE(filesBelow(args.contains(other) ? other : store_), QStringList { "here.jpg" });
+}
+
+// Two start folders into one storage folder: a file of the same name and
+// another size goes beside the first under a numbered name; a redirected
+// file is named where it went, and the next run that meets the redirect finds
+// it there; a file of no bytes is not one already stored.
+void TstHeadless::sameNameAndRedirect()
+{
+    TestServer server;
+    QVERIFY(server.listen());
+    server.route("/s/index.html", TestServer::ok(pageOf({ "a.jpg", "r.jpg", "z.jpg" })));
+    server.route("/s/a.jpg", TestServer::ok("aaaa", "image/jpeg"));
+    server.route("/s/r.jpg", TestServer::redirect(302, server.url("/m/real.jpg").toUtf8()));
+    server.route("/s/z.jpg", TestServer::ok("zz", "image/jpeg"));
+    server.route("/t/index.html", TestServer::ok(pageOf({ "a.jpg", "r.jpg" })));
+    server.route("/t/a.jpg", TestServer::ok("bbbbbb", "image/jpeg"));
+    server.route("/t/r.jpg", TestServer::redirect(302, server.url("/m/real.jpg").toUtf8()));
+    server.route("/m/real.jpg", TestServer::ok("real", "image/jpeg"));
+    QVERIFY(test::writeFile(store_ + QStringLiteral("/z.jpg"), ""));
+    const QString real = store_ + u'/' + server.url("/m/real.jpg").mid(7);
+
+    const Run first = run({ "--crawl", server.url("/s/index.html") });
+    QCOMPARE(first.status, 0);
+    const QString s = QStringLiteral(u"格納 ") + server.url("/s/");
+    for (const QString& line :
+        { s + "a.jpg -> " + store_ + "/a.jpg", s + "r.jpg -> " + real, s + "z.jpg -> " + store_ + "/z.jpg" })
+        QVERIFY2(first.lines.contains(line), qPrintable(first.lines.join(u'\n')));
+    QCOMPARE(first.lines.value(first.lines.size() - 2),
+        QStringLiteral(u"集計 格納 3、既存 0、重複 0、除外 0、失敗 0"));
+
+    // The same size, other bytes: what is on disk stays.
+    server.route("/m/real.jpg", TestServer::ok("REAL", "image/jpeg"));
+    const Run second = run({ "--crawl", server.url("/t/index.html") });
+    QCOMPARE(second.status, 0);
+    const QString t = server.url("/t/");
+    for (const QString& line : { QStringLiteral(u"格納 ") + t + "a.jpg -> " + store_
+                 + "/a (2).jpg （同名の別のファイルがあるため番号付きの名前で格納）",
+             QStringLiteral(u"既存 ") + t + "r.jpg -> " + real })
+        QVERIFY2(second.lines.contains(line), qPrintable(second.lines.join(u'\n')));
+    QCOMPARE(second.lines.value(second.lines.size() - 2),
+        QStringLiteral(u"集計 格納 1、既存 1、重複 0、除外 0、失敗 0"));
+    QCOMPARE(test::readFile(store_ + QStringLiteral("/a.jpg")), QByteArray("aaaa"));
+    QCOMPARE(test::readFile(store_ + QStringLiteral("/a (2).jpg")), QByteArray("bbbbbb"));
+    QCOMPARE(test::readFile(real), QByteArray("real"));
+    QCOMPARE(test::readFile(store_ + QStringLiteral("/z.jpg")), QByteArray("zz"));
+    QCOMPARE(server.hits("/m/real.jpg"), 2); // asked about, not stored again
 }
 
 void TstHeadless::signalEndsAsStop_data()

@@ -354,41 +354,45 @@ private slots:
         QVERIFY(w.status.messages().isEmpty());
     }
 
+    // The tree of an opened file holds every page of the table under the
+    // page that found it, whatever number of nodes the file says its tree
+    // had: a file saved after an automatic crawl (the root alone, or none
+    // after the switch to automatic) opens as whole as one browsed by hand.
     void rebuiltTree_data()
     {
         QTest::addColumn<QString>("start");
-        QTest::addColumn<int>("budget");
+        QTest::addColumn<int>("savedNodes");
+        const QString whole = "0:S:OpenG 1:p:CloseG 1:q:CloseY 2:http://h/p/r.html:CloseY";
         QTest::addColumn<QString>("tree");
         QTest::addColumn<QString>("nodeLink");
         // 0 start: 1 page p (scanned: 4..5), 2 file, 3 page q; p's: 4 page r, 5 file.
-        QTest::newRow("page start") << "http://h/" << 10
-                                    << "0:S:OpenG 1:p:CloseG 1:q:CloseY 2:http://h/p/r.html:CloseY"
-                                    << "0 1 3 4";
-        QTest::newRow("start that is no page")
-            << "http://h/list.cgi" << 10 << "0:S:OpenG 1:p:CloseG 1:q:CloseY 2:http://h/p/r.html:CloseY"
-            << "0 1 3 4";
-        QTest::newRow("budget of the saved tree") << "http://h/" << 3 << "0:S:OpenG 1:p:CloseG 1:q:CloseY"
-                                                  << "0 1 3";
-        QTest::newRow("saved with the root alone") << "http://h/" << 1 << "0:S:OpenG"
-                                                   << "0";
-        QTest::newRow("no budget") << "http://h/" << -7 << "0:S:OpenG"
-                                   << "0";
+        QTest::newRow("page start") << "http://h/" << 4 << whole << "0 1 3 4";
+        QTest::newRow("start that is no page") << "http://h/list.cgi" << 4 << whole << "0 1 3 4";
+        QTest::newRow("saved with fewer nodes") << "http://h/" << 3 << whole << "0 1 3 4";
+        QTest::newRow("saved with the root alone") << "http://h/" << 1 << whole << "0 1 3 4";
+        QTest::newRow("saved with no tree") << "http://h/" << 0 << whole << "0 1 3 4";
+        QTest::newRow("a negative count") << "http://h/" << -7 << whole << "0 1 3 4";
     }
     void rebuiltTree()
     {
         QFETCH(QString, start);
-        QFETCH(int, budget);
+        QFETCH(int, savedNodes);
+        LinkFile f;
+        f.nodeCount = savedNodes;
+        f.links = { rec(start, "S", 1, 3), rec("http://h/p/", "p", 4, 5), rec("http://h/f.jpg", "f"),
+            rec("http://h/q.htm", "q"), rec("http://h/p/r.html", ""), rec("http://h/p/g.gif", "") };
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.nod");
+        QVERIFY(test::writeFile(path, encodeLinkFile(f)));
         test::World w;
-        setTable(w.s,
-            { rec(start, "S", 1, 3), rec("http://h/p/", "p", 4, 5), rec("http://h/f.jpg", "f"),
-                rec("http://h/q.htm", "q"), rec("http://h/p/r.html", ""), rec("http://h/p/g.gif", "") });
         w.tree.addNode(0, "stale", NodeIcon::Failed);
-        rebuildTree(w.tools, budget);
+        QVERIFY(loadLinkFile(w.tools, path));
         QTEST(dump(w.tree), "tree");
         QStringList links;
         for (int l : w.s.table.nodeLink)
             links << QString::number(l);
         QTEST(links.join(u' '), "nodeLink");
+        QVERIFY(w.tree.node(1).expanded && w.tree.node(2).expanded && !w.tree.node(3).expanded);
     }
 };
 

@@ -233,21 +233,23 @@ private Q_SLOTS:
         QCOMPARE(accepted(w), (QStringList { "http://host/a/b/b.html|", "http://host/a/b/c.jpg|File" }));
     }
 
-    void acceptByType_data()
+    // Every page and every file is counted whatever the type box says: the
+    // type chooses what is listed and stored, so another type lists at once.
+    void acceptWhateverTheType_data()
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("counted");
+        QTest::addColumn<bool>("listed");
         QTest::newRow("jpg, capitals") << "jpg"
                                        << "http://h/A.JPG" << true;
         QTest::newRow("jpg, jpeg") << "jpg"
                                    << "http://h/a.jpeg" << false;
         QTest::newRow("jpg, gif") << "jpg"
                                   << "http://h/a.gif" << false;
-        QTest::newRow("jpg, query counts here") << "jpg"
-                                                << "http://h/a.cgi?f=b.jpg" << true;
+        QTest::newRow("jpg, query") << "jpg"
+                                    << "http://h/a.cgi?f=b.jpg" << false;
         QTest::newRow("jpg, page") << "jpg"
-                                   << "http://h/a/" << true;
+                                   << "http://h/a/" << false;
         QTest::newRow("zip") << "zip"
                              << "http://h/a.zip" << true;
         QTest::newRow("other, php") << "other"
@@ -257,16 +259,16 @@ private Q_SLOTS:
         QTest::newRow("other, short") << "other"
                                       << "ab" << true;
     }
-    void acceptByType()
+    void acceptWhateverTheType()
     {
         QFETCH(QString, type);
         QFETCH(QString, url);
-        QFETCH(bool, counted);
         test::World w;
         prepare(w, type);
         writeCandidate(w.s, url, 0);
         QVERIFY(acceptCandidate(w.crawler));
-        QCOMPARE(w.s.table.count, counted ? 2 : 1);
+        QCOMPARE(w.s.table.count, 2);
+        QTEST(isListFile(url, type), "listed");
     }
 
     void mailWithOtherMakesNoCandidate()
@@ -301,8 +303,8 @@ private Q_SLOTS:
         QVERIFY(source(w, QStringLiteral("\"c.jpg\">")).ok);
         QCOMPARE(w.s.table.count, int16::kMax + 2);
         QCOMPARE(w.s.table.links.back().url, QString()); // the spare slot is there
-        QVERIFY(source(w, QStringLiteral("\"c.txt\">")).ok); // dropped, not counted
-        QCOMPARE(w.s.table.count, int16::kMax + 2);
+        QVERIFY(source(w, QStringLiteral("\"c.txt\">")).ok); // a file of another type counts too
+        QCOMPARE(w.s.table.count, int16::kMax + 3);
     }
 
     // The position lists answer every search as a plain search would, in

@@ -1,4 +1,5 @@
 #include "collector/localname.h"
+#include "collector/samename.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@ private slots:
     void mapping_data();
     void mapping();
     void createsFolders();
+    void numberedName_data();
+    void numberedName();
 };
 
 void TestLocalName::mapping_data()
@@ -112,6 +115,31 @@ void TestLocalName::createsFolders()
     makeLocalPath(s, "http://h.example/../../../../outside/f.jpg");
     QVERIFY(!QFileInfo::exists(tmp.path() + "/outside"));
     QVERIFY(QFileInfo(tmp.path() + "/store/outside").isDir());
+}
+
+void TestLocalName::numberedName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("second");
+    // The number goes before the last extension; a leading dot starts the name.
+    QTest::newRow("extension") << "/s/a.jpg"
+                               << "/s/a (2).jpg";
+    QTest::newRow("two extensions") << "/s/a.tar.gz"
+                                    << "/s/a.tar (2).gz";
+    QTest::newRow("none") << "/s/README"
+                          << "/s/README (2)";
+    QTest::newRow("hidden") << "/s/.profile"
+                            << "/s/.profile (2)";
+    QTest::newRow("dot in a folder") << "/s.d/readme"
+                                     << "/s.d/readme (2)";
+}
+
+void TestLocalName::numberedName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, second);
+    QCOMPARE(collector::numberedName(name, 1), name);
+    QCOMPARE(collector::numberedName(name, 2), second);
 }
 
 QTEST_GUILESS_MAIN(TestLocalName)

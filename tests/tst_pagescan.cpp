@@ -133,14 +133,14 @@ private Q_SLOTS:
         QTest::newRow("picture and source")
             << "<picture><source srcset=\"a.webp 1x, a.jpg 2x\" type=\"image/webp\"><source srcset=b.jpg>"
                "<img src=\"c.jpg\" alt=\"C\"></picture>"
-            << false << QStringList { a + "c.jpg|", a + "a.jpg|", a + "b.jpg|" };
+            << false << QStringList { a + "c.jpg|", a + "a.webp|", a + "a.jpg|", a + "b.jpg|" };
         QTest::newRow("srcset on other elements is no list")
             << "<div srcset=\"d.jpg\"></div><a href=\"e.html\"><img srcset='e.jpg'>E</a>" << false
             << QStringList { a + "e.html|" + a + "e.html", a + "e.jpg|" };
         // "src=" finds data-src as it always did; the second look gives it its label.
         QTest::newRow("data-src labels the link it gave")
             << "<img src=\"blank.gif\" data-src=\"big.jpg\" alt=\"Big\"><img data-lazy-src=z.jpg>" << false
-            << QStringList { a + "big.jpg|Big", a + "z.jpg|" };
+            << QStringList { a + "blank.gif|", a + "big.jpg|Big", a + "z.jpg|" };
         QTest::newRow("lazy loaders' attributes")
             << "<img data-original=\"o.jpg\" data-full=\"/full/f.jpg\" data-large=\"true\" "
                "data-srcset=\"d1.jpg "
@@ -162,9 +162,10 @@ private Q_SLOTS:
         QTest::newRow("pages, and their labels in automatic mode")
             << "<iframe data-src=\"f.html\" title=\"F\"></iframe><img data-full=g.jpg alt=G>" << true
             << QStringList { a + "f.html|", a + "g.jpg|G" };
-        QTest::newRow("other schemes and types are no links")
+        // Files of every type are links; the type box only chooses which are listed.
+        QTest::newRow("other schemes are no links")
             << "<img srcset=\"data:image/png;base64,AAAA 1x, x.png 2x\" data-full=\"javascript:a.jpg\">"
-            << false << QStringList {};
+            << false << QStringList { a + "x.png|" };
         QTest::newRow("broken values are passed over")
             << "<div style=\"background:url(x.jpg\"></div><img srcset=\"\"><img srcset=\"y.jpg 2x 3x\">"
                "<img srcset=\""

@@ -138,8 +138,8 @@ private Q_SLOTS:
         QCOMPARE(pl.rows(),
             (QStringList { QStringLiteral(u"猫の写真|") + site + QStringLiteral("pics/cat.jpg|ListY"),
                 QStringLiteral(u"写真 Ｂ|") + site + QStringLiteral("b.jpg|ListY") }));
-        // Four pages and three jpg links (the one with a query is counted, not listed).
-        QCOMPARE(pl.w.status.text(panel::Message), kScanned + u'7');
+        // Four pages, three jpg links (the one with a query is counted, not listed) and the gif.
+        QCOMPARE(pl.w.status.text(panel::Message), kScanned + u'8');
         QCOMPARE(pl.w.s.table.links[0].title, QStringLiteral(u"テスト　サイト"));
         QVERIFY(pl.w.s.has(flag::resultsReady));
         QVERIFY(pl.w.commands.isEnabled(Command::FileBegin));
@@ -272,19 +272,27 @@ private Q_SLOTS:
         QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
     }
 
+    // Another type lists the page's files of that type at once, from the
+    // links its scan kept; the page is not read again.
     void typeChangeRebuildsTheList()
     {
         Pipeline pl;
         QVERIFY(pl.start(QStringLiteral("/site/index.html")));
+        const int requests = static_cast<int>(pl.server.requests().size());
+        const QString site = pl.url(QStringLiteral("/site/"));
         pl.w.s.table.links[2].ticked = 1;
         views::typeBoxClicked(pl.w.views, QStringLiteral("gif"));
+        QCOMPARE(pl.rows(), QStringList { "-|" + site + "pics/thumb.gif|ListY" });
+        QVERIFY(pl.w.commands.isEnabled(Command::FileBegin));
+        QCOMPARE(pl.w.s.table.links[2].ticked, 0);
+        views::typeBoxClicked(pl.w.views, QStringLiteral("zip"));
         QCOMPARE(pl.w.list.rowCount(), 0);
         QVERIFY(!pl.w.commands.isEnabled(Command::FileBegin));
-        QCOMPARE(pl.w.s.table.links[2].ticked, 0);
         views::typeBoxClicked(pl.w.views, QStringLiteral("jpg"));
         QCOMPARE(pl.w.list.rowCount(), 2);
         QCOMPARE(pl.w.list.rowUrl(2), pl.url(QStringLiteral("/site/b.jpg")));
         QVERIFY(pl.w.commands.isEnabled(Command::FileBegin));
+        QCOMPARE(static_cast<int>(pl.server.requests().size()), requests);
     }
 };
 

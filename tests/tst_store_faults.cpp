@@ -320,12 +320,46 @@ void TestStoreFaults::run_data()
         QTest::newRow("reset mid-body") << c;
     }
     {
+        // The size the server names tells this file from another of its name.
         Case c;
-        c.before = { { "have/it.bin", "the copy already here" } };
-        c.served = { { "/have/it.bin", { TestServer::ok(body) } } };
-        c.listed = { stored("/have/it.bin", "the copy already here") };
-        c.hits = { { "/have/it.bin", 0 } };
-        QTest::newRow("file already on disk") << c;
+        const QByteArray here = "the copy already here";
+        c.before = { { "have/it.bin", here }, { "have/other.bin", here }, { "have/two.bin", here },
+            { "have/two (2).bin", "x" }, { "have/empty.bin", "" } };
+        c.served = { { "/have/it.bin", { TestServer::ok(QByteArray(here.size(), 'n')) } },
+            { "/have/other.bin", { TestServer::ok(body) } }, { "/have/two.bin", { TestServer::ok(body) } },
+            { "/have/empty.bin", { TestServer::ok(small) } },
+            { "/have/nolen.bin", { TestServer::noLength(small) } } };
+        c.before["have/nolen.bin"] = here;
+        c.listed = { stored("/have/it.bin", here), stored("/have/other.bin", body, "have/other (2).bin"),
+            stored("/have/two.bin", body, "have/two (3).bin"), stored("/have/empty.bin", small),
+            stored("/have/nolen.bin", here) };
+        c.hits = { { "/have/it.bin", 1 }, { "/have/other.bin", 1 }, { "/have/two.bin", 1 },
+            { "/have/empty.bin", 1 }, { "/have/nolen.bin", 1 } };
+        QTest::newRow("a file of its name on disk") << c;
+    }
+    {
+        // The Location's file is on disk, of the size announced: found, not stored again.
+        Case c;
+        c.before = { { "moved/on-disk.bin", test::bytesOf(20000, 3) } };
+        c.served = { { "/to-disk.bin", { TestServer::redirect(302, "{origin}/moved/on-disk.bin") } },
+            { "/moved/on-disk.bin", { TestServer::ok(body) } } };
+        c.listed = { stored("/to-disk.bin", test::bytesOf(20000, 3), "moved/on-disk.bin") };
+        c.hits = { { "/to-disk.bin", 1 }, { "/moved/on-disk.bin", 1 } };
+        QTest::newRow("redirect to a file on disk") << c;
+    }
+    {
+        // A small body of a file found on disk is read out: the connection asks for the next
+        // file; a large one costs its connection.
+        Case c;
+        c.multi = 1;
+        const QByteArray large = test::bytesOf(100000, 4);
+        c.before = { { "f/1.bin", small }, { "f/2.bin", large } };
+        c.served = { { "/f/1.bin", { kept(test::bytesOf(5000, 5)) } }, { "/f/2.bin", { kept(large) } },
+            { "/f/3.bin", { kept(small) } } };
+        c.listed = { stored("/f/1.bin", small), stored("/f/2.bin", large), stored("/f/3.bin", small) };
+        c.hits = { { "/f/1.bin", 1 }, { "/f/2.bin", 1 }, { "/f/3.bin", 1 } };
+        c.connections = 2;
+        QTest::newRow("files found on disk and the kept-alive connection") << c;
     }
     {
         Case c;
@@ -707,6 +741,11 @@ void TestStoreFaults::run()
             at = QStringLiteral("127.0.0.1:%1/").arg(other.port()) + at;
         if (!l.stored.isNull())
             expected["store/" + at] = l.stored;
+        // The tooltip names the file where it is, a redirect's and a numbered one alike.
+        if (l.icon == RowIcon::Stored)
+            QVERIFY2(
+                tip.contains(QStringLiteral(u"格納先： ") + QDir::toNativeSeparators(folder + u'/' + at)),
+                qPrintable(tip.join(u'|')));
     }
     QCOMPARE(collector::tally(rig.w.collector).failed, givenUpRows);
     QVERIFY(!collector::anyTransferBusy(rig.w.collector));

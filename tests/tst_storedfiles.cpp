@@ -173,8 +173,8 @@ private Q_SLOTS:
         QVERIFY2(!tip().contains(why), qPrintable(tip()));
     }
 
-    // Over a batch the bar counts the files that ended, those passed over
-    // because they are on disk included, and empties when the batch ends.
+    // Over a batch the bar counts the files that ended, those found on disk
+    // included, and empties when the batch ends.
     void batchProgress()
     {
         StoringRun run(fileUrls(4), 2);
@@ -183,7 +183,10 @@ private Q_SLOTS:
         beginStoring(w.house);
         collector::showStoringProgress(w.collector); // as the store command does
         run.pump();
-        QCOMPARE(w.shell.bar, std::make_pair(qint64(1), qint64(4))); // 1 and 3 travel, 2 was there
+        QCOMPARE(w.shell.bar, std::make_pair(qint64(0), qint64(4))); // 1 and 2 travel
+        run.serve(1, "old"); // 2 was there
+        run.pump();
+        QCOMPARE(w.shell.bar, std::make_pair(qint64(1), qint64(4))); // 1 and 3 travel
         run.serve(0);
         run.pump();
         QCOMPARE(w.shell.bar, std::make_pair(qint64(2), qint64(4)));

@@ -63,15 +63,16 @@ private Q_SLOTS:
             << automatic << true << QList<int> { 4, 5, 1, 2 } << u"自動||"_qs << true << "" << 3 << 1 << true;
         QTest::newRow("manual: message panels") << manual << true << QList<int> { 1, 2, 0, 6 }
                                                 << u"手動|\u3000L|\u3000R"_qs << true << "" << 3 << 1 << true;
+        // Showing or hiding either pane's boxes keeps the list's rows.
         QTest::newRow("tree boxes on") << manual << true << QList<int> { 4 } << u"手動|\u25A1L|\u3000R"_qs
-                                       << false << "T" << 3 << 0 << true;
+                                       << false << "T" << 3 << 1 << true;
         QTest::newRow("tree boxes off") << manual << false << QList<int> { 4, 4 }
-                                        << u"手動|\u3000L|\u3000R"_qs << false << "" << 3 << 0 << true;
-        // At most one pane shows check boxes. The list was emptied by "L", so "R" rebuilds nothing.
+                                        << u"手動|\u3000L|\u3000R"_qs << false << "" << 3 << 1 << true;
+        // At most one pane shows check boxes.
         QTest::newRow("L then R") << manual << false << QList<int> { 4, 5 } << u"手動|\u3000L|\u25A1R"_qs
-                                  << false << "L" << 3 << 0 << true;
+                                  << false << "L" << 3 << 1 << true;
         QTest::newRow("R then L") << manual << false << QList<int> { 5, 4 } << u"手動|\u25A1L|\u3000R"_qs
-                                  << false << "T" << 3 << 0 << true;
+                                  << false << "T" << 3 << 1 << true;
         QTest::newRow("list boxes on") << manual << true << QList<int> { 5 } << u"手動|\u3000L|\u25A1R"_qs
                                        << false << "L" << 3 << 1 << true;
         QTest::newRow("list boxes off") << manual << false << QList<int> { 5, 5 }
@@ -120,35 +121,48 @@ private Q_SLOTS:
         QCOMPARE(w.s.table.links[4].ticked, 0);
     }
 
-    // "R" lists the current page's files again, unticked; the list's ticks go.
-    void listChecksRebuild_data()
+    // "R" keeps the rows as they are, whichever page the cursor names (a
+    // walk leaves it where it ended), with fresh boxes: the list's ticks go,
+    // a stored file stays shown as stored.
+    void listChecksKeepTheRows_data()
     {
         QTest::addColumn<int>("curLink");
-        QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<bool>("store");
-        QTest::newRow("page with files")
-            << 4 << QStringList { "D|" + test::kTop + "p2/d.jpg", "-|" + test::kTop + "p2/e.jpg" } << true;
-        QTest::newRow("page without files of the type") << 2 << QStringList {} << false;
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("the listed page") << 0 << true;
+        QTest::newRow("another page") << 4 << true;
+        QTest::newRow("a page without files of the type") << 2 << true;
+        QTest::newRow("an empty list") << 0 << false;
     }
-    void listChecksRebuild()
+    void listChecksKeepTheRows()
     {
         QFETCH(int, curLink);
+        QFETCH(bool, rows);
         test::World w;
         test::browse(w);
         w.s.cur.curLink = curLink;
-        setFileIcon(w.s.rows, w.list, test::kTop + "a.jpg", RowIcon::Stored);
-        w.s.rows.rows[0].ticked = true;
+        if (rows) {
+            addRow(w.s.rows, w.list, QStringLiteral("B"), test::kTop + "b.jpg");
+            setFileIcon(w.s.rows, w.list, test::kTop + "a.jpg", RowIcon::Stored);
+            w.s.rows.rows[0].ticked = true;
+        } else {
+            clearRows(w.s.rows, w.list);
+            w.commands.setEnabled(Command::FileBegin, false);
+        }
         w.s.table.links[2].ticked = 1;
         w.views.own.listSortToggle = 1;
         w.status.onPanelClick(panel::ListChecks);
-        QTEST(test::listRows(w.list), "rows");
-        for (const auto& r : w.list.rows)
-            QCOMPARE(r.icon, RowIcon::Waiting);
-        QTEST(w.commands.isEnabled(Command::FileBegin), "store");
+        QVERIFY(w.list.checkBoxes);
+        const QStringList kept { "A|" + test::kTop + "a.jpg", "B|" + test::kTop + "b.jpg" };
+        QCOMPARE(test::listRows(w.list), rows ? kept : QStringList {});
+        if (rows) {
+            QCOMPARE(w.list.rows[0].icon, RowIcon::Stored);
+            QCOMPARE(w.list.rows[1].icon, RowIcon::Waiting);
+        }
+        QCOMPARE(w.commands.isEnabled(Command::FileBegin), rows);
         QVERIFY(std::none_of(
             w.s.rows.rows.begin(), w.s.rows.rows.end(), [](const ListRow& r) { return r.ticked; }));
-        QCOMPARE(w.s.table.links[2].ticked, 0);
-        QCOMPARE(w.views.own.listSortToggle, 1); // the rebuild leaves the sort alone
+        QCOMPARE(w.s.table.links[2].ticked, rows ? 0 : 1);
+        QCOMPARE(w.views.own.listSortToggle, 1);
     }
 };
 

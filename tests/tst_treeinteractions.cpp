@@ -1,10 +1,14 @@
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
+#include "collector/localname.h"
 #include "collector/progress.h"
+#include "collector/storefolder.h"
+#include "views/filelist.h"
 #include "views/treeinteractions.h"
 
 #include "browsed.h"
 #include "fakes.h"
+#include "files.h"
 
 #include <QtTest>
 
@@ -64,6 +68,38 @@ private Q_SLOTS:
         QVERIFY(w.tree.enabled);
         QCOMPARE(w.tree.image(node), NodeIcon::OpenScanned);
         QCOMPARE(w.s.cur.openNode, node);
+    }
+
+    // A page listed again shows the files already on disk as stored, on a
+    // click and on a change of type alike; the others wait.
+    void listedAgainShowsStoredFiles()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        test::browse(w);
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+        const QString stored = collector::localPathOf(w.s, kTop + "p2/d.jpg");
+        QVERIFY(QDir().mkpath(QFileInfo(stored).absolutePath()));
+        QVERIFY(test::writeFile(stored, "jpg"));
+        // A folder under a file's name is no stored file, nor is a file of no bytes.
+        QVERIFY(QDir().mkpath(collector::localPathOf(w.s, kTop + "p2/e.jpg")));
+        QVERIFY(test::writeFile(collector::localPathOf(w.s, kTop + "a.jpg"), ""));
+        const auto icons = [&w] {
+            QStringList out;
+            for (const auto& r : w.list.rows)
+                out << r.url.mid(kTop.size()) + u'|' + test::keyOf(r.icon);
+            return out;
+        };
+        const QStringList expected { "p2/d.jpg|ListG", "p2/e.jpg|ListY" };
+        w.tree.onNodeClick(3);
+        QCOMPARE(icons(), expected);
+        w.tree.onNodeClick(1);
+        QCOMPARE(icons(), QStringList { "a.jpg|ListY" });
+        w.tree.onNodeClick(3);
+        QCOMPARE(icons(), expected);
+        views::typeBoxClicked(w.views, QStringLiteral("gif"));
+        views::typeBoxClicked(w.views, QStringLiteral("jpg"));
+        QCOMPARE(icons(), expected);
     }
 
     // An unscanned page arms the crawl for that one link, and further clicks

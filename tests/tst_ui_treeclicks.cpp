@@ -4,6 +4,7 @@
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qttreeview.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
@@ -79,6 +80,51 @@ private Q_SLOTS:
         QTest::mouseClick(bar.label(panel::Mode), Qt::LeftButton);
         QCOMPARE(bar.label(panel::Mode)->text(), panel::Manual);
         QCOMPARE(bar.label(panel::TreeChecks)->text(), panel::TreeOff);
+    }
+
+    // Through the real widgets: another type lists the page's files of that
+    // type at once; the check-box switches keep the rows, and a click on the
+    // open node lists its files again.
+    void typeAndSwitchesKeepTheList()
+    {
+        Fixture f(test::defaultIni());
+        QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+        test::browse(f.w->state(), f.w->treePort(), f.w->listPort(), f.w->commands());
+        f.w->treePort().setExpanded(1, true);
+        auto* type = f.child<QComboBox>("cmbType");
+        const auto choose = [type](const QString& text) {
+            const int i = type->findText(text);
+            QVERIFY(i >= 0);
+            type->setCurrentIndex(i);
+            emit type->activated(i);
+        };
+        choose(QStringLiteral("gif"));
+        QCOMPARE(rows(f.w->listPort()), QStringList { "C|" + kTop + "c.gif" });
+        choose(QStringLiteral("jpg"));
+        const QStringList jpg { "A|" + kTop + "a.jpg" };
+        QCOMPARE(rows(f.w->listPort()), jpg);
+
+        QtStatusBar& bar = f.w->statusPort();
+        for (const int panel : { panel::TreeChecks, panel::TreeChecks, panel::ListChecks }) {
+            QTest::mouseClick(bar.label(panel), Qt::LeftButton);
+            QCOMPARE(rows(f.w->listPort()), jpg);
+        }
+        QVERIFY(f.w->listPort().checkBoxesShown());
+        QCOMPARE(f.w->listPort().item(1)->checkState(0), Qt::Unchecked);
+        QTest::mouseClick(bar.label(panel::ListChecks), Qt::LeftButton);
+        QCOMPARE(rows(f.w->listPort()), jpg);
+
+        auto* view = f.child<QTreeWidget>("treView");
+        const auto click = [&](int node) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                view->visualItemRect(f.w->treePort().item(node)).center());
+        };
+        click(3);
+        QCOMPARE(f.w->listPort().rowCount(), 2);
+        click(1);
+        QCOMPARE(rows(f.w->listPort()), jpg);
+        click(1);
+        QCOMPARE(rows(f.w->listPort()), jpg);
     }
 };
 

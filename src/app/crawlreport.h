@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collector/progress.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -12,10 +14,11 @@ class ConsoleOut;
 // or given up, per box the window would show, and the window's final text
 // last. Each begins with a word to grep for:
 //   ページ <url>            a page read and scanned
-//   格納 <url> -> <path>    a file stored
-//   既存 <url> -> <path>    a file already on disk, not fetched again
+//   格納 <url> -> <path>    a file stored (beside another file of its name: said so)
+//   既存 <url> -> <path>    a file already on disk, not stored again
 //   失敗 <url>: <reason>    a page or file given up (a link file not written)
 //   保存 <path>             the link file written
+//   集計 格納 N、既存 N、重複 N、除外 N、失敗 N   the files' counts, before the final text
 // Quiet, only the 失敗 lines.
 namespace qb::headless {
 
@@ -26,7 +29,7 @@ public:
     void pageEnded(const QString& url, const QString& failure);
     // A file handed to a socket: what it ends as is told again.
     void fileStarted(const QString& url);
-    void fileStored(const QString& url, const QString& path);
+    void fileStored(const QString& url, const QString& path, collector::StoredFile::How how);
     void fileFailed(const QString& url, const QString& reason);
     // A box the window would show: its title and its text on one line.
     void box(const QString& title, const QString& text);
@@ -34,22 +37,26 @@ public:
     void stopping() { stopping_ = true; }
     void linkFileSaved(const QString& path);
     void linkFileFailed(const QString& path, const QString& reason);
-    void finish(const QString& finalText);
+    // The counts' line (duplicates: listings of a file listed before), then the final text.
+    void finish(const QString& finalText, int duplicates);
 
     int pagesHad() const { return pagesHad_; }
+    // Files whose last word was 失敗, those left out by robots.txt or by their size not counted.
+    int filesFailed() const;
 
 private:
-    enum class Told { Stored, Failed };
+    enum class Told { Stored, Renamed, Found, Failed, LeftOut };
     // True the first time this end of the file is told since it last set out.
     bool firstTelling(const QString& url, Told told);
+    static bool storedEnd(Told told);
+    int count(Told told) const;
     void say(const QString& text);
 
     ConsoleOut& out_;
     bool quiet_;
     bool stopping_ = false;
     int pagesHad_ = 0;
-    QSet<QString> travelled_;
-    QHash<QString, Told> told_;
+    QHash<QString, Told> told_; // each file's last end told
 };
 
 // A box's text, or any text of several lines, as one line.

@@ -80,9 +80,13 @@ void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
         case RowIcon::Travelling:
             report.fileStarted(url);
             break;
-        case RowIcon::Stored:
-            report.fileStored(url, collector::localPathOf(h.s, url));
+        case RowIcon::Stored: {
+            // Where this run put it or found it; a redirected file under its Location's name.
+            const std::optional<collector::StoredFile> f = collector::storedFileOf(h.collector, url);
+            report.fileStored(url, f ? f->path : collector::localPathOf(h.s, url),
+                f ? f->how : collector::StoredFile::How::Found);
             break;
+        }
         case RowIcon::Failed:
             report.fileFailed(url, collector::failReasonOf(h.collector, url));
             break;
@@ -144,14 +148,15 @@ bool saveLinkFile(House& h, ConsolePrompt& prompt, CrawlReport& report, const QS
     return saved;
 }
 
-// A start page that was never had means the crawl did not start.
-int statusAtEnd(const House& h, const CrawlReport& report, int signalled)
+// A start page that was never had means the crawl did not start. Files that
+// robots.txt forbids were left out as asked, not failed.
+int statusAtEnd(const CrawlReport& report, int signalled)
 {
     if (signalled != 0)
         return kSignalStatusBase + signalled;
     if (report.pagesHad() == 0)
         return cli::kUsageStatus;
-    return collector::tally(h.collector).failed != 0 ? kSomeFailed : 0;
+    return report.filesFailed() != 0 ? kSomeFailed : 0;
 }
 
 int refuse(const QString& why)
@@ -199,10 +204,10 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
 
     // The window's last word, before a save puts its own in panel 1.
     const QString finalText = ports.status.text(panel::Message);
-    int status = statusAtEnd(h, report, signalled);
+    int status = statusAtEnd(report, signalled);
     if (status <= kSomeFailed && !linkFile.isEmpty() && !saveLinkFile(h, ports.prompt, report, linkFile))
         status = kSomeFailed;
-    report.finish(finalText);
+    report.finish(finalText, collector::tally(h.collector).duplicates);
     return status;
 }
 

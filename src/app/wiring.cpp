@@ -26,7 +26,9 @@ void connectHooks(House& h)
     h.collectorHooks.filesTaken = [&h](int waiting) { crawler::filesTaken(h.crawler, waiting); };
     h.viewHooks.fetchClickedPage = [&h] { crawler::fetchClickedPage(h.crawler); };
     h.viewHooks.cursorBusy = [&h] { return crawler::cursorBusy(h.crawler); };
-    h.viewHooks.pathOf = [](const Shared& s, const QString& url) { return collector::localPathOf(s, url); };
+    // Where the run put the file (a redirect's target, a numbered name), else its URL's name.
+    h.viewHooks.pathOf
+        = [&h](const Shared&, const QString& url) { return collector::storedPathOf(h.collector, url); };
     h.viewHooks.transferOf = [&h](const QString& url) { return collector::transferOf(h.collector, url); };
     h.viewHooks.failReasonOf = [&h](const QString& url) { return collector::failReasonOf(h.collector, url); };
 }

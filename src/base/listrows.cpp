@@ -21,12 +21,12 @@ void clearRows(ListRows& rows, FileList& view)
     view.clear();
 }
 
-RowId addRow(ListRows& rows, FileList& view, const QString& label, const QString& url)
+RowId addRow(ListRows& rows, FileList& view, const QString& label, const QString& url, RowIcon icon)
 {
     const RowId id = rows.nextId();
-    rows.rows.push_back({ id, label, url, false, RowIcon::Waiting });
+    rows.rows.push_back({ id, label, url, false, icon });
     rows.byUrl.insert(url, id);
-    view.addRow(id, label, RowIcon::Waiting, url);
+    view.addRow(id, label, icon, url);
     return id;
 }
 

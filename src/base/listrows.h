@@ -35,8 +35,9 @@ struct ListRows {
 
 // Empties the rows and the view.
 void clearRows(ListRows& rows, FileList& view);
-// A new row, waiting to be stored, at the end of the data and in the view.
-RowId addRow(ListRows& rows, FileList& view, const QString& label, const QString& url);
+// A new row at the end of the data and in the view, by default waiting to be stored.
+RowId addRow(ListRows& rows, FileList& view, const QString& label, const QString& url,
+    RowIcon icon = RowIcon::Waiting);
 // Every row of the URL shows the icon; rows that show it already are left alone.
 void setFileIcon(ListRows& rows, FileList& view, const QString& url, RowIcon icon);
 // Takes every tick away (the view's boxes come anew with its rows).

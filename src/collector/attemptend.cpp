@@ -28,6 +28,15 @@ void fileStored(Ctx& ctx, int k)
         ++ctx.own.runDone;
 }
 
+// The file was on disk already: its rows show it stored, and nothing is counted.
+void fileFound(Ctx& ctx, int k)
+{
+    Slot& slot = ctx.own.slot(k);
+    ctx.hooks.showFile(slot.entryUrl, RowIcon::Stored);
+    slot.busy = false;
+    endFile(ctx.own, ctx.own.fileOf(k), FileState::Stored);
+}
+
 void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why = {})
 {
     Slot& slot = ctx.own.slot(k);
@@ -92,6 +101,9 @@ void endAttempt(Ctx& ctx, int k, const Outcome& o)
     case Outcome::Kind::GivenUp:
         abandonAttempt(ctx, k);
         giveUpFile(ctx, k, o.reason, o.why);
+        return;
+    case Outcome::Kind::OnDisk:
+        fileFound(ctx, k);
         return;
     }
 }

@@ -148,7 +148,7 @@ std::optional<KeptPart> keptPartOf(const QString& target, const QString& url)
 WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByteArrayView body)
 {
     if (!a.file) {
-        const QString target = localPathOf(s, url);
+        const QString target = a.storeAs.isEmpty() ? localPathOf(s, url) : a.storeAs;
         if (target.isEmpty() || target.endsWith(QLatin1Char('/')))
             return WriteFault::NoFileName;
         if (isPartFileName(QStringView(target).sliced(target.lastIndexOf(QLatin1Char('/')) + 1)))

@@ -48,6 +48,9 @@ struct PartInfo {
 // The file of an attempt, from its first body byte on.
 struct AttemptFile {
     QString targetPath; // where the whole body goes
+    // Set before the first body byte: the name the body goes under instead
+    // of its URL's (that one is another file's).
+    QString storeAs;
     // Open from the first body byte: appended to, renamed onto targetPath when
     // the body is whole.
     std::shared_ptr<QFile> file;

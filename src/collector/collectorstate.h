@@ -3,6 +3,7 @@
 #include "collector/attemptfile.h"
 #include "collector/collector.h"
 #include "collector/httpresponse.h"
+#include "collector/progress.h"
 #include "collector/transferslot.h"
 
 #include <QByteArray>
@@ -42,6 +43,10 @@ struct Slot {
     Connection conn;
     bool answered = false; // a byte of this attempt's answer has arrived
     bool resent = false; // this attempt was already sent again after a stale connection
+    // A file of the URL's name was on disk as the attempt began: the size
+    // the answer announces tells whether it is this one.
+    bool checking = false;
+    bool dropBody = false; // it is: the rest of the answer is read and dropped
     QByteArray sniff; // the body's first bytes, held until their kind is known
     Wire wire;
 };
@@ -93,6 +98,10 @@ struct State {
     bool batchOpen = false; // a batch has been queued and not yet closed or stopped
     // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.
     QHash<QString, QString> failReasons;
+    // Where this run's files are on disk, by URL as listed: stored, or found there.
+    QHash<QString, StoredFile> storedFiles;
+    QSet<QString> listedUrls; // every URL the run has listed
+    int duplicates = 0; // listings of a URL listed before in the run
     QSet<QString> sweptFolders; // folders of this run cleared of part files no attempt can resume
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
     qint64 stallTimerDue = 0; // the time on the clock the stall timer was armed for

@@ -166,7 +166,8 @@ void handOutEntries(Ctx& ctx, qint64 now)
             ++q.next;
             continue;
         }
-        if (QFileInfo(localPathOf(ctx.s, f.file.url)).isFile()) {
+        // Stored or found earlier in the run; any other file of its name is asked about.
+        if (storedFileOf(ctx, f.file.url)) {
             f.state = FileState::Stored;
             q.endedListings += f.listings;
             --q.waiting;

@@ -3,10 +3,8 @@
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/dispatch.h"
-#include "collector/localname.h"
+#include "collector/progress.h"
 #include "collector/storefolder.h"
-
-#include <QFileInfo>
 
 namespace qb::collector {
 
@@ -38,6 +36,10 @@ void list(Ctx& ctx, FileEntry e)
 {
     FileQueue& q = ctx.own.queue;
     const int position = ++q.listed;
+    if (ctx.own.listedUrls.contains(e.url))
+        ++ctx.own.duplicates;
+    else
+        ctx.own.listedUrls.insert(e.url);
     if (const auto it = q.byUrl.constFind(e.url); it != q.byUrl.constEnd()) {
         QueuedFile& f = q.files[it.value()];
         if (f.state != FileState::GivenUp) {
@@ -89,8 +91,7 @@ void showRowStates(Ctx& ctx)
         if (f.state != FileState::Waiting)
             continue; // in flight
         const QString& url = f.file.url;
-        ctx.hooks.showFile(
-            url, QFileInfo(localPathOf(ctx.s, url)).isFile() ? RowIcon::Stored : RowIcon::Waiting);
+        ctx.hooks.showFile(url, storedFileOf(ctx, url) ? RowIcon::Stored : RowIcon::Waiting);
     }
 }
 
@@ -100,6 +101,8 @@ bool openStoringRun(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;
     ctx.own.sweptFolders.clear();
+    ctx.own.listedUrls.clear();
+    ctx.own.duplicates = 0;
     if (ctx.s.str.storeFolder.isEmpty()) {
         warnNoStoreFolder(ctx);
         return false;
@@ -153,6 +156,9 @@ void resetTally(Ctx& ctx)
     ctx.own.failedCount = 0;
     ctx.own.failReasons.clear();
     ctx.own.sweptFolders.clear();
+    ctx.own.storedFiles.clear();
+    ctx.own.listedUrls.clear();
+    ctx.own.duplicates = 0;
 }
 
 std::vector<QString> queuedUrls(const Ctx& ctx)

@@ -1,6 +1,9 @@
 #include "collector/progress.h"
 
 #include "collector/collectorstate.h"
+#include "collector/localname.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -27,7 +30,7 @@ void showStoringProgress(Ctx& ctx)
 
 Tally tally(const Ctx& ctx)
 {
-    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal };
+    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal, ctx.own.duplicates };
 }
 
 QString completionText(const Ctx& ctx, const QString& tail)
@@ -47,6 +50,25 @@ std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url)
 QString failReasonOf(const Ctx& ctx, const QString& url)
 {
     return ctx.own.failReasons.value(url);
+}
+
+std::optional<StoredFile> storedFileOf(const Ctx& ctx, const QString& url)
+{
+    const auto it = ctx.own.storedFiles.constFind(url);
+    if (it == ctx.own.storedFiles.constEnd())
+        return std::nullopt;
+    // Moved or replaced since: the run no longer knows it.
+    const QFileInfo f(it->path);
+    if (!f.isFile() || f.size() != it->size)
+        return std::nullopt;
+    return *it;
+}
+
+QString storedPathOf(const Ctx& ctx, const QString& url)
+{
+    if (const std::optional<StoredFile> f = storedFileOf(ctx, url))
+        return f->path;
+    return localPathOf(ctx.s, url);
 }
 
 SocketView socketView(const Ctx& ctx, int k)

@@ -23,6 +23,7 @@ struct Tally {
     int stored = 0; // files stored since the store command or the crawl began
     int failed = 0; // files given up since the crawl began
     int batchTotal = 0; // the M of the batch's texts
+    int duplicates = 0; // listings of a file listed before in the run
 };
 Tally tally(const Ctx& ctx);
 // "ファイル" N "/" M tail: N files stored of the M the batch (or run) counts.
@@ -33,6 +34,22 @@ std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url);
 // Why that file was given up ("HTTP 404 Not Found", or the text panel 1
 // showed), until it is tried again; empty otherwise.
 QString failReasonOf(const Ctx& ctx, const QString& url);
+
+// How a file of the run came to be on disk, and where.
+struct StoredFile {
+    enum class How {
+        Fetched, // stored under its URL's name (a redirect's: the Location's)
+        Renamed, // stored beside another file of that name, under a numbered name
+        Found, // already there: the same name and, when the server said, the same size
+    };
+    QString path;
+    qint64 size = 0;
+    How how = How::Fetched;
+};
+// Where the file of that URL went in this run, when it is on disk.
+std::optional<StoredFile> storedFileOf(const Ctx& ctx, const QString& url);
+// Where the file of that URL is: where this run put it, else its URL's name.
+QString storedPathOf(const Ctx& ctx, const QString& url);
 
 // What socket k does.
 struct SocketView {

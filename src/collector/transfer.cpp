@@ -7,11 +7,13 @@
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
+#include "collector/samename.h"
 #include "collector/stallwatch.h"
 #include "collector/transferresume.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -23,6 +25,10 @@ const QString kFolderUnwritable = QStringLiteral(u"格納フォルダに書き�
 const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格納できません: ");
 const QString kReservedName = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
+
+// A found file's body up to this size is read to its end and dropped, so that
+// the connection can ask for the next file; a longer one costs the connection.
+constexpr qint64 kDropBodyBytes = 64 * 1024;
 
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
@@ -79,6 +85,21 @@ void resetAnswer(Slot& slot)
     w.decoder.reset();
 }
 
+void noteOnDisk(Ctx& ctx, const Slot& slot, const QString& path, StoredFile::How how)
+{
+    ctx.own.storedFiles.insert(slot.entryUrl, StoredFile { path, QFileInfo(path).size(), how });
+}
+
+// The body of a file found on disk has been read to its end.
+Outcome bodyDropped(Ctx& ctx, int k)
+{
+    Slot& slot = ctx.own.slot(k);
+    if (!slot.reader.reusable)
+        dropConnection(ctx, k);
+    resetAnswer(slot);
+    return Outcome::of(Outcome::Kind::OnDisk);
+}
+
 // The body is whole, but the file is only once it has the size announced for
 // it: a 206 may bring one piece of the rest, which stays in the part for the
 // next attempt to ask for what is left.
@@ -95,6 +116,8 @@ Outcome stored(Ctx& ctx, int k)
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
+    noteOnDisk(ctx, slot, slot.attempt.targetPath,
+        slot.attempt.storeAs.isEmpty() ? StoredFile::How::Fetched : StoredFile::How::Renamed);
     if (!keep)
         dropConnection(ctx, k);
     resetAnswer(slot);
@@ -139,6 +162,8 @@ std::optional<Outcome> undecodable(Ctx& ctx, int k)
 // time: however far one block inflates, it is never held whole.
 std::optional<Outcome> takeBody(Ctx& ctx, int k, QByteArrayView piece)
 {
+    if (ctx.own.slot(k).dropBody)
+        return std::nullopt;
     BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get();
     if (!dec)
         return writeBody(ctx, k, piece, false);
@@ -156,6 +181,8 @@ std::optional<Outcome> takeBody(Ctx& ctx, int k, QByteArrayView piece)
 
 std::optional<Outcome> finishBody(Ctx& ctx, int k)
 {
+    if (ctx.own.slot(k).dropBody)
+        return std::nullopt;
     if (BodyDecoder* dec = ctx.own.slot(k).wire.decoder.get())
         if (dec->finish().error != DecodeError::None)
             return undecodable(ctx, k);
@@ -181,11 +208,40 @@ Outcome startOver(Ctx& ctx, int k)
     return o;
 }
 
+// The URL's name was taken as the attempt began: the file there is this one
+// when the sizes agree (or the server names none), else the body goes beside
+// it under a numbered name.
+std::optional<Outcome> judgeSameName(Ctx& ctx, int k)
+{
+    Slot& slot = ctx.own.slot(k);
+    const int code = slot.reader.status;
+    if (!slot.checking || code < 200 || code >= 300)
+        return std::nullopt;
+    const HeadInfo& h = slot.reader.head;
+    // A coded or chunked body's size on disk is not known before it is whole.
+    const bool sized = code == 200 && !slot.wire.decoder && !h.chunked && !h.otherCoding;
+    const NameCall call = nameFor(slot.attempt.targetPath, sized ? h.length : -1);
+    if (call.path.isEmpty())
+        return givenUp(slot, localFault(slot, WriteFault::CannotOpen));
+    if (call.onDisk) {
+        noteOnDisk(ctx, slot, call.path, StoredFile::How::Found);
+        if (slot.reader.reusable && h.length >= 0 && h.length <= kDropBodyBytes) {
+            slot.dropBody = true;
+            return std::nullopt;
+        }
+        dropConnection(ctx, k);
+        resetAnswer(slot);
+        return Outcome::of(Outcome::Kind::OnDisk);
+    }
+    slot.attempt.storeAs = call.path;
+    return std::nullopt;
+}
+
 std::optional<Outcome> actOnHead(Ctx& ctx, int k)
 {
     switch (judgeHead(ctx, k)) {
     case HeadCall::ReadOn:
-        return std::nullopt;
+        return judgeSameName(ctx, k);
     case HeadCall::StartOver:
         return startOver(ctx, k);
     case HeadCall::Fail:
@@ -216,7 +272,7 @@ Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
     case Verdict::NeedMore:
         return kGoing;
     case Verdict::Complete:
-        return stored(ctx, k);
+        return slot.dropBody ? bodyDropped(ctx, k) : stored(ctx, k);
     case Verdict::Redirect: {
         const QString next = resolveLocation(slot.url, step.location);
         if (!next.isEmpty())
@@ -296,7 +352,18 @@ Outcome startAttempt(Ctx& ctx, int k)
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
     if (!url) // no request can be made for it, now or later (another scheme, no host)
         return Outcome::givenUp(msg::FileNotFound);
+    slot.attempt.storeAs.clear();
+    slot.dropBody = false;
     prepareResume(ctx, k);
+    // A part kept under a taken name is not this file's: the whole is asked for.
+    slot.checking = nameTaken(slot.attempt.targetPath);
+    if (slot.checking) {
+        slot.wire.ask.reset();
+        slot.wire.askTotal = -1;
+        slot.attempt.keepable = false;
+        slot.attempt.info = PartInfo {};
+        slot.attempt.sidecarSeen = false;
+    }
     // Every start restarts the watchdog, a retry's and a reused connection's
     // too, so a server that accepts and never answers is still timed out.
     transferAlive(ctx, k);
@@ -337,7 +404,8 @@ Outcome onData(Ctx& ctx, int k)
     if (!answered)
         return kGoing;
     // Bytes past a whole answer answer nothing we asked either.
-    if (o.kind == Outcome::Kind::Stored && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
+    const bool whole = o.kind == Outcome::Kind::Stored || o.kind == Outcome::Kind::OnDisk;
+    if (whole && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
         dropConnection(ctx, k);
     if (!o.ended())
         transferAlive(ctx, k);

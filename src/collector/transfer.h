@@ -17,6 +17,7 @@ struct Outcome {
         Failed, // the server's side failed: retry after a pause, or give up
         Hop, // a redirect: the next URL is asked for at once, on a new attempt
         GivenUp, // no attempt would change it: the reason says why
+        OnDisk, // the file is on disk already: nothing is stored; the connection stays as the server allows
     };
     Kind kind = Kind::Going;
     QString reason; // GivenUp: panel 1's text

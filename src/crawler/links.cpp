@@ -179,8 +179,6 @@ bool acceptCandidate(Ctx& ctx)
     if (!r)
         return false;
     const bool page = isPageUrl(r->url);
-    if (!page && !matchesFileType(r->url, s.fileType))
-        return true; // dropped
     if (s.table.count == std::numeric_limits<int>::max())
         return false;
     ++s.table.count;

@@ -35,7 +35,8 @@ struct ScannedPage {
 bool clearChildRange(Shared& s);
 // Writes url into the spare slot with an empty label and the page's tick.
 void writeCandidate(Shared& s, const QString& url, int ticked);
-// Counts the spare slot when it is a page or a file of the chosen type.
+// Counts the spare slot, a page or a file of any type: the type box only
+// chooses what is listed and stored, so another type lists at once.
 bool acceptCandidate(Ctx& ctx);
 
 struct SourceStep {

@@ -2,6 +2,7 @@
 
 #include "base/urlkind.h"
 #include "base/vocab.h"
+#include "views/filelist.h"
 
 #include <vector>
 
@@ -46,7 +47,7 @@ void showPageChildren(Ctx& ctx)
                 nodeLink.back() = i;
             }
         } else if (isListFile(r.url, s.fileType)) {
-            addRow(s.rows, p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url);
+            views::listFile(ctx.views, r);
             if (!s.sw.automatic && !s.sw.treeChecks)
                 p.commands.setEnabled(Command::FileBegin, true);
         }

@@ -21,7 +21,7 @@ inline constexpr int kMaxLinkFileEntries = 32767; // the count is a signed 16-bi
 
 struct LinkFile {
     int curLink = 0;
-    int nodeCount = 0; // nodes of the page tree when it was saved: the rebuild's budget
+    int nodeCount = 0; // nodes of the page tree when it was saved (the rebuild shows every page)
     int crawlLevel = 0;
     // url, title, firstChild and lastChild of every entry; ticks are not stored.
     std::vector<LinkRecord> links;

@@ -202,7 +202,7 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
         r.ticked = 0;
     p.commands.setEnabled(Command::FileBegin, false);
 
-    rebuildTree(ctx, d.file.nodeCount);
+    rebuildTree(ctx);
 
     p.commands.setEnabled(Command::FileSave, true);
     p.commands.setEnabled(Command::FileAdd, true);
@@ -211,7 +211,7 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     return true;
 }
 
-void rebuildTree(Ctx& ctx, int savedNodeCount)
+void rebuildTree(Ctx& ctx)
 {
     Shared& s = ctx.s;
     TreeView& tree = ctx.p.tree;
@@ -228,11 +228,12 @@ void rebuildTree(Ctx& ctx, int savedNodeCount)
     nodeLink.push_back(0);
 
     // The node that shows each entry; 0 = none. The root shows entry 0 even
-    // when the start URL is no page.
+    // when the start URL is no page. Every page of the table gets its node,
+    // whatever the saved tree held: an automatic crawl shows the root alone,
+    // and its pages would otherwise stay out of reach.
     std::vector<int> nodeOf(static_cast<std::size_t>(n), 0);
     nodeOf[0] = 1;
-    int budget = savedNodeCount;
-    for (int i = 0; i < n && budget > 1; ++i) {
+    for (int i = 0; i < n; ++i) {
         const LinkRecord& page = links[static_cast<std::size_t>(i)];
         const int parent = nodeOf[static_cast<std::size_t>(i)];
         if (parent == 0 || page.firstChild == 0)
@@ -243,9 +244,6 @@ void rebuildTree(Ctx& ctx, int savedNodeCount)
             const LinkRecord& child = links[static_cast<std::size_t>(j)];
             if (!isPageUrl(child.url) || nodeOf[static_cast<std::size_t>(j)] != 0)
                 continue;
-            // The budget counts the root: the tree ends as large as it was saved.
-            if (--budget <= 0)
-                break;
             const int node = tree.addNode(
                 parent, label(child), child.firstChild != 0 ? NodeIcon::Scanned : NodeIcon::Found);
             nodeLink.resize(static_cast<std::size_t>(node));

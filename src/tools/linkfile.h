@@ -38,8 +38,8 @@ bool openLinkFile(Ctx& ctx);
 bool loadLinkFile(Ctx& ctx, const QString& path);
 
 // The page tree of the table: the root stands for entry 0, every page hangs
-// under the node of the page that linked it, at most savedNodeCount nodes (as
-// the link file holds it) in all; nodeLink follows every node added.
-void rebuildTree(Ctx& ctx, int savedNodeCount);
+// under the node of the page that linked it, in table order; nodeLink follows
+// every node added.
+void rebuildTree(Ctx& ctx);
 
 } // namespace qb::tools

@@ -3,6 +3,8 @@
 #include "base/urlkind.h"
 #include "base/vocab.h"
 
+#include <QFileInfo>
+
 namespace qb::views {
 
 void typeBoxClicked(Ctx& ctx, const QString& fileType)
@@ -14,6 +16,21 @@ void typeBoxClicked(Ctx& ctx, const QString& fileType)
     ctx.p.commands.setEnabled(Command::FileBegin, false);
     if (s.has(flag::resultsReady))
         rebuildFileList(ctx, s.cur.curLink);
+}
+
+RowId listFile(Ctx& ctx, const LinkRecord& r)
+{
+    RowIcon icon = RowIcon::Waiting;
+    if (ctx.hooks.transferOf(r.url))
+        icon = RowIcon::Travelling;
+    else if (!ctx.s.str.storeFolder.isEmpty())
+        // A file of no bytes is a leftover a run may replace, not a stored file.
+        if (const QString path = ctx.hooks.pathOf(ctx.s, r.url); !path.isEmpty()) {
+            const QFileInfo f(path);
+            if (f.isFile() && f.size() > 0)
+                icon = RowIcon::Stored;
+        }
+    return addRow(ctx.s.rows, ctx.p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url, icon);
 }
 
 void rebuildFileList(Ctx& ctx, int link)
@@ -29,7 +46,7 @@ void rebuildFileList(Ctx& ctx, int link)
         const LinkRecord& r = links[static_cast<std::size_t>(i)];
         if (!isListFile(r.url, type))
             continue;
-        addRow(ctx.s.rows, ctx.p.list, r.title.isEmpty() ? QStringLiteral("-") : r.title, r.url);
+        listFile(ctx, r);
         ctx.p.commands.setEnabled(Command::FileBegin, true);
     }
 }

@@ -8,6 +8,9 @@ namespace qb::views {
 void typeBoxClicked(Ctx& ctx, const QString& fileType);
 // Appends a row for every listed child of link.
 void rebuildFileList(Ctx& ctx, int link);
+// Appends the row of one listed file, showing where it stands: travelling,
+// already on disk (stored: a file of some bytes), or waiting.
+RowId listFile(Ctx& ctx, const LinkRecord& r);
 // Clears every page tick.
 void clearPageTicks(Shared& s);
 

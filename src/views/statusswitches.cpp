@@ -28,31 +28,23 @@ void showTreeChecks(Ctx& ctx)
     setSwitches(ctx.s, ctx.p.status, { .treeChecks = true });
     p.tree.setCheckBoxes(true);
     p.list.setCheckBoxes(false);
-    clearRows(ctx.s.rows, p.list);
+    // The list keeps its rows: a run over ticked pages starts its own.
     // Page ticks start from nothing each time the boxes appear.
     clearPageTicks(ctx.s);
 }
 
-// The rows come again with fresh, unticked boxes.
-void rebuildForListChecks(Ctx& ctx)
-{
-    WindowPorts& p = ctx.p;
-    clearRows(ctx.s.rows, p.list);
-    clearPageTicks(ctx.s);
-    p.commands.setEnabled(Command::FileBegin, false);
-    rebuildFileList(ctx, ctx.s.cur.curLink);
-}
-
+// The rows stay as they are, with fresh, unticked boxes.
 void showListChecks(Ctx& ctx)
 {
     WindowPorts& p = ctx.p;
     setSwitches(ctx.s, ctx.p.status, { .listChecks = true });
+    untickRows(ctx.s.rows);
     p.list.setCheckBoxes(true);
     p.tree.setCheckBoxes(false);
-    untickRows(ctx.s.rows);
     if (ctx.s.rows.isEmpty())
         return;
-    rebuildForListChecks(ctx);
+    clearPageTicks(ctx.s);
+    p.commands.setEnabled(Command::FileBegin, true);
 }
 
 } // namespace
