@@ -112,5 +112,5 @@ done
 
 cat "$out/table.md"
 echo
-echo "Missed full-size pictures (what the request log shows):"
+echo "Missed full-size pictures, with what the request log shows (and the trap site's requests by part):"
 cat "$out/missed.txt"

@@ -642,6 +642,9 @@ def serve(name, log_path):
 
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # Headers and body go out as two writes; without this a kept-alive client waits 40 ms for
+        # each reply (Nagle against delayed ACKs), which a real server's single write never costs.
+        disable_nagle_algorithm = True
         server_version = "Apache/2.4.62"
         sys_version = ""
 
@@ -741,6 +744,12 @@ def check(name, store, log_path, first, last):
             raw = urllib.parse.unquote_to_bytes(parts[3])
             reqs.append((raw.decode("utf-8", errors="replace"), parts[4], parts[3]))
     print(f"found {len(found & set(site.full))} total {len(site.full)} requests {len(reqs)} files {files}")
+    if name == "trap":
+        parts = {}
+        for r in reqs:
+            top = "/" + r[0].lstrip("/").split("/")[0].split("?")[0].split(";")[0]
+            parts[top] = parts.get(top, 0) + 1
+        print("parts " + ", ".join(f"{k} {v}" for k, v in sorted(parts.items(), key=lambda kv: -kv[1])))
     for tag in sorted(site.full):
         if tag in found:
             continue
