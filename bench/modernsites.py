@@ -14,6 +14,7 @@ as found when some stored file holds its marker, whatever the tool named the fil
 Standard library only; nothing but 127.0.0.1 is ever contacted.
 """
 
+import gzip
 import json
 import zlib
 import os
@@ -645,8 +646,8 @@ def serve(name, log_path):
         # Headers and body go out as two writes; without this a kept-alive client waits 40 ms for
         # each reply (Nagle against delayed ACKs), which a real server's single write never costs.
         disable_nagle_algorithm = True
-        server_version = "Apache/2.4.62"
-        sys_version = ""
+        def version_string(self):
+            return "Apache/2.4.62 (Debian)"
 
         def log_message(self, *args):
             pass
@@ -680,7 +681,12 @@ def serve(name, log_path):
                 status, ctype = 404, "text/html; charset=UTF-8"
                 body = enc("<!DOCTYPE html><html><head><title>ページが見つかりませんでした</title></head>"
                            "<body><h1>Not Found</h1><p>お探しのページは見つかりませんでした。</p></body></html>")
+            coded = False
             if body is not None:
+                # Text goes out compressed to a client that asks, as nginx's and Apache's defaults do.
+                if (ctype.startswith(("text/", "application/json", "application/javascript", "application/rss"))
+                        and "gzip" in self.headers.get("Accept-Encoding", "") and len(body) > 256):
+                    body, coded = gzip.compress(body, 6, mtime=0), True
                 length = len(body)
             with lock:
                 log.write(f"{time.time():.3f}\t{self.client_address[1]}\t{self.command}\t{self.path}\t{status}\t{length}\t"
@@ -688,6 +694,12 @@ def serve(name, log_path):
             self.send_response(status)
             self.send_header("Content-Type", ctype)
             self.send_header("Content-Length", str(length))
+            if coded:
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Vary", "Accept-Encoding")
+            if status == 200 and body is not None and not ctype.startswith("text/html"):
+                self.send_header("ETag", f'"{zlib.crc32(body):08x}-{length:x}"')
+                self.send_header("Last-Modified", "Tue, 14 May 2024 03:12:45 GMT")
             self.end_headers()
             if head_only:
                 return
