@@ -7,11 +7,19 @@
 //   bench_pagescan crafted [kb...]     the two hostile pages of the scan
 //                                      tests (default 64 and 128 KB), with
 //                                      the process's peak memory after each
+//   bench_pagescan memory KIND MB      one page's decode and scan, and its
+//                                      peak memory over what the process held
+//                                      before, against the page's size: KIND
+//                                      "sjis", "utf8" or "ascii" (a page of
+//                                      anchors with labels), "bare" (bare
+//                                      "href=a/>" anchors, a hostile page) or
+//                                      "varied" (the same with values that
+//                                      differ: "href=1/>href=2/>..."), or
+//                                      the path of a page file (MB unused)
 //
 // Two page layouts: "closed" closes every anchor with </a>, so the 10 MB page
-// has 100,000 pieces and the scan ends at the 16-bit piece limit (32,768
-// pieces) with the resource warning, as the program must; "grouped" closes
-// every fourth anchor, so the 10 MB page (25,000 pieces) is scanned whole.
+// has 100,000 pieces; "grouped" closes every fourth anchor, so the 10 MB
+// page has 25,000. Both are scanned whole.
 // Each layout is also timed with a yield that runs the Qt event loop.
 
 #include "app/wiring.h"
@@ -25,11 +33,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -213,11 +223,105 @@ int crafted(int argc, char** argv, const QString& dir)
     return 0;
 }
 
+// The process's resident and peak resident memory in KB (Linux).
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+int memory(const QByteArray& kind, int mb, const QString& dir)
+{
+    const qsizetype bytes = qsizetype(mb) * 1024 * 1024;
+    const QString path = dir + QStringLiteral("/page.htm");
+    {
+        QByteArray page;
+        if (QFileInfo(QString::fromLocal8Bit(kind)).isFile()) {
+            QFile given(QString::fromLocal8Bit(kind));
+            if (given.open(QIODevice::ReadOnly))
+                page = given.readAll();
+        } else if (kind == "bare") {
+            page = QByteArray("href=a/>").repeated(bytes / 8 - 1) + "<";
+        } else if (kind == "varied") {
+            for (int i = 0; page.size() < bytes - 1; ++i)
+                page += "href=" + QByteArray::number(i, 36) + "/>";
+            page += "<";
+        } else {
+            const Enc e = kind == "sjis" ? Enc::Sjis : Enc::Utf8;
+            if (kind == "ascii") {
+                QByteArray rec;
+                for (int i = 0; page.size() < bytes; ++i) {
+                    rec = "<a href=\"page" + QByteArray::number(i) + ".html\">A page of the site, number "
+                        + QByteArray::number(i) + "</a> and some words of text after it.\r\n";
+                    page += rec;
+                }
+            } else {
+                page = makePage(e, bytes, static_cast<int>(bytes / 1024), false);
+            }
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size())
+            return 1;
+    }
+    const qint64 size = QFileInfo(path).size();
+    // Quiet ports: the fakes' records of every status text would count too.
+    test::World w;
+    NullStatus status;
+    BenchShell shell(false);
+    House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
+        w.robotsFetcher, { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt,
+        shell, w.tree, w.list, status, w.commands });
+    connectPorts(house);
+    Shared& s = house.s;
+    s.table.links.assign(1, LinkRecord {});
+    s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
+    s.table.count = 1;
+    growLinkTable(s.table);
+    s.fileType = QStringLiteral("jpg");
+    s.set(flag::rootFetchBusy);
+    // The peak from here on: the page built above is gone.
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            std::printf("(peak not reset: it counts the page's making)\n");
+    }
+    const long before = statusKb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    crawler::ScanEnd end = crawler::ScanEnd::Failed;
+    long decodePeak = 0;
+    double textMb = 0;
+    {
+        const QString text = crawler::loadPageText(house.crawler, path);
+        decodePeak = statusKb("VmHWM:") - before;
+        textMb = static_cast<double>(text.size()) * 2.0 / (1024.0 * 1024.0);
+        end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;
+    }
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    const long peak = statusKb("VmHWM:") - before;
+    std::printf("%-6s %8.1f MB %8d links %-8s %9.0f ms  peak %7.1f MB = %.2f x the page\n", kind.constData(),
+        static_cast<double>(size) / (1024.0 * 1024.0), s.table.count - 1, endName(end), ms,
+        static_cast<double>(peak) / 1024.0, static_cast<double>(peak) * 1024.0 / static_cast<double>(size));
+    std::printf("       its text %.1f MB; the peak after the decode %.1f MB\n", textMb,
+        static_cast<double>(decodePeak) / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 3 && QByteArrayView(argv[1]) == "memory") {
+        QTemporaryDir dir;
+        crawler::buildJisToSjis();
+        return memory(argv[2], std::max(1, atoi(argv[3])), dir.path());
+    }
     if (argc > 1 && QByteArrayView(argv[1]) == "crafted") {
         QTemporaryDir dir;
         crawler::buildJisToSjis();

@@ -112,6 +112,11 @@ if [[ $installed == "install ok installed $(dpkg-deb -f "$deb" Version)" ]]; the
   echo "check-package: the installed package was asked too"
 fi
 
+# The description's lines within 80 columns.
+long=$(dpkg-deb -I "$deb" control \
+  | awk '/^Description:/ { d = 1 } d && !/^(Description:| )/ { d = 0 } d && length($0) > 80')
+[[ -z $long ]] || problem "description lines wider than 80 columns: $long"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6network6 libqt6svg6 zlib1g; do
   grep -q "$lib" <<<"$depends" || problem "Depends lacks $lib: $depends"

@@ -1,9 +1,12 @@
 #include "app/cmdline.h"
 #include "app/cmdreply.h"
+#include "app/displayguard.h"
 #include "app/headless.h"
 #include "app/ui/program.h"
 
 #include <QApplication>
+
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -16,6 +19,11 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return qb::headless::runCrawl(app, cl.crawl);
     }
+    // The window needs a display: without one, say how to go without.
+    if (qb::cli::displayMissing(qb::cli::argumentsOf(argc, argv)))
+        return qb::cli::print(qb::cli::noDisplayReply());
+    std::optional<qb::cli::DisplayGuard> guard(std::in_place);
     QApplication app(argc, argv);
+    guard.reset();
     return qb::runWindow(app, cl);
 }

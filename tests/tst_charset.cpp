@@ -301,6 +301,43 @@ private Q_SLOTS:
         QCOMPARE(w.shell.yields, 2);
     }
 
+    // A page of several megabytes is decoded in slices, as it is read: the
+    // text is the one the whole page gives, whatever falls on a cut.
+    void largePageLoadsAsAWhole_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QRandomGenerator rng(7);
+        const auto fill = [&rng](QByteArray head, const QList<QByteArray>& bits) {
+            while (head.size() < 3 * 1024 * 1024 + 17)
+                head += bits[rng.bounded(int(bits.size()))];
+            return head;
+        };
+        const QByteArray sjisHead = "<meta charset=shift_jis></head>";
+        QTest::newRow("Shift_JIS") << fill(
+            sjisHead, { B("\x82\xA0"), B("\x82\x41"), "a", "\r\n", " ", B("\x81"), B("\xB1") });
+        QTest::newRow("Shift_JIS without a cut for megabytes")
+            << fill(sjisHead, { B("\x82\xA0"), B("\x82\x41"), B("\x88\x9F") });
+        QTest::newRow("UTF-8") << fill("<meta charset=utf-8></head>",
+            { "\xE3\x81\x82", "\xF0\x9F\x98\x80", "a", "\n", "\xE3\x81", "\x80", "\xC3\xA9" });
+        QTest::newRow("UTF-8 by its mark") << fill("\xEF\xBB\xBF<html>", { "\xE3\x81\x82", "b", "\xE3" });
+        QTest::newRow("seven-bit") << fill("<html>", { "a", "\n", "<a href=x>", "\r\n" });
+        QTest::newRow("seven-bit, a 0 byte past the first megabyte")
+            << fill("<html>", { "a", "\n" }) + B("\0after");
+        QTest::newRow("undeclared Shift_JIS")
+            << fill("<html>", { B("\x82\xA0"), "a", "\r\n", B("\x88\x9F") });
+    }
+    void largePageLoadsAsAWhole()
+    {
+        QFETCH(QByteArray, page);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.htm"));
+        QVERIFY(test::writeFile(path, page));
+        test::World w;
+        const QString loaded = loadPageText(w.crawler, path);
+        QVERIFY(loaded == decodePage(page));
+        QVERIFY(!loaded.isEmpty());
+    }
+
     void loadMissingFile()
     {
         test::World w;

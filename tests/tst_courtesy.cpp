@@ -146,24 +146,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("broken");
         QTest::addColumn<bool>("privateAllowed");
         QTest::addColumn<bool>("publicAllowed");
         const QByteArray rules = "User-agent: *\nDisallow: /private/\n";
-        QTest::newRow("rules") << 200 << rules << false << false << true;
-        QTest::newRow("missing file") << 404 << rules << false << true << true;
-        QTest::newRow("forbidden file") << 403 << rules << false << true << true;
-        QTest::newRow("too large to read whole") << 200 << rules << true << true << true;
-        QTest::newRow("server error") << 503 << QByteArray() << false << false << false;
-        QTest::newRow("no answer") << 0 << QByteArray() << false << false << false;
-        QTest::newRow("empty file") << 200 << QByteArray() << false << true << true;
+        QTest::newRow("rules") << 200 << rules << false << false << false << true;
+        QTest::newRow("missing file") << 404 << rules << false << false << true << true;
+        QTest::newRow("forbidden file") << 403 << rules << false << false << true << true;
+        QTest::newRow("too large to read whole") << 200 << rules << true << false << true << true;
+        QTest::newRow("server error") << 503 << QByteArray() << false << false << false << false;
+        QTest::newRow("no answer") << 0 << QByteArray() << false << false << false << false;
+        QTest::newRow("empty file") << 200 << QByteArray() << false << false << true << true;
+        // The rules that would forbid may be in the part that did not come.
+        QTest::newRow("cut within its body")
+            << 200 << QByteArray("User-agent: *\n") << false << true << false << false;
+        QTest::newRow("missing file, cut") << 404 << rules << false << true << false << false;
     }
     void robotsAnswers()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, cut);
+        QFETCH(bool, broken);
         const crawler::RobotsRules r
-            = crawler::rulesOf({ QStringLiteral("http://h.test/robots.txt"), status, body, cut });
+            = crawler::rulesOf({ QStringLiteral("http://h.test/robots.txt"), status, body, cut, broken });
         QTEST(r.allowed(u"/private/a.jpg"), "privateAllowed");
         QTEST(r.allowed(u"/index.html"), "publicAllowed");
     }

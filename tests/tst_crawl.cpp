@@ -356,6 +356,39 @@ private Q_SLOTS:
             && !r.watchdog.isEnabled());
     }
 
+    // A file a later page lists again while its transfer is still under way
+    // is the same file: asked for once, one entry of the queue, stored once
+    // and counted once, while both of its rows show it stored.
+    void fileListedAgainInFlight()
+    {
+        CrawlRig r;
+        r.page("/d/index.html", pageOf({ "a.jpg", "sub.html" }));
+        r.page("/d/sub.html", pageOf({ "a.jpg", "b.jpg" }));
+        TestServer::Reply slow = TestServer::ok("slow data", "application/octet-stream");
+        slow.delayMs = 800; // still travelling when sub.html's files are listed
+        r.server.route("/d/a.jpg", slow);
+        r.file("/d/b.jpg");
+        bool relistedInFlight = false;
+        r.server.watch([&](const QByteArray& head) {
+            if (head.startsWith("GET /d/b.jpg "))
+                relistedInFlight
+                    = collector::transferOf(r.w.collector, r.url(QStringLiteral("/d/a.jpg"))).has_value();
+        });
+        r.w.s.opt.level = 2;
+        QVERIFY(r.crawl(QStringLiteral("/d/index.html")));
+        QVERIFY(relistedInFlight);
+        QCOMPARE(r.server.hits("/d/a.jpg"), 1);
+        const std::vector<QString> queued = collector::queuedUrls(r.w.collector);
+        QCOMPARE(std::count(queued.cbegin(), queued.cend(), r.url(QStringLiteral("/d/a.jpg"))), 1);
+        QCOMPARE(r.stored(), QStringList({ "a.jpg", "b.jpg" }));
+        QCOMPARE(r.w.list.rowCount(), 3);
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(r.w.list.rowIcon(row), RowIcon::Stored);
+        QCOMPARE(collector::tally(r.w.collector).stored, 2);
+        QCOMPARE(
+            r.w.status.text(panel::Message), QStringLiteral(u"ファイル2/3個を取得して処理を完了しました"));
+    }
+
     // Stop while pages are read ahead and files travel: the transfers end
     // shown failed and leave no partial file behind, the files still waiting
     // keep their rows as they are, nothing is counted, and nothing is left
@@ -449,6 +482,43 @@ private Q_SLOTS:
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QCOMPARE(w.fetcher.reads[0].url, QStringLiteral("http://h/s/deep.html"));
         QCOMPARE(w.s.cur.curLink, 32100);
+    }
+
+    // One page of more anchors than 16 bits count is read whole: the file
+    // after them is stored, and no warning comes.
+    void pageOfMoreLinksThan16Bits()
+    {
+        CrawlRig r;
+        QByteArray page = "<html><body>\r\n";
+        for (int i = 0; i < 32768; ++i)
+            page += "<a href=\"p" + QByteArray::number(i) + ".html\">" + QByteArray::number(i) + "</a>\r\n";
+        r.page("/big/index.html", page + "<img src=\"last.jpg\"></body></html>\r\n");
+        r.file("/big/last.jpg");
+        QVERIFY(r.crawl(QStringLiteral("/big/index.html")));
+        QVERIFY(r.w.prompt.boxes.empty());
+        QCOMPARE(r.w.s.table.count, 32770);
+        QCOMPARE(r.stored(), QStringList { "last.jpg" });
+        QCOMPARE(
+            r.w.status.text(panel::Message), QStringLiteral(u"ファイル1/1個を取得して処理を完了しました"));
+    }
+
+    // A crawl that hands nothing to storing, after one that stored files:
+    // its text counts its own files, and the start commands are on again.
+    void runWithoutFilesAfterOneWithFiles()
+    {
+        CrawlRig r;
+        r.page("/f/index.html", pageOf({ "a.jpg", "b.jpg", "c.jpg" }));
+        for (const char* f : { "/f/a.jpg", "/f/b.jpg", "/f/c.jpg" })
+            r.file(f);
+        r.page("/e/index.html", pageOf({ "x.html", "y.gif" }));
+        QVERIFY(r.crawl(QStringLiteral("/f/index.html")));
+        QCOMPARE(
+            r.w.status.text(panel::Message), QStringLiteral(u"ファイル3/3個を取得して処理を完了しました"));
+        QVERIFY(r.crawl(QStringLiteral("/e/index.html")));
+        QCOMPARE(
+            r.w.status.text(panel::Message), QStringLiteral(u"ファイル0/0個を取得して処理を完了しました"));
+        for (const Command c : { Command::FileOpen, Command::ViewAdd, Command::ViewNew })
+            QVERIFY(r.w.commands.isEnabled(c));
     }
 
     // A read the fetcher refuses at once fails at once: optRetry + 1 tries a
@@ -769,6 +839,39 @@ private Q_SLOTS:
                 .arg(r.w.list.rowCount()));
         // The box that says files could not be had counts a left-out one too.
         QCOMPARE(r.w.prompt.boxes.size(), excluded ? 1u : 0u);
+    }
+
+    // A robots.txt whose body stops short (a reset, a close before its
+    // length, a stall) is no answer: the host is left alone, though the part
+    // that came would allow everything.
+    void robotsCutWithinItsBody_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("reset") << true << false;
+        QTest::newRow("closed before its length") << false << false;
+        QTest::newRow("silent") << false << true;
+    }
+    void robotsCutWithinItsBody()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, stall);
+        CrawlRig r;
+        r.page("/r/index.html", pageOf({ "ok.jpg" }));
+        r.file("/r/ok.jpg");
+        TestServer::Reply cut = TestServer::raw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                                "Content-Length: 200\r\n\r\nUser-agent: *\nAllow: /\n");
+        cut.resetAfter = reset;
+        cut.closeAfter = !stall;
+        r.server.route("/robots.txt", cut);
+        r.robotsFetcher.setTransferTimeout(300);
+        r.w.s.opt.robots = true;
+        r.setMode(true);
+        crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
+        QVERIFY(r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(!r.w.s.has(flag::rootFetchBusy));
+        QCOMPARE(r.requested(), QStringList { QStringLiteral("/robots.txt") });
+        QCOMPARE(r.stored(), QStringList());
     }
 };
 

@@ -107,6 +107,9 @@ private Q_SLOTS:
         QTest::newRow("unclosed comment") << "url(a.png) /* url(b.png)" << QStringList { "a.png" };
         QTest::newRow("too long") << "url(" + QString(65, u'a') + ") url(" + QString(64, u'b') + ")"
                                   << QStringList { QString(64, u'b') };
+        QTest::newRow("a part of the document is no file")
+            << "a{behavior:url(#default#VML)} b{filter:url( '#f' )} c{x:url(\\23 g)} d{x:url(ok.png#h)}"
+            << QStringList { "ok.png#h" };
     }
     void cssUrls()
     {

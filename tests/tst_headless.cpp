@@ -83,10 +83,12 @@ private slots:
     void sameNameAndRedirect();
     void signalEndsAsStop_data();
     void signalEndsAsStop();
+    void windowWithoutDisplay_data();
+    void windowWithoutDisplay();
 
 private:
     void writeSettings(Settings kind);
-    void start(QProcess& p, const QStringList& args);
+    void start(QProcess& p, const QStringList& args, const QString& display = {});
     Run finish(QProcess& p);
     Run run(const QStringList& args);
     void checkLeftAlone();
@@ -132,11 +134,13 @@ void TstHeadless::writeSettings(Settings kind)
     QVERIFY(test::writeFile(ini_, iniBytes_));
 }
 
-void TstHeadless::start(QProcess& p, const QStringList& args)
+void TstHeadless::start(QProcess& p, const QStringList& args, const QString& display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         env.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("HOME"), home_);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
     p.setProcessEnvironment(env);
@@ -271,6 +275,9 @@ void TstHeadless::exitStatus_data()
     QTest::newRow("start page not found")
         << QStringLiteral("/n/index.html") << QStringList {} << Settings::WithStore << 2
         << QStringLiteral(u"失敗 @/n/index.html: 指定サイトが見つかりません") << true << QString();
+    QTest::newRow("start page not found, a background on it")
+        << QStringLiteral("/b/index.html") << QStringList {} << Settings::WithStore << 2
+        << QStringLiteral(u"失敗 @/b/index.html: 指定サイトが見つかりません") << true << QString();
     QTest::newRow("storage folder under a plain file")
         << some << QStringList { "--store", "@plain/store" } << Settings::WithStore << 2
         << QStringLiteral(u"quillbarrow: 格納フォルダに書き込めません") << false << QString();
@@ -302,6 +309,8 @@ void TstHeadless::exitStatus()
     server.route("/s/gone.jpg", TestServer::status(404, "no"));
     server.route("/robots.txt", TestServer::ok("User-agent: *\nDisallow: /s/gone\n", "text/plain"));
     server.route("/n/index.html", TestServer::status(404, "Not Found"));
+    server.route("/b/index.html",
+        TestServer::status(404, "<html><body style=\"background:url(/s/here.jpg)\">Not Found</body></html>"));
     server.route("/p/index.html", TestServer::ok(pageOf({ "http://127.0.0.1:1/p.html", "../s/here.jpg" })));
     const QString plain = dir_.filePath(QStringLiteral("plain"));
     QVERIFY(test::writeFile(plain, "a file"));
@@ -413,6 +422,37 @@ void TstHeadless::signalEndsAsStop()
     QCOMPARE(r.status, 128 + signo);
     QCOMPARE(filesBelow(store_), QStringList { "small.jpg" });
     QCOMPARE(r.lines.value(r.lines.size() - 1), QStringLiteral(u"停止しました"));
+    checkLeftAlone();
+}
+
+// The window asked for where no display can be had (none named, or one that
+// does not answer): one line that says so and names the way without one,
+// exit status 2, no abort, and nothing written.
+void TstHeadless::windowWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("display"); // empty: none set
+    QTest::newRow("no argument") << QStringList {} << QString();
+    QTest::newRow("a URL") << QStringList { QStringLiteral("http://127.0.0.1:1/index.html") } << QString();
+    QTest::newRow("a link file") << QStringList { QStringLiteral("@site.nod") } << QString();
+    // No X server listens on so high a display number.
+    QTest::newRow("a display that does not answer") << QStringList {} << QStringLiteral(":64999");
+}
+
+void TstHeadless::windowWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, display);
+    args.replaceInStrings(QStringLiteral("@"), dir_.path() + u'/');
+    QProcess p;
+    start(p, args, display);
+    const Run r = finish(p);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.lines.size(), 1);
+    QVERIFY2(r.lines[0].startsWith(QStringLiteral(u"quillbarrow: ディスプレイが見つかりません")),
+        qPrintable(r.lines[0]));
+    QVERIFY(r.lines[0].contains(QStringLiteral("--crawl")));
+    QCOMPARE(r.out, QByteArray());
     checkLeftAlone();
 }
 

@@ -235,6 +235,39 @@ private slots:
             QStringLiteral("/store/a/1.jpg"));
     }
 
+    // The file's cursor is where the cursor's link stands in the file's level
+    // order, not its index in the live table (B's file, found before A's
+    // children, is written after them).
+    void cursorFieldIsTheLevelOrderPosition_data()
+    {
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("written");
+        QTest::newRow("start page") << 0 << 0;
+        QTest::newRow("a page of level 1") << 2 << 2;
+        QTest::newRow("A's first child") << 4 << 3;
+        QTest::newRow("B's file") << 3 << 5;
+    }
+    void cursorFieldIsTheLevelOrderPosition()
+    {
+        QFETCH(int, cursor);
+        QFETCH(int, written);
+        QTemporaryDir dir;
+        test::World w;
+        browsedByHand(w);
+        w.s.cur.curLink = cursor;
+        w.s.str.linkFilePath = dir.filePath("site.nod");
+        QVERIFY(saveLinkFile(w.tools));
+        const QByteArray bytes = test::readFile(w.s.str.linkFilePath);
+        const DecodedLinkFile d = decodeLinkFile(bytes);
+        QVERIFY(d.ok());
+        QCOMPARE(d.file.curLink, written);
+        QCOMPARE(d.file.links[static_cast<std::size_t>(written)].url,
+            w.s.table.links[static_cast<std::size_t>(cursor)].url);
+        const qsizetype at = linkFileSignature().size() + 2; // after the entry count
+        QCOMPARE(
+            static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8, written);
+    }
+
     // Opening and saving at once writes the same bytes but for the cursor,
     // and replaces a longer file completely.
     void openThenSaveWritesSameBytes()

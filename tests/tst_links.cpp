@@ -139,6 +139,12 @@ private Q_SLOTS:
         QTest::newRow("other scheme") << "\"data:x.jpg\">" << kNone << 12;
         QTest::newRow("value of 2049 characters is skipped")
             << "\"" + QString(2045, u'v') + ".jpg\">" << kNone << 2051;
+        QTest::newRow("character references undone") << "\"fish&amp;chips&#46;jpg\">"
+                                                     << "http://host/a/b/fish&chips.jpg" << 24;
+        QTest::newRow("unquoted, references undone") << "a&amp;b&#x2E;jpg>"
+                                                     << "http://host/a/b/a&b.jpg" << 17;
+        QTest::newRow("an unknown reference stays") << "\"a&b;c.jpg\">"
+                                                    << "http://host/a/b/a&b;c.jpg" << 11;
     }
     void sourceValues()
     {
@@ -209,6 +215,12 @@ private Q_SLOTS:
                                                       << QStringList { b + "|" + QString(1024, u'x') };
         QTest::newRow("alt label cut at 1024 characters") << "\"b.html\"><img alt=\"" + QString(1024, u'x')
                 + "y\"></a>" << QStringList { b + "|" + QString(1024, u'x') };
+        QTest::newRow("character references undone")
+            << "\"a&amp;b.html\">T</a>" << QStringList { "http://host/a/b/a&b.html|T" };
+        QTest::newRow("character references undone, absolute")
+            << "\"http://o/&#99;.html\">C</a>" << QStringList { "http://o/c.html|C" };
+        QTest::newRow("character references undone, unquoted")
+            << "b&#46;html>T</a>" << QStringList { b + "|T" };
         QTest::newRow("pop-up of a relative anchor is not looked for")
             << "\"p.html\" onclick=\"window.open('http://h/pop.html')\"><img src=\"t.gif\"></a>"
             << QStringList { "http://host/a/b/p.html|http://host/a/b/p.html" };

@@ -101,6 +101,36 @@ private Q_SLOTS:
             QCOMPARE(walkPoint(w.crawler).pageRetryCount, 1);
     }
 
+    // A page clicked in the tree that says "not found": only href=, src= and
+    // refresh links make it a page; else it fails with nothing under it.
+    void notFoundLinkPages_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("a background only")
+            << QByteArray("<h1>Not Found</h1><div style=\"background:url(bg.jpg)\"></div>") << false;
+        QTest::newRow("a picture") << QByteArray("<h1>Not Found</h1><img src=\"x.jpg\">") << true;
+        QTest::newRow("a picture and a background")
+            << QByteArray("Not Found<img src=\"x.jpg\"><div style=\"background:url(bg.jpg)\">") << true;
+    }
+    void notFoundLinkPages()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, found);
+        QTemporaryDir dir;
+        test::World w;
+        linkFetching(w);
+        pageFetchComplete(w.crawler, report(PageRead::Link, pageFile(dir, page), page.size(), page.size()));
+        QCOMPARE(w.status.text(panel::Message),
+            found ? kScanned + QString::number(w.s.table.count - 1) : kNotFound);
+        QCOMPARE(w.tree.image(2), found ? NodeIcon::OpenScanned : NodeIcon::Failed);
+        if (!found) {
+            QCOMPARE(w.s.table.count, 2);
+            QCOMPARE(w.s.table.links[1].firstChild, 0);
+            QCOMPARE(w.list.rowCount(), 0);
+        }
+    }
+
     // An incomplete page is fetched optRetry + 1 times, then given up; an
     // automatic crawl then goes on with the next link, unless Stop came first.
     void retryCycle_data()
@@ -196,6 +226,12 @@ private Q_SLOTS:
         QTest::newRow("no link, not found")
             << QByteArray("<h1>Not Found</h1>") << kNotFound << NodeIcon::Failed;
         QTest::newRow("empty") << QByteArray() << kNotFound << NodeIcon::Failed;
+        // Only href=, src= and refresh links make a missing page a site.
+        QTest::newRow("not found, only embedded links")
+            << QByteArray("<h1>Not Found</h1><body style=\"background:url(bg.jpg)\"><img srcset=\"s.jpg\">")
+            << kNotFound << NodeIcon::Failed;
+        QTest::newRow("not found, a picture") << QByteArray("<h1>Not Found</h1><img src=\"x.jpg\">")
+                                              << kScanned + u'1' << NodeIcon::OpenScanned;
     }
     void startPages()
     {
@@ -217,6 +253,8 @@ private Q_SLOTS:
         QCOMPARE(w.s.has(flag::resultsReady), image == NodeIcon::OpenScanned);
         QCOMPARE(w.s.has(flag::rangeOpen), image != NodeIcon::OpenScanned);
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
+        if (message == kNotFound) // what the missing page named is no part of the table
+            QCOMPARE(w.s.table.count, 1);
         QVERIFY(!w.shell.busy);
     }
 

@@ -103,6 +103,24 @@ private Q_SLOTS:
             << "<a href=b.html>B</a><img src=c.jpg>" << QStringList { a + "b.html", a + "c.jpg" };
         QTest::newRow("unended source value stops its piece")
             << "<img src=c.jpg,href=\"d.html\"" << QStringList {};
+        QTest::newRow("character references in values")
+            << "<a href=\"a&amp;b.html\">B</a><img src='fish&amp;chips.jpg'><img src=&#120;.jpg>"
+            << QStringList { a + "a&b.html", a + "fish&chips.jpg", a + "x.jpg" };
+        QTest::newRow("refresh value's references")
+            << "<meta http-equiv=\"refresh\" content=\"0;url=n&amp;m.html\">" << QStringList { "n&m.html" };
+        // The base is no link; relative links, embedded ones too, resolve against it.
+        QTest::newRow("base href")
+            << "<head><BASE target=_top HREF=\"http://cdn/pics/\"></head><a href=\"b.html\">B</a>"
+               "<img src=\"c.jpg\"><img src=\"/r.jpg\"><img srcset=\"d.jpg\">"
+            << QStringList { "http://cdn/pics/b.html", "http://cdn/pics/c.jpg", "http://cdn/r.jpg",
+                   "http://cdn/pics/d.jpg" };
+        QTest::newRow("relative base href, the first one counts")
+            << "<base href='../img/x.html'><base href=\"http://o/\"><img src=c.jpg>"
+            << QStringList { "http://host/img/c.jpg" };
+        QTest::newRow("base without href")
+            << "<base target=_blank><img src=c.jpg>" << QStringList { a + "c.jpg" };
+        QTest::newRow("base of another scheme is passed over")
+            << "<base href=\"javascript:x()\"><img src=c.jpg>" << QStringList { a + "c.jpg" };
     }
     void pieces()
     {
@@ -172,6 +190,10 @@ private Q_SLOTS:
                 + mb + ".jpg 1x\"><div style=\"a:url(" + mb + ".jpg)\"></div><img data-src=\"" + mb
                 + ".jpg\"><img srcset=\"ok.jpg\"><style>a{b:url(z.jpg}</style>"
             << false << QStringList { a + "ok.jpg|" };
+        QTest::newRow("parts of the page itself are no files")
+            << "<div style=\"behavior:url(#default#VML)\"></div><style>a{filter:url(#f)}</style>"
+               "<img srcset=\"#x 1x, y.jpg 2x\">"
+            << false << QStringList { a + "y.jpg|" };
         QTest::newRow("a quote never closed ends the second look only")
             << "<img srcset=\"s.jpg\"><img alt=\"x><img srcset=t.jpg><img src=u.jpg>" << false
             << QStringList { a + "u.jpg|", a + "s.jpg|" };
@@ -236,9 +258,9 @@ private Q_SLOTS:
         for (int n = 0; n <= 22; ++n)
             counts << QString::number(n);
         QCOMPARE(preparations(l), counts);
-        QCOMPARE(shortScan.rest, shortText.mid(shortText.lastIndexOf(u"</a>") + 4));
+        QCOMPARE(shortScan.rest().toString(), shortText.mid(shortText.lastIndexOf(u"</a>") + 4));
         // No "</a>" at character 5000 or later: the one chunk is the whole text, left uncut.
-        QCOMPARE(longScan.rest, longText);
+        QCOMPARE(longScan.rest().toString(), longText);
     }
 
     void longPageLinear()
@@ -257,7 +279,8 @@ private Q_SLOTS:
 
     // Pages that once made the scan quadratic in time and memory: every label
     // ran to the page's only "<", every unquoted value to its only space. The
-    // scan keeps labels of at most 1024 characters and values of at most 2048.
+    // scan keeps labels of at most 1024 characters and values of at most 2048,
+    // and all labels together hardly more characters than the page has.
     void hostilePages_data()
     {
         QTest::addColumn<QString>("page");
@@ -267,6 +290,8 @@ private Q_SLOTS:
         QTest::newRow("labels to the end") << test::labelsToTheEnd(64 * 1024) << 3333 << 1024 << 24;
         // Only the last 409 values ("x.html", "href=x.html", ...) are short enough.
         QTest::newRow("values to the end") << test::valuesToTheEnd(64 * 1024) << 409 << 1 << 14 + 2046;
+        QTest::newRow("bare anchors")
+            << QStringLiteral("href=a/>").repeated(8192) + u'<' << 8192 << 1024 << 16;
     }
     void hostilePages()
     {
@@ -280,12 +305,15 @@ private Q_SLOTS:
         QCOMPARE(w.s.table.count - 1, links);
         qsizetype label = 0;
         qsizetype url = 0;
+        qsizetype labels = 0;
         for (int i = 1; i < w.s.table.count; ++i) {
+            labels += w.s.table.links[static_cast<std::size_t>(i)].title.size();
             label = std::max(label, w.s.table.links[static_cast<std::size_t>(i)].title.size());
             url = std::max(url, w.s.table.links[static_cast<std::size_t>(i)].url.size());
         }
         QCOMPARE(label, qsizetype(longestLabel));
         QCOMPARE(url, qsizetype(longestUrl));
+        QVERIFY(labels <= page.size() + links * kSpentLabelLength);
     }
 
     void title_data()
@@ -304,6 +332,9 @@ private Q_SLOTS:
             << "<head></head><title>T</title>" << true << kPage << NodeIcon::OpenFetching;
         QTest::newRow("closing tag first")
             << "<head></title><title>T</head>" << true << kPage << NodeIcon::OpenFetching;
+        QTest::newRow("character references")
+            << "<head><title>a &#8211; b &amp; c &lt;d&gt;</title></head>" << true
+            << QStringLiteral(u"a \u2013 b & c <d>") << NodeIcon::OpenScanned;
         QTest::newRow("not the start page")
             << "<head><title>T</title></head>" << false << kPage << NodeIcon::OpenFetching;
     }
@@ -370,23 +401,21 @@ private Q_SLOTS:
         QCOMPARE(w.shell.yields, 1);
     }
 
-    // More pieces on one page than 16 bits hold: the warning, and no child range.
+    // A scan that cannot go on: the warning, and no child range.
     void failures_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("count");
-        QTest::newRow("too many pieces") << QStringLiteral("</a>").repeated(32768) << 1;
-        QTest::newRow("too many pieces, table past 16 bits")
-            << QStringLiteral("</a>").repeated(32768) << 40000;
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("cursor outside the table") << QStringLiteral("<img src=\"a.jpg\">") << 99;
+        QTest::newRow("cursor before the table") << QStringLiteral("<img src=\"a.jpg\">") << -1;
     }
     void failures()
     {
         QFETCH(QString, text);
-        QFETCH(int, count);
+        QFETCH(int, cursor);
         test::World w;
         prepare(w);
-        w.s.table.count = count;
-        growLinkTable(w.s.table);
+        w.s.cur.curLink = cursor;
         QCOMPARE(scan(w, text).end, ScanEnd::Failed);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
@@ -396,7 +425,24 @@ private Q_SLOTS:
         QCOMPARE(box.title, QStringLiteral(u"警告！"));
         QCOMPARE(box.text, QStringLiteral(u"システムリソースが不足しています。\r\n処理は継続できません。"));
         QCOMPARE(w.s.table.links[0].firstChild, 0);
-        QCOMPARE(w.s.table.count, count);
+        QCOMPARE(w.s.table.count, 1);
+    }
+
+    // One page of more anchors than 16 bits count is read whole, as any other.
+    void pageOf32768Links()
+    {
+        QString t;
+        for (int i = 0; i < 32768; ++i)
+            t += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(i);
+        t += QStringLiteral("<img src=\"last.jpg\">");
+        test::World w;
+        prepare(w);
+        QCOMPARE(scan(w, t).end, ScanEnd::Done);
+        QVERIFY(w.prompt.boxes.empty());
+        QCOMPARE(w.s.table.count, 32770);
+        QCOMPARE(w.s.table.links[32768].url, QStringLiteral("http://host/a/p32767.html"));
+        QCOMPARE(w.s.table.links[32769].url, QStringLiteral("http://host/a/last.jpg"));
+        QCOMPARE(w.s.table.links[0].lastChild, 32769);
     }
 
     // Pages cut from the scanner's own words in random order: whatever it

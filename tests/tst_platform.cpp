@@ -3,6 +3,7 @@
 #include "platform/console/consoleout.h"
 #include "platform/qttimer.h"
 #include "platform/qtuserstore.h"
+#include "platform/readonce.h"
 #include "platform/wholefile.h"
 
 #include "filesizelimit.h"
@@ -164,6 +165,32 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(150, 's'));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "f" });
+    }
+
+    // A file read once: its bytes as they are, still the same after parts of
+    // them were handed back (read again from the file); a file that is not
+    // there, empty, or no plain file reads as nothing.
+    void readOnceFile()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes;
+        for (int i = 0; i < 100000; ++i)
+            bytes += QByteArray::number(i) + ' ';
+        const QString path = dir.filePath("page");
+        QVERIFY(writeWholeFile(path, bytes));
+        ReadOnceFile f(path);
+        QCOMPARE(f.bytes(), bytes);
+        f.release(0, 100000);
+        f.release(-5, bytes.size() + 9);
+        f.release(7000, 3);
+        QCOMPARE(f.bytes(), bytes);
+        QVERIFY(writeWholeFile(dir.filePath("empty"), QByteArray()));
+        for (const QString& none :
+            { dir.filePath("missing"), dir.filePath("empty"), dir.path(), QString() }) {
+            ReadOnceFile n(none);
+            QVERIFY(n.bytes().isEmpty());
+            n.release(0, 100);
+        }
     }
 
     // On a terminal the bar is erased before each line and drawn again

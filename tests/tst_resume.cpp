@@ -281,13 +281,14 @@ void TestResume::largePartDescribedAsItBegins()
     collector::abandonAllTransfers(rig.store.w.collector);
 }
 
-// A run clears the folders it stores into of part files no attempt can go
-// on from, and never appends to one.
+// A run clears the folders it stores into of the part files it wrote that no
+// attempt can go on from, and of the leftovers of the files it stores; it
+// never appends to one. Hidden files of other programs stay.
 void TestResume::unresumablePartsCleared()
 {
     Rig rig;
     const QString dir = rig.folder + "/c/";
-    writeFile(dir + ".f.bin.part", QByteArray(5000, 'x')); // no sidecar
+    writeFile(dir + ".f.bin.part", QByteArray(5000, 'x')); // no sidecar, but f.bin is stored
     writeFile(dir + ".g.bin.part", QByteArray(5000, 'x'));
     writeFile(
         dir + ".g.bin.resume", sidecar(rig.server.url("/c/elsewhere.bin"), kData.size())); // another URL
@@ -302,16 +303,28 @@ void TestResume::unresumablePartsCleared()
     writeFile(dir + ".later.bin.part", kData.left(kCut)); // resumable: a later run's
     writeFile(dir + ".later.bin.resume", sidecar(rig.server.url("/c/later.bin"), kData.size()));
     writeFile(dir + "plain.part", "a file of the site's own");
+    // Not this program's: no sidecar of ours, and no file of the run has their names.
+    writeFile(dir + ".x.part", "a foreign part");
+    writeFile(dir + ".notes.part", "the user's notes");
+    writeFile(dir + ".session.resume", "the user's session");
+    writeFile(dir + ".y.bin.part", QByteArray(5000, 'y'));
+    writeFile(dir + ".y.bin.resume", "another program's sidecar\n");
+    writeFile(dir + ".z.bin.0abc.part", "not a private file of ours: z.bin is not stored");
 
-    rig.serve("/c/f.bin", { whole200(kData) });
-    rig.serve("/c/g.bin", { whole200(kData) });
-    rig.list({ "/c/f.bin", "/c/g.bin" });
+    for (const QByteArray& p : { QByteArray("/c/f.bin"), QByteArray("/c/g.bin"), QByteArray("/c/h.bin") })
+        rig.serve(p, { whole200(kData) });
+    rig.list({ "/c/f.bin", "/c/g.bin", "/c/h.bin" });
     QVERIFY(rig.run());
-    for (const QByteArray& p : { QByteArray("/c/f.bin"), QByteArray("/c/g.bin") })
+    for (const QByteArray& p : { QByteArray("/c/f.bin"), QByteArray("/c/g.bin"), QByteArray("/c/h.bin") })
         QCOMPARE(headerOf(rig.requestsFor(p).value(0), "Range"), QByteArray());
-    QCOMPARE(rig.files().keys(),
-        QStringList({ "c/.later.bin.part", "c/.later.bin.resume", "c/f.bin", "c/g.bin", "c/plain.part" }));
-    QCOMPARE(test::sha(rig.files().value("c/f.bin")), test::sha(kData));
+    const QMap<QString, QByteArray> files = rig.files();
+    QCOMPARE(files.keys(),
+        QStringList({ "c/.later.bin.part", "c/.later.bin.resume", "c/.notes.part", "c/.session.resume",
+            "c/.x.part", "c/.y.bin.part", "c/.y.bin.resume", "c/.z.bin.0abc.part", "c/f.bin", "c/g.bin",
+            "c/h.bin", "c/plain.part" }));
+    QCOMPARE(test::sha(files.value("c/f.bin")), test::sha(kData));
+    QCOMPARE(files.value("c/.notes.part"), QByteArray("the user's notes"));
+    QCOMPARE(files.value("c/.y.bin.part"), QByteArray(5000, 'y'));
 }
 
 QTEST_GUILESS_MAIN(TestResume)

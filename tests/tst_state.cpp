@@ -26,6 +26,55 @@ private Q_SLOTS:
         QFETCH(bool, page);
         QCOMPARE(isPageUrl(url), page);
     }
+    // A URL typed without a scheme is taken as http:// when it begins with a
+    // host; anything else is left for the start to judge.
+    void typedUrlScheme_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("address and port") << "127.0.0.1:19101/gallery/index.html"
+                                          << "http://127.0.0.1:19101/gallery/index.html";
+        QTest::newRow("host and folder") << "example.jp/a/"
+                                         << "http://example.jp/a/";
+        QTest::newRow("host alone, blank around") << "  example.jp "
+                                                  << "http://example.jp";
+        QTest::newRow("host and port") << "example.jp:8080"
+                                       << "http://example.jp:8080";
+        QTest::newRow("localhost") << "localhost/x.html"
+                                   << "http://localhost/x.html";
+        QTest::newRow("IPv6") << "[::1]:8080/a/"
+                              << "http://[::1]:8080/a/";
+        QTest::newRow("no scheme but slashes") << "//example.jp/a/"
+                                               << "http://example.jp/a/";
+        QTest::newRow("Japanese host") << u"例え.jp/a/"_qs << u"http://例え.jp/a/"_qs;
+        QTest::newRow("query at once") << "example.jp?q=1"
+                                       << "http://example.jp?q=1";
+        QTest::newRow("http already") << "http://example.jp/"
+                                      << "http://example.jp/";
+        QTest::newRow("HTTPS already") << "HTTPS://example.jp/"
+                                       << "HTTPS://example.jp/";
+        QTest::newRow("another scheme") << "ftp://example.jp/"
+                                        << "ftp://example.jp/";
+        QTest::newRow("mailto") << "mailto:a@example.jp"
+                                << "mailto:a@example.jp";
+        QTest::newRow("scheme without slashes") << "http:example.jp"
+                                                << "http:example.jp";
+        QTest::newRow("a word") << "gallery"
+                                << "gallery";
+        QTest::newRow("a relative path") << "gallery/index.html"
+                                         << "gallery/index.html";
+        QTest::newRow("a port that is no number") << "example.jp:x/a"
+                                                  << "example.jp:x/a";
+        QTest::newRow("a Windows path") << "C:\\site\\index.html"
+                                        << "C:\\site\\index.html";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void typedUrlScheme()
+    {
+        QFETCH(QString, typed);
+        QTEST(withDefaultScheme(typed), "url");
+    }
     // "other" is every file type but the named ones, each of which it leaves out.
     void otherLeavesOutTheNamedTypes()
     {

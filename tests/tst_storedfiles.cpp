@@ -102,7 +102,8 @@ private Q_SLOTS:
         QVERIFY(views::treeMenuOpened(w.views, 9).folder.isEmpty());
     }
 
-    // The desktop cannot open the file: a box says so, nothing else changes.
+    // The desktop cannot open the file, at once or when its opener gives up
+    // later: a box says so, nothing else changes.
     void openerFails()
     {
         StoringRun run(fileUrls(1));
@@ -111,6 +112,10 @@ private Q_SLOTS:
         views::openListRow(run.w.views, run.w.list.idAt(1));
         QCOMPARE(run.w.prompt.boxes.size(), std::size_t(1));
         QCOMPARE(run.w.prompt.boxes[0].title, QStringLiteral(u"ファイルを開く"));
+        views::openFailed(run.w.views, run.dir.path());
+        QCOMPARE(run.w.prompt.boxes.size(), std::size_t(2));
+        QCOMPARE(run.w.prompt.boxes[1].title, QStringLiteral(u"フォルダを開く"));
+        QVERIFY(run.w.prompt.boxes[1].text.contains(QDir::toNativeSeparators(run.dir.path())));
     }
 
     // A travelling row tells its bytes so far; a stored image names its file

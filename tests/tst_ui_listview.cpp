@@ -9,13 +9,21 @@
 #include "platform/ui/qttreeview.h"
 #include "storingrun.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -35,8 +43,10 @@ private slots:
     void menuKeyOpensThePopupAtTheRow();
     void enterOnARowIsTheRows();
     void panelOneShowsItsWholeText();
+    void panelTwoKeepsTheFileName_data();
     void panelTwoKeepsTheFileName();
     void sortingLeavesTheQueue();
+    void tipDrawsInOneFont();
 };
 
 namespace {
@@ -231,19 +241,29 @@ void TstUiListView::panelOneShowsItsWholeText()
     QCOMPARE(one->text(), QStringLiteral("ok"));
 }
 
-// A URL too long for panel 2 loses its start, never its file name.
+// A URL or folder too long for panel 2 loses the start of the URL or the
+// folder, never its label before it nor the file name at its end.
+void TstUiListView::panelTwoKeepsTheFileName_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::newRow("URL") << panel::UrlPrefix;
+    QTest::newRow("storage folder") << panel::FolderPrefix;
+}
+
 void TstUiListView::panelTwoKeepsTheFileName()
 {
+    QFETCH(QString, label);
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     f.w->resize(600, f.w->height());
     QLabel* two = f.w->statusPort().label(2);
-    const QString url = panel::UrlPrefix + QStringLiteral("http://h.test/") + QString(400, u'd')
+    const QString url = label + QStringLiteral("http://h.test/") + QString(400, u'd')
         + QStringLiteral("/gallery/file0123.jpg");
     f.w->statusPort().setText(panel::Folder, url);
     QTRY_COMPARE(two->toolTip(), url);
-    QVERIFY2(two->text().startsWith(QChar(0x2026)), qPrintable(two->text()));
-    QVERIFY2(two->text().endsWith(QStringLiteral("/gallery/file0123.jpg")), qPrintable(two->text()));
+    QVERIFY2(two->text().startsWith(label + QChar(0x2026)), qPrintable(two->text()));
+    QVERIFY2(two->text().endsWith(QStringLiteral("/file0123.jpg")), qPrintable(two->text()));
+    QVERIFY(two->fontMetrics().horizontalAdvance(two->text()) <= two->contentsRect().width());
 }
 
 // The queue is data: sorting the list while a batch runs changes neither
@@ -284,6 +304,42 @@ void TstUiListView::sortingLeavesTheQueue()
     for (const QString& u : urls)
         QVERIFY(QFileInfo(collector::localPathOf(w.s, u)).isFile());
     QCOMPARE(w.status.text(panel::Message), test::batchDoneText(3, 3));
+}
+
+// A travelling row's tip draws its two byte counts, one after kanji and one
+// after kana, in one font with the Japanese around them.
+void TstUiListView::tipDrawsInOneFont()
+{
+    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        QSKIP("no font with Japanese on this machine");
+    QTreeWidget widget;
+    QtFileList list(&widget);
+    list.tipOf = [](RowId) {
+        return RowTip { QStringLiteral(u"http://h.test/a.jpg\n受信中： 500 バイト / 2,000 バイト"), {} };
+    };
+    list.addRow(
+        RowId(1), QStringLiteral("a.jpg"), RowIcon::Travelling, QStringLiteral("http://h.test/a.jpg"));
+    list.flush();
+    widget.resize(400, 200);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const QPoint at = widget.visualItemRect(list.item(1)).center();
+    QHelpEvent help(QEvent::ToolTip, at, widget.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(widget.viewport(), &help);
+    QTRY_VERIFY(!QToolTip::text().isEmpty());
+
+    QTextDocument doc;
+    doc.setDefaultFont(QToolTip::font());
+    doc.setHtml(QToolTip::text());
+    doc.setTextWidth(2000);
+    doc.documentLayout()->documentSize();
+    QSet<QString> families;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i)
+            for (const QGlyphRun& run : b.layout()->lineAt(i).glyphRuns())
+                families << run.rawFont().familyName();
+    QCOMPARE(families.size(), 1);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TstUiListView)

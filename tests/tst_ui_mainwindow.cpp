@@ -43,6 +43,8 @@ private slots:
     void enterStartsOneCrawl_data();
     void enterStartsOneCrawl();
     void enterWarnsOnce();
+    void urlWithoutScheme_data();
+    void urlWithoutScheme();
     void historyChoiceStartsACrawl();
     void placementWrittenOnClose();
     void closeDropsPartialFiles();
@@ -242,6 +244,36 @@ void TstUiMainWindow::enterStartsOneCrawl()
 // An Enter that the focused box leaves unused travels up to the window: it
 // still starts once, seen here by the one warning of an automatic start
 // without a storage folder.
+// A URL typed without a scheme is taken as http://, and the box shows it so,
+// whether Enter or Refresh starts the crawl.
+void TstUiMainWindow::urlWithoutScheme_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("Enter") << false;
+    QTest::newRow("Refresh") << true;
+}
+
+void TstUiMainWindow::urlWithoutScheme()
+{
+    QFETCH(bool, refresh);
+    test::TestServer server;
+    QVERIFY(server.listen());
+    server.route("/gallery/index.html", test::TestServer::ok("<html><body>none</body></html>"));
+    const QString url = server.url(QStringLiteral("/gallery/index.html"));
+    Fixture f(defaultIni({}));
+    QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+    auto* box = f.child<QComboBox>("cmbURL");
+    box->setFocus();
+    box->lineEdit()->setText(url.mid(QStringLiteral("http://").size()));
+    if (refresh)
+        f.w->runCommand(Command::ViewNew);
+    else
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(server.hits("/gallery/index.html"), 1);
+    QCOMPARE(box->currentText(), url);
+    QCOMPARE(f.w->treePort().nodeText(1), url);
+}
+
 void TstUiMainWindow::enterWarnsOnce()
 {
     QStringList ini = defaultIni();

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -229,6 +230,30 @@ private slots:
         QCOMPARE(list->topLevelItem(2)->text(1), QStringLiteral("http://h/p/a04.GIF"));
         QCOMPARE(f.child<QComboBox>("cmbType")->currentText(), QStringLiteral("gif"));
         QVERIFY(f.w->commands().isEnabled(Command::FileBegin));
+    }
+
+    // The version box's notice lines, one after kana and two after kanji,
+    // stand indented alike.
+    void versionNoticeIndentedAlike()
+    {
+        Fixture f(defaultIni());
+        QList<int> indents;
+        onNextModal([&indents](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            QVERIFY(box);
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            const QFontMetrics fm = label->fontMetrics();
+            const QStringList lines = label->text().split(u'\n');
+            for (const QString& line : lines.mid(2))
+                indents << fm.horizontalAdvance(line) - fm.horizontalAdvance(line.trimmed());
+            box->buttons().value(0)->click();
+        });
+        f.w->runCommand(Command::HelpVersion);
+        QTRY_COMPARE(indents.size(), 3);
+        QVERIFY(indents[0] > 0);
+        QCOMPARE(indents[1], indents[0]);
+        QCOMPARE(indents[2], indents[0]);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -24,6 +25,8 @@ class TstUiViews : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void splitterDrag();
+    void viewsEndAboveTheStatusBar_data();
+    void viewsEndAboveTheStatusBar();
     void popupCopiesTheSelectedUrl();
     void listPortSortsInDisplayOrder();
     void listRowShowsItsNewIcon();
@@ -75,6 +78,41 @@ void TstUiViews::splitterDrag()
     QTRY_COMPARE(f.w->width(), twips::toPxX(f.w.get(), 3000));
     QCOMPARE(f.w->listRect().width, list.width);
     QCOMPARE(f.w->listRect().height, list.height);
+}
+
+// Whatever size the window is given, the tree and the list end at or above
+// the status bar's top edge, never drawn under it.
+void TstUiViews::viewsEndAboveTheStatusBar_data()
+{
+    QTest::addColumn<int>("dw");
+    QTest::addColumn<int>("dh");
+    QTest::newRow("taller") << 0 << 240;
+    QTest::newRow("shorter") << 0 << -120;
+    QTest::newRow("wider and taller") << 300 << 400;
+    QTest::newRow("narrower and shorter") << -200 << -200;
+}
+void TstUiViews::viewsEndAboveTheStatusBar()
+{
+    QFETCH(int, dw);
+    QFETCH(int, dh);
+    Fixture f(defaultIni());
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    const QSize size(f.w->width() + dw, f.w->height() + dh);
+    f.w->resize(size);
+    QTRY_COMPARE(f.w->height(), size.height());
+    QWidget* status = f.w->statusBar();
+    QVERIFY(status->isVisible());
+    const int statusTop = status->mapTo(f.w.get(), QPoint(0, 0)).y();
+    for (const char* name : { "treView", "lstView" }) {
+        auto* view = f.child<QWidget>(name);
+        const int bottom = view->mapTo(f.w.get(), QPoint(0, view->height())).y();
+        QVERIFY2(bottom <= statusTop,
+            qPrintable(QStringLiteral("%1 ends at %2, the status bar begins at %3")
+                           .arg(QLatin1String(name))
+                           .arg(bottom)
+                           .arg(statusTop)));
+        QVERIFY(view->height() > 0);
+    }
 }
 
 // The right button opens the pop-up menu without changing the selection; its

@@ -2,6 +2,7 @@
 #include "app/wiring.h"
 #include "base/vocab.h"
 #include "base/watchdogarm.h"
+#include "collector/dispatch.h"
 #include "collector/progress.h"
 #include "collector/storefolder.h"
 #include "crawler/walkpoint.h"
@@ -231,6 +232,74 @@ private Q_SLOTS:
         w.clock.advance(1);
         QCOMPARE(w.sock(0).connects, 2);
         QCOMPARE(w.stallTimer.dueMs(), w.clock.nowMs() + 64000);
+    }
+
+    // Files that fall silent every time do not keep good ones waiting with
+    // their retries: a retry after a silence goes behind the batch's fresh
+    // files, so a good file waits only for the first attempts of the files
+    // listed before it (one silence period per round of sockets), and the
+    // stalled files still get all their attempts.
+    void silentRetriesGoBehindFreshFiles_data()
+    {
+        QTest::addColumn<int>("stalled"); // listed before the good files
+        QTest::addColumn<int>("multi");
+        QTest::addColumn<qint64>("goodByMs"); // every good file is stored by then
+        QTest::newRow("one round of sockets") << 4 << 4 << qint64(64000);
+        QTest::newRow("two rounds") << 8 << 4 << qint64(128000);
+        QTest::newRow("one socket") << 3 << 1 << qint64(192000);
+    }
+    void silentRetriesGoBehindFreshFiles()
+    {
+        QFETCH(int, stalled);
+        QFETCH(int, multi);
+        QFETCH(qint64, goodByMs);
+        QTemporaryDir dir;
+        test::World w;
+        w.timing = Timing {};
+        w.s.opt.multi = multi;
+        w.s.opt.retry = 2;
+        w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+        QStringList good;
+        for (int i = 0; i < stalled; ++i)
+            w.addRow(QStringLiteral("http://h.test/stall%1.jpg").arg(i));
+        for (int i = 0; i < 4; ++i) {
+            good << QStringLiteral("http://h.test/good%1.jpg").arg(i);
+            w.addRow(good.last());
+        }
+        std::array<int, collector::kSocketCount> seen {};
+        QHash<QString, int> attempts;
+        qint64 goodDoneAt = -1;
+        // Each new connection is a new attempt: a good file is answered at once, a stalled one never.
+        const auto answer = [&] {
+            for (int k = 0; k < multi; ++k) {
+                test::FakeSocket& so = w.sock(k);
+                const QString url = collector::socketView(w.collector, k).entryUrl;
+                if (so.connects == seen[static_cast<std::size_t>(k)] || url.isEmpty())
+                    continue;
+                seen[static_cast<std::size_t>(k)] = so.connects;
+                ++attempts[url];
+                so.onConnected();
+                if (url.contains(u"good")) {
+                    so.deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 4\r\n\r\ndata");
+                    k = -1; // the socket's next file may have begun at once
+                }
+            }
+        };
+        beginStoring(w.house);
+        while (collector::storingRunning(w.collector) && w.clock.nowMs() < 3600000) {
+            answer();
+            const bool allGood = std::all_of(good.cbegin(), good.cend(), [&](const QString& u) {
+                return collector::fileView(w.collector, u).stage == collector::FileView::Stage::Stored;
+            });
+            if (allGood && goodDoneAt < 0)
+                goodDoneAt = w.clock.nowMs();
+            w.clock.advance(500);
+        }
+        QVERIFY(!collector::storingRunning(w.collector));
+        QVERIFY2(goodDoneAt >= 0 && goodDoneAt <= goodByMs, qPrintable(QString::number(goodDoneAt)));
+        for (int i = 0; i < stalled; ++i)
+            QCOMPARE(attempts.value(QStringLiteral("http://h.test/stall%1.jpg").arg(i)), 3);
+        QCOMPARE(collector::tally(w.collector).failed, stalled);
     }
 
     // On a real timer with a short wait: a server that accepts and never

@@ -105,6 +105,61 @@ bool isWebUrl(QStringView url, Qt::CaseSensitivity cs)
     return url.startsWith(u"http://", cs) || url.startsWith(u"https://", cs);
 }
 
+namespace {
+
+// A host name (with a dot, or "localhost"), an IPv4 address or a bracketed
+// IPv6 one, then an optional ":port" of digits.
+bool isHostAndPort(QStringView authority)
+{
+    QStringView host = authority;
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        if (close < 2)
+            return false;
+        const QStringView rest = authority.sliced(close + 1);
+        host = authority.first(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(u':'))
+            return false;
+        authority = rest.isEmpty() ? QStringView() : rest;
+    } else if (const qsizetype colon = authority.lastIndexOf(u':'); colon >= 0) {
+        host = authority.first(colon);
+        authority = authority.sliced(colon);
+    } else {
+        authority = {};
+    }
+    if (!authority.isEmpty()) {
+        const QStringView port = authority.sliced(1);
+        if (port.isEmpty() || port.size() > 5
+            || !std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return false;
+    }
+    if (host.startsWith(u'['))
+        return std::all_of(host.begin() + 1, host.end() - 1, [](QChar c) {
+            return c.isDigit() || c == u':' || c == u'.' || (c.toLower() >= u'a' && c.toLower() <= u'f');
+        });
+    if (host.isEmpty() || host.startsWith(u'.') || host.startsWith(u'-'))
+        return false;
+    const bool nameChars = std::all_of(host.begin(), host.end(),
+        [](QChar c) { return c.unicode() > 0x7F || c.isLetterOrNumber() || c == u'-' || c == u'.'; });
+    return nameChars && (host.contains(u'.') || host.compare(u"localhost", Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
+QString withDefaultScheme(QStringView typed)
+{
+    const QStringView t = typed.trimmed();
+    if (t.contains(u"://") && !t.startsWith(u"//"))
+        return t.toString();
+    const QStringView rest = t.startsWith(u"//") ? t.sliced(2) : t;
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != u'/' && rest[end] != u'?' && rest[end] != u'#')
+        ++end;
+    if (!isHostAndPort(rest.first(end)))
+        return t.toString();
+    return QStringLiteral("http://") + rest.toString();
+}
+
 bool looksNotFound(QStringView pageText)
 {
     return pageText.isEmpty() || pageText.contains(u"not found", Qt::CaseInsensitive);

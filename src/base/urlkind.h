@@ -36,6 +36,11 @@ bool hasWebScheme(QStringView url);
 // The URL begins with "http://" or "https://", by default in any letter case.
 bool isWebUrl(QStringView url, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
+// A URL typed without a scheme that begins with a host ("example.jp/a/",
+// "127.0.0.1:8080/x.html", "localhost", "//host/a") taken as http://; any
+// other text comes back as it was (trimmed of blank space).
+QString withDefaultScheme(QStringView typed);
+
 // A page that gave nothing, or whose text says "not found" in any letter case.
 bool looksNotFound(QStringView pageText);
 // Removes every CR and LF: typed and stored texts end up in request and file lines.

@@ -9,6 +9,7 @@ namespace qb::collector {
 
 namespace {
 
+// The first line of every sidecar, naming the program that wrote it.
 constexpr QByteArrayView kMagic = "quillbarrow-part 1";
 constexpr qsizetype kMaxValidator = 1024;
 
@@ -23,6 +24,12 @@ bool sendableValidator(QByteArrayView v)
 {
     return !v.isEmpty() && v.size() <= kMaxValidator
         && std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+bool sidecarIsOurs(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(kMagic.size() + 1) == kMagic.toByteArray() + '\n';
 }
 
 std::optional<PartInfo> readSidecar(const QString& path)

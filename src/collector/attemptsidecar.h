@@ -14,6 +14,9 @@ inline constexpr qint64 kMaxSidecarBytes = 16 * 1024;
 // None when missing, unreadable, too large or not a sidecar, or when it names
 // no URL or no validator.
 std::optional<PartInfo> readSidecar(const QString& path);
+// The file begins with the mark that names this program as its writer,
+// whether or not the rest can be read.
+bool sidecarIsOurs(const QString& path);
 // Replaces the sidecar in one step: it is whole or absent, never cut.
 bool writeSidecar(const QString& path, const PartInfo& info);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collector/attemptfile.h"
+#include "collector/attemptsweep.h"
 #include "collector/collector.h"
 #include "collector/httpresponse.h"
 #include "collector/progress.h"
@@ -72,6 +73,9 @@ struct QueuedFile {
     // delay, robots.txt on its way); it goes out as a fresh file does.
     bool held = false;
     QString requestUrl; // Paused: the URL its retry asks for (a redirect's next one)
+    // Paused after an attempt that fell silent: its retry waits behind the
+    // batch's fresh files, so that stalled files do not keep good ones waiting.
+    bool silent = false;
     bool counted = true; // its storing counts in this batch's runDone
 
     bool ended() const { return state == FileState::Stored || state == FileState::GivenUp; }
@@ -103,6 +107,7 @@ struct State {
     QSet<QString> listedUrls; // every URL the run has listed
     int duplicates = 0; // listings of a URL listed before in the run
     QSet<QString> sweptFolders; // folders of this run cleared of part files no attempt can resume
+    StrayParts strayParts; // part files of those folders that no sidecar of ours describes
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
     qint64 stallTimerDue = 0; // the time on the clock the stall timer was armed for
     bool dispatching = false; // a dispatch pass is running

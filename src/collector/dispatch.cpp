@@ -101,14 +101,16 @@ void handTo(Ctx& ctx, int k, std::size_t i)
 
 // Retries whose pause is over go out first, on any idle socket below
 // optMulti, the earliest failed first; so do files held back for their host
-// once it may be asked again. A retry keeps its list icon and status text.
-void serveDueRetries(Ctx& ctx, qint64 now)
+// once it may be asked again. The retries of files that fell silent go only
+// when asked for (silent), after the fresh files. A retry keeps its list
+// icon and status text.
+void serveDueRetries(Ctx& ctx, qint64 now, bool silent)
 {
     FileQueue& q = ctx.own.queue;
     for (std::size_t j = 0; j < q.paused.size();) {
         const std::size_t i = q.paused[j];
         QueuedFile& f = q.files[i];
-        if (f.dueMs > now) {
+        if (f.dueMs > now || f.silent != silent) {
             ++j;
             continue;
         }
@@ -122,6 +124,7 @@ void serveDueRetries(Ctx& ctx, qint64 now)
         if (!gate.refused && k < 0)
             return;
         q.paused.erase(q.paused.begin() + static_cast<std::ptrdiff_t>(j));
+        f.silent = false;
         if (gate.refused)
             excludeFile(ctx, i);
         else if (std::exchange(f.held, false))
@@ -205,9 +208,14 @@ void armFor(Ctx& ctx, Timer& t, qint64& armedDue, qint64 due)
 void armTimers(Ctx& ctx)
 {
     State& st = ctx.own;
+    // A retry due while every socket is busy goes when one is free: the
+    // attempt that frees it runs a pass.
+    const bool idle = idleSocket(ctx) >= 0;
+    const qint64 now = ctx.p.clock.nowMs();
     qint64 retryDue = kNever;
     for (const std::size_t i : st.queue.paused)
-        retryDue = std::min(retryDue, st.queue.files[i].dueMs);
+        if (const qint64 due = st.queue.files[i].dueMs; idle || due > now)
+            retryDue = std::min(retryDue, due);
     armFor(ctx, ctx.p.fileTimer, st.retryTimerDue, retryDue);
     qint64 stallDue = kNever;
     for (const Slot& so : st.socketSlots)
@@ -233,8 +241,9 @@ void passAt(Ctx& ctx, qint64 now)
     st.dispatching = true;
     do {
         st.dispatchAgain = false;
-        serveDueRetries(ctx, now);
+        serveDueRetries(ctx, now, false);
         handOutEntries(ctx, now);
+        serveDueRetries(ctx, now, true);
     } while (st.dispatchAgain);
     st.dispatching = false;
 
@@ -285,9 +294,12 @@ void stallTick(Ctx& ctx)
     State& st = ctx.own;
     disarm(ctx.p.stallTimer);
     const qint64 now = std::max(ctx.p.clock.nowMs(), st.stallTimerDue);
-    for (int k = 0; k < kSocketCount; ++k)
-        if (st.slot(k).busy && st.slot(k).deadlineMs <= now)
-            endAttempt(ctx, k, Outcome::of(Outcome::Kind::Failed));
+    for (int k = 0; k < kSocketCount; ++k) {
+        if (!st.slot(k).busy || st.slot(k).deadlineMs > now)
+            continue;
+        st.fileOf(k).silent = true;
+        endAttempt(ctx, k, Outcome::of(Outcome::Kind::Failed));
+    }
     dispatchPass(ctx);
 }
 

@@ -101,6 +101,7 @@ bool openStoringRun(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;
     ctx.own.sweptFolders.clear();
+    ctx.own.strayParts.clear();
     ctx.own.listedUrls.clear();
     ctx.own.duplicates = 0;
     if (ctx.s.str.storeFolder.isEmpty()) {
@@ -154,8 +155,10 @@ void resetTally(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;
     ctx.own.failedCount = 0;
+    ctx.own.batchTotal = 0;
     ctx.own.failReasons.clear();
     ctx.own.sweptFolders.clear();
+    ctx.own.strayParts.clear();
     ctx.own.storedFiles.clear();
     ctx.own.listedUrls.clear();
     ctx.own.duplicates = 0;

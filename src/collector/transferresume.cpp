@@ -24,20 +24,21 @@ bool targetTaken(const Ctx& ctx, int k, const QString& target)
 }
 
 // Once a run for each folder it stores into: the part files no attempt can go on from go.
-void sweepOnce(Ctx& ctx, const QString& folder)
+void sweepOnce(Ctx& ctx, int k, const QString& folder)
 {
     if (ctx.own.sweptFolders.contains(folder))
         return;
     ctx.own.sweptFolders.insert(folder);
     QSet<QString> busy;
-    for (const Slot& so : ctx.own.socketSlots) {
-        if (!so.busy || so.attempt.targetPath.isEmpty())
+    for (int j = 0; j < kSocketCount; ++j) {
+        const Slot& so = ctx.own.slot(j);
+        if (j == k || !so.busy || so.attempt.targetPath.isEmpty())
             continue;
         busy << partPathOf(so.attempt.targetPath) << sidecarPathOf(so.attempt.targetPath);
         if (so.attempt.file)
             busy << so.attempt.file->fileName();
     }
-    sweepParts(folder, busy, QDateTime::currentDateTime());
+    sweepParts(folder, busy, QDateTime::currentDateTime(), ctx.own.strayParts);
 }
 
 // A 206 continues the kept part when it is of the part's version, starts
@@ -65,7 +66,8 @@ void prepareResume(Ctx& ctx, int k)
     a.keepable = cut >= 0 && cut + 1 < a.targetPath.size() && !targetTaken(ctx, k, a.targetPath);
     if (!a.keepable)
         return;
-    sweepOnce(ctx, a.targetPath.left(cut));
+    sweepOnce(ctx, k, a.targetPath.left(cut));
+    dropStraysOf(ctx.own.strayParts, a.targetPath);
     if (const std::optional<KeptPart> kept = keptPartOf(a.targetPath, slot.url)) {
         slot.wire.ask = RangeAsk { kept->size, kept->info.validator };
         slot.wire.askTotal = kept->info.total;

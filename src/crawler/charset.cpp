@@ -1,6 +1,7 @@
 #include "crawler/charset.h"
 
 #include "platform/codepage.h"
+#include "platform/readonce.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -347,11 +348,9 @@ QString decodeEuc(const QByteArray& file, const std::function<void()>& pass)
 }
 
 // What decodeEuc makes of a page without a byte above 0x7F: the same
-// characters, each LF as CR LF, up to a 0 byte; in one pass.
-QString decodeSevenBit(const QByteArray& file)
+// characters, each LF as CR LF; in one pass over the bytes before its 0 byte.
+QString decodeSevenBit(QByteArrayView bytes)
 {
-    const qsizetype nul = file.indexOf('\0');
-    const QByteArrayView bytes(file.constData(), nul < 0 ? file.size() : nul);
     QString out(bytes.size() + bytes.count('\n'), Qt::Uninitialized);
     auto* o = reinterpret_cast<char16_t*>(out.data());
     for (const char b : bytes) {
@@ -372,7 +371,48 @@ struct Decoded {
     QString text;
 };
 
-Decoded decodeDetected(const QByteArray& file, const std::function<void()>& onPass)
+// The bytes [from, to) of the page are read and no more needed.
+using Release = std::function<void(qsizetype, qsizetype)>;
+
+// A page decoded in slices of about kSlice bytes, each cut before a byte
+// below `starts`, which begins a character whatever came before it, so that
+// the slices give the same text as the whole. Each slice is released once
+// decoded: the page's bytes and its text are never both whole in memory. The
+// text is reserved at a unit per byte (it grows past that only for the LFs
+// of a seven-bit page, which become CR LF); pages of it never
+// written cost nothing.
+constexpr qsizetype kSlice = 1 << 20;
+
+template <class Decode>
+QString decodeInSlices(QByteArrayView bytes, unsigned char starts, const Release& release, Decode decode)
+{
+    if (!release || bytes.size() <= kSlice)
+        return decode(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype from = 0; from < bytes.size();) {
+        qsizetype to = bytes.size();
+        if (from + kSlice < to) {
+            qsizetype cut = from + kSlice;
+            while (cut > from && static_cast<unsigned char>(bytes[cut]) >= starts)
+                --cut;
+            if (cut > from)
+                to = cut;
+        }
+        out += decode(bytes.sliced(from, to - from));
+        release(from, to);
+        from = to;
+    }
+    return out;
+}
+
+QString decodeSjis(QByteArrayView bytes)
+{
+    return cp932::decode(QByteArray::fromRawData(bytes.data(), bytes.size()));
+}
+
+Decoded decodeDetected(
+    const QByteArray& file, const std::function<void()>& onPass, const Release& release = {})
 {
     const auto pass = [&onPass] {
         if (onPass)
@@ -381,9 +421,13 @@ Decoded decodeDetected(const QByteArray& file, const std::function<void()>& onPa
     const Detection d = detect(file);
     if (d.fullScan)
         pass();
+    // The byte scan read the whole page: its memory goes back before the text is made.
+    if (release)
+        release(0, file.size());
     switch (d.encoding) {
     case PageEncoding::ShiftJis: {
-        QString text = cp932::decode(file);
+        // Below 0x40 is never a trail byte.
+        QString text = decodeInSlices(file, 0x40, release, decodeSjis);
         // The scan takes a first 0x8E (EUC-JP's half-width kana prefix) for a
         // Shift_JIS lead: a guess that does not decode yields to one that does.
         if (d.guessed && hasBadChar(text)) {
@@ -397,7 +441,14 @@ Decoded decodeDetected(const QByteArray& file, const std::function<void()>& onPa
         QByteArrayView bytes(file);
         if (hasUtf8Bom(file))
             bytes = bytes.sliced(3);
-        return { PageEncoding::Utf8, QString::fromUtf8(bytes) };
+        const qsizetype skipped = file.size() - bytes.size();
+        const Release shifted = release ? Release([&release, skipped](qsizetype from, qsizetype to) {
+            release(from + skipped, to + skipped);
+        })
+                                        : Release();
+        // Below 0x80 is never inside a sequence.
+        return { PageEncoding::Utf8,
+            decodeInSlices(bytes, 0x80, shifted, [](QByteArrayView b) { return QString::fromUtf8(b); }) };
     }
     case PageEncoding::Iso2022Jp: {
         const QByteArray sjis = iso2022ToSjis(file);
@@ -406,7 +457,12 @@ Decoded decodeDetected(const QByteArray& file, const std::function<void()>& onPa
     }
     case PageEncoding::EucJp: {
         if (d.sevenBit) {
-            QString text = decodeSevenBit(file);
+            const qsizetype nul = file.indexOf('\0');
+            if (release)
+                release(0, file.size());
+            // Every byte is a character of its own.
+            QString text = decodeInSlices(
+                QByteArrayView(file).first(nul < 0 ? file.size() : nul), 0x80, release, decodeSevenBit);
             pass(); // where the converter would yield between its two steps
             return { PageEncoding::EucJp, std::move(text) };
         }
@@ -437,15 +493,16 @@ QString decodePage(const QByteArray& file, const std::function<void()>& onPass)
 
 QString loadPageText(Ctx& ctx, const QString& path)
 {
-    // A file that cannot be read is decoded as an empty one.
-    QByteArray bytes;
-    if (!path.isEmpty()) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
+    QString text;
+    {
+        // A file that cannot be read is decoded as an empty one.
+        ReadOnceFile file(path);
+        text = decodeDetected(
+            file.bytes(), [&ctx] { ctx.p.shell.processEvents(); },
+            [&file](qsizetype from, qsizetype to) {
+                file.release(from, to);
+            }).text;
     }
-    QString text = decodePage(bytes, [&ctx] { ctx.p.shell.processEvents(); });
-    bytes = QByteArray();
     if (!path.isEmpty())
         QFile::remove(path);
     return text;

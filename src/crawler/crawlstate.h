@@ -64,9 +64,9 @@ struct State {
     Range range;
     Walk walk;
     RobotsBook robots;
-    // The page read last gave nothing, or its uncut rest says "not found"
-    // (true from the moment a read begins): a manual step that added no link
-    // then ends with "指定サイトが見つかりません".
+    // The page read last gave no href=, src= or refresh link and its uncut
+    // rest says "not found", or nothing was read (true from the moment a read
+    // begins): a manual step then ends with "指定サイトが見つかりません".
     bool pageNotFound = true;
 };
 

@@ -207,7 +207,8 @@ void Reader::url()
         if (!ok)
             skipBadUrl();
     }
-    if (ok && !overlong_ && !value_.isEmpty())
+    // url(#name) points into the document itself (a filter, a behavior).
+    if (ok && !overlong_ && !value_.isEmpty() && !QStringView(value_).trimmed().startsWith(u'#'))
         out_ << value_;
 }
 

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <array>
+#include <optional>
 
 namespace qb::crawler {
 
@@ -57,12 +58,8 @@ public:
         : ctx_(ctx)
         , page_(page)
         , yieldStops_(yieldStops)
+        , first_(first)
     {
-        const auto& links = ctx.s.table.links;
-        for (int i = std::max(first, 0); i < ctx.s.table.count && static_cast<std::size_t>(i) < links.size();
-             ++i)
-            if (!seen_.contains(links[static_cast<std::size_t>(i)].url))
-                seen_.insert(links[static_cast<std::size_t>(i)].url, i);
     }
 
     EmbedEnd run(QStringView page);
@@ -74,12 +71,28 @@ private:
     bool add(QStringView value, const QString& label);
     bool addCss(QStringView css, const QString& label);
     void label(LinkRecord& r, const QString& label) const;
+    const QHash<QString, int>& seen();
 
     Ctx& ctx_;
     const ScannedPage& page_;
     const std::function<bool()>& yieldStops_;
-    QHash<QString, int> seen_; // URL -> its table index
+    int first_;
+    // URL -> its table index; made at the first candidate, as most pages have none.
+    std::optional<QHash<QString, int>> seen_;
 };
+
+const QHash<QString, int>& EmbedScan::seen()
+{
+    if (!seen_) {
+        seen_.emplace();
+        const auto& links = ctx_.s.table.links;
+        for (int i = std::max(first_, 0);
+             i < ctx_.s.table.count && static_cast<std::size_t>(i) < links.size(); ++i)
+            if (!seen_->contains(links[static_cast<std::size_t>(i)].url))
+                seen_->insert(links[static_cast<std::size_t>(i)].url, i);
+    }
+    return *seen_;
+}
 
 // Pages keep an empty label in automatic mode, as anchors to them do.
 void EmbedScan::label(LinkRecord& r, const QString& text) const
@@ -92,12 +105,13 @@ void EmbedScan::label(LinkRecord& r, const QString& text) const
 bool EmbedScan::add(QStringView value, const QString& text)
 {
     Shared& s = ctx_.s;
-    if (value.isEmpty() || value.size() > kMaxValueLength)
+    // "#..." names a part of this page (url(#default#VML), say), not a file.
+    if (value.isEmpty() || value.size() > kMaxValueLength || value.startsWith(u'#'))
         return true;
     const std::optional<QString> url = resolveLinkUrl(page_.url, value);
     if (!url)
         return true;
-    if (const auto it = seen_.constFind(*url); it != seen_.constEnd()) {
+    if (const auto it = seen().constFind(*url); it != seen().constEnd()) {
         const auto i = static_cast<std::size_t>(*it);
         if (i < s.table.links.size() && s.table.links[i].url == *url && s.table.links[i].title.isEmpty())
             label(s.table.links[i], text);
@@ -109,7 +123,7 @@ bool EmbedScan::add(QStringView value, const QString& text)
     if (!clearChildRange(s) || !acceptCandidate(ctx_))
         return false;
     if (s.table.count > slot)
-        seen_.insert(*url, slot);
+        seen_->insert(*url, slot);
     return true;
 }
 

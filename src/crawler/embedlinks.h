@@ -23,7 +23,8 @@ enum class EmbedEnd { Done, Stopped, Failed };
 // taking its tick. Each takes its element's alt, or else its
 // title, as its label. A URL that the page's links from first on already hold
 // is not added again; it takes the label when it has none. A value that does
-// not parse is passed over. yieldStops runs once per attribute read and says
+// not parse, or that starts with "#" (a part of the page itself), is passed
+// over. yieldStops runs once per attribute read and says
 // whether the scan is to stop.
 EmbedEnd addEmbeddedLinks(
     Ctx& ctx, const ScannedPage& from, QStringView page, int first, const std::function<bool()>& yieldStops);

@@ -2,6 +2,7 @@
 
 #include "base/urlkind.h"
 #include "base/vocab.h"
+#include "crawler/tagwalk.h"
 
 #include <algorithm>
 #include <limits>
@@ -67,16 +68,26 @@ LinkRecord* spare(Shared& s)
     return s.table.count >= 0 && k < s.table.links.size() ? &s.table.links[k] : nullptr;
 }
 
+// An attribute value as the browser reads it: with its character references undone.
+QString valueAt(const Piece& pc, qsizetype from, qsizetype to)
+{
+    return attrValue(pc.text->view(from, to));
+}
+
 bool overlong(qsizetype from, qsizetype to)
 {
     return to - from > kMaxValueLength;
 }
 
 // A label runs to the next "<", which a hostile page puts at its very end:
-// only the first kMaxLabelLength characters are copied.
+// only the first kMaxLabelLength characters are copied, and fewer once the
+// page's labels have used up its label room.
 QString labelText(const Piece& pc, qsizetype from, qsizetype to)
 {
-    return pc.mid(from, std::min(to, from + kMaxLabelLength));
+    const qsizetype most = std::min(kMaxLabelLength, std::max(pc.text->labelRoom(), kSpentLabelLength));
+    QString label = pc.mid(from, std::min(to, from + most));
+    pc.text->spendLabelRoom(label.size());
+    return label;
 }
 
 bool contentBeginsWithTag(const Piece& pc, qsizetype g)
@@ -164,7 +175,10 @@ void writeCandidate(Shared& s, const QString& url, int ticked)
 {
     growLinkTable(s.table);
     LinkRecord& r = *spare(s);
-    r.url = url;
+    // A link named twice in a row (a picture and its caption) shares the text.
+    const LinkRecord* before
+        = s.table.count > 0 ? &s.table.links[static_cast<std::size_t>(s.table.count - 1)] : nullptr;
+    r.url = before && before->url == url ? before->url : url;
     r.title.clear();
     r.ticked = ticked;
     // A fresh candidate has no children of its own, whatever the slot held.
@@ -208,7 +222,7 @@ SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
     if (overlong(from, end))
         return { next, true };
 
-    const std::optional<QString> url = resolveLinkUrl(page.url, pc.text->view(from, end));
+    const std::optional<QString> url = resolveLinkUrl(page.url, valueAt(pc, from, end));
     if (!url)
         return { next, true };
     writeCandidate(ctx.s, *url, page.ticked);
@@ -228,7 +242,7 @@ void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
         qsizetype start = pc.find(quotePat(quote), from);
         if (start < 0 || overlong(from, start))
             return;
-        writeCandidate(ctx.s, pc.mid(from, start), page.ticked);
+        writeCandidate(ctx.s, valueAt(pc, from, start), page.ticked);
         if (!labelAnchor(ctx, start, pc))
             return;
 
@@ -242,7 +256,7 @@ void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
         const qsizetype paren = pc.find(Pat::RParen, t);
         if (paren < 0 || paren - t - 1 < 0 || overlong(t, paren - 1))
             return;
-        writeCandidate(ctx.s, pc.mid(t, paren - 1), page.ticked);
+        writeCandidate(ctx.s, valueAt(pc, t, paren - 1), page.ticked);
         labelAnchor(ctx, start, pc);
         return;
     }
@@ -260,7 +274,7 @@ void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
     }
     if (start < 0 || overlong(from, start))
         return;
-    const std::optional<QString> url = resolveLinkUrl(page.url, pc.text->view(from, start));
+    const std::optional<QString> url = resolveLinkUrl(page.url, valueAt(pc, from, start));
     if (!url)
         return;
     writeCandidate(ctx.s, *url, page.ticked);
@@ -316,8 +330,11 @@ bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
     }
 
     label = tidyLabel(std::move(label));
-    if (!s.has(flag::autoMode) || !isPageUrl(cand->url))
-        cand->title = label;
+    if (!s.has(flag::autoMode) || !isPageUrl(cand->url)) {
+        const LinkRecord* before
+            = s.table.count > 0 ? &s.table.links[static_cast<std::size_t>(s.table.count - 1)] : nullptr;
+        cand->title = before && before->title == label ? before->title : std::move(label);
+    }
     return clearChildRange(s) && acceptCandidate(ctx);
 }
 

@@ -11,6 +11,8 @@ namespace qb::crawler {
 // longer attribute value is no link, a longer label is cut.
 constexpr qsizetype kMaxValueLength = 2048;
 constexpr qsizetype kMaxLabelLength = 1024;
+// A label once its text's label room is spent keeps at most this much.
+constexpr qsizetype kSpentLabelLength = 16;
 
 // The absolute URL an attribute value on pageUrl points to. "http://" and
 // "https://" in any case are absolute, "//" takes the page's scheme, "/" the

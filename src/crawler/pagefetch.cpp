@@ -23,6 +23,27 @@ namespace {
 const QString kTransferError = QStringLiteral(u"エラーが発生しました。転送を中断します");
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をします");
 
+// The page gave none of the links that make a site (href=, src=, a refresh),
+// and the text its splitting left uncut says "not found".
+bool notFound(const ScanResult& scan)
+{
+    return scan.counted == 0 && looksNotFound(scan.rest());
+}
+
+// What a page that is not found named besides links (a background, say) is
+// no part of the site: the table ends again where it ended before the scan.
+void forgetPageLinks(Shared& s, int first)
+{
+    const int cur = s.cur.curLink;
+    if (first < 1 || first > s.table.count || cur < 0
+        || static_cast<std::size_t>(cur) >= s.table.links.size())
+        return;
+    s.table.count = first;
+    s.table.links[static_cast<std::size_t>(cur)].firstChild = 0;
+    s.table.links[static_cast<std::size_t>(cur)].lastChild = 0;
+    growLinkTable(s.table);
+}
+
 // A read's error ends the stage it was in: the bar empties.
 Stage stageOf(FetchStep step)
 {
@@ -126,12 +147,13 @@ void rootPage(Ctx& ctx, const FetchReport& r)
 
     s.clear(flag::stopRequested | flag::retryPending);
     const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
-    ctx.own.pageNotFound = looksNotFound(scan.rest);
+    ctx.own.pageNotFound = notFound(scan);
     s.clear(flag::rootFetchBusy);
     if (startPending(ctx) || stopped(s))
         return;
 
-    if (s.table.count == 1 && ctx.own.pageNotFound) {
+    if (ctx.own.pageNotFound) {
+        forgetPageLinks(s, 1);
         siteNotFound(ctx, kRootNode);
         ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
         return;
@@ -175,10 +197,14 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
     p.tree.setImage(fetchNode(ctx), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
+    const int first = s.table.count;
     const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
-    ctx.own.pageNotFound = looksNotFound(scan.rest);
+    ctx.own.pageNotFound = notFound(scan);
     if (startPending(ctx))
         return;
+    // A manual step ends such a page "not found", with nothing under it.
+    if (ctx.own.pageNotFound && scan.end == ScanEnd::Done && !s.has(flag::autoMode))
+        forgetPageLinks(s, first);
     showPageChildren(ctx);
 
     if (stopped(s))

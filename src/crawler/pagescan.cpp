@@ -1,9 +1,10 @@
 #include "crawler/pagescan.h"
 
-#include "base/int16.h"
 #include "base/vocab.h"
+#include "crawler/basehref.h"
 #include "crawler/embedlinks.h"
 #include "crawler/links.h"
+#include "crawler/tagwalk.h"
 
 #include <new>
 #include <vector>
@@ -51,14 +52,17 @@ public:
     Scanner(Ctx& ctx, const QString& text, const ScannedPage& page)
         : ctx_(ctx)
         , s_(ctx.s)
-        , page_(page)
+        , base_(baseHrefOf(text, page.url))
+        , page_ { base_.url, page.ticked }
         , text_(text)
     {
     }
 
     ScanEnd run();
-    // The text the splitting left uncut.
-    QString rest() const { return text_.view(rest_, text_.size()).toString(); }
+    // Where the text the splitting left uncut begins.
+    qsizetype restFrom() const { return rest_; }
+    // The links before the second look began (all of them when it did not).
+    int counted() const { return std::max(0, (embedFrom_ >= 0 ? embedFrom_ : s_.table.count) - first_); }
 
 private:
     // Lets pending events run; Stop, or a close of the window, ends the scan.
@@ -78,10 +82,14 @@ private:
 
     Ctx& ctx_;
     Shared& s_;
+    const BaseHref base_;
+    // Its links resolve against the base.
     const ScannedPage page_;
     ScanText text_;
     std::vector<Span> pieces_;
-    int n_ = 0;
+    qsizetype n_ = 0;
+    int first_ = 0; // the table's count when the scan began
+    int embedFrom_ = -1; // and when the second look began
     qsizetype rest_ = 0; // the text the splitting leaves uncut begins here
 };
 
@@ -95,7 +103,7 @@ void Scanner::takeTitle()
     // A "</title>" before the "<title>" is a broken head: it has no title.
     if (p1 < 0 || p2 < 0 || p2 < p1 || s_.table.links.empty())
         return;
-    const QString title = text_.view(p1 + ScanText::length(Pat::TitleOpen), p2).toString();
+    const QString title = attrValue(text_.view(p1 + ScanText::length(Pat::TitleOpen), p2));
     ctx_.p.tree.clear();
     s_.table.links[0].title = title;
     ctx_.p.tree.addNode(0, title, NodeIcon::OpenScanned);
@@ -105,8 +113,8 @@ void Scanner::takeTitle()
 Step Scanner::cutPiece(qsizetype from, qsizetype to, bool found)
 {
     pieces_.push_back({ from, to });
-    if (found && !int16::tryAdd(n_, 1))
-        return Step::Fail;
+    if (found)
+        ++n_;
     return yieldStops() ? Step::Stop : Step::Go;
 }
 
@@ -173,7 +181,7 @@ Scanner::Refresh Scanner::refresh()
     const qsizetype q = text_.find(Pat::DQuote, from, piece.end);
     if (q < 0 || q - from > kMaxValueLength)
         return Refresh::None;
-    writeCandidate(s_, text_.view(from, q).toString(), page_.ticked);
+    writeCandidate(s_, attrValue(text_.view(from, q)), page_.ticked);
     if (!clearChildRange(s_) || !acceptCandidate(ctx_))
         return Refresh::Fail;
     return Refresh::Taken;
@@ -189,7 +197,8 @@ Step Scanner::searchAttributes(const Span& span)
         bool more = true;
         if (h >= 0 && (src < 0 || h < src)) {
             piece.begin = h + ScanText::length(Pat::Href);
-            addAnchorLink(ctx_, page_, piece);
+            if (!base_.inTag(h))
+                addAnchorLink(ctx_, page_, piece);
             d = piece.begin;
         } else if (src >= 0) {
             piece.begin = src + ScanText::length(Pat::Src);
@@ -210,6 +219,7 @@ Step Scanner::searchAttributes(const Span& span)
 
 ScanEnd Scanner::run()
 {
+    first_ = s_.table.count;
     if (s_.has(flag::rootFetchBusy))
         takeTitle();
 
@@ -222,7 +232,7 @@ ScanEnd Scanner::run()
         break;
     }
 
-    const int first = s_.table.count;
+    const int first = first_ = s_.table.count;
     Refresh rf = Refresh::None;
     if (n_ == 0)
         rf = refresh();
@@ -236,6 +246,8 @@ ScanEnd Scanner::run()
             if (st == Step::Fail)
                 return ScanEnd::Failed;
         }
+        pieces_ = {}; // the second look needs them no more
+        embedFrom_ = s_.table.count;
         switch (addEmbeddedLinks(ctx_, page_, text_.text(), first, [this] { return yieldStops(); })) {
         case EmbedEnd::Stopped:
             return ScanEnd::Stopped;
@@ -271,14 +283,15 @@ void warn(Ctx& ctx)
 ScanResult scanPage(Ctx& ctx, const QString& text, const ScannedPage& page)
 {
     ScanningMark mark(ctx.s.run.scanning);
-    ScanResult result { ScanEnd::Failed, text };
+    ScanResult result { ScanEnd::Failed, 0, text, 0 };
     try {
         // The scanner keeps its own copies of the text and the page: its views
         // stay valid whatever a handler run during a yield does.
         if (text.size() <= ScanText::kMaxSize) {
             Scanner scanner(ctx, text, page);
             result.end = scanner.run();
-            result.rest = scanner.rest();
+            result.counted = scanner.counted();
+            result.restFrom = scanner.restFrom();
         }
     } catch (const std::bad_alloc&) {
         result.end = ScanEnd::Failed;

@@ -58,7 +58,8 @@ QString robotsOriginOf(const QString& url)
 
 RobotsRules rulesOf(const TextReply& r)
 {
-    if (r.status == 0 || (r.status >= 500 && r.status < 600))
+    // A file cut within its body is as good as none: its rules may be the ones missing.
+    if (r.status == 0 || r.broken || (r.status >= 500 && r.status < 600))
         return RobotsRules::parse(kForbidAll);
     if (r.status >= 200 && r.status < 300 && !r.cut)
         return RobotsRules::parse(r.body);

@@ -15,8 +15,9 @@ namespace qb::crawler {
 QString robotsOriginOf(const QString& url);
 // What a robots.txt read means. A body (whole) is read as rules; a missing
 // file (a 4xx status, or too many redirects) or one too large to be read
-// whole allows everything; a server error or no answer at all forbids
-// everything, as the host may be in trouble.
+// whole allows everything; a server error, no answer at all or one cut
+// within its body (a reset, a stall) forbids everything, as the host may be
+// in trouble.
 RobotsRules rulesOf(const TextReply& r);
 
 // What robots.txt says of url. With the option off, or for a URL without a

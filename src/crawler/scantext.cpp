@@ -36,6 +36,7 @@ bool matchAt(const char16_t* t, QStringView lowerPat)
 
 ScanText::ScanText(QString text)
     : text_(std::move(text))
+    , labelRoom_(text_.size())
 {
 }
 
@@ -57,10 +58,25 @@ qsizetype ScanText::find(Pat pat, qsizetype from, qsizetype limit) const
         return -1;
     if (!built_)
         buildIndex();
-    // Only the first of a run of delimiters is listed (indentation would
-    // fill the list otherwise): one inside a run is its own answer.
-    if (pat == Pat::Delim && from < std::min(limit, size()) && isDelim(text_.at(from).unicode()))
-        return from;
+    if (pat == Pat::Delim) {
+        // Prose has a delimiter every few characters: a list of them would
+        // outgrow the text. A look ahead finds the next one; only a text whose
+        // delimiters lie far apart (a hostile page) has them listed.
+        const qsizetype end = std::min(limit, size());
+        if (!delimsBuilt_) {
+            const qsizetype probeEnd = std::min(end, from + kDelimProbe);
+            for (qsizetype i = from; i < probeEnd; ++i)
+                if (isDelim(text_.at(i).unicode()))
+                    return i;
+            if (probeEnd >= end)
+                return -1;
+            buildDelimIndex();
+        }
+        // Only the first of a run of delimiters is listed (indentation would
+        // fill the list otherwise): one inside a run is its own answer.
+        if (from < end && isDelim(text_.at(from).unicode()))
+            return from;
+    }
     const auto k = static_cast<std::size_t>(pat);
     const std::vector<quint32>& pos = index_[k];
     // The first position >= from, galloping from where the last search of
@@ -109,17 +125,10 @@ void ScanText::buildIndex() const
             a[c] = true;
         return a;
     }();
-    bool afterDelim = false;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = t[i];
-        if (c >= kNotable.size() || !kNotable[c]) {
-            afterDelim = false;
+        if (c >= kNotable.size() || !kNotable[c])
             continue;
-        }
-        const bool delim = isDelim(c);
-        if (delim && !afterDelim)
-            mark(i, Pat::Delim);
-        afterDelim = delim;
         switch (fold(c)) {
         case u'<':
             mark(i, Pat::Lt);
@@ -165,6 +174,21 @@ void ScanText::buildIndex() const
         }
     }
     built_ = true;
+}
+
+void ScanText::buildDelimIndex() const
+{
+    const auto* t = reinterpret_cast<const char16_t*>(text_.constData());
+    const qsizetype n = std::min(text_.size(), kMaxSize);
+    std::vector<quint32>& pos = index_[static_cast<std::size_t>(Pat::Delim)];
+    bool afterDelim = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool delim = isDelim(t[i]);
+        if (delim && !afterDelim)
+            pos.push_back(static_cast<quint32>(i));
+        afterDelim = delim;
+    }
+    delimsBuilt_ = true;
 }
 
 bool ScanText::startsWith(qsizetype i, QStringView lowerPat, qsizetype limit) const

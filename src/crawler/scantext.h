@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -36,8 +37,9 @@ enum class Pat {
 // One page's text for the scan. Every search is answered from sorted lists of
 // the patterns' positions, all built in one pass over the text on the first
 // search, so the many short searches of a scan cost next to nothing however
-// long the page and however far the next hit lies. Positions are 0-based;
-// -1 = none.
+// long the page and however far the next hit lies. Delimiters, which prose
+// is full of, are looked for a little way ahead first and listed only when
+// one lies farther. Positions are 0-based; -1 = none.
 class ScanText {
 public:
     explicit ScanText(QString text);
@@ -54,11 +56,21 @@ public:
     bool startsWith(qsizetype i, QStringView lowerPat, qsizetype limit) const;
 
     static qsizetype length(Pat pat);
+
+    // Characters the labels cut from this text may still keep, all labels
+    // together: as many as the text has. Labels are stretches between tags
+    // and do not overlap on a real page; on a hostile one every anchor sits
+    // in the label of the one before, and the room bounds what they keep.
+    qsizetype labelRoom() const { return labelRoom_; }
+    void spendLabelRoom(qsizetype n) const { labelRoom_ = std::max<qsizetype>(0, labelRoom_ - n); }
     // Positions are kept in 32 bits; the scanner refuses longer texts.
     static constexpr qsizetype kMaxSize = 0x7FFFFFFF;
 
 private:
     void buildIndex() const;
+    void buildDelimIndex() const;
+    // How far a search for a delimiter looks before it lists them all.
+    static constexpr qsizetype kDelimProbe = 64;
 
     static constexpr auto kPats = static_cast<std::size_t>(Pat::Count);
     QString text_;
@@ -66,6 +78,8 @@ private:
     // Where the last search of each pattern ended: searches mostly move forward.
     mutable std::array<std::size_t, kPats> hint_ {};
     mutable bool built_ = false;
+    mutable bool delimsBuilt_ = false;
+    mutable qsizetype labelRoom_ = 0;
 };
 
 // A stretch [begin, end) of a scan text: a piece of the page, or what is left

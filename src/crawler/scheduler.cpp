@@ -238,7 +238,7 @@ void finishCrawlStep(Ctx& ctx)
     p.tree.setEnabled(true);
     enableStartCommands(p.commands);
 
-    if (s.table.count == ctx.own.range.linkCountAtTick && ctx.own.pageNotFound) {
+    if (ctx.own.pageNotFound) {
         siteNotFound(ctx, s.cur.clickedNode);
         return;
     }

@@ -33,6 +33,9 @@ public:
     const std::vector<TagAttr>& attrs() const { return attrs_; }
     // With StyleText: the text of the <style> element.
     QStringView styleText() const { return style_; }
+    // Where the walk stands: just past the last tag's ">" (past its text for
+    // an element whose text holds no tags).
+    qsizetype end() const { return pos_; }
 
 private:
     char16_t at(qsizetype i) const { return i < s_.size() ? s_[i].unicode() : char16_t(0); }

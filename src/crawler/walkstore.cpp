@@ -1,5 +1,6 @@
 #include "crawler/walkstore.h"
 
+#include "base/commandsets.h"
 #include "base/vocab.h"
 #include "collector/dispatch.h"
 #include "collector/downloadqueue.h"
@@ -58,6 +59,8 @@ void endRun(Ctx& ctx)
     if (collector::tally(ctx.collector).failed != 0)
         p.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kWarnTitle, kWarnText);
     p.commands.setEnabled(Command::FileAdd, true);
+    // A run that handed nothing to storing closed no batch that would have.
+    enableStartCommands(p.commands);
 }
 
 // The next tick comes at once, unless enough files wait already.

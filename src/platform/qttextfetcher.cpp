@@ -19,6 +19,16 @@ bool requestable(const QUrl& u)
     return scheme == u"http" || scheme == u"https";
 }
 
+// The connection, the proxy or the protocol failed; the errors that only
+// restate the HTTP status or refuse a redirect are not among them.
+bool transportFailed(QNetworkReply::NetworkError e)
+{
+    if (e == QNetworkReply::TooManyRedirectsError || e == QNetworkReply::InsecureRedirectError)
+        return false;
+    return (e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
+        || (e >= QNetworkReply::ProtocolUnknownError && e <= QNetworkReply::ProtocolFailure);
+}
+
 } // namespace
 
 QtTextFetcher::QtTextFetcher(QObject* parent)
@@ -104,8 +114,11 @@ void QtTextFetcher::onFinished()
         return;
     QNetworkReply* r = reply_;
     reply_ = nullptr;
-    // A transport failure leaves no status: no answer. An error status still has its body.
+    // A transport failure before the head leaves no status: no answer. One
+    // after it leaves a status and part of a body, which is no file either.
+    // An error status still has its body.
     got_.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    got_.broken = transportFailed(r->error());
     r->deleteLater();
     const TextReply done = got_;
     if (const auto cb = onDone)

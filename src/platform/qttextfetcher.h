@@ -12,7 +12,8 @@ namespace qb {
 // The text fetcher on QNetworkAccessManager: a GET asking for plain text,
 // from the server (no cache), following up to five redirects. A body that
 // goes past the limit ends the read at once, reported cut. A read that moves
-// no byte for the transfer timeout reports no answer.
+// no byte for the transfer timeout reports no answer, or a broken one when
+// the head had come; so does a connection that fails within the body.
 class QtTextFetcher : public QObject, public TextFetcher {
     Q_OBJECT
 public:

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qb {
 
 // The stage of the work under way: a page read's or a file transfer's.
@@ -27,9 +29,13 @@ public:
     // done of total; a total of 0 or less shows a busy bar without an end.
     virtual void showProgress(qint64 done, qint64 total) = 0;
     // Opens a file or folder with the desktop's default application; false
-    // when the desktop could not.
+    // when the desktop could not. An opener that began and found no
+    // application says so later, through onOpenFailed.
     virtual bool openPath(const QString& path) = 0;
     virtual void processEvents() = 0;
+
+    // From the event loop: the opener of path gave up.
+    std::function<void(const QString& path)> onOpenFailed;
 };
 
 } // namespace qb

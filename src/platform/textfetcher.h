@@ -13,6 +13,7 @@ struct TextReply {
     int status = 0; // the HTTP status of the last answer; 0 = no answer at all
     QByteArray body; // at most the limit asked for
     bool cut = false; // the body went on past the limit
+    bool broken = false; // the answer stopped short: the connection failed or fell silent
 };
 
 // Reads a small text file whole, one at a time.

@@ -11,6 +11,7 @@ namespace qb::views {
 namespace {
 
 const QString kOpenTitle = QStringLiteral(u"ファイルを開く");
+const QString kOpenFolderTitle = QStringLiteral(u"フォルダを開く");
 const QString kCannotOpen
     = QStringLiteral(u"このファイルまたはフォルダを開くアプリケーションが見つかりません。\r\n");
 
@@ -41,14 +42,19 @@ void open(Ctx& ctx, const QString& path)
         ctx.p.prompt.beep();
         return;
     }
-    if (!ctx.p.shell.openPath(path)) {
-        ctx.p.prompt.beep();
-        ctx.p.prompt.message(
-            MsgIcon::Information, MsgButtons::Ok, kOpenTitle, kCannotOpen + QDir::toNativeSeparators(path));
-    }
+    if (!ctx.p.shell.openPath(path))
+        openFailed(ctx, path);
 }
 
 } // namespace
+
+void openFailed(Ctx& ctx, const QString& path)
+{
+    ctx.p.prompt.beep();
+    ctx.p.prompt.message(MsgIcon::Information, MsgButtons::Ok,
+        QFileInfo(path).isDir() ? kOpenFolderTitle : kOpenTitle,
+        kCannotOpen + QDir::toNativeSeparators(path));
+}
 
 QString storedFileOfRow(const Ctx& ctx, RowId row)
 {

@@ -25,6 +25,9 @@ MenuTargets treeMenuOpened(Ctx& ctx, int node);
 void openMenuFile(Ctx& ctx); // "ファイルを開く(&O)"
 void openMenuFolder(Ctx& ctx); // "フォルダを開く(&F)"
 
+// The desktop's opener found no application for path: a box says so.
+void openFailed(Ctx& ctx, const QString& path);
+
 // A double-click or Enter on a row: its file, when it is on disk.
 void openListRow(Ctx& ctx, RowId row);
 

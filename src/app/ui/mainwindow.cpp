@@ -253,7 +253,7 @@ bool MainWindow::handleEnter(QObject* watched, QEvent* event)
         this,
         [this] {
             enterEvent_ = nullptr;
-            crawler::enterPressed(house_->crawler, cmbURL_->currentText());
+            crawler::enterPressed(house_->crawler, urlInBox());
         },
         Qt::QueuedConnection);
     return true;
@@ -263,6 +263,16 @@ void MainWindow::closeCommand()
 {
     cancelReadsForClose(*house_);
     close();
+}
+
+QString MainWindow::urlInBox()
+{
+    const QString text = cmbURL_->currentText();
+    const QString url = withDefaultScheme(text);
+    if (url == text.trimmed())
+        return text;
+    cmbURL_->setEditText(url);
+    return url;
 }
 
 void MainWindow::enterUrl(const QString& url)

@@ -68,6 +68,8 @@ public:
     void closeCommand();
     // The URL typed into the URL box and Enter pressed.
     void enterUrl(const QString& url);
+    // The URL in the box; one typed without a scheme is completed there first.
+    QString urlInBox();
     // Open with the file already chosen.
     void openLinkFileAt(const QString& path);
 

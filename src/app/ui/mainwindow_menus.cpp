@@ -220,7 +220,7 @@ void MainWindow::runCommand(Command c)
         closeCommand();
         break;
     case Command::ViewNew:
-        crawler::startCrawl(h.crawler, cmbURL_->currentText());
+        crawler::startCrawl(h.crawler, urlInBox());
         break;
     case Command::ViewStop:
         crawler::stopCrawl(h.crawler);

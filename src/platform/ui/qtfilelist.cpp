@@ -3,6 +3,7 @@
 #include "platform/ui/framepacer.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/itemevents.h"
+#include "platform/ui/japanesefont.h"
 #include "platform/ui/thumbnails.h"
 
 #include <QCursor>
@@ -30,6 +31,7 @@ QString tipHtml(const QString& plain)
 {
     return plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
 }
+
 } // namespace
 
 QtFileList::QtFileList(QTreeWidget* widget, QObject* parent, Timer* frames)
@@ -432,9 +434,14 @@ void QtFileList::showTip(RowId row, const QPoint& global, bool refresh)
         }
     }
     const QRect rect = w_->visualItemRect(it);
+    // One family for the whole tip: "受信中： 500 バイト / 2,000 バイト" has a
+    // number after kanji and one after kana.
+    QString family = japaneseFamily(QToolTip::font());
+    family.remove(u'\'').remove(u'"').remove(u'<').remove(u'>').remove(u'&');
     QToolTip::showText(global,
-        QStringLiteral("<div style=\"white-space:pre\">") + html + QStringLiteral("</div>"), w_->viewport(),
-        QRect(0, rect.top(), w_->viewport()->width(), rect.height()));
+        QStringLiteral("<div style=\"white-space:pre; font-family:'%1'\">").arg(family) + html
+            + QStringLiteral("</div>"),
+        w_->viewport(), QRect(0, rect.top(), w_->viewport()->width(), rect.height()));
     tipRow_ = row;
     tipAt_ = global;
     tipImage_ = tip.imagePath;

@@ -1,10 +1,13 @@
 #include "platform/ui/qtprompt.h"
 
+#include "platform/ui/japanesefont.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -73,6 +76,9 @@ MsgResult QtPrompt::message(MsgIcon icon, MsgButtons buttons, const QString& tit
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(boxIcon(icon), title, shown, QMessageBox::NoButton, parent_);
     box.setTextFormat(Qt::PlainText);
+    // Lines indented alike before kana, kanji and Latin (the version box).
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setFont(inJapaneseFamily(label->font()));
     // The button texts of the system's Japanese boxes.
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;

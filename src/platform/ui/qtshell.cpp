@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QProcess>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -87,7 +89,36 @@ void QtShell::showBar()
 
 bool QtShell::openPath(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The desktop's opener is started and left to run: it says only by its
+    // exit status whether it found an application, often after a while.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // No parent: a viewer the opener waits for outlives the window.
+    auto* run = new QProcess;
+    run->setProgram(opener);
+    run->setArguments({ path });
+    run->setStandardInputFile(QProcess::nullDevice());
+    run->setStandardOutputFile(QProcess::nullDevice());
+    run->setStandardErrorFile(QProcess::nullDevice());
+    const std::weak_ptr<int> alive = alive_;
+    const auto failed = [this, alive, path] {
+        if (!alive.expired() && onOpenFailed)
+            onOpenFailed(path);
+    };
+    QObject::connect(run, &QProcess::finished, run, [run, failed](int code, QProcess::ExitStatus how) {
+        run->deleteLater();
+        if (how != QProcess::NormalExit || code != 0)
+            failed();
+    });
+    QObject::connect(run, &QProcess::errorOccurred, run, [run, failed](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        run->deleteLater();
+        failed();
+    });
+    run->start();
+    return true;
 }
 
 void QtShell::processEvents()

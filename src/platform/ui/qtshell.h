@@ -51,6 +51,8 @@ private:
     Bar bar_;
     bool busy_ = false;
     QElapsedTimer sinceYield_;
+    // Held by this shell alone: an opener that ends after it sees it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     static constexpr qint64 kYieldEveryMs = 10;
 };
 

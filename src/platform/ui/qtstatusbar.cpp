@@ -67,15 +67,26 @@ public:
             return;
         }
         const int room = contentsRect().width() - 2 * indent();
-        // Panel 2's URL or folder is cut at its start: its end names the file.
-        const QString shown = fontMetrics().elidedText(
-            full_, panel_ == 2 ? Qt::ElideLeft : Qt::ElideRight, std::max(room, 0));
+        // Panel 2's URL or folder is cut at its start: its end names the
+        // file. Its label ("URL： ") stays whole before it.
+        const QString label = panel_ == 2 ? labelOf(full_) : QString();
+        const int left = room - fontMetrics().horizontalAdvance(label);
+        const QString shown = label
+            + fontMetrics().elidedText(
+                full_.mid(label.size()), panel_ == 2 ? Qt::ElideLeft : Qt::ElideRight, std::max(left, 0));
         if (shown != text())
             setText(shown);
         setToolTip(shown == full_ ? QString() : full_);
     }
 
 private:
+    // The text up to and with its first "： ", when it has one.
+    static QString labelOf(const QString& text)
+    {
+        const qsizetype colon = text.indexOf(QStringLiteral(u"： "));
+        return colon < 0 ? QString() : text.left(colon + 2);
+    }
+
     int panel_;
     QtStatusBar* port_;
     QString full_;
