@@ -774,9 +774,10 @@ def check(name, store, log_path, first, last):
         if asked_pic:
             why = "asked for: " + ", ".join(f"{r[2]} {r[1]}" for r in asked_pic[:3]) + " (stored nothing with its marker)"
         elif not asked_page and where.startswith("/"):
-            why = f"its page {where} was never asked for"
+            kind = "stylesheet" if ".css" in where else "page"
+            why = f"its {kind} {where} was never asked for"
         else:
-            why = "its page was read but the picture never asked for"
+            why = ("its stylesheet was read" if ".css" in where else "its page was read") + " but the picture never asked for"
             if near:
                 why += "; its smaller copies asked instead: " + ", ".join(f"{r[2]} {r[1]}" for r in near[:3])
         print(f"missed {tag} {url} [{how}]: {why}")
