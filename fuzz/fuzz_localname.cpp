@@ -1,5 +1,5 @@
 // The URL -> path mapper on any URL and site base: every mapped path stays
-// inside the storage folder.
+// inside the storage folder, and its names hold no control character.
 //
 // The input is the site base, a line break, and the URL (UTF-8).
 
@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const QString& level : path.mid(13).split(u'/'))
             QB_FUZZ_CHECK(level != QLatin1String(".") && level != QLatin1String(".."));
         QB_FUZZ_CHECK(!path.contains(QChar(0)));
+        // Decoded names hold no control character: those stay escaped.
+        for (const QChar c : path)
+            QB_FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7F);
     }
     return 0;
 }

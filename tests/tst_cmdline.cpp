@@ -101,7 +101,7 @@ void TstCmdline::parses_data()
         const char* value;
     } badValues[] = { { "--level", "0" }, { "--level", "6" }, { "--level", "2x" }, { "--transfers", "0" },
         { "--transfers", "5" }, { "--retries", "0" }, { "--retries", "11" }, { "--delay", "11" },
-        { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "png" }, { "--store", "" }, { "--save", "" } };
+        { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "bmp" }, { "--store", "" }, { "--save", "" } };
     for (const auto& b : badValues)
         QTest::addRow("%s=%s", b.option, b.value) << QStringList { "--crawl", u,
             QString::fromLatin1(b.option) + u'=' + QString::fromLatin1(b.value) }
@@ -130,8 +130,8 @@ void TstCmdline::parses()
 void TstCmdline::crawlOptions()
 {
     const cli::CommandLine all = parse({ "--crawl=http://h/", "--level", "2", "--type", "ZIP", "-store",
-        "/s/", "--all-sites", "--transfers=1", "--retries", "10", "--delay=3", "--robots", "--save",
-        "out.nod", "--quiet", "--level=5" });
+        "/s/", "--all-sites", "--transfers=1", "--retries", "10", "--delay=3", "--robots", "--all-sizes",
+        "--save", "out.nod", "--quiet", "--level=5" });
     QCOMPARE(all.action, Action::Crawl);
     const cli::CrawlOptions& c = all.crawl;
     QCOMPARE(c.url, QStringLiteral("http://h/"));
@@ -143,6 +143,7 @@ void TstCmdline::crawlOptions()
     QCOMPARE(c.retries, 10);
     QCOMPARE(c.delay, 3);
     QVERIFY(c.robots);
+    QVERIFY(c.allSizes);
     QCOMPARE(c.saveFile, QStringLiteral("out.nod"));
     QVERIFY(c.quiet);
 
@@ -150,7 +151,7 @@ void TstCmdline::crawlOptions()
     const cli::CrawlOptions none = parse({ "--crawl", "http://h/" }).crawl;
     QVERIFY(
         !none.level && !none.type && !none.storeFolder && !none.transfers && !none.retries && !none.saveFile);
-    QVERIFY(!none.delay && !none.allSites && !none.robots && !none.quiet);
+    QVERIFY(!none.delay && !none.allSites && !none.robots && !none.allSizes && !none.quiet);
 }
 
 void TstCmdline::answersWithoutDisplay_data()

@@ -225,7 +225,14 @@ private Q_SLOTS:
     }
 
     // A gallery whose full-size images are named only in srcset, data-src and
-    // CSS, its src= images placeholders: the crawl lists and stores them all.
+    // CSS, its src= images placeholders: the crawl lists and stores them all,
+    // and of an image's sizes only the largest unless every size is asked for.
+    void galleryOfEmbeddedImages_data()
+    {
+        QTest::addColumn<bool>("allSizes");
+        QTest::newRow("largest") << false;
+        QTest::newRow("all sizes") << true;
+    }
     void galleryOfEmbeddedImages()
     {
         CrawlRig r;
@@ -235,19 +242,24 @@ private Q_SLOTS:
             "<picture><source srcset=\"full2.jpg 2x\"><img src=\"thumb2.gif\"></picture>\r\n"
             "<img src=\"blank.gif\" data-src=\"full3.jpg\" alt=\"Three\">\r\n"
             "<div style=\"background-image:url('img/full4.jpg')\" title=\"Four\"></div></body></html>\r\n");
-        const QStringList files { "full1.jpg", "full2.jpg", "full3.jpg", "hero.jpg", "img/full4.jpg",
-            "s1.jpg" };
+        QFETCH(bool, allSizes);
+        QStringList files { "full1.jpg", "full2.jpg", "full3.jpg", "hero.jpg", "img/full4.jpg", "s1.jpg" };
         for (const QString& f : files)
             r.file("/g/" + f.toLatin1());
         r.w.s.opt.level = 1;
+        r.w.s.opt.allSizes = allSizes;
         QVERIFY(r.crawl(QStringLiteral("/g/index.html")));
+        if (!allSizes)
+            files.removeOne(QStringLiteral("s1.jpg"));
         QCOMPARE(r.stored(), files);
         QStringList rows;
         for (const auto& row : r.w.list.rows)
             rows << row.text + u'|' + row.url.mid(row.url.lastIndexOf(u'/') + 1);
-        QCOMPARE(rows,
-            QStringList({ "Three|full3.jpg", "-|hero.jpg", "One|s1.jpg", "One|full1.jpg", "-|full2.jpg",
-                "Four|full4.jpg" }));
+        QStringList expected { "Three|full3.jpg", "-|hero.jpg", "One|s1.jpg", "One|full1.jpg", "-|full2.jpg",
+            "Four|full4.jpg" };
+        if (!allSizes)
+            expected.removeOne(QStringLiteral("One|s1.jpg"));
+        QCOMPARE(rows, expected);
     }
 
     // One crawl tick's verdict on the link at the cursor.

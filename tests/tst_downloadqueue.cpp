@@ -15,6 +15,7 @@
 #include <deque>
 
 using namespace qb;
+using namespace Qt::StringLiterals;
 using test::batchDoneText;
 using test::fileUrls;
 using test::StoringRun;
@@ -184,6 +185,33 @@ private Q_SLOTS:
         run.pump();
         QCOMPARE(run.connects(), 3);
         QCOMPARE(run.lastMessage(), batchDoneText(0, 3));
+    }
+
+    // A file an earlier version stored under its escaped name is this one's,
+    // judged as a file under its own name is: found at the same size.
+    void escapedSpellingCountsAsStored()
+    {
+        const QString url = QStringLiteral("http://h.test/%E6%A1%9C.jpg?v=1");
+        StoringRun run({ url });
+        const QString old = collector::escapedPathOf(run.w.s, url);
+        const QString fresh = collector::localPathOf(run.w.s, url);
+        QVERIFY(fresh.endsWith(u"/桜_v=1.jpg"_s));
+        collector::makeFoldersOf(old);
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        beginStoring(run.w.house);
+        run.pump();
+        QCOMPARE(run.connects(), 1);
+        run.serve(0, "old");
+        run.pump();
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
+        const std::optional<collector::StoredFile> stored = collector::storedFileOf(run.w.collector, url);
+        QVERIFY(stored);
+        QCOMPARE(stored->path, old);
+        QCOMPARE(stored->how, collector::StoredFile::How::Found);
+        QVERIFY(!QFileInfo::exists(fresh));
     }
 
     // Only a plain file counts as already stored, not a folder of that name.

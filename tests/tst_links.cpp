@@ -255,11 +255,13 @@ private Q_SLOTS:
         QTest::newRow("jpg, capitals") << "jpg"
                                        << "http://h/A.JPG" << true;
         QTest::newRow("jpg, jpeg") << "jpg"
-                                   << "http://h/a.jpeg" << false;
+                                   << "http://h/a.jpeg" << true;
         QTest::newRow("jpg, gif") << "jpg"
                                   << "http://h/a.gif" << false;
         QTest::newRow("jpg, query") << "jpg"
                                     << "http://h/a.cgi?f=b.jpg" << false;
+        QTest::newRow("jpg with a query") << "jpg"
+                                          << "http://h/photo.jpg?ver=2" << true;
         QTest::newRow("jpg, page") << "jpg"
                                    << "http://h/a/" << false;
         QTest::newRow("zip") << "zip"

@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(options::apply(w.house, { { 3, 2, 1 }, false }));
         QCOMPARE(test::readFile(w.s.str.settingsPath),
             QByteArray("optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptDelay=0\r\noptIgnore=False\r\n"
-                       "optRobots=False\r\nsavFile=\r\nsavTree=\r\n"));
+                       "optRobots=False\r\noptAllSizes=False\r\nsavFile=\r\nsavTree=\r\n"));
     }
 
     // A file that cannot be written (these hold for root too): the options

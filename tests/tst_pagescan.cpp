@@ -1,3 +1,4 @@
+#include "base/urlkind.h"
 #include "base/vocab.h"
 #include "craftedpages.h"
 #include "crawler/pagescan.h"
@@ -45,6 +46,18 @@ QStringList labelled(const test::World& w)
     for (int i = 1; i < w.s.table.count; ++i)
         out << w.s.table.links[static_cast<std::size_t>(i)].url + u'|'
                 + w.s.table.links[static_cast<std::size_t>(i)].title;
+    return out;
+}
+
+// The page's links the type lists, as "url|label" lines.
+QStringList listed(const test::World& w, const QString& type)
+{
+    QStringList out;
+    for (int i = 1; i < w.s.table.count; ++i) {
+        const LinkRecord& r = w.s.table.links[static_cast<std::size_t>(i)];
+        if (isListFile(r.url, type))
+            out << r.url + u'|' + r.title;
+    }
     return out;
 }
 
@@ -205,6 +218,7 @@ private Q_SLOTS:
         QFETCH(QStringList, links);
         test::World w;
         prepare(w);
+        w.s.opt.allSizes = true; // every URL read; which sizes are kept is told below
         if (automatic)
             w.s.set(flag::autoMode);
         QCOMPARE(scan(w, text).end, ScanEnd::Done);
@@ -212,6 +226,129 @@ private Q_SLOTS:
         QCOMPARE(w.s.table.links[0].firstChild, links.isEmpty() ? 0 : 1);
         QCOMPARE(w.s.table.links[0].lastChild, int(links.size()));
         QVERIFY(w.prompt.boxes.empty());
+    }
+
+    // Pictures a page names in its scripts and old attributes: a call's quoted
+    // URL in onclick or a javascript: link, body and table cell backgrounds,
+    // and the literals of inline scripts (JSON with escaped slashes too). From
+    // scripts only files of a named type are taken; these rows list the jpgs.
+    void picturesInScripts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("links");
+        const QString a = QStringLiteral("http://host/a/");
+        QTest::newRow("onclick")
+            << "<a href=\"#\" onclick=\"window.open('big/a.jpg','w');return false\">A</a>"
+               "<img src=\"t.gif\" alt=\"X\" onclick=\"show('x.gif', &quot;c.JPEG&quot;)\">"
+            << QStringList { a + "big/a.jpg|", a + "c.JPEG|X" };
+        QTest::newRow("javascript: link")
+            << "<a href=\"javascript:popup('/p/b.jpg?w=2')\">B</a><a href='JavaScript:void(0)'>C</a>"
+            << QStringList { "http://host/p/b.jpg?w=2|" };
+        QTest::newRow("backgrounds")
+            << "<body background=\"bg.jpg\"><table background=t.jpg><tr><td background='c/td.jpg'>"
+               "<div background=\"no.jpg\"></div>"
+            << QStringList { a + "bg.jpg|", a + "t.jpg|", a + "c/td.jpg|" };
+        QTest::newRow("JSON with escaped slashes")
+            << "<script>var d = "
+               "{\"full\":\"https:\\/\\/cdn.example\\/p\\/a.jpg\",\"thumb\":\"\\/p\\/a-150.jpg\","
+               " \"type\":\"image/jpeg\", \"n\": \"jpg\"};</script>"
+               "<script type=\"application/ld+json\">{\"image\":[\"https:\\/\\/h.example\\/w.jpg\"]}</script>"
+            << QStringList { "https://cdn.example/p/a.jpg|", "http://host/p/a-150.jpg|",
+                   "https://h.example/w.jpg|" };
+        QTest::newRow("comments, other types and open literals hold none")
+            << "<script>// don't 'x.jpg'\n/* 'y.jpg' */ var g = 'a.gif'; var u = \"\\u002Fz.jpg\";\n"
+               "var open = 'q.jpg\nvar t = `tpl/\nm.jpg`;</script><script src=\"s.js\"></script>"
+            << QStringList { "http://host/z.jpg|" };
+    }
+    void picturesInScripts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, links);
+        test::World w;
+        prepare(w);
+        QCOMPARE(scan(w, text).end, ScanEnd::Done);
+        QCOMPARE(listed(w, QStringLiteral("jpg")), links);
+        QVERIFY(w.prompt.boxes.empty());
+    }
+
+    // Scripts name files of every named type, not pages nor other words.
+    void scriptsNameFilesOfEveryType()
+    {
+        test::World w;
+        prepare(w);
+        QCOMPARE(
+            scan(w,
+                "<script>f('a.gif', 'b.webp', 'c.html', 'd.php', 'e.mp4?x=1', 'image/png', 'png');</script>")
+                .end,
+            ScanEnd::Done);
+        QCOMPARE(urls(w),
+            (QStringList { "http://host/a/a.gif", "http://host/a/b.webp", "http://host/a/e.mp4?x=1" }));
+    }
+
+    // Of the sizes one image names, only the largest of each type is taken, by
+    // each kind of attribute that names them; with every size asked for, all
+    // are. The rows list the files of one type.
+    void largestSize_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("largest");
+        QTest::addColumn<QStringList>("all");
+        const auto row = [](const char* name, const char* text, const char* type, const QStringList& largest,
+                             const QStringList& all) {
+            const QString a = QStringLiteral("http://host/a/");
+            QStringList l;
+            QStringList e;
+            for (const QString& f : largest)
+                l << a + f;
+            for (const QString& f : all)
+                e << a + f;
+            QTest::newRow(name) << QString::fromUtf8(text) << QString::fromLatin1(type) << l << e;
+        };
+        row("srcset widths", "<img src=\"t.jpg\" srcset=\"s.jpg 300w, l.jpg 1024w, m.jpg 768w\">", "jpg",
+            { "l.jpg" }, { "t.jpg", "s.jpg", "l.jpg", "m.jpg" });
+        row("srcset densities", "<img src=\"a.jpg\" srcset=\"a.jpg 1x, a@2x.jpg 2x\">", "jpg", { "a@2x.jpg" },
+            { "a.jpg", "a@2x.jpg" });
+        row("data-srcset", "<img src=\"blank.gif\" data-srcset=\"s.jpg 300w, l.jpg 1024w\">", "jpg",
+            { "l.jpg" }, { "s.jpg", "l.jpg" });
+        row("data-lazy-srcset",
+            "<img data-lazy-src=\"m.jpg\" data-lazy-srcset=\"s.jpg 300w, m.jpg 1024w, l.jpg 2048w\">", "jpg",
+            { "l.jpg" }, { "m.jpg", "s.jpg", "l.jpg" });
+        row("data-orig-file over the large one and srcset",
+            "<img src=\"p-300.jpg\" srcset=\"p-300.jpg 300w, p-1024.jpg 1024w\" data-orig-file=\"p.jpg\" "
+            "data-large-file=\"p-1024.jpg\">",
+            "jpg", { "p.jpg" }, { "p-300.jpg", "p-1024.jpg", "p.jpg" });
+        row("data-large-file over srcset",
+            "<img src=\"p-150.jpg\" srcset=\"p-150.jpg 150w, p-300.jpg 300w\" "
+            "data-large-file=\"p-1024.jpg\">",
+            "jpg", { "p-1024.jpg" }, { "p-150.jpg", "p-300.jpg", "p-1024.jpg" });
+        row("data-full", "<img src=\"t.jpg\" data-full=\"f.jpg\">", "jpg", { "f.jpg" }, { "t.jpg", "f.jpg" });
+        const char* picture = "<picture><source srcset=\"a.webp 1x, a2.webp 2x\" type=\"image/webp\">"
+                              "<source srcset=\"a.jpg 1x, a2.jpg 2x\"><img src=\"a.jpg\"></picture>";
+        row("picture's sources of the chosen type", picture, "jpg", { "a2.jpg" }, { "a.jpg", "a2.jpg" });
+        row("picture's sources of another type", picture, "webp", { "a2.webp" }, { "a.webp", "a2.webp" });
+        row("each image on its own", "<img src=\"a.jpg\" srcset=\"a.jpg 1x, b.jpg 2x\"><img src=\"a.jpg\">",
+            "jpg", { "a.jpg", "a.jpg", "b.jpg" }, { "a.jpg", "a.jpg", "b.jpg" });
+        row("sizes not told apart are all kept", "<img src=\"a.jpg\" data-src=\"b.jpg\">", "jpg",
+            { "a.jpg", "b.jpg" }, { "a.jpg", "b.jpg" });
+    }
+    void largestSize()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        QFETCH(QStringList, largest);
+        QFETCH(QStringList, all);
+        for (const bool allSizes : { false, true }) {
+            test::World w;
+            prepare(w);
+            w.s.fileType = type;
+            w.s.opt.allSizes = allSizes;
+            QCOMPARE(scan(w, text).end, ScanEnd::Done);
+            QStringList got;
+            for (const QString& line : listed(w, type))
+                got << line.section(u'|', 0, 0);
+            QCOMPARE(got, allSizes ? all : largest);
+        }
     }
 
     // Stop during the second look keeps what was found and ends the scan.

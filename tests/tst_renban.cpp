@@ -189,7 +189,8 @@ private slots:
         QCOMPARE(typeBoxEntry("JPG"), QStringLiteral("jpg"));
         QCOMPARE(typeBoxEntry("zip"), QStringLiteral("zip"));
         QCOMPARE(typeBoxEntry("tar.gz"), QStringLiteral("other"));
-        QCOMPARE(typeBoxEntry("jpeg"), QStringLiteral("other"));
+        QCOMPARE(typeBoxEntry("jpeg"), QStringLiteral("jpg"));
+        QCOMPARE(typeBoxEntry("WEBP"), QStringLiteral("webp"));
         QCOMPARE(typeBoxEntry("other"), QStringLiteral("other"));
     }
 

@@ -112,6 +112,19 @@ private Q_SLOTS:
         QCOMPARE(s.stateFlags & ~flag::ignoreOtherSites, 0);
     }
 
+    // The sizes switch reads as the other switches do: its key exact, True or False in any case.
+    void allSizesKey()
+    {
+        Shared s;
+        QVERIFY(!s.opt.allSizes);
+        settings::applyLines(s, { "optAllSizes=tRUE" });
+        QVERIFY(s.opt.allSizes);
+        settings::applyLines(s, { "optAllSizes=maybe", "optallsizes=False" });
+        QVERIFY(s.opt.allSizes);
+        settings::applyLines(s, { "optAllSizes=False" });
+        QVERIFY(!s.opt.allSizes);
+    }
+
     // Absent keys and bad values must still leave usable options behind.
     void defaultsFillGaps()
     {
@@ -236,7 +249,7 @@ private Q_SLOTS:
     {
         QVERIFY(haveCodePage());
         const QByteArray fresh("optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptDelay=0\r\noptIgnore="
-                               "True\r\noptRobots=False\r\nsavFile=\r\nsavTree=\r\n");
+                               "True\r\noptRobots=False\r\noptAllSizes=False\r\nsavFile=\r\nsavTree=\r\n");
         QTemporaryDir dir;
         const QString app = dir.filePath(QStringLiteral("app"));
         const QString user = dir.filePath(QStringLiteral("user/config"));

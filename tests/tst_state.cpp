@@ -87,6 +87,48 @@ private Q_SLOTS:
         }
         QVERIFY(matchesFileType(u"http://h/a.php", kOtherType));
     }
+    // The type a URL is listed under, by its path's end; the query and fragment never count.
+    void fileTypes_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("type"); // the named type, or "other"
+        QTest::addColumn<bool>("listed"); // listed under that type
+        const auto row = [](const char* url, const char* type, bool listed) {
+            QTest::newRow(url) << QString::fromLatin1(url) << QString::fromLatin1(type) << listed;
+        };
+        row("http://h/a.jpg", "jpg", true);
+        row("http://h/a.JPEG", "jpg", true);
+        row("http://h/a.jpe", "jpg", true);
+        row("http://h/photo.jpg?ver=2", "jpg", true);
+        row("http://h/a.jpg#top", "jpg", true);
+        row("http://h/ajpeg", "other", true); // a longer spelling needs its dot
+        row("http://h/a.png", "png", true);
+        row("http://h/a.WebP", "webp", true);
+        row("http://h/clip.mp4?t=3", "mp4", true);
+        row("http://h/view.cgi?f=a.jpg", "other", false); // the path is a cgi; a query is no "other" file
+        row("http://h/a.php", "other", true);
+        row("http://h/a.jpg/", "other", false); // a page
+    }
+    void fileTypes()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, type);
+        QFETCH(bool, listed);
+        QCOMPARE(namedTypeOf(url).toString(), type == kOtherType ? QString() : type);
+        for (const QString& t : fileTypeNames())
+            QCOMPARE(matchesFileType(url, t), t == type);
+        QCOMPARE(isListFile(url, type), listed);
+    }
+    // The type box keeps its older entries in their places; the newer ones follow.
+    void typeBoxOrder()
+    {
+        QCOMPARE(fileTypeNames(),
+            QStringList({ "jpg", "gif", "exe", "mp3", "mpg", "avi", "pdf", "lzh", "zip", "other", "png",
+                "webp", "mp4" }));
+        QCOMPARE(contentTypeOf(u"jpg"), QStringView(u"image/jpeg"));
+        QCOMPARE(contentTypeOf(u"webp"), QStringView(u"image/webp"));
+        QVERIFY(contentTypeOf(kOtherType).isEmpty());
+    }
     void growKeepsEntries()
     {
         LinkTable t;

@@ -462,7 +462,8 @@ void TestStoreFaults::run_data()
         // The type is the path's, whatever the query says.
         c.listed = { givenUp("/guard.jpg", kPageMessage), givenUp("/guard2.zip", kPageMessage),
             stored("/notes.txt", page), stored("/fine.gif", "GIF89a<html>"),
-            givenUp("/big.jpg?size=l", kPageMessage), stored("/view.php?f=a.jpg", page) };
+            givenUp("/big.jpg?size=l", kPageMessage),
+            stored("/view.php?f=a.jpg", page, "view.php_f=a.jpg.jpg") };
         c.hits = { { "/guard.jpg", 1 }, { "/guard2.zip", 1 }, { "/notes.txt", 1 }, { "/fine.gif", 1 },
             { "/big.jpg?size=l", 1 }, { "/view.php?f=a.jpg", 1 } };
         c.message = kPageMessage;
@@ -550,8 +551,9 @@ void TestStoreFaults::run_data()
             { "/arc/d.Z", { TestServer::ok(z, "application/octet-stream", "Content-Encoding: compress") } },
             { "/arc/e.Z", { TestServer::ok(z, "application/octet-stream", "Content-Encoding: x-compress") } },
             { "/arc/f.tar", { TestServer::ok(gz, "application/x-tar", gzip) } } };
-        c.listed = { stored("/arc/a.tar.gz", gz), stored("/arc/b.TGZ", gz), stored("/arc/c.gz?v=2", gz),
-            stored("/arc/d.Z", z), stored("/arc/e.Z", z), stored("/arc/f.tar", body) };
+        c.listed = { stored("/arc/a.tar.gz", gz), stored("/arc/b.TGZ", gz),
+            stored("/arc/c.gz?v=2", gz, "arc/c_v=2.gz"), stored("/arc/d.Z", z), stored("/arc/e.Z", z),
+            stored("/arc/f.tar", body) };
         c.hits = { { "/arc/a.tar.gz", 1 }, { "/arc/b.TGZ", 1 }, { "/arc/c.gz?v=2", 1 }, { "/arc/d.Z", 1 },
             { "/arc/e.Z", 1 }, { "/arc/f.tar", 1 } };
         QTest::newRow("archives in their own coding stored as sent") << c;

@@ -30,7 +30,7 @@ private Q_SLOTS:
         QTest::newRow("sub-page, no label")
             << 3 << "jpg" << 4 << QStringList { "D|" + kTop + "p2/d.jpg", "-|" + kTop + "p2/e.jpg" };
         QTest::newRow("other: four-letter ending")
-            << 1 << "other" << 0 << QStringList { "-|" + kTop + "b.jpeg" };
+            << 1 << "other" << 0 << QStringList { "-|" + kTop + "b.tiff" };
         QTest::newRow("gif") << 1 << "gif" << 0 << QStringList { "C|" + kTop + "c.gif" };
         QTest::newRow("no file of the type") << 3 << "zip" << 4 << QStringList {};
     }

@@ -150,7 +150,9 @@ void TstUiMainWindow::typeBox()
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
-    QCOMPARE(items, (QStringList { "jpg", "gif", "exe", "mp3", "mpg", "avi", "pdf", "lzh", "zip", "other" }));
+    QCOMPARE(items,
+        (QStringList {
+            "jpg", "gif", "exe", "mp3", "mpg", "avi", "pdf", "lzh", "zip", "other", "png", "webp", "mp4" }));
     QCOMPARE(box->currentText(), QStringLiteral("jpg"));
     QCOMPARE(f.w->state().fileType, QStringLiteral("jpg"));
 

@@ -96,6 +96,9 @@ private Q_SLOTS:
             (QStringList { u"数値設定"_qs, u"他サイトへのリンク"_qs, u"サイトへの配慮"_qs, u"最大ﾘﾝｸ階層"_qs,
                 u"最大ﾘﾄﾗｲ回数"_qs, u"ﾌｧｲﾙ取得多重度"_qs, u"同一ﾎｽﾄへの間隔(秒)"_qs, u"無視しない"_qs,
                 u"無視する"_qs, u"robots.txt に従う"_qs, "OK", u"ｷｬﾝｾﾙ"_qs }));
+        QCOMPARE(d->findChild<QGroupBox*>("Frame5")->title(), u"画像"_qs);
+        QCOMPARE(d->findChild<QCheckBox*>("chkAllSizes")->text(), u"全サイズを格納"_qs);
+        QVERIFY(!d->allSizesBox()->isChecked());
         QVERIFY(d->findChild<QPushButton*>("btnOK")->isDefault());
         // A file without the courtesy keys reads as their defaults: no delay, robots.txt not read.
         QCOMPARE(shown(d), (QList<int> { 2, 3, 4, 0, 0, 0 }));
@@ -167,6 +170,7 @@ private Q_SLOTS:
         d->ignoreButton(1)->click();
         d->delaySpin()->setValue(3);
         d->robotsBox()->click();
+        d->allSizesBox()->click();
         QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
         QVERIFY(!d->isVisible());
         QCOMPARE(f.w->state().opt.level, 4);
@@ -175,12 +179,13 @@ private Q_SLOTS:
         QVERIFY(f.w->state().has(flag::ignoreOtherSites));
         QCOMPARE(f.w->state().opt.delay, 3);
         QVERIFY(f.w->state().opt.robots);
+        QVERIFY(f.w->state().opt.allSizes);
         // The file had no courtesy lines: they join the option lines.
         QByteArray after = before;
         after.replace("optLevel=2", "optLevel=4")
             .replace("optRetry=3", "optRetry=7")
             .replace("optMulti=4", "optMulti=1")
-            .replace("optIgnore=False", "optIgnore=True\r\noptDelay=3\r\noptRobots=True");
+            .replace("optIgnore=False", "optIgnore=True\r\noptDelay=3\r\noptRobots=True\r\noptAllSizes=True");
         QCOMPARE(test::readFile(path), after);
     }
 

@@ -165,7 +165,7 @@ private slots:
         QVERIFY(f.run(true, QStringLiteral("http://new/")));
         QCOMPARE(test::readFile(f.path),
             QByteArray("optLevel=1\r\noptRetry=3\r\noptMulti=4\r\noptDelay=0\r\noptIgnore=True\r\noptRobots="
-                       "False\r\nsavFile=\r\nsavTree=\r\n"
+                       "False\r\noptAllSizes=False\r\nsavFile=\r\nsavTree=\r\n"
                        "http://new/\r\n"));
     }
 

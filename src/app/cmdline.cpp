@@ -21,6 +21,7 @@ const QString kTransfers = QStringLiteral("transfers");
 const QString kRetries = QStringLiteral("retries");
 const QString kDelay = QStringLiteral("delay");
 const QString kRobots = QStringLiteral("robots");
+const QString kAllSizes = QStringLiteral("all-sizes");
 const QString kSave = QStringLiteral("save");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kHelp = QStringLiteral("help");
@@ -28,7 +29,7 @@ const QString kVersion = QStringLiteral("version");
 
 // The options only a crawl without a window takes, in the order of the help.
 const QStringList kCrawlOnly
-    = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots, kSave, kQuiet };
+    = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots, kAllSizes, kSave, kQuiet };
 
 // The toolkit's own options: the window's QApplication takes them out of argv.
 const QStringList kToolkitValued = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
@@ -51,7 +52,7 @@ QList<QCommandLineOption> allOptions()
     QList<QCommandLineOption> out;
     for (const QString& name : { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kSave })
         out.append(QCommandLineOption(name, QString(), name));
-    for (const QString& name : { kAllSites, kRobots, kQuiet })
+    for (const QString& name : { kAllSites, kRobots, kAllSizes, kQuiet })
         out.append(QCommandLineOption(name));
     out.append(QCommandLineOption(QStringList { QStringLiteral("h"), kHelp }));
     out.append(QCommandLineOption(QStringList { QStringLiteral("v"), kVersion }));
@@ -170,6 +171,7 @@ CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)
     c.retries = number(p, args, kRetries, &Options::retry, &error);
     c.delay = number(p, args, kDelay, &Options::delay, &error);
     c.robots = p.isSet(kRobots);
+    c.allSizes = p.isSet(kAllSizes);
     c.saveFile = text(p, args, kSave, &error);
     c.quiet = p.isSet(kQuiet);
     return error.isEmpty() ? cl : failed(error);

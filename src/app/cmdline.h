@@ -26,6 +26,7 @@ struct CrawlOptions {
     std::optional<int> retries;
     std::optional<int> delay; // seconds between two requests to one host
     bool robots = false; // obey robots.txt whatever the settings say
+    bool allSizes = false; // store every size of an image whatever the settings say
     std::optional<QString> saveFile;
     bool quiet = false;
 };

@@ -43,6 +43,7 @@ QString helpText()
         u"      --delay=S          同じホストへの要求の間を S 秒あけます%5\n"
         u"      --robots           robots.txt に従います（禁止されたページとファイルは取得しません。\n"
         u"                         それだけでは終了ステータスは 1 になりません）\n"
+        u"      --all-sizes        画像が名指す大きさをすべて格納します（既定は最大のものだけ）\n"
         u"      --save=FILE.nod    巡回の終わりにリンク情報を FILE.nod に保存します\n"
         u"      --quiet            失敗したものだけを表示します\n"
         u"指定しなかった値は設定ファイル Quillbarrow.ini から読みます（書き換えません）。\n"

@@ -37,6 +37,8 @@ void applyCrawlOptions(Shared& s, const cli::CrawlOptions& c)
         s.opt.delay = *c.delay;
     if (c.robots)
         s.opt.robots = true;
+    if (c.allSizes)
+        s.opt.allSizes = true;
     if (c.type)
         s.fileType = *c.type;
     if (c.storeFolder)

@@ -52,6 +52,7 @@ struct SwitchSpec {
 
 inline constexpr SwitchSpec kSwitchSpecs[] = {
     { u"optRobots=", &Options::robots, false, true },
+    { u"optAllSizes=", &Options::allSizes, false, true },
 };
 
 // The key, range and default of one option field; every field of Options has one.
@@ -65,7 +66,8 @@ constexpr const OptionSpec& specOf(int Options::*field)
 
 // What the options hold when the file does not give a usable value.
 inline constexpr Options kDefaultOptions { specOf(&Options::level).fallback, specOf(&Options::retry).fallback,
-    specOf(&Options::multi).fallback, specOf(&Options::delay).fallback, kSwitchSpecs[0].fallback };
+    specOf(&Options::multi).fallback, specOf(&Options::delay).fallback, kSwitchSpecs[0].fallback,
+    kSwitchSpecs[1].fallback };
 
 // "True" or "False", as the settings file spells a switch.
 QString switchText(bool on);

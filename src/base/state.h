@@ -80,6 +80,7 @@ struct Options {
     int multi = 0; // optMulti 1..4
     int delay = 0; // optDelay 0..10: whole seconds between two requests to one host
     bool robots = false; // optRobots: robots.txt is fetched and obeyed
+    bool allSizes = false; // optAllSizes: every size an image names is stored, not only its largest
     bool operator==(const Options&) const = default;
 };
 

@@ -57,22 +57,72 @@ bool isPageUrl(QStringView url)
     return u.endsWith(u'/') || u.endsWith(u".htm") || u.endsWith(u".html") || u.endsWith(u".shtml");
 }
 
+namespace {
+
+struct TypeSpelling {
+    QStringView type;
+    std::array<QStringView, 3> tails; // empty = no more
+    QStringView contentType;
+};
+
+// The older types are matched by their last three letters, as they always were;
+// a longer or other spelling needs its dot.
+constexpr std::array<TypeSpelling, 12> kSpellings = { {
+    { u"gif", { u"gif" }, u"image/gif" },
+    { u"jpg", { u"jpg", u".jpeg", u".jpe" }, u"image/jpeg" },
+    { u"exe", { u"exe" }, u"application/x-msdownload" },
+    { u"mp3", { u"mp3" }, u"audio/mpeg" },
+    { u"mpg", { u"mpg" }, u"video/mpeg" },
+    { u"avi", { u"avi" }, u"video/x-msvideo" },
+    { u"pdf", { u"pdf" }, u"application/pdf" },
+    { u"lzh", { u"lzh" }, u"application/x-lzh-compressed" },
+    { u"zip", { u"zip" }, u"application/zip" },
+    { u"png", { u"png" }, u"image/png" },
+    { u"webp", { u"webp" }, u"image/webp" },
+    { u"mp4", { u"mp4" }, u"video/mp4" },
+} };
+
+} // namespace
+
+QStringView pathPartOf(QStringView url)
+{
+    const qsizetype q = url.indexOf(u'?');
+    const qsizetype f = url.indexOf(u'#');
+    const qsizetype cut = q < 0 ? f : f < 0 ? q : std::min(q, f);
+    return cut < 0 ? url : url.first(cut);
+}
+
+QStringView namedTypeOf(QStringView url)
+{
+    const QStringView path = pathPartOf(url);
+    const AsciiTail t = asciiTail(path, 5);
+    const QString lowered = t.ok ? QString() : path.right(5).toString().toLower();
+    for (const TypeSpelling& sp : kSpellings)
+        for (const QStringView tail : sp.tails)
+            if (!tail.isEmpty() && (t.ok ? tailIs(t, tail) : lowered.endsWith(tail)))
+                return sp.type;
+    return {};
+}
+
 bool matchesFileType(QStringView url, QStringView fileType)
 {
-    const AsciiTail t = asciiTail(url, 3);
-    const QString lowered = t.ok ? QString() : url.right(3).toString().toLower();
-    const QStringView tail = t.ok ? QStringView(t.c.data(), t.n) : QStringView(lowered);
-    if (tail == fileType)
-        return true;
-    if (fileType != kOtherType)
-        return false;
-    return std::none_of(
-        kFileTypes.begin(), kFileTypes.end() - 1, [&](QStringView type) { return tail == type; });
+    const QStringView named = namedTypeOf(url);
+    return fileType == kOtherType ? named.isEmpty() : named == fileType;
 }
 
 bool isListFile(QStringView url, QStringView fileType)
 {
-    return !url.contains(u'?') && !isPageUrl(url) && matchesFileType(url, fileType);
+    if (isPageUrl(url) || !matchesFileType(url, fileType))
+        return false;
+    return !url.contains(u'?') || fileType != kOtherType;
+}
+
+QStringView contentTypeOf(QStringView fileType)
+{
+    for (const TypeSpelling& sp : kSpellings)
+        if (sp.type == fileType)
+            return sp.contentType;
+    return {};
 }
 
 QString siteFolderOf(QStringView url)

@@ -10,20 +10,31 @@
 // shows; its scheme and its site folder; and what a page says of itself.
 namespace qb {
 
-// The type box's entries, in their order; the last one stands for every other extension.
-inline constexpr std::array<QStringView, 10> kFileTypes
-    = { u"jpg", u"gif", u"exe", u"mp3", u"mpg", u"avi", u"pdf", u"lzh", u"zip", u"other" };
-inline constexpr QStringView kOtherType = kFileTypes.back();
+// The type box's entries, in their order; "other" stands for every extension
+// none of the named ones is, and the later types come after it so that the
+// older entries keep their places.
+inline constexpr std::array<QStringView, 13> kFileTypes = { u"jpg", u"gif", u"exe", u"mp3", u"mpg", u"avi",
+    u"pdf", u"lzh", u"zip", u"other", u"png", u"webp", u"mp4" };
+inline constexpr QStringView kOtherType = u"other";
 
 QStringList fileTypeNames();
 
 // True when the lower-cased URL ends in "/", ".htm", ".html" or ".shtml".
 bool isPageUrl(QStringView url);
-// The last three characters of the lower-cased URL equal the type, or the type
-// is "other" and they are none of the nine named types.
+// The URL's path (what comes before its query or fragment) ends in one of the
+// type's spellings ("jpg", ".jpeg" and ".jpe" for jpg; "webp" for webp; the
+// three letters for the others), in any letter case; or the type is "other"
+// and the path ends in none of the named types' spellings.
 bool matchesFileType(QStringView url, QStringView fileType);
-// A URL is listed when it holds no "?", is not a page and matches the type.
+// The named type whose spelling ends the path (matchesFileType), or empty.
+QStringView namedTypeOf(QStringView url);
+// A URL is listed when it is not a page and matches the type; one with a "?"
+// only when its path names the type (a named type, not "other").
 bool isListFile(QStringView url, QStringView fileType);
+// The URL without its query and fragment.
+QStringView pathPartOf(QStringView url);
+// The Content-Type of a named type's files ("image/jpeg"), or empty.
+QStringView contentTypeOf(QStringView fileType);
 // The site folder of a start URL: everything up to its last "/". Files below
 // it are stored without the host and the folder.
 QString siteFolderOf(QStringView url);

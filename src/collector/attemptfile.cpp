@@ -30,13 +30,7 @@ bool isBlank(char c)
 // The type is the path's: "f.jpg?size=l" is a jpg, "view.php?f=a.jpg" is not.
 bool hasBinaryType(QStringView url)
 {
-    for (const QChar cut : { QChar(u'?'), QChar(u'#') })
-        if (const qsizetype at = url.indexOf(cut); at >= 0)
-            url = url.first(at);
-    for (auto it = kFileTypes.begin(); it != kFileTypes.end() - 1; ++it)
-        if (matchesFileType(url, *it))
-            return true;
-    return false;
+    return !namedTypeOf(url).isEmpty();
 }
 
 QString hiddenTwin(const QString& target, const QString& suffix)

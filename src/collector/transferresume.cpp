@@ -4,6 +4,7 @@
 #include "collector/collectorstate.h"
 #include "collector/httphead.h"
 #include "collector/localname.h"
+#include "collector/samename.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -62,6 +63,10 @@ void prepareResume(Ctx& ctx, int k)
     a.sidecarSeen = false;
     a.info = PartInfo {};
     a.targetPath = localPathOf(ctx.s, slot.url);
+    // A file an earlier version stored under the escaped name is judged as this name's would be.
+    if (!nameTaken(a.targetPath))
+        if (const QString old = escapedPathOf(ctx.s, slot.url); old != a.targetPath && nameTaken(old))
+            a.targetPath = old;
     const qsizetype cut = a.targetPath.lastIndexOf(u'/');
     a.keepable = cut >= 0 && cut + 1 < a.targetPath.size() && !targetTaken(ctx, k, a.targetPath);
     if (!a.keepable)

@@ -68,6 +68,9 @@ struct State {
     // rest says "not found", or nothing was read (true from the moment a read
     // begins): a manual step then ends with "指定サイトが見つかりません".
     bool pageNotFound = true;
+    // While a page is scanned: the smaller sizes of its images, which are not
+    // taken when only the largest size of each is stored.
+    QSet<QString> smallerSizes;
 };
 
 } // namespace qb::crawler

@@ -3,6 +3,7 @@
 #include "base/urlkind.h"
 #include "crawler/cssurls.h"
 #include "crawler/links.h"
+#include "crawler/scripturls.h"
 #include "crawler/srcset.h"
 #include "crawler/tagwalk.h"
 #include "crawler/urllike.h"
@@ -16,19 +17,25 @@ namespace qb::crawler {
 
 namespace {
 
-enum class Kind { None, Srcset, Single, Style };
+enum class Kind { None, Srcset, Single, Style, Script, Background };
 
-constexpr std::array<QStringView, 5> kSingle
-    = { u"data-src", u"data-lazy-src", u"data-original", u"data-full", u"data-large" };
+constexpr std::array<QStringView, 7> kSingle = { u"data-src", u"data-lazy-src", u"data-original",
+    u"data-full", u"data-large", u"data-orig-file", u"data-large-file" };
 
 Kind kindOf(QStringView tag, QStringView attr)
 {
     if (nameIs(attr, u"srcset"))
         return nameIs(tag, u"img") || nameIs(tag, u"source") ? Kind::Srcset : Kind::None;
-    if (nameIs(attr, u"data-srcset"))
+    if (nameIs(attr, u"data-srcset") || nameIs(attr, u"data-lazy-srcset"))
         return Kind::Srcset;
     if (nameIs(attr, u"style"))
         return Kind::Style;
+    if (nameIs(attr, u"onclick"))
+        return Kind::Script;
+    if (nameIs(attr, u"background"))
+        return nameIs(tag, u"body") || nameIs(tag, u"td") || nameIs(tag, u"th") || nameIs(tag, u"table")
+            ? Kind::Background
+            : Kind::None;
     for (const QStringView n : kSingle)
         if (nameIs(attr, n))
             return Kind::Single;
@@ -70,6 +77,7 @@ private:
     Step attribute(Kind kind, QStringView raw, const QString& label);
     bool add(QStringView value, const QString& label);
     bool addCss(QStringView css, const QString& label);
+    bool addScript(QStringView code, const QString& label);
     void label(LinkRecord& r, const QString& label) const;
     const QHash<QString, int>& seen();
 
@@ -140,6 +148,10 @@ EmbedScan::Step EmbedScan::attribute(Kind kind, QStringView raw, const QString& 
                     return Step::Fail;
         if (kind == Kind::Style && !addCss(v, text))
             return Step::Fail;
+        if (kind == Kind::Background && !add(QStringView(v).trimmed(), text))
+            return Step::Fail;
+        if (kind == Kind::Script && !addScript(v, text))
+            return Step::Fail;
     }
     return yieldStops_() ? Step::Stop : Step::Go;
 }
@@ -152,12 +164,33 @@ bool EmbedScan::addCss(QStringView css, const QString& text)
     return true;
 }
 
+// The quoted URLs of files of the named types a script names: popup('a.jpg'), a JSON "https:\/\/h\/b.jpg".
+bool EmbedScan::addScript(QStringView code, const QString& text)
+{
+    for (const QString& value : scriptStrings(code, kMaxValueLength)) {
+        const QStringView v = QStringView(value).trimmed();
+        if (!looksLikeUrl(v))
+            continue;
+        const std::optional<QString> url = resolveLinkUrl(page_.url, v);
+        if (url && namesKnownFile(*url) && !add(v, text))
+            return false;
+    }
+    return true;
+}
+
+bool isJavascript(QStringView value)
+{
+    return value.trimmed().startsWith(u"javascript:", Qt::CaseInsensitive);
+}
+
 EmbedScan::Step EmbedScan::tag(const TagWalker& w)
 {
     QString text;
     bool labelled = false;
     for (const TagAttr& a : w.attrs()) {
-        const Kind kind = kindOf(w.tagName(), a.name);
+        Kind kind = kindOf(w.tagName(), a.name);
+        if (kind == Kind::None && nameIs(a.name, u"href") && isJavascript(attrValue(a.value)))
+            kind = Kind::Script;
         if (kind == Kind::None || a.value.isEmpty())
             continue;
         if (!labelled) {
@@ -166,6 +199,12 @@ EmbedScan::Step EmbedScan::tag(const TagWalker& w)
         }
         if (const Step st = attribute(kind, a.value, text); st != Step::Go)
             return st;
+    }
+    // An inline script's text; one with a src is loaded from elsewhere and has none.
+    if (nameIs(w.tagName(), u"script") && !w.rawText().isEmpty()) {
+        if (!addScript(w.rawText(), {}))
+            return Step::Fail;
+        return yieldStops_() ? Step::Stop : Step::Go;
     }
     return Step::Go;
 }

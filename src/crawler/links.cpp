@@ -2,6 +2,7 @@
 
 #include "base/urlkind.h"
 #include "base/vocab.h"
+#include "crawler/crawlstate.h"
 #include "crawler/tagwalk.h"
 
 #include <algorithm>
@@ -193,6 +194,8 @@ bool acceptCandidate(Ctx& ctx)
     if (!r)
         return false;
     const bool page = isPageUrl(r->url);
+    if (!page && ctx.own.smallerSizes.contains(r->url))
+        return true; // a smaller size of an image whose largest is taken
     if (s.table.count == std::numeric_limits<int>::max())
         return false;
     ++s.table.count;

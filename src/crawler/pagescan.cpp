@@ -2,11 +2,14 @@
 
 #include "base/vocab.h"
 #include "crawler/basehref.h"
+#include "crawler/crawlstate.h"
 #include "crawler/embedlinks.h"
+#include "crawler/imagesizes.h"
 #include "crawler/links.h"
 #include "crawler/tagwalk.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace qb::crawler {
@@ -38,6 +41,24 @@ public:
 private:
     bool& flag_;
     bool was_;
+};
+
+// The smaller sizes of the page's images, for as long as its scan lasts; a
+// scan run from inside another one's yield gives the outer one its own back.
+class SmallerSizes {
+public:
+    SmallerSizes(State& own, QSet<QString> sizes)
+        : own_(own)
+        , was_(std::exchange(own.smallerSizes, std::move(sizes)))
+    {
+    }
+    ~SmallerSizes() { own_.smallerSizes = std::move(was_); }
+    SmallerSizes(const SmallerSizes&) = delete;
+    SmallerSizes& operator=(const SmallerSizes&) = delete;
+
+private:
+    State& own_;
+    QSet<QString> was_;
 };
 
 struct Span {
@@ -233,6 +254,7 @@ ScanEnd Scanner::run()
     }
 
     const int first = first_ = s_.table.count;
+    SmallerSizes sizes(ctx_.own, s_.opt.allSizes ? QSet<QString>() : smallerSizes(text_.text(), page_.url));
     Refresh rf = Refresh::None;
     if (n_ == 0)
         rf = refresh();

@@ -179,6 +179,7 @@ void TagWalker::skipRawText()
     for (const QStringView& r : kRawText)
         if (nameIs(name_, r))
             raw = &r;
+    raw_ = {};
     if (!raw)
         return;
     const qsizetype from = pos_;
@@ -190,6 +191,7 @@ void TagWalker::skipRawText()
             break;
     }
     const qsizetype stop = end < 0 ? s_.size() : end;
+    raw_ = s_.sliced(from, stop - from);
     if (nameIs(name_, u"style")) {
         style_ = s_.sliced(from, stop - from);
         styleNext_ = true;

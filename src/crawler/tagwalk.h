@@ -33,6 +33,8 @@ public:
     const std::vector<TagAttr>& attrs() const { return attrs_; }
     // With StyleText: the text of the <style> element.
     QStringView styleText() const { return style_; }
+    // After a Tag of an element whose text is not markup (script, style, ...): that text.
+    QStringView rawText() const { return raw_; }
     // Where the walk stands: just past the last tag's ">" (past its text for
     // an element whose text holds no tags).
     qsizetype end() const { return pos_; }
@@ -47,6 +49,7 @@ private:
     QStringView name_;
     std::vector<TagAttr> attrs_;
     QStringView style_;
+    QStringView raw_;
     bool styleNext_ = false;
 };
 

@@ -131,11 +131,8 @@ NumberedUrls numberedUrls(const QString& sample, const QString& minText, const Q
 
 QString typeBoxEntry(const QString& type)
 {
-    const QString t = type.toLower();
-    for (QStringView known : kFileTypes)
-        if (known != kOtherType && t == known)
-            return t;
-    return kOtherType.toString();
+    const QStringView named = namedTypeOf(QString(QLatin1Char('.') + type));
+    return (named.isEmpty() ? kOtherType : named).toString();
 }
 
 bool renbanOk(Ctx& ctx, const QString& sample, const QString& minText, const QString& maxText)

@@ -4,7 +4,7 @@
 //   node 1  link 0  http://h.test/top/        scanned, children 1..6, open
 //   node 2  link 2  http://h.test/top/p1.html not scanned
 //   node 3  link 4  http://h.test/top/p2/     scanned, children 7..8
-// Files: 1 a.jpg "A", 3 b.jpeg, 5 q.jpg?x=1, 6 c.gif, 7 p2/d.jpg "D", 8 p2/e.jpg (no label).
+// Files: 1 a.jpg "A", 3 b.tiff, 5 q.cgi?f=x.jpg, 6 c.gif, 7 p2/d.jpg "D", 8 p2/e.jpg (no label).
 
 #include "base/vocab.h"
 #include "fakes.h"
@@ -20,9 +20,9 @@ inline void browse(Shared& s, TreeView& tree, FileList& list, Commands& commands
         { t, QStringLiteral("Top") },
         { t + "a.jpg", QStringLiteral("A") },
         { t + "p1.html", QStringLiteral("P1") },
-        { t + "b.jpeg", QString() },
+        { t + "b.tiff", QString() },
         { t + "p2/", QStringLiteral("P2") },
-        { t + "q.jpg?x=1", QStringLiteral("Q") },
+        { t + "q.cgi?f=x.jpg", QStringLiteral("Q") },
         { t + "c.gif", QStringLiteral("C") },
         { t + "p2/d.jpg", QStringLiteral("D") },
         { t + "p2/e.jpg", QString() },

@@ -116,6 +116,7 @@ OptionsDialog::OptionsDialog(House& h, QWidget* parent)
     top->addWidget(numbers);
     top->addWidget(sites);
     top->addWidget(courtesy);
+    top->addWidget(picturesFrame());
     top->addLayout(buttons);
     // A fixed border: the dialog keeps the size its contents need.
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -143,6 +144,18 @@ QWidget* OptionsDialog::courtesyFrame()
     return frame;
 }
 
+// Which of an image's sizes are stored.
+QWidget* OptionsDialog::picturesFrame()
+{
+    auto* frame = new QGroupBox(QStringLiteral(u"画像"), this);
+    frame->setObjectName(QStringLiteral("Frame5"));
+    auto* row = new QHBoxLayout(frame);
+    allSizes_ = new QCheckBox(QStringLiteral(u"全サイズを格納"), frame);
+    allSizes_->setObjectName(QStringLiteral("chkAllSizes"));
+    row->addWidget(allSizes_);
+    return frame;
+}
+
 void OptionsDialog::load()
 {
     const options::Choice c = options::current(h_.s);
@@ -150,6 +163,7 @@ void OptionsDialog::load()
         spins_[i]->setValue(c.opt.*kRows[i].field);
     delay_->setValue(c.opt.delay);
     robots_->setChecked(c.opt.robots);
+    allSizes_->setChecked(c.opt.allSizes);
     ignore_[c.ignoreOtherSites ? 1 : 0]->setChecked(true);
 }
 
@@ -169,6 +183,7 @@ void OptionsDialog::accept()
         c.opt.*kRows[i].field = spins_[i]->value();
     c.opt.delay = delay_->value();
     c.opt.robots = robots_->isChecked();
+    c.opt.allSizes = allSizes_->isChecked();
     c.ignoreOtherSites = ignore_[1]->isChecked();
     // Closed first: a box saying the file could not be written comes after it.
     QDialog::accept();

@@ -31,6 +31,7 @@ public:
     QRadioButton* ignoreButton(int i) const { return ignore_[static_cast<std::size_t>(i)]; }
     QSpinBox* delaySpin() const { return delay_; }
     QCheckBox* robotsBox() const { return robots_; }
+    QCheckBox* allSizesBox() const { return allSizes_; }
 
 public Q_SLOTS:
     void accept() override;
@@ -41,8 +42,10 @@ private:
     std::array<QRadioButton*, 2> ignore_ {};
     QSpinBox* delay_ = nullptr;
     QCheckBox* robots_ = nullptr;
+    QCheckBox* allSizes_ = nullptr;
 
     QWidget* courtesyFrame();
+    QWidget* picturesFrame();
 };
 
 } // namespace qb
