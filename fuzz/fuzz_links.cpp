@@ -2,8 +2,10 @@
 // on a page, and the Location resolver for a redirect. A relative value never
 // leaves the host it was found on, and no dot segment survives in a Location.
 //
-// The first byte picks the base URL; the rest is the value.
+// The first byte picks the base URL; the rest is the value. The key a walk
+// compares a link by is stable, keeps its host and holds no fragment.
 
+#include "base/linkkind.h"
 #include "collector/httprequest.h"
 #include "crawler/links.h"
 #include "fuzzcheck.h"
@@ -62,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool relative = !value.startsWith(u'/') && !startsWithScheme(value);
         if (relative)
             QB_FUZZ_CHECK(link->startsWith(root));
+        const QString key = visitKey(*link);
+        QB_FUZZ_CHECK(visitKey(key) == key && !key.contains(u'#') && key.size() <= link->size());
+        if (relative)
+            QB_FUZZ_CHECK(key.startsWith(root) || key == root.chopped(1));
+        (void)isCandidateUrl(*link);
     } else {
         QB_FUZZ_CHECK(startsWithScheme(value));
     }

@@ -8,15 +8,18 @@
 //   2  robots.txt: "/robots.txt" is always allowed, the rules stay bounded,
 //      and a path decides the same however its unreserved characters are written
 //   3  tags: the walk ends, names and values are pieces of the text, a value
-//      never grows by losing its references, a URL-like value is one word
+//      never grows by losing its references, a URL-like value is one word;
+//      the style sheets linked are web URLs, each once
 
 #include "crawler/cssurls.h"
 #include "crawler/robots.h"
+#include "crawler/sheets.h"
 #include "crawler/srcset.h"
 #include "crawler/tagwalk.h"
 #include "crawler/urllike.h"
 #include "fuzzcheck.h"
 
+#include <QSet>
 #include <QString>
 
 using namespace qb;
@@ -117,6 +120,11 @@ void checkTags(QStringView html)
                     QB_FUZZ_CHECK(!isSpace(c));
         }
     }
+    const QStringList sheets = stylesheetsOf(html, QStringLiteral("http://h/p/index.html"));
+    QB_FUZZ_CHECK(QSet<QString>(sheets.begin(), sheets.end()).size() == sheets.size());
+    for (const QString& s : sheets)
+        QB_FUZZ_CHECK(
+            s.startsWith(u"http://", Qt::CaseInsensitive) || s.startsWith(u"https://", Qt::CaseInsensitive));
 }
 
 } // namespace

@@ -101,7 +101,8 @@ void TstCmdline::parses_data()
         const char* value;
     } badValues[] = { { "--level", "0" }, { "--level", "6" }, { "--level", "2x" }, { "--transfers", "0" },
         { "--transfers", "5" }, { "--retries", "0" }, { "--retries", "11" }, { "--delay", "11" },
-        { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "bmp" }, { "--store", "" }, { "--save", "" } };
+        { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "bmp" }, { "--store", "" }, { "--save", "" },
+        { "--min-kb", "-1" }, { "--min-width", "100000" }, { "--min-height", "x" } };
     for (const auto& b : badValues)
         QTest::addRow("%s=%s", b.option, b.value) << QStringList { "--crawl", u,
             QString::fromLatin1(b.option) + u'=' + QString::fromLatin1(b.value) }
@@ -131,7 +132,7 @@ void TstCmdline::crawlOptions()
 {
     const cli::CommandLine all = parse({ "--crawl=http://h/", "--level", "2", "--type", "ZIP", "-store",
         "/s/", "--all-sites", "--transfers=1", "--retries", "10", "--delay=3", "--robots", "--all-sizes",
-        "--save", "out.nod", "--quiet", "--level=5" });
+        "--save", "out.nod", "--quiet", "--level=5", "--min-kb=20", "--min-width", "300", "--min-height=0" });
     QCOMPARE(all.action, Action::Crawl);
     const cli::CrawlOptions& c = all.crawl;
     QCOMPARE(c.url, QStringLiteral("http://h/"));
@@ -146,12 +147,16 @@ void TstCmdline::crawlOptions()
     QVERIFY(c.allSizes);
     QCOMPARE(c.saveFile, QStringLiteral("out.nod"));
     QVERIFY(c.quiet);
+    QCOMPARE(c.minKb, 20);
+    QCOMPARE(c.minWidth, 300);
+    QCOMPARE(c.minHeight, 0);
 
     // What is not given stays unset: the settings file has the say.
     const cli::CrawlOptions none = parse({ "--crawl", "http://h/" }).crawl;
     QVERIFY(
         !none.level && !none.type && !none.storeFolder && !none.transfers && !none.retries && !none.saveFile);
     QVERIFY(!none.delay && !none.allSites && !none.robots && !none.allSizes && !none.quiet);
+    QVERIFY(!none.minKb && !none.minWidth && !none.minHeight);
 }
 
 void TstCmdline::answersWithoutDisplay_data()

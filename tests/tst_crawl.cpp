@@ -162,7 +162,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QStringList>("files");
         const QStringList d0 { "index.html" }, f1 { "f0.jpg", "sub/f0b.jpg" };
-        const QStringList d1 { "a.html", "A.html", "b.html", "c.html" },
+        // e.html?x=1 and f.php do not say what they are: they are asked once,
+        // and their answer (not found) drops them.
+        const QStringList d1 { "a.html", "A.html", "b.html", "c.html", "e.html?x=1", "f.php" },
             f2 { "fa.jpg", "fA.jpg", "fb.jpg", "fc.jpg" };
         const QStringList d2 { "a2.html", "b2.html" }, f3 { "fa2.jpg", "fb2.jpg" };
         const QStringList d34 { "a3.html", "a4.html" }, f45 { "fa3.jpg", "fa4.jpg" };
@@ -668,10 +670,11 @@ private Q_SLOTS:
         fetch(4, "A.html");
         fetch(5, "b.html");
         fetch(6, QStringLiteral("HTTP://LOCALHOST:%1/s/c.html").arg(r.server.port()));
-        fetch(11, "a2.html");
-        fetch(12, "b2.html");
+        // e.html?x=1 and f.php are pages to ask about (nodes 9 and 10) until clicked.
+        fetch(13, "a2.html");
+        fetch(14, "b2.html");
         const QStringList browsed = treeOf(r.w);
-        QCOMPARE(browsed.size(), 15);
+        QCOMPARE(browsed.size(), 17);
         QVERIFY(save(QStringLiteral("hand.nod")));
 
         r.setMode(true);

@@ -264,6 +264,11 @@ void TstHeadless::exitStatus_data()
         << some << QStringList { "--robots", "--delay=0" } << Settings::WithStore << 0
         << QStringLiteral(u"失敗 @/s/gone.jpg: robots.txt により除外") << true
         << QStringLiteral(u"集計 格納 1、既存 0、重複 0、除外 1、失敗 0");
+    // Left out by its size, and no failure: told on a line of its own.
+    QTest::newRow("a picture below the minimum")
+        << QStringLiteral("/s/small.html") << QStringList { "--min-width=50", "--min-height", "50" }
+        << Settings::WithStore << 0 << QStringLiteral(u"除外 @/s/tiny.jpg: 小さいため除外") << true
+        << QStringLiteral(u"集計 格納 1、既存 0、重複 0、除外 1、失敗 0");
     QTest::newRow("no file of the type") << some << QStringList { "--type", "zip" } << Settings::WithStore
                                          << 0 << QStringLiteral(u"ページ @/s/index.html") << true
                                          << QStringLiteral(u"集計 格納 0、既存 0、重複 0、除外 0、失敗 0");
@@ -309,6 +314,10 @@ void TstHeadless::exitStatus()
     server.route("/s/gone.jpg", TestServer::status(404, "no"));
     server.route("/robots.txt", TestServer::ok("User-agent: *\nDisallow: /s/gone\n", "text/plain"));
     server.route("/n/index.html", TestServer::status(404, "Not Found"));
+    // here.jpg is no picture, and is never measured.
+    server.route("/s/small.html", TestServer::ok(pageOf({ "here.jpg", "tiny.jpg" })));
+    server.route("/s/tiny.jpg",
+        TestServer::ok(QByteArray("\xFF\xD8\xFF\xC0\0\x11\x08\0\x10\0\x10\x03\xFF\xD9", 14), "image/jpeg"));
     server.route("/b/index.html",
         TestServer::status(404, "<html><body style=\"background:url(/s/here.jpg)\">Not Found</body></html>"));
     server.route("/p/index.html", TestServer::ok(pageOf({ "http://127.0.0.1:1/p.html", "../s/here.jpg" })));

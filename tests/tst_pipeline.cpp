@@ -134,17 +134,17 @@ private Q_SLOTS:
         QCOMPARE(pl.nodes(),
             (QStringList { QStringLiteral(u"0|テスト　サイト|OpenG"), QStringLiteral(u"1|ＥＵＣの頁|CloseY"),
                 QStringLiteral(u"1|ＪＩＳの頁|CloseY"), QStringLiteral(u"1|ＵＴＦの頁|CloseY"),
-                QStringLiteral(u"1|無い頁|CloseY") }));
+                QStringLiteral(u"1|無い頁|CloseY"), QStringLiteral(u"1|問|CloseY") }));
         QCOMPARE(pl.rows(),
             (QStringList { QStringLiteral(u"猫の写真|") + site + QStringLiteral("pics/cat.jpg|ListY"),
                 QStringLiteral(u"写真 Ｂ|") + site + QStringLiteral("b.jpg|ListY") }));
-        // Four pages, three jpg links (the one with a query is counted, not listed) and the gif.
+        // Four pages, two jpg links, the gif, and view.cgi?f=q.jpg, a page until its answer says otherwise.
         QCOMPARE(pl.w.status.text(panel::Message), kScanned + u'8');
         QCOMPARE(pl.w.s.table.links[0].title, QStringLiteral(u"テスト　サイト"));
         QVERIFY(pl.w.s.has(flag::resultsReady));
         QVERIFY(pl.w.commands.isEnabled(Command::FileBegin));
         QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
-        QCOMPARE(pl.w.s.table.nodeLink, (std::vector<int> { 0, 1, 2, 3, 4 }));
+        QCOMPARE(pl.w.s.table.nodeLink, (std::vector<int> { 0, 1, 2, 3, 4, 8 }));
     }
 
     void linkPages_data()

@@ -187,6 +187,42 @@ private Q_SLOTS:
         QVERIFY(!f.isReading(PageRead::Start));
     }
 
+    // A body that is no text is not read through: the answer's Content-Type
+    // and status are what the crawl needs of it. Texts are read whole.
+    void cutsWhatIsNoText_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a picture") << QByteArray("image/jpeg") << true;
+        QTest::newRow("an archive") << QByteArray("application/zip") << true;
+        QTest::newRow("xhtml") << QByteArray("application/xhtml+xml") << false;
+        QTest::newRow("a text") << QByteArray("text/plain; charset=utf-8") << false;
+    }
+    void cutsWhatIsNoText()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, cut);
+        const qint64 n = 8 * 1000 * 1000;
+        TestServer::Reply streamed = TestServer::raw("HTTP/1.1 200 OK\r\nContent-Type: " + contentType
+            + "\r\nContent-Length: " + QByteArray::number(n) + "\r\nConnection: close\r\n\r\n");
+        streamed.streamBytes = n;
+        srv_.route("/big", streamed);
+
+        QtPageFetcher f;
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(srv_.url("/big"), PageRead::Link));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.done.size(), 1, 20000);
+        const FetchReport& r = rec.done.first();
+        QVERIFY(!r.errorCode);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.contentType.toLatin1(), contentType);
+        QCOMPARE(r.cut, cut);
+        QCOMPARE(r.received < n, cut);
+        QCOMPARE(r.step, FetchStep::EndDownload);
+        QVERIFY(QFile::remove(r.filePath)); // the receiver's, as any page's file
+    }
+
     // A page is asked for compressed and lands in its file decoded, ready for
     // the character-set step; one that does not decode is a failed read.
     void decodesCompressedPages_data()

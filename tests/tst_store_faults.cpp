@@ -38,6 +38,7 @@ struct Listed {
     QString storedAt; // below the storage folder; empty = the path without its "/"
     bool elsewhere = false; // served by the second server
     QString why = {}; // given up: how its tooltip's last line begins after the failure text
+    bool excluded = false; // left out by its answer: shown as given up, counted apart
 };
 
 struct Case {
@@ -82,11 +83,18 @@ Listed stored(const QByteArray& path, const QByteArray& body, const QString& at 
 }
 
 const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
+const QString kNotOfType = QStringLiteral(u"種類が違うため除外");
 
 // Given up: why defaults to the text for a file the server could not be made to send.
 Listed givenUp(const QByteArray& path, const QString& why = kNotFound)
 {
     return { path, RowIcon::Failed, QByteArray(), QString(), false, why };
+}
+
+// Left out by its answer, for that reason: no failure.
+Listed excluded(const QByteArray& path, const QString& why)
+{
+    return { path, RowIcon::Failed, QByteArray(), QString(), false, why, true };
 }
 
 // Stored from the second server: below the folder named after its host and port.
@@ -459,11 +467,11 @@ void TestStoreFaults::run_data()
             { "/notes.txt", { TestServer::ok(page) } }, { "/fine.gif", { TestServer::ok("GIF89a<html>") } },
             { "/big.jpg?size=l", { TestServer::ok(page) } },
             { "/view.php?f=a.jpg", { TestServer::ok(page) } } };
-        // The type is the path's, whatever the query says.
+        // The type is the path's, whatever the query says; a path that does not
+        // say (view.php) is a jpg only when its answer says so.
         c.listed = { givenUp("/guard.jpg", kPageMessage), givenUp("/guard2.zip", kPageMessage),
             stored("/notes.txt", page), stored("/fine.gif", "GIF89a<html>"),
-            givenUp("/big.jpg?size=l", kPageMessage),
-            stored("/view.php?f=a.jpg", page, "view.php_f=a.jpg.jpg") };
+            givenUp("/big.jpg?size=l", kPageMessage), excluded("/view.php?f=a.jpg", kNotOfType) };
         c.hits = { { "/guard.jpg", 1 }, { "/guard2.zip", 1 }, { "/notes.txt", 1 }, { "/fine.gif", 1 },
             { "/big.jpg?size=l", 1 }, { "/view.php?f=a.jpg", 1 } };
         c.message = kPageMessage;
@@ -729,10 +737,12 @@ void TestStoreFaults::run()
     for (auto it = c.before.cbegin(); it != c.before.cend(); ++it)
         expected["store/" + it.key()] = it.value();
     int givenUpRows = 0;
+    int excludedRows = 0;
     for (int r = 1; r <= rig.w.list.rowCount(); ++r) {
         const Listed& l = c.listed[r - 1];
         QCOMPARE(rig.w.list.rowIcon(r), l.icon);
-        givenUpRows += l.icon == RowIcon::Failed;
+        givenUpRows += l.icon == RowIcon::Failed && !l.excluded;
+        excludedRows += l.excluded;
         // Why it failed stays in the row's tooltip after the batch's last text.
         const QStringList tip = views::rowTip(rig.w.views, rig.w.list.idAt(r)).text.split(u'\n');
         if (l.icon == RowIcon::Failed)
@@ -750,6 +760,7 @@ void TestStoreFaults::run()
                 qPrintable(tip.join(u'|')));
     }
     QCOMPARE(collector::tally(rig.w.collector).failed, givenUpRows);
+    QCOMPARE(collector::tally(rig.w.collector).excluded, excludedRows);
     QVERIFY(!collector::anyTransferBusy(rig.w.collector));
 
     const QMap<QString, QByteArray> found = test::filesBelow(tmp.path());

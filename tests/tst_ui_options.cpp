@@ -189,6 +189,32 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(path), after);
     }
 
+    // "最小サイズ": typed values, off by default; OK writes the lines of the
+    // minimums that are set, and only those.
+    void minimumSize()
+    {
+        Fixture f(iniLines());
+        const QString path = f.w->state().str.settingsPath;
+        const QByteArray before = test::readFile(path);
+        OptionsDialog* d = openOptions(f);
+        QVERIFY(d);
+        const auto* frame = d->findChild<QGroupBox*>(QStringLiteral("Frame6"));
+        QVERIFY(frame);
+        QCOMPARE(frame->title(), QStringLiteral(u"最小サイズ"));
+        QCOMPARE(d->minimumSpin(0)->text(), QStringLiteral(u"制限なし"));
+        d->minimumSpin(0)->selectAll();
+        QTest::keyClicks(d->minimumSpin(0), QStringLiteral("20"));
+        d->minimumSpin(1)->setValue(300);
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        QCOMPARE(f.w->state().opt.minKb, 20);
+        QCOMPARE(f.w->state().opt.minWidth, 300);
+        QCOMPARE(f.w->state().opt.minHeight, 0);
+        const QByteArray after = test::readFile(path);
+        QVERIFY2(
+            after.contains("optMinKB=20\r\n") && after.contains("optMinWidth=300\r\n"), after.constData());
+        QVERIFY(!after.contains("optMinHeight=") && !before.contains("optMin"));
+    }
+
     // A settings file that cannot be written: the choice is in effect and a
     // box titled "設定" says it was not saved.
     void unwritableFile()

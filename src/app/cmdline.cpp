@@ -22,14 +22,17 @@ const QString kRetries = QStringLiteral("retries");
 const QString kDelay = QStringLiteral("delay");
 const QString kRobots = QStringLiteral("robots");
 const QString kAllSizes = QStringLiteral("all-sizes");
+const QString kMinKb = QStringLiteral("min-kb");
+const QString kMinWidth = QStringLiteral("min-width");
+const QString kMinHeight = QStringLiteral("min-height");
 const QString kSave = QStringLiteral("save");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 // The options only a crawl without a window takes, in the order of the help.
-const QStringList kCrawlOnly
-    = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots, kAllSizes, kSave, kQuiet };
+const QStringList kCrawlOnly = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots,
+    kAllSizes, kMinKb, kMinWidth, kMinHeight, kSave, kQuiet };
 
 // The toolkit's own options: the window's QApplication takes them out of argv.
 const QStringList kToolkitValued = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
@@ -42,15 +45,17 @@ const QStringList kToolkitFlags = { QStringLiteral("reverse"), QStringLiteral("w
 
 bool takesValue(const QString& name)
 {
-    static const QStringList valued
-        = QStringList { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kSave } + kToolkitValued;
+    static const QStringList valued = QStringList {
+        kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kMinKb, kMinWidth, kMinHeight, kSave
+    } + kToolkitValued;
     return valued.contains(name);
 }
 
 QList<QCommandLineOption> allOptions()
 {
     QList<QCommandLineOption> out;
-    for (const QString& name : { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kSave })
+    for (const QString& name :
+        { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kMinKb, kMinWidth, kMinHeight, kSave })
         out.append(QCommandLineOption(name, QString(), name));
     for (const QString& name : { kAllSites, kRobots, kAllSizes, kQuiet })
         out.append(QCommandLineOption(name));
@@ -172,6 +177,9 @@ CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)
     c.delay = number(p, args, kDelay, &Options::delay, &error);
     c.robots = p.isSet(kRobots);
     c.allSizes = p.isSet(kAllSizes);
+    c.minKb = number(p, args, kMinKb, &Options::minKb, &error);
+    c.minWidth = number(p, args, kMinWidth, &Options::minWidth, &error);
+    c.minHeight = number(p, args, kMinHeight, &Options::minHeight, &error);
     c.saveFile = text(p, args, kSave, &error);
     c.quiet = p.isSet(kQuiet);
     return error.isEmpty() ? cl : failed(error);

@@ -27,6 +27,10 @@ struct CrawlOptions {
     std::optional<int> delay; // seconds between two requests to one host
     bool robots = false; // obey robots.txt whatever the settings say
     bool allSizes = false; // store every size of an image whatever the settings say
+    // The smallest picture stored: KB, width and height in pixels (0 = any).
+    std::optional<int> minKb;
+    std::optional<int> minWidth;
+    std::optional<int> minHeight;
     std::optional<QString> saveFile;
     bool quiet = false;
 };

@@ -16,13 +16,14 @@ const QString kStored = QStringLiteral(u"格納 ");
 const QString kOnDisk = QStringLiteral(u"既存 ");
 const QString kFailed = QStringLiteral(u"失敗 ");
 const QString kSaved = QStringLiteral(u"保存 ");
+const QString kExcluded = QStringLiteral(u"除外 ");
 const QString kArrow = QStringLiteral(" -> ");
 const QString kBecause = QStringLiteral(": ");
 const QString kRenamed = QStringLiteral(u" （同名の別のファイルがあるため番号付きの名前で格納）");
 const QString kCounts = QStringLiteral(u"集計 ");
 
-// Left out on purpose, not failed: robots.txt forbids the file. (A file left
-// out by its size will count here too.)
+// Left out on purpose, not failed: robots.txt forbids the file. (A file its
+// answer left out, told by fileExcluded, counts here too.)
 bool isLeftOut(const QString& reason)
 {
     return reason.startsWith(kRobotsExcluded);
@@ -108,6 +109,13 @@ void CrawlReport::fileFailed(const QString& url, const QString& reason)
     if (stopping_ || !firstTelling(url, isLeftOut(reason) ? Told::LeftOut : Told::Failed))
         return;
     out_.line(kFailed + url + kBecause + oneLine(reason));
+}
+
+void CrawlReport::fileExcluded(const QString& url, const QString& reason)
+{
+    if (stopping_ || !firstTelling(url, Told::LeftOut))
+        return;
+    say(kExcluded + url + kBecause + oneLine(reason));
 }
 
 void CrawlReport::box(const QString& title, const QString& text)

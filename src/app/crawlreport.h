@@ -17,6 +17,7 @@ class ConsoleOut;
 //   格納 <url> -> <path>    a file stored (beside another file of its name: said so)
 //   既存 <url> -> <path>    a file already on disk, not stored again
 //   失敗 <url>: <reason>    a page or file given up (a link file not written)
+//   除外 <url>: <reason>    a file its answer left out (too small, not of the type)
 //   保存 <path>             the link file written
 //   集計 格納 N、既存 N、重複 N、除外 N、失敗 N   the files' counts, before the final text
 // Quiet, only the 失敗 lines.
@@ -31,6 +32,8 @@ public:
     void fileStarted(const QString& url);
     void fileStored(const QString& url, const QString& path, collector::StoredFile::How how);
     void fileFailed(const QString& url, const QString& reason);
+    // Left out by its answer: no failure, and not told with --quiet.
+    void fileExcluded(const QString& url, const QString& reason);
     // A box the window would show: its title and its text on one line.
     void box(const QString& title, const QString& text);
     // The run is being stopped: the files Stop ends are not failures.

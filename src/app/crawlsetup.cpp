@@ -39,6 +39,12 @@ void applyCrawlOptions(Shared& s, const cli::CrawlOptions& c)
         s.opt.robots = true;
     if (c.allSizes)
         s.opt.allSizes = true;
+    if (c.minKb)
+        s.opt.minKb = *c.minKb;
+    if (c.minWidth)
+        s.opt.minWidth = *c.minWidth;
+    if (c.minHeight)
+        s.opt.minHeight = *c.minHeight;
     if (c.type)
         s.fileType = *c.type;
     if (c.storeFolder)

@@ -88,7 +88,10 @@ void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
             break;
         }
         case RowIcon::Failed:
-            report.fileFailed(url, collector::failReasonOf(h.collector, url));
+            if (collector::wasExcluded(h.collector, url))
+                report.fileExcluded(url, collector::failReasonOf(h.collector, url));
+            else
+                report.fileFailed(url, collector::failReasonOf(h.collector, url));
             break;
         case RowIcon::Waiting:
             break;

@@ -134,7 +134,8 @@ QStringList defaultLines()
 {
     QStringList lines;
     for (const OptionSpec& option : kOptionSpecs)
-        lines << option.key.toString() + QString::number(option.fallback);
+        if (option.inNewFile)
+            lines << option.key.toString() + QString::number(option.fallback);
     lines << kIgnore + switchText(true);
     for (const SwitchSpec& option : kSwitchSpecs)
         lines << option.key.toString() + switchText(option.fallback);

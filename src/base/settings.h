@@ -32,6 +32,8 @@ struct OptionSpec {
     int highest;
     int fallback;
     bool addedByOk = false;
+    // A new file holds its line; the minimum sizes' come only from OK, once set.
+    bool inNewFile = true;
 };
 
 inline constexpr OptionSpec kOptionSpecs[] = {
@@ -39,6 +41,9 @@ inline constexpr OptionSpec kOptionSpecs[] = {
     { u"optRetry=", &Options::retry, 1, 10, 3 },
     { u"optMulti=", &Options::multi, 1, 4, 4 },
     { u"optDelay=", &Options::delay, 0, 10, 0, true },
+    { u"optMinKB=", &Options::minKb, 0, 99999, 0, true, false },
+    { u"optMinWidth=", &Options::minWidth, 0, 99999, 0, true, false },
+    { u"optMinHeight=", &Options::minHeight, 0, 99999, 0, true, false },
 };
 
 // One True/False option of Options, read in any letter case, written "True"
@@ -67,7 +72,8 @@ constexpr const OptionSpec& specOf(int Options::*field)
 // What the options hold when the file does not give a usable value.
 inline constexpr Options kDefaultOptions { specOf(&Options::level).fallback, specOf(&Options::retry).fallback,
     specOf(&Options::multi).fallback, specOf(&Options::delay).fallback, kSwitchSpecs[0].fallback,
-    kSwitchSpecs[1].fallback };
+    kSwitchSpecs[1].fallback, specOf(&Options::minKb).fallback, specOf(&Options::minWidth).fallback,
+    specOf(&Options::minHeight).fallback };
 
 // "True" or "False", as the settings file spells a switch.
 QString switchText(bool on);

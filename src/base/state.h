@@ -27,12 +27,25 @@ inline constexpr std::uint16_t skipLink = 0x4000;
 inline constexpr std::uint16_t rangeOpen = 0x8000;
 } // namespace flag
 
+// What a link is when its URL does not say (a ".php", a query, no
+// extension): the server's answer decides, by its Content-Type.
+enum class LinkKind : std::uint8_t {
+    ByUrl, // the URL says: a page by its end, or a file by its extension
+    PageCandidate, // from an anchor or a frame: a page or a file, once asked
+    FileCandidate, // embedded (an image, CSS): a file, once asked
+    Page, // answered as a page
+    File, // answered with a file's Content-Type (contentType)
+    Dropped, // answered with neither
+};
+
 struct LinkRecord {
     QString url; // absolute URL; entry 0 is the start URL as typed
     QString title; // label, or the start page's title for entry 0
     int firstChild = 0; // first link found on this page; 0 = none
     int lastChild = 0;
     int ticked = 0; // 1 = ticked page, or found on a ticked page
+    LinkKind kind = LinkKind::ByUrl;
+    QString contentType {}; // the answer's, lower case without parameters, once asked
 };
 
 struct LinkTable {
@@ -81,6 +94,10 @@ struct Options {
     int delay = 0; // optDelay 0..10: whole seconds between two requests to one host
     bool robots = false; // optRobots: robots.txt is fetched and obeyed
     bool allSizes = false; // optAllSizes: every size an image names is stored, not only its largest
+    // The minimum size of a picture that is stored; 0 = no minimum.
+    int minKb = 0; // optMinKB: its bytes, in KB (1024 bytes)
+    int minWidth = 0; // optMinWidth: its width in pixels
+    int minHeight = 0; // optMinHeight: its height in pixels
     bool operator==(const Options&) const = default;
 };
 

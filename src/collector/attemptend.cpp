@@ -48,6 +48,21 @@ void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why = {})
     slot.busy = false;
 }
 
+// Left out by its answer: not stored, and no failure either.
+void excludeFile(Ctx& ctx, int k, const QString& reason)
+{
+    Slot& slot = ctx.own.slot(k);
+    ctx.own.failReasons.insert(slot.entryUrl, reason);
+    if (!ctx.own.excluded.contains(slot.entryUrl)) {
+        ctx.own.excluded.insert(slot.entryUrl);
+        ++ctx.own.excludedCount;
+    }
+    endFile(ctx.own, ctx.own.fileOf(k), FileState::GivenUp);
+    ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
+    ctx.p.status.setText(panel::Message, reason);
+    slot.busy = false;
+}
+
 // The file goes back to the queue to wait out its pause; the socket is free.
 void failAttempt(Ctx& ctx, int k, bool pause)
 {
@@ -101,6 +116,10 @@ void endAttempt(Ctx& ctx, int k, const Outcome& o)
     case Outcome::Kind::GivenUp:
         abandonAttempt(ctx, k);
         giveUpFile(ctx, k, o.reason, o.why);
+        return;
+    case Outcome::Kind::Excluded:
+        abandonAttempt(ctx, k);
+        excludeFile(ctx, k, o.reason);
         return;
     case Outcome::Kind::OnDisk:
         fileFound(ctx, k);

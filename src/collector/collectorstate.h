@@ -98,6 +98,10 @@ struct State {
     int runDone = 0; // files stored in this batch
     int storedTotal = 0; // files stored since the store command or the crawl began
     int failedCount = 0; // files given up since the crawl began
+    // Files left out by their answer (too small, not of the type), apart from
+    // those given up; their reason is in failReasons.
+    int excludedCount = 0;
+    QSet<QString> excluded;
     int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
     bool batchOpen = false; // a batch has been queued and not yet closed or stopped
     // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.

@@ -91,6 +91,8 @@ void handTo(Ctx& ctx, int k, std::size_t i)
     ctx.p.shell.setProgress(Stage::Connecting);
     const QueuedFile& f = q.files[i];
     ctx.own.failReasons.remove(f.file.url);
+    if (ctx.own.excluded.remove(f.file.url))
+        --ctx.own.excludedCount;
     ctx.hooks.showFile(f.file.url, RowIcon::Travelling);
     ctx.p.commands.setEnabled(Command::FileSave, false);
     ctx.p.commands.setEnabled(Command::FileAdd, false);

@@ -155,6 +155,8 @@ void resetTally(Ctx& ctx)
 {
     ctx.own.storedTotal = 0;
     ctx.own.failedCount = 0;
+    ctx.own.excludedCount = 0;
+    ctx.own.excluded.clear();
     ctx.own.batchTotal = 0;
     ctx.own.failReasons.clear();
     ctx.own.sweptFolders.clear();

@@ -131,6 +131,8 @@ HeadInfo parseHead(QByteArrayView head)
             h.etag = value.toByteArray();
         } else if (name == "last-modified") {
             h.lastModified = value.toByteArray();
+        } else if (name == "content-type" && h.contentType.isEmpty()) {
+            h.contentType = value.toByteArray();
         } else if (name == "content-range") {
             h.contentRange = value.toByteArray();
         } else if (name == "content-encoding") {

@@ -23,6 +23,7 @@ struct HeadInfo {
     QByteArray lastModified; // the Last-Modified value, as sent
     QByteArray contentRange; // the Content-Range value, as sent
     QByteArray contentEncoding; // every Content-Encoding value, joined by ","
+    QByteArray contentType; // the first Content-Type value, as sent
 };
 
 bool isHexDigit(char c);

@@ -1,5 +1,6 @@
 #include "collector/localname.h"
 
+#include "base/hexdigit.h"
 #include "base/urlkind.h"
 
 #include <QCryptographicHash>
@@ -48,18 +49,6 @@ QString safeLevel(QString level)
     return level;
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // What a name may not hold raw: a separator, "%" (so that "%25" and a bare
 // "%" stay two names), and the control characters.
 bool keptEscaped(char32_t c)
@@ -106,12 +95,13 @@ QString readable(QStringView text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
-        if (c == u'%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        if (c == u'%' && i + 2 < text.size() && hexValue(text[i + 1].unicode()) >= 0
+            && hexValue(text[i + 2].unicode()) >= 0) {
             const qsizetype from = i;
             QByteArray bytes;
-            while (i + 2 < text.size() && text[i] == u'%' && hexValue(text[i + 1]) >= 0
-                && hexValue(text[i + 2]) >= 0) {
-                bytes += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            while (i + 2 < text.size() && text[i] == u'%' && hexValue(text[i + 1].unicode()) >= 0
+                && hexValue(text[i + 2].unicode()) >= 0) {
+                bytes += char(hexValue(text[i + 1].unicode()) * 16 + hexValue(text[i + 2].unicode()));
                 i += 3;
             }
             decodeRun(text.sliced(from, i - from), bytes, out);

@@ -30,7 +30,8 @@ void showStoringProgress(Ctx& ctx)
 
 Tally tally(const Ctx& ctx)
 {
-    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal, ctx.own.duplicates };
+    return { ctx.own.storedTotal, ctx.own.failedCount, ctx.own.batchTotal, ctx.own.duplicates,
+        ctx.own.excludedCount };
 }
 
 QString completionText(const Ctx& ctx, const QString& tail)
@@ -50,6 +51,11 @@ std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url)
 QString failReasonOf(const Ctx& ctx, const QString& url)
 {
     return ctx.own.failReasons.value(url);
+}
+
+bool wasExcluded(const Ctx& ctx, const QString& url)
+{
+    return ctx.own.excluded.contains(url);
 }
 
 std::optional<StoredFile> storedFileOf(const Ctx& ctx, const QString& url)

@@ -24,6 +24,7 @@ struct Tally {
     int failed = 0; // files given up since the crawl began
     int batchTotal = 0; // the M of the batch's texts
     int duplicates = 0; // listings of a file listed before in the run
+    int excluded = 0; // files left out by their answer (too small, not of the type), apart from failed
 };
 Tally tally(const Ctx& ctx);
 // "ファイル" N "/" M tail: N files stored of the M the batch (or run) counts.
@@ -34,6 +35,8 @@ std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url);
 // Why that file was given up ("HTTP 404 Not Found", or the text panel 1
 // showed), until it is tried again; empty otherwise.
 QString failReasonOf(const Ctx& ctx, const QString& url);
+// The file was left out by its answer (its reason says why), not given up.
+bool wasExcluded(const Ctx& ctx, const QString& url);
 
 // How a file of the run came to be on disk, and where.
 struct StoredFile {

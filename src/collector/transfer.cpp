@@ -2,11 +2,13 @@
 
 #include "collector/filegate.h"
 
+#include "base/linkkind.h"
 #include "base/vocab.h"
 #include "collector/attemptfile.h"
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
+#include "collector/picturesize.h"
 #include "collector/samename.h"
 #include "collector/stallwatch.h"
 #include "collector/transferresume.h"
@@ -25,6 +27,11 @@ const QString kFolderUnwritable = QStringLiteral(u"格納フォルダに書き�
 const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格納できません: ");
 const QString kReservedName = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
+const QString kTooSmall = QStringLiteral(u"小さいため除外");
+const QString kNotOfType = QStringLiteral(u"種類が違うため除外");
+
+// Enough of a picture's first bytes to find its size past EXIF and tables.
+constexpr qint64 kPictureHead = 256 * 1024;
 
 // A found file's body up to this size is read to its end and dropped, so that
 // the connection can ask for the next file; a longer one costs the connection.
@@ -85,6 +92,23 @@ void resetAnswer(Slot& slot)
     w.decoder.reset();
 }
 
+// A picture below the options' minimum size; any other file passes.
+bool belowMinimum(const Options& o, const AttemptFile& a)
+{
+    if ((o.minKb <= 0 && o.minWidth <= 0 && o.minHeight <= 0) || !a.file)
+        return false;
+    QFile f(a.file->fileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<PictureSize> size = pictureSizeOf(f.read(kPictureHead));
+    if (!size)
+        return false;
+    if (f.size() < qint64(o.minKb) * 1024)
+        return true;
+    const bool known = size->width > 0 && size->height > 0;
+    return known && (size->width < o.minWidth || size->height < o.minHeight);
+}
+
 void noteOnDisk(Ctx& ctx, const Slot& slot, const QString& path, StoredFile::How how)
 {
     ctx.own.storedFiles.insert(slot.entryUrl, StoredFile { path, QFileInfo(path).size(), how });
@@ -113,6 +137,8 @@ Outcome stored(Ctx& ctx, int k)
         if (size != total)
             return Outcome::of(Outcome::Kind::Failed);
     }
+    if (belowMinimum(ctx.s.opt, slot.attempt))
+        return givenUp(slot, Outcome::excluded(kTooSmall));
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
@@ -208,6 +234,15 @@ Outcome startOver(Ctx& ctx, int k)
     return o;
 }
 
+// A link whose URL does not say what it is (a query, no extension) is a file
+// of the chosen type only when its answer's Content-Type says so.
+bool notOfType(const Ctx& ctx, const Slot& slot)
+{
+    const int code = slot.reader.status;
+    return code >= 200 && code < 300 && isCandidateUrl(slot.entryUrl)
+        && !contentTypeIsType(QString::fromLatin1(slot.reader.head.contentType), ctx.s.fileType);
+}
+
 // The URL's name was taken as the attempt began: the file there is this one
 // when the sizes agree (or the server names none), else the body goes beside
 // it under a numbered name.
@@ -241,6 +276,8 @@ std::optional<Outcome> actOnHead(Ctx& ctx, int k)
 {
     switch (judgeHead(ctx, k)) {
     case HeadCall::ReadOn:
+        if (notOfType(ctx, ctx.own.slot(k)))
+            return givenUp(ctx.own.slot(k), Outcome::excluded(kNotOfType));
         return judgeSameName(ctx, k);
     case HeadCall::StartOver:
         return startOver(ctx, k);

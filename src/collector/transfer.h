@@ -17,10 +17,11 @@ struct Outcome {
         Failed, // the server's side failed: retry after a pause, or give up
         Hop, // a redirect: the next URL is asked for at once, on a new attempt
         GivenUp, // no attempt would change it: the reason says why
+        Excluded, // the answer shows a file not to store (too small, not of the type): the reason says why
         OnDisk, // the file is on disk already: nothing is stored; the connection stays as the server allows
     };
     Kind kind = Kind::Going;
-    QString reason; // GivenUp: panel 1's text
+    QString reason; // GivenUp, Excluded: panel 1's text
     QString why; // GivenUp: what the file's rows keep, when it says more than the reason
 
     bool ended() const { return kind != Kind::Going; }
@@ -30,6 +31,7 @@ struct Outcome {
     {
         return { Kind::GivenUp, reason, why };
     }
+    static Outcome excluded(const QString& reason) { return { Kind::Excluded, reason, {} }; }
 };
 
 // Starts the current attempt of socket k: on the connection it holds open to

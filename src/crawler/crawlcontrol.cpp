@@ -1,6 +1,7 @@
 #include "crawler/crawlcontrol.h"
 
 #include "base/commandsets.h"
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "collector/attemptend.h"
@@ -51,7 +52,8 @@ void resetForCrawl(Ctx& ctx, const QString& url)
 
     // The start page is the walk's first page.
     walk.visited.clear();
-    walk.visited.insert(url);
+    walk.visited.insert(visitKey(url));
+    ctx.own.sheets = SheetRead {};
     walk.rowsBatchedFirst = -1;
     walk.freshBatch = false;
     walk.phase = s.has(flag::autoMode) ? Phase::Stepping : Phase::Idle;
@@ -64,6 +66,9 @@ void endRunningWork(Ctx& ctx)
 {
     if (ctx.s.has(flag::linkFetchBusy))
         ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
+    if (ctx.own.sheets.busy)
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Sheet);
+    ctx.own.sheets.busy = false;
     collector::abandonAllTransfers(ctx.collector);
     ctx.p.watchdog.setEnabled(false);
 }
@@ -155,6 +160,10 @@ void stopCrawl(Ctx& ctx)
     if (s.has(flag::linkFetchBusy)) {
         p.fetcher.cancelAsyncRead(PageRead::Link);
         s.clear(flag::linkFetchBusy | flag::retryPending);
+    }
+    if (ctx.own.sheets.busy) {
+        p.fetcher.cancelAsyncRead(PageRead::Sheet);
+        ctx.own.sheets.busy = false;
     }
 
     collector::stopAllTransfers(ctx.collector);

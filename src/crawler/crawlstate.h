@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -45,8 +46,9 @@ struct Walk {
     Phase phase = Phase::Idle;
     // The walk's first files start a batch of their own, in place of one that runs.
     bool freshBatch = false;
-    // URLs of the pages this walk has fetched or listed again, exactly as
-    // written: a later link to one of them is a duplicate and is skipped.
+    // URLs of the pages this walk has fetched or listed again, as visitKey
+    // gives them (no fragment, no session): a later link to one of them is a
+    // duplicate and is skipped.
     QSet<QString> visited;
     // The list as the crawl last handed it to storing (its first row's id and
     // the id after its last; -1 = never): a step that leaves it so has nothing
@@ -60,9 +62,22 @@ struct Walk {
     std::optional<QString> pendingStart;
 };
 
+// The style sheets of the page just scanned, read one after another before
+// its step goes on: their url()s join the page's files.
+struct SheetRead {
+    QSet<QString> had; // the sheets this crawl has asked for: each is read once
+    QStringList waiting; // the page's, still to be read
+    bool busy = false; // the page's step waits for its sheets
+    bool waitsForHost = false; // the next sheet waits out its host's delay on the crawl timer
+    bool startPage = false; // the page is the start page
+    QString pageUrl; // the page as its read was asked for
+    int ticked = 0; // the page's tick, which its files take
+};
+
 struct State {
     Range range;
     Walk walk;
+    SheetRead sheets;
     RobotsBook robots;
     // The page read last gave no href=, src= or refresh link and its uncut
     // rest says "not found", or nothing was read (true from the moment a read

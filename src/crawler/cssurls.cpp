@@ -1,5 +1,7 @@
 #include "crawler/cssurls.h"
 
+#include "base/hexdigit.h"
+
 namespace qb::crawler {
 
 namespace {
@@ -12,17 +14,6 @@ bool isSpace(char16_t c)
 bool isNewline(char16_t c)
 {
     return c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 // A character that may continue a CSS name: "myurl(" is not "url(".

@@ -128,7 +128,7 @@ bool EmbedScan::add(QStringView value, const QString& text)
     writeCandidate(s, *url, page_.ticked);
     label(s.table.links[static_cast<std::size_t>(s.table.count)], text);
     const int slot = s.table.count;
-    if (!clearChildRange(s) || !acceptCandidate(ctx_))
+    if (!clearChildRange(s) || !acceptCandidate(ctx_, Origin::Embed))
         return false;
     if (s.table.count > slot)
         seen_->insert(*url, slot);

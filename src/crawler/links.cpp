@@ -1,5 +1,6 @@
 #include "crawler/links.h"
 
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "crawler/crawlstate.h"
@@ -61,6 +62,22 @@ qsizetype valueEnd(const Piece& pc, qsizetype from)
 bool isAbsoluteAt(const Piece& pc, qsizetype i)
 {
     return hasWebScheme(pc.text->view(i, pc.end));
+}
+
+// What the tag that holds a "src=" at `at` embeds: a frame's page, or a file.
+Origin sourceOrigin(const ScanText& text, qsizetype at)
+{
+    constexpr qsizetype kTagReach = 512;
+    for (qsizetype i = at - 1; i >= 0 && i >= at - kTagReach; --i) {
+        if (text.at(i) == u'>')
+            return Origin::Embed;
+        if (text.at(i) != u'<')
+            continue;
+        const bool frame
+            = text.startsWith(i + 1, u"frame", text.size()) || text.startsWith(i + 1, u"iframe", text.size());
+        return frame ? Origin::Page : Origin::Embed;
+    }
+    return Origin::Embed;
 }
 
 LinkRecord* spare(Shared& s)
@@ -182,18 +199,24 @@ void writeCandidate(Shared& s, const QString& url, int ticked)
     r.url = before && before->url == url ? before->url : url;
     r.title.clear();
     r.ticked = ticked;
+    r.kind = LinkKind::ByUrl;
+    r.contentType.clear();
     // A fresh candidate has no children of its own, whatever the slot held.
     r.firstChild = 0;
     r.lastChild = 0;
 }
 
-bool acceptCandidate(Ctx& ctx)
+bool acceptCandidate(Ctx& ctx, Origin origin)
 {
     Shared& s = ctx.s;
-    const LinkRecord* r = spare(s);
+    LinkRecord* r = spare(s);
     if (!r)
         return false;
-    const bool page = isPageUrl(r->url);
+    bool page = isPageUrl(r->url);
+    if (!page && isCandidateUrl(r->url)) {
+        r->kind = origin == Origin::Page ? LinkKind::PageCandidate : LinkKind::FileCandidate;
+        page = origin == Origin::Page;
+    }
     if (!page && ctx.own.smallerSizes.contains(r->url))
         return true; // a smaller size of an image whose largest is taken
     if (s.table.count == std::numeric_limits<int>::max())
@@ -229,7 +252,7 @@ SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
     if (!url)
         return { next, true };
     writeCandidate(ctx.s, *url, page.ticked);
-    if (!clearChildRange(ctx.s) || !acceptCandidate(ctx))
+    if (!clearChildRange(ctx.s) || !acceptCandidate(ctx, sourceOrigin(*pc.text, pc.begin)))
         return { next, false };
     return { next, true };
 }

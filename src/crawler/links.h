@@ -37,9 +37,14 @@ struct ScannedPage {
 bool clearChildRange(Shared& s);
 // Writes url into the spare slot with an empty label and the page's tick.
 void writeCandidate(Shared& s, const QString& url, int ticked);
+// Where a link was found: an anchor, a frame or a refresh leads to a page;
+// an image, a source or CSS embeds a file.
+enum class Origin { Page, Embed };
 // Counts the spare slot, a page or a file of any type: the type box only
-// chooses what is listed and stored, so another type lists at once.
-bool acceptCandidate(Ctx& ctx);
+// chooses what is listed and stored, so another type lists at once. A URL
+// that does not say which (isCandidateUrl) is a candidate of its origin's
+// kind, which the server's answer sorts.
+bool acceptCandidate(Ctx& ctx, Origin origin = Origin::Page);
 
 struct SourceStep {
     qsizetype next = 0; // new search start: 1-based in the piece, 1 after "", 0 = value without end

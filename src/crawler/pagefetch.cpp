@@ -1,6 +1,8 @@
 #include "crawler/pagefetch.h"
 
 #include "base/commandsets.h"
+#include "base/courtesy.h"
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "collector/progress.h"
@@ -10,11 +12,16 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
+#include "crawler/robotsgate.h"
 #include "crawler/scheduler.h"
+#include "crawler/sheets.h"
+#include "views/filelist.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace qb::crawler {
 
@@ -81,7 +88,7 @@ bool broken(const FetchReport& r)
 // (expected 0) that delivered something. Nothing delivered is incomplete.
 bool complete(const FetchReport& r)
 {
-    return r.received > 0 && (r.expected == r.received || r.expected == 0);
+    return r.cut || (r.received > 0 && (r.expected == r.received || r.expected == 0));
 }
 
 // A scan that Stop (or the window's close) ended hands nothing back.
@@ -116,7 +123,7 @@ void followRedirect(Ctx& ctx, const FetchReport& r)
         return;
     ctx.s.str.pageUrl = r.finalUrl;
     if (ctx.s.has(flag::autoMode))
-        ctx.own.walk.visited.insert(r.finalUrl);
+        ctx.own.walk.visited.insert(visitKey(r.finalUrl));
 }
 
 // On the start page's own host the site is the folder it was served from.
@@ -127,6 +134,98 @@ void followStartRedirect(Ctx& ctx, const FetchReport& r)
     if (!r.finalUrl.isEmpty()
         && QUrl(r.url).host().compare(QUrl(r.finalUrl).host(), Qt::CaseInsensitive) == 0)
         ctx.s.str.siteBase = siteFolderOf(r.finalUrl);
+}
+
+// A style sheet is read this far at most.
+constexpr qint64 kMaxSheetBytes = 4 * 1024 * 1024;
+
+// Asks for the page's next sheet; false when none is left.
+// Asks for the page's next sheet once its host may be asked and its
+// robots.txt allows it (the crawl timer, or robots.txt's arrival, brings the
+// step back to sheetsTick meanwhile); false when none is left.
+bool readNextSheet(Ctx& ctx)
+{
+    SheetRead& sr = ctx.own.sheets;
+    sr.waitsForHost = false;
+    while (!sr.waiting.isEmpty()) {
+        const RobotsVerdict verdict = robotsVerdict(ctx, sr.waiting.front());
+        if (verdict == RobotsVerdict::Refused) {
+            sr.waiting.removeFirst();
+            continue;
+        }
+        if (verdict == RobotsVerdict::Waiting) {
+            sr.waitsForHost = true;
+            ctx.own.robots.walkWaits = true;
+            return true;
+        }
+        const QString host = paceHostOf(sr.waiting.front());
+        const qint64 now = ctx.collector.p.clock.nowMs();
+        if (const qint64 due = ctx.s.pace.dueFor(host, now); due > now) {
+            sr.waitsForHost = true;
+            arm(ctx.p.urlTimer,
+                static_cast<int>(std::min<qint64>(due - now, std::numeric_limits<int>::max())));
+            return true;
+        }
+        ctx.s.pace.sent(host, now, delayMsOf(ctx.s.opt.delay));
+        if (ctx.p.fetcher.asyncRead(sr.waiting.takeFirst(), PageRead::Sheet))
+            return true;
+    }
+    sr.busy = false;
+    return false;
+}
+
+// Reads the sheets the page links that this crawl has not read yet. true:
+// one is asked for, and the page's step goes on once the last has come.
+bool readSheets(Ctx& ctx, const QString& text, const FetchReport& r, bool startPage)
+{
+    SheetRead& sr = ctx.own.sheets;
+    sr.waiting.clear();
+    for (const QString& url : stylesheetsOf(text, pageOf(r))) {
+        if (sr.had.contains(url))
+            continue;
+        sr.had.insert(url);
+        sr.waiting << url;
+    }
+    if (sr.waiting.isEmpty())
+        return false;
+    sr.busy = true;
+    sr.startPage = startPage;
+    sr.pageUrl = r.url;
+    sr.ticked = ctx.own.range.pageTicked;
+    return readNextSheet(ctx);
+}
+
+void rootScanned(Ctx& ctx, const QString& url);
+void linkScanned(Ctx& ctx, const QString& url);
+
+// The page goes on once its last sheet is read.
+void sheetsDone(Ctx& ctx)
+{
+    SheetRead& sr = ctx.own.sheets;
+    if (sr.startPage)
+        rootScanned(ctx, sr.pageUrl);
+    else
+        linkScanned(ctx, sr.pageUrl);
+}
+
+// A sheet that cannot be had gives nothing; the page goes on either way.
+void sheetRead(Ctx& ctx, const FetchReport& r)
+{
+    SheetRead& sr = ctx.own.sheets;
+    if (!r.filePath.isEmpty()) {
+        QFile f(r.filePath);
+        if (sr.busy && r.status < 400 && f.open(QIODevice::ReadOnly)) {
+            const QString css = QString::fromUtf8(f.read(kMaxSheetBytes));
+            f.close();
+            addSheetLinks(ctx, css, r.finalUrl.isEmpty() ? r.url : r.finalUrl, sr.ticked);
+        }
+        f.remove();
+    }
+    if (stopped(ctx.s))
+        sr.busy = false; // the window is closing: its step ends here
+    if (!sr.busy || readNextSheet(ctx))
+        return;
+    sheetsDone(ctx);
 }
 
 void rootPage(Ctx& ctx, const FetchReport& r)
@@ -149,13 +248,20 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
     ctx.own.pageNotFound = notFound(scan);
     s.clear(flag::rootFetchBusy);
-    if (startPending(ctx) || stopped(s))
+    if (startPending(ctx) || stopped(s) || (!ctx.own.pageNotFound && readSheets(ctx, text, r, true)))
         return;
+    rootScanned(ctx, r.url);
+}
 
+// The start page and its sheets are read: its children show, and the crawl goes on.
+void rootScanned(Ctx& ctx, const QString& url)
+{
+    Shared& s = ctx.s;
+    Ports& p = ctx.p;
     if (ctx.own.pageNotFound) {
         forgetPageLinks(s, 1);
         siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
+        ctx.hooks.pageEnded(url, msg::SiteNotFound);
         return;
     }
 
@@ -164,7 +270,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
     s.cur.crawlLevel = 1;
-    ctx.hooks.pageEnded(r.url, QString());
+    ctx.hooks.pageEnded(url, QString());
 
     if (s.has(flag::autoMode)) {
         p.shell.setBusyPointer(true);
@@ -175,6 +281,47 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     p.commands.setEnabled(Command::FileAdd, true);
     enableStartCommands(p.commands);
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
+}
+
+// The link the read was for, when the table still holds it.
+LinkRecord* fetchedLink(Shared& s)
+{
+    const int link = s.cur.curLink;
+    return link > 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size()
+        ? &s.table.links[static_cast<std::size_t>(link)]
+        : nullptr;
+}
+
+// A candidate's answer sorts it: a page goes on to the scan (true); a file
+// of the chosen type becomes a row, anything else (a server's error page
+// too) is dropped, and the step ends here (false).
+bool sortedAsPage(Ctx& ctx, const FetchReport& r, LinkRecord& link)
+{
+    Shared& s = ctx.s;
+    Ports& p = ctx.p;
+    const QString type = bareContentType(r.contentType);
+    const bool answered = r.status < 400;
+    if (answered && isPageContentType(type) && !r.cut) {
+        link.kind = LinkKind::Page;
+        return true;
+    }
+    QFile::remove(r.filePath);
+    s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
+    link.contentType = type;
+    link.kind = answered && contentTypeIsType(type, s.fileType) ? LinkKind::File : LinkKind::Dropped;
+    ctx.own.pageNotFound = !answered;
+    const NodeIcon had = s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned;
+    p.tree.setImage(fetchNode(ctx), answered ? had : NodeIcon::Failed);
+    if (link.kind == LinkKind::File) {
+        views::listFile(ctx.views, link);
+        if (!s.sw.automatic && !s.sw.treeChecks)
+            p.commands.setEnabled(Command::FileBegin, true);
+    }
+    finishCrawlStep(ctx);
+    p.shell.setBusyPointer(false);
+    if (s.has(flag::autoMode))
+        stepIfDue(ctx);
+    return false;
 }
 
 void linkPage(Ctx& ctx, const FetchReport& r)
@@ -191,6 +338,9 @@ void linkPage(Ctx& ctx, const FetchReport& r)
         linkPageFailed(ctx, once ? Retries::One : Retries::UpToLimit);
         return;
     }
+    LinkRecord* link = fetchedLink(s);
+    if (link && link->kind == LinkKind::PageCandidate && !sortedAsPage(ctx, r, *link))
+        return;
 
     const QString text = loadPageText(ctx, r.filePath);
     followRedirect(ctx, r);
@@ -205,11 +355,21 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     // A manual step ends such a page "not found", with nothing under it.
     if (ctx.own.pageNotFound && scan.end == ScanEnd::Done && !s.has(flag::autoMode))
         forgetPageLinks(s, first);
+    if (!stopped(s) && !ctx.own.pageNotFound && readSheets(ctx, text, r, false))
+        return;
+    linkScanned(ctx, r.url);
+}
+
+// A link page and its sheets are read: its children show, and the walk goes on.
+void linkScanned(Ctx& ctx, const QString& url)
+{
+    Shared& s = ctx.s;
+    Ports& p = ctx.p;
     showPageChildren(ctx);
 
     if (stopped(s))
         return;
-    ctx.hooks.pageEnded(r.url, QString());
+    ctx.hooks.pageEnded(url, QString());
     finishCrawlStep(ctx);
     p.shell.setBusyPointer(false);
     // Pages come one after another: a turn of the window between two of
@@ -234,9 +394,23 @@ void showFetchProgress(Ctx& ctx, qint64 received, qint64 expected)
 
 } // namespace
 
+bool sheetsTick(Ctx& ctx)
+{
+    SheetRead& sr = ctx.own.sheets;
+    if (!sr.busy || !sr.waitsForHost)
+        return false;
+    disarm(ctx.p.urlTimer);
+    if (!readNextSheet(ctx))
+        sheetsDone(ctx);
+    return true;
+}
+
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {
     Shared& s = ctx.s;
+    // A style sheet is part of its page's step, which shows its own progress.
+    if (r.read == PageRead::Sheet)
+        return;
     ctx.p.shell.setProgress(stageOf(r.step));
     // An error while the body comes: the read's completion follows and fails
     // the page; only the user stops the crawl.
@@ -256,6 +430,9 @@ void pageFetchComplete(Ctx& ctx, const FetchReport& r)
         break;
     case PageRead::Link:
         linkPage(ctx, r);
+        break;
+    case PageRead::Sheet:
+        sheetRead(ctx, r);
         break;
     }
 }

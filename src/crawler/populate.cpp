@@ -1,6 +1,6 @@
 #include "crawler/populate.h"
 
-#include "base/urlkind.h"
+#include "base/linkkind.h"
 #include "base/vocab.h"
 #include "views/filelist.h"
 
@@ -35,7 +35,7 @@ void showPageChildren(Ctx& ctx)
 
     for (int i = first; i <= last && static_cast<std::size_t>(i) < s.table.links.size(); ++i) {
         const LinkRecord& r = s.table.links[static_cast<std::size_t>(i)];
-        if (isPageUrl(r.url)) {
+        if (walksAsPage(r)) {
             if (automatic)
                 continue;
             const QString& text = r.title.isEmpty() ? r.url : r.title;
@@ -46,7 +46,7 @@ void showPageChildren(Ctx& ctx)
                 nodeLink.resize(static_cast<std::size_t>(nodes));
                 nodeLink.back() = i;
             }
-        } else if (isListFile(r.url, s.fileType)) {
+        } else if (listsAsFile(r, s.fileType)) {
             views::listFile(ctx.views, r);
             if (!s.sw.automatic && !s.sw.treeChecks)
                 p.commands.setEnabled(Command::FileBegin, true);

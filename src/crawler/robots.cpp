@@ -1,5 +1,6 @@
 #include "crawler/robots.h"
 
+#include "base/hexdigit.h"
 #include "base/spacetab.h"
 
 #include <QString>
@@ -7,17 +8,6 @@
 namespace qb::crawler {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isUnreserved(int c)
 {
@@ -42,8 +32,8 @@ QByteArray alike(QByteArrayView in, bool path)
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
         const auto c = static_cast<unsigned char>(in[i]);
-        const int hi = i + 2 < in.size() ? hexValue(in[i + 1]) : -1;
-        const int lo = hi >= 0 ? hexValue(in[i + 2]) : -1;
+        const int hi = i + 2 < in.size() ? hexValue(static_cast<unsigned char>(in[i + 1])) : -1;
+        const int lo = hi >= 0 ? hexValue(static_cast<unsigned char>(in[i + 2])) : -1;
         if (c == '%' && lo >= 0) {
             const int v = hi * 16 + lo;
             if (isUnreserved(v))

@@ -1,12 +1,14 @@
 #include "crawler/scheduler.h"
 
 #include "base/commandsets.h"
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "base/watchdogarm.h"
 #include "collector/dispatch.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
+#include "crawler/pagefetch.h"
 #include "crawler/pagegate.h"
 #include "crawler/walkstore.h"
 #include "views/filelist.h"
@@ -50,10 +52,11 @@ bool tickedPagesOnly(const Shared& s)
     return !s.sw.automatic && s.sw.treeChecks;
 }
 
-// The start page was fetched as a page whatever its URL looks like.
+// The start page was fetched as a page whatever its URL looks like; a link
+// the URL does not sort is asked, and its answer decides.
 bool isPage(const Shared& s, int link)
 {
-    return link == 0 || isPageUrl(linkAt(s, link).url);
+    return link == 0 || walksAsPage(linkAt(s, link));
 }
 
 // The walk's verdict on curLink before anything is fetched: a duplicate of a
@@ -64,7 +67,7 @@ bool skippedByWalk(const Ctx& ctx, const LinkRecord& r)
     if (tickedPagesOnly(s) && r.ticked != 1)
         return true;
     // A retry asks for the same link again; it is not a duplicate of itself.
-    if (!s.has(flag::retryPending) && ctx.own.walk.visited.contains(r.url))
+    if (!s.has(flag::retryPending) && ctx.own.walk.visited.contains(visitKey(r.url)))
         return true;
     return s.has(flag::ignoreOtherSites) && !r.url.startsWith(s.str.siteBase, Qt::CaseInsensitive);
 }
@@ -119,7 +122,7 @@ void fetchPage(Ctx& ctx, const QString& link)
     const QString url = requestable(link);
     s.str.pageUrl = url;
     if (s.has(flag::autoMode))
-        ctx.own.walk.visited.insert(linkAt(s, s.cur.curLink).url);
+        ctx.own.walk.visited.insert(visitKey(linkAt(s, s.cur.curLink).url));
 
     if (!p.fetcher.asyncRead(url, PageRead::Link)) {
         // Nothing will report on a read that never began: it failed now.
@@ -168,7 +171,7 @@ void decide(Ctx& ctx)
         }
         if (r.firstChild != 0) {
             if (s.has(flag::autoMode))
-                ctx.own.walk.visited.insert(r.url);
+                ctx.own.walk.visited.insert(visitKey(r.url));
             views::rebuildFileList(ctx.views, c.curLink);
             finishCrawlStep(ctx);
             return;
@@ -202,7 +205,7 @@ void crawlTick(Ctx& ctx)
     // link would wait behind every other event of the window.
     for (int n = 0; n < kStepsPerTick; ++n) {
         disarm(ctx.p.urlTimer);
-        if (startPageTick(ctx))
+        if (startPageTick(ctx) || sheetsTick(ctx))
             return;
         ctx.own.range.linkCountAtTick = s.table.count;
         if (!s.has(flag::rangeOpen))
@@ -257,8 +260,8 @@ bool cursorBusy(const Ctx& ctx)
 {
     const Shared& s = ctx.s;
     // Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
-    const bool pageStep
-        = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning || ctx.p.urlTimer.isEnabled();
+    const bool pageStep = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning
+        || ctx.own.sheets.busy || ctx.p.urlTimer.isEnabled();
     const bool walking = s.has(flag::autoMode)
         && (pageStep || ctx.own.walk.phase != Phase::Idle || collector::storingRunning(ctx.collector));
     return pageStep || walking;

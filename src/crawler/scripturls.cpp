@@ -1,22 +1,11 @@
 #include "crawler/scripturls.h"
 
+#include "base/hexdigit.h"
 #include "base/urlkind.h"
 
 namespace qb::crawler {
 
 namespace {
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // The hex digits at code[i, i + n) as a number, or -1.
 int hexAt(QStringView code, qsizetype i, qsizetype n)
@@ -25,7 +14,7 @@ int hexAt(QStringView code, qsizetype i, qsizetype n)
         return -1;
     int v = 0;
     for (qsizetype k = i; k < i + n; ++k) {
-        const int d = hexValue(code[k]);
+        const int d = hexValue(code[k].unicode());
         if (d < 0)
             return -1;
         v = v * 16 + d;

@@ -11,6 +11,7 @@ namespace qb {
 enum class PageRead {
     Start, // the start page
     Link, // a page a link of the table points to
+    Sheet, // a style sheet a page links
 };
 
 // Where a read stands, in the order its progress reports come.
@@ -33,6 +34,11 @@ struct FetchReport {
     std::optional<qint32> errorCode; // on failure: an error code
     qint64 expected = 0; // byte count announced by the server (0 = none)
     qint64 received = 0; // bytes received
+    int status = 0; // on success: the HTTP status of the last answer
+    QString contentType; // on success: the answer's Content-Type header, as sent
+    // On success: the body was not read through, being no text (an image, an
+    // archive): what the Content-Type says is all the crawl needs of it.
+    bool cut = false;
     FetchStep step = FetchStep::Error;
 
     // The value "cannot be read" when the read left neither a file nor a code.

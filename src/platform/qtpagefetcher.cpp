@@ -51,6 +51,16 @@ qint32 codeFor(QNetworkReply::NetworkError e, bool bodyBegun)
     }
 }
 
+// A body no page can be: pictures, sound, video, archives and programs.
+bool noText(const QString& contentType)
+{
+    const QString t = contentType.section(u';', 0, 0).trimmed().toLower();
+    if (t.startsWith(u"image/") || t.startsWith(u"audio/") || t.startsWith(u"video/"))
+        return true;
+    return t.startsWith(u"application/") && !t.contains(u"xml") && !t.contains(u"json")
+        && !t.contains(u"javascript");
+}
+
 } // namespace
 
 struct QtPageFetcher::Read {
@@ -200,6 +210,8 @@ void QtPageFetcher::onReadyRead(PageRead read, quint64 id)
     const qint64 n = drain(*r);
     if (n < 0)
         fail(read, id, fetcherr::kWriteFailed);
+    else if (noText(r->reply->header(QNetworkRequest::ContentTypeHeader).toString()))
+        succeed(read, id, n);
     else if (n > 0)
         report(read, id, FetchStep::Downloading);
 }
@@ -223,11 +235,25 @@ void QtPageFetcher::onFinished(PageRead read, quint64 id)
     }
     r->readLength();
     const qint64 n = drain(*r);
-    if (n < 0 || !r->file->flush()) {
+    if (n < 0) {
+        fail(read, id, fetcherr::kWriteFailed);
+        return;
+    }
+    succeed(read, id, n);
+}
+
+// The body is in the file (or, cut, its first bytes): the read completes.
+void QtPageFetcher::succeed(PageRead read, quint64 id, qint64 lastBlock)
+{
+    Read* r = live(read, id);
+    if (!r)
+        return;
+    if (!r->file->flush()) {
         fail(read, id, fetcherr::kWriteFailed);
         return;
     }
     r->file->close();
+    const qint64 n = lastBlock;
     if (!reach(read, id, FetchStep::BeginDownload))
         return;
     if (n > 0 && !report(read, id, FetchStep::Downloading))
@@ -245,6 +271,9 @@ void QtPageFetcher::onFinished(PageRead read, quint64 id)
         rep.finalUrl = done->reply->url().toString();
     rep.expected = done->expected;
     rep.received = done->received;
+    rep.status = done->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    rep.contentType = done->reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    rep.cut = !done->reply->isFinished();
     rep.step = FetchStep::EndDownload;
     discard(std::move(done), false);
     if (const auto cb = onComplete)

@@ -31,7 +31,8 @@ inline constexpr qint32 kDecodingFailed = -2147012721; // 0x80072F8F: a compress
 // decoded on the way; one that does not decode, or would decode to far more
 // than it can honestly hold, fails the read. An HTTP error status still
 // delivers its body as the file. A redirected read reports the URL it ended
-// at (finalUrl).
+// at (finalUrl). A body whose Content-Type is no text (an image, a video, an
+// archive) is not read through: the read completes at its first bytes, cut.
 //
 // Reports come from the event loop, never from inside asyncRead. Progress:
 // FindingResource at the start, Connecting, Redirecting per redirect,
@@ -62,6 +63,7 @@ private:
     bool reach(PageRead read, quint64 id, FetchStep step);
     void onReadyRead(PageRead read, quint64 id);
     void onFinished(PageRead read, quint64 id);
+    void succeed(PageRead read, quint64 id, qint64 lastBlock);
     qint64 drain(Read& r);
     void fail(PageRead read, quint64 id, qint32 code);
     std::unique_ptr<Read> take(PageRead read);

@@ -1,5 +1,6 @@
 #include "tools/linkfile.h"
 
+#include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "platform/wholefile.h"
@@ -188,6 +189,11 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
     s.table.count = static_cast<int>(d.file.links.size());
     s.table.links = std::move(d.file.links);
     growLinkTable(s.table); // the spare slot
+    // The file keeps no server's answers: a link its URL does not sort is a
+    // page to ask about again, as an anchor's is while browsing.
+    for (LinkRecord& r : s.table.links)
+        if (r.kind == LinkKind::ByUrl && !isPageUrl(r.url) && isCandidateUrl(r.url))
+            r.kind = LinkKind::PageCandidate;
     // Files are stored where the crawl that made the file stored them.
     s.str.siteBase = siteFolderOf(s.table.links[0].url);
     s.cur.crawlLevel = d.file.crawlLevel;
@@ -242,7 +248,7 @@ void rebuildTree(Ctx& ctx)
         const int last = std::min(page.lastChild, n - 1);
         for (int j = std::max(page.firstChild, 1); j <= last; ++j) {
             const LinkRecord& child = links[static_cast<std::size_t>(j)];
-            if (!isPageUrl(child.url) || nodeOf[static_cast<std::size_t>(j)] != 0)
+            if (!walksAsPage(child) || nodeOf[static_cast<std::size_t>(j)] != 0)
                 continue;
             const int node = tree.addNode(
                 parent, label(child), child.firstChild != 0 ? NodeIcon::Scanned : NodeIcon::Found);

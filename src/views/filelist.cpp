@@ -1,6 +1,6 @@
 #include "views/filelist.h"
 
-#include "base/urlkind.h"
+#include "base/linkkind.h"
 #include "base/vocab.h"
 
 #include <QFileInfo>
@@ -44,7 +44,7 @@ void rebuildFileList(Ctx& ctx, int link)
     const QString& type = ctx.s.fileType;
     for (int i = page.firstChild; i <= page.lastChild && static_cast<std::size_t>(i) < links.size(); ++i) {
         const LinkRecord& r = links[static_cast<std::size_t>(i)];
-        if (!isListFile(r.url, type))
+        if (!listsAsFile(r, type))
             continue;
         listFile(ctx, r);
         ctx.p.commands.setEnabled(Command::FileBegin, true);

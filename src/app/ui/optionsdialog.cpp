@@ -52,6 +52,13 @@ const SpinRow kRows[] = {
     { &Options::multi, u"ﾌｧｲﾙ取得多重度", "updMulti", "txtMulti" },
 };
 
+// The minimum size of a stored picture: typed or stepped, 0 reads "制限なし".
+const SpinRow kMinRows[] = {
+    { &Options::minKb, u"容量(KB)", "updMinKB", "txtMinKB" },
+    { &Options::minWidth, u"幅(ﾋﾟｸｾﾙ)", "updMinWidth", "txtMinWidth" },
+    { &Options::minHeight, u"高さ(ﾋﾟｸｾﾙ)", "updMinHeight", "txtMinHeight" },
+};
+
 } // namespace
 
 OptionsDialog::OptionsDialog(House& h, QWidget* parent)
@@ -92,6 +99,7 @@ OptionsDialog::OptionsDialog(House& h, QWidget* parent)
 
     grid->setColumnStretch(0, 1);
     QWidget* courtesy = courtesyFrame();
+    QWidget* minimum = minimumFrame();
     // Every spin box as wide as the widest: they line up across the frames.
     int spinWidth = delay_->sizeHint().width();
     for (QSpinBox* spin : spins_)
@@ -117,6 +125,7 @@ OptionsDialog::OptionsDialog(House& h, QWidget* parent)
     top->addWidget(sites);
     top->addWidget(courtesy);
     top->addWidget(picturesFrame());
+    top->addWidget(minimum);
     top->addLayout(buttons);
     // A fixed border: the dialog keeps the size its contents need.
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -156,6 +165,32 @@ QWidget* OptionsDialog::picturesFrame()
     return frame;
 }
 
+// Pictures below these are not stored; each 0 = no minimum.
+QWidget* OptionsDialog::minimumFrame()
+{
+    auto* frame = new QGroupBox(QStringLiteral(u"最小サイズ"), this);
+    frame->setObjectName(QStringLiteral("Frame6"));
+    auto* grid = new QGridLayout(frame);
+    for (std::size_t i = 0; i < std::size(kMinRows); ++i) {
+        const settings::OptionSpec& option = settings::specOf(kMinRows[i].field);
+        auto* label = new QLabel(QString::fromUtf16(kMinRows[i].label), frame);
+        auto* spin = new QSpinBox(frame);
+        spin->setObjectName(QString::fromLatin1(kMinRows[i].spin));
+        if (auto* edit = spin->findChild<QLineEdit*>())
+            edit->setObjectName(QString::fromLatin1(kMinRows[i].text));
+        spin->setRange(option.lowest, option.highest);
+        spin->setSingleStep(10);
+        spin->setAlignment(Qt::AlignRight);
+        spin->setSpecialValueText(QStringLiteral(u"制限なし"));
+        label->setBuddy(spin);
+        minSpins_[i] = spin;
+        grid->addWidget(label, static_cast<int>(i), 0);
+        grid->addWidget(spin, static_cast<int>(i), 1);
+    }
+    grid->setColumnStretch(0, 1);
+    return frame;
+}
+
 void OptionsDialog::load()
 {
     const options::Choice c = options::current(h_.s);
@@ -164,6 +199,8 @@ void OptionsDialog::load()
     delay_->setValue(c.opt.delay);
     robots_->setChecked(c.opt.robots);
     allSizes_->setChecked(c.opt.allSizes);
+    for (std::size_t i = 0; i < std::size(kMinRows); ++i)
+        minSpins_[i]->setValue(c.opt.*kMinRows[i].field);
     ignore_[c.ignoreOtherSites ? 1 : 0]->setChecked(true);
 }
 
@@ -184,6 +221,8 @@ void OptionsDialog::accept()
     c.opt.delay = delay_->value();
     c.opt.robots = robots_->isChecked();
     c.opt.allSizes = allSizes_->isChecked();
+    for (std::size_t i = 0; i < std::size(kMinRows); ++i)
+        c.opt.*kMinRows[i].field = minSpins_[i]->value();
     c.ignoreOtherSites = ignore_[1]->isChecked();
     // Closed first: a box saying the file could not be written comes after it.
     QDialog::accept();

@@ -14,7 +14,8 @@ namespace qb {
 
 // frmOption "設定": the three numeric options on spin boxes whose text cannot
 // be typed into, the other-site choice, and the courtesy to the sites (the
-// delay between requests to one host, robots.txt). Non-modal, fixed size, without
+// delay between requests to one host, robots.txt), and the minimum size of a
+// stored picture (KB, width, height; typed or stepped). Non-modal, fixed size, without
 // minimise and maximise boxes; a child of the main window, so not in the task
 // bar. It lives from start-up to shutdown, hidden while closed.
 class OptionsDialog : public QDialog {
@@ -32,6 +33,10 @@ public:
     QSpinBox* delaySpin() const { return delay_; }
     QCheckBox* robotsBox() const { return robots_; }
     QCheckBox* allSizesBox() const { return allSizes_; }
+    QSpinBox* minimumSpin(int i) const
+    {
+        return minSpins_[static_cast<std::size_t>(i)];
+    } // 0 KB, 1 width, 2 height
 
 public Q_SLOTS:
     void accept() override;
@@ -43,9 +48,11 @@ private:
     QSpinBox* delay_ = nullptr;
     QCheckBox* robots_ = nullptr;
     QCheckBox* allSizes_ = nullptr;
+    std::array<QSpinBox*, 3> minSpins_ {};
 
     QWidget* courtesyFrame();
     QWidget* picturesFrame();
+    QWidget* minimumFrame();
 };
 
 } // namespace qb
