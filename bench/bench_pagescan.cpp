@@ -64,6 +64,7 @@ public:
     void setBusyPointer(bool) override { }
     void setProgress(Stage) override { }
     void showProgress(qint64, qint64) override { }
+    void showProgressNote(const QString&) override { }
     bool openPath(const QString&) override { return false; }
     void processEvents() override
     {

@@ -143,7 +143,7 @@ private Q_SLOTS:
         const collector::Tally t = collector::tally(r.w.collector);
         QCOMPARE(t.failed, 0);
         QCOMPARE(t.excluded, 1);
-        QCOMPARE(collector::failReasonOf(r.w.collector, r.url(QStringLiteral("/img.php?id=6"))),
+        QCOMPARE(textOf(collector::failReasonOf(r.w.collector, r.url(QStringLiteral("/img.php?id=6")))),
             QStringLiteral(u"種類が違うため除外"));
     }
 
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(t.failed, 0);
         QCOMPARE(t.excluded, 2);
         for (const char* name : { "/s/tiny.jpg", "/s/narrow.jpg" })
-            QCOMPARE(collector::failReasonOf(r.w.collector, r.url(QString::fromLatin1(name))),
+            QCOMPARE(textOf(collector::failReasonOf(r.w.collector, r.url(QString::fromLatin1(name)))),
                 QStringLiteral(u"小さいため除外"));
         QVERIFY(r.w.prompt.boxes.empty()); // no "注意！" box
     }

@@ -8,6 +8,8 @@
 
 #include "storingrun.h"
 
+#include "views/storedfiles.h"
+
 #include <QtTest>
 
 using namespace qb;
@@ -211,11 +213,36 @@ private Q_SLOTS:
         // a.test's rules are in: 1.jpg is left out, 2.jpg goes; b.test's file is asked for.
         QCOMPARE(connectedHosts(w), (QStringList { "a.test" }));
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
-        QCOMPARE(collector::failReasonOf(w.collector, "http://a.test/p/1.jpg"), kRobotsExcluded);
+        QCOMPARE(textOf(collector::failReasonOf(w.collector, "http://a.test/p/1.jpg")), kRobotsExcluded);
         QCOMPARE(w.robotsFetcher.fetches.size(), 2u);
         w.robotsFetcher.onDone({ w.robotsFetcher.fetches[1].first, 404, {}, false });
         QCOMPARE(connectedHosts(w), (QStringList { "a.test", "b.test" }));
         QCOMPARE(w.robotsFetcher.fetches.size(), 2u);
+    }
+
+    // A host whose robots.txt could not be read (its server failed, or did
+    // not answer) is left alone: its files say so, not that robots.txt forbade them.
+    void unreadRobotsLeavesTheHostAlone()
+    {
+        StoringRun run(
+            { "http://a.test/1.jpg", "http://b.test/2.jpg", "http://d.test/4.jpg", "http://c.test/3.jpg" });
+        test::World& w = run.w;
+        w.s.opt.robots = true;
+        beginStoring(w.house);
+        w.robotsFetcher.onDone({ w.robotsFetcher.fetches[0].first, 503, {}, false });
+        QCOMPARE(w.status.text(panel::Message), kRobotsUnreadable);
+        w.robotsFetcher.onDone({ w.robotsFetcher.fetches[1].first, 0, {}, false });
+        // A 200 that breaks off within its body: its rules may be the ones missing.
+        w.robotsFetcher.onDone(
+            { w.robotsFetcher.fetches[2].first, 200, "User-agent: *\nAllow: /", false, true });
+        w.robotsFetcher.onDone({ w.robotsFetcher.fetches[3].first, 404, {}, false });
+        QCOMPARE(connectedHosts(w), (QStringList { "c.test" }));
+        for (int row = 1; row <= 3; ++row) {
+            QCOMPARE(w.list.rowIcon(row), RowIcon::Failed);
+            const QString tip = views::rowTip(w.views, w.list.idAt(row)).text;
+            QVERIFY2(tip.endsWith(QStringLiteral(u"\n取得できませんでした： ") + kRobotsUnreadable),
+                qPrintable(tip));
+        }
     }
 };
 

@@ -436,7 +436,7 @@ private Q_SLOTS:
         for (const auto& row : r.w.list.rows)
             icons << row.url.mid(row.url.lastIndexOf(u'/') + 1) + u'|' + test::keyOf(row.icon);
         QCOMPARE(icons,
-            QStringList({ "i1.jpg|ListP", "i2.jpg|ListP", "i3.jpg|ListP", "i4.jpg|ListP", "fa.jpg|ListY",
+            QStringList({ "i1.jpg|ListS", "i2.jpg|ListS", "i3.jpg|ListS", "i4.jpg|ListS", "fa.jpg|ListY",
                 "fb.jpg|ListY", "fc.jpg|ListY" }));
         QCOMPARE(test::filesBelow(r.dir.path()), (QMap<QString, QByteArray> {}));
         QCOMPARE(collector::tally(r.w.collector).failed, 0);
@@ -845,7 +845,7 @@ private Q_SLOTS:
         QCOMPARE(asked.contains(QStringLiteral("/r/private/x.jpg")), !excluded);
         const QString x = r.url(QStringLiteral("/r/private/x.jpg"));
         QCOMPARE(r.w.list.rowIcon(2), excluded ? RowIcon::Failed : RowIcon::Stored);
-        QCOMPARE(collector::failReasonOf(r.w.collector, x), excluded ? kRobotsExcluded : QString());
+        QCOMPARE(textOf(collector::failReasonOf(r.w.collector, x)), excluded ? kRobotsExcluded : QString());
         if (manual)
             return;
         QCOMPARE(r.w.status.text(panel::Message),

@@ -343,7 +343,7 @@ private Q_SLOTS:
             w.list.rowIcon(4), w.list.rowIcon(5) };
         QCOMPARE(icons,
             (std::vector<RowIcon> {
-                RowIcon::Failed, RowIcon::Failed, RowIcon::Failed, RowIcon::Stored, RowIcon::Failed }));
+                RowIcon::Stopped, RowIcon::Stopped, RowIcon::Stopped, RowIcon::Stored, RowIcon::Stopped }));
         QVERIFY(!collector::anyTransferBusy(w.collector));
         // No retry is left to come back after Stop.
         QCOMPARE(collector::fileView(w.collector, f2).stage, collector::FileView::Stage::GivenUp);

@@ -315,6 +315,60 @@ private Q_SLOTS:
         QCOMPARE(run.lastMessage(), batchDoneText(2, 3));
     }
 
+    // While files travel the count is followed by the batch's bytes, its speed
+    // over the last seconds and the time the rest will take: the rest of the
+    // announced length, and for the files still waiting the mean length known.
+    void bytesSpeedAndTimeLeft()
+    {
+        StoringRun run(fileUrls(3), 1);
+        test::World& w = run.w;
+        beginStoring(w.house);
+        w.sock(0).onConnected();
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
+        w.sock(0).deliver(head + QByteArray(2000, 'a'));
+        // No speed yet: the count alone.
+        QCOMPARE(run.lastMessage(), QStringLiteral(u"1/3番目のファイルを取得しています"));
+        QCOMPARE(w.shell.note, QString());
+
+        w.clock.advance(1000);
+        w.sock(0).deliver(QByteArray(2000, 'b'));
+        const QString note
+            = QStringLiteral(u"3.9 KB\u3000残り 約13秒\u30002.0 KB/秒"); // (6000 + 2 × 10000) / 2000
+        QCOMPARE(w.shell.note, note);
+        QCOMPARE(run.lastMessage(), QStringLiteral(u"1/3番目のファイルを取得しています\u3000") + note);
+        QCOMPARE(w.shell.bar, (std::pair<qint64, qint64> { 0, 3 })); // the bar still counts files
+
+        // Shown twice a second at most; the file's rows keep their own bytes in the tooltip.
+        w.clock.advance(200);
+        w.sock(0).deliver(QByteArray(2000, 'c'));
+        QCOMPARE(w.shell.note, note);
+        QCOMPARE(collector::transferOf(w.collector, fileUrls(3)[0])->received, 6000);
+        w.clock.advance(300);
+        w.sock(0).deliver(QByteArray(4000, 'd'));
+        QVERIFY2(w.shell.note.startsWith(QStringLiteral(u"9.8 KB\u3000")), qPrintable(w.shell.note));
+        QCOMPARE(collector::byteProgress(w.collector).bytes, 10000);
+
+        // The batch's end leaves its final text and an empty note.
+        run.serve(0);
+        run.pump();
+        run.serve(0);
+        run.pump();
+        QCOMPARE(run.lastMessage(), batchDoneText(3, 3));
+        QCOMPARE(w.shell.note, QString());
+    }
+    void sizesAndSpeedsAsText()
+    {
+        QCOMPARE(collector::sizeText(1023), QStringLiteral(u"1023 バイト"));
+        QCOMPARE(collector::sizeText(1536), QStringLiteral("1.5 KB"));
+        QCOMPARE(collector::sizeText(5 * 1024 * 1024), QStringLiteral("5.0 MB"));
+        QCOMPARE(collector::sizeText(839 * 1024 + 900), QStringLiteral("840 KB"));
+        QCOMPARE(collector::byteProgressText({ 2048, 512, 3725 }),
+            QStringLiteral(u"2.0 KB\u3000残り 約1時間2分\u3000512 バイト/秒"));
+        QCOMPARE(collector::byteProgressText({ 2048, 512, 75 }),
+            QStringLiteral(u"2.0 KB\u3000残り 約1分15秒\u3000512 バイト/秒"));
+        QCOMPARE(collector::byteProgressText({ 10, 0, -1 }), QStringLiteral(u"10 バイト\u30000 バイト/秒"));
+    }
+
     // After Stop, with a retry still pending, a new run still completes.
     void storeAfterStop()
     {
@@ -323,7 +377,7 @@ private Q_SLOTS:
         run.pump();
         run.fail(0); // pending retry on socket 0
         crawler::stopCrawl(run.w.crawler);
-        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Failed);
+        QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stopped);
         QVERIFY(!run.w.fileTimer.armed());
 
         beginStoring(run.w.house);
@@ -411,7 +465,7 @@ private Q_SLOTS:
         crawler::stopCrawl(run.w.crawler);
         run.w.clock.advance(60000);
         QCOMPARE(run.w.sock(0).connects, 6);
-        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Failed);
+        QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stopped);
         for (int r = 2; r <= 4; ++r)
             QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
     }

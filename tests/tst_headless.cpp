@@ -5,8 +5,10 @@
 // folders alone, and ends as Stop does on SIGINT or SIGTERM.
 
 #include "base/vocab.h"
+#include "compress.h"
 #include "crawlrig.h"
 #include "files.h"
+#include "filesizelimit.h"
 #include "tools/linkcodec.h"
 #include "tools/linkfile.h"
 #include "views/treeinteractions.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 using namespace qb;
 using qb::test::CrawlRig;
@@ -71,6 +74,7 @@ void buildSite(CrawlRig& r)
 } // namespace
 
 Q_DECLARE_METATYPE(Settings)
+Q_DECLARE_METATYPE(qb::test::TestServer::Reply)
 
 class TstHeadless : public QObject {
     Q_OBJECT
@@ -80,6 +84,8 @@ private slots:
     void storesAsTheAutomaticMode();
     void exitStatus_data();
     void exitStatus();
+    void failureReasons_data();
+    void failureReasons();
     void sameNameAndRedirect();
     void signalEndsAsStop_data();
     void signalEndsAsStop();
@@ -344,6 +350,83 @@ void TstHeadless::exitStatus()
     }
     if (status == 1 || counts.contains(QStringLiteral(u"除外 1")))
         QCOMPARE(filesBelow(args.contains(other) ? other : store_), QStringList { "here.jpg" });
+}
+
+// One row per cause: the "失敗" line of a file (or of the start page) says
+// why it was not had, as its row's tooltip does ("{store}" is the storage folder).
+void TstHeadless::failureReasons_data()
+{
+    QTest::addColumn<QByteArray>("file"); // below /r/, listed on the start page
+    QTest::addColumn<TestServer::Reply>("reply");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<int>(
+        "setup"); // 1: store/sub is a plain file; 2: files of 4 KiB at most; 3: robots.txt fails
+
+    const QByteArray body = TestServer::pattern(0, 20000);
+    TestServer::Reply cut
+        = TestServer::raw("HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + body.left(9000));
+    cut.closeAfter = true;
+    QByteArray broken = test::gzipped(body);
+    broken[broken.size() / 2] = static_cast<char>(broken[broken.size() / 2] ^ 0x5A);
+    const QByteArray longName(300, 'n');
+    const QString unwritable = QStringLiteral(u"格納フォルダに書き込めません（");
+
+    QTest::newRow("cut") << QByteArray("cut.jpg") << cut
+                         << QStringLiteral(u"転送が途中で切れました（9,000 / 20,000 バイト）") << 0;
+    QTest::newRow("does not decode") << QByteArray("coded.jpg")
+                                     << TestServer::ok(broken, "image/jpeg", "Content-Encoding: gzip\r\n")
+                                     << QStringLiteral(u"圧縮を解けませんでした") << 0;
+    QTest::newRow("server's status, a missing file")
+        << QByteArray("gone.jpg") << TestServer::status(404, "no")
+        << QStringLiteral(u"HTTP 404 Not Found（ファイルが見つかりません）") << 0;
+    QTest::newRow("server's status") << QByteArray("err.jpg") << TestServer::status(500, "oops")
+                                     << QStringLiteral("HTTP 500 Internal Server Error") << 0;
+    QTest::newRow("a plain file where a folder must be")
+        << QByteArray("sub/x.jpg") << TestServer::ok(body, "image/jpeg")
+        << unwritable + QStringLiteral(u"フォルダの場所に同じ名前のファイルがあります）: {store}/sub") << 1;
+    QTest::newRow("disk full") << QByteArray("big.jpg") << TestServer::ok(body, "image/jpeg")
+                               << unwritable + QStringLiteral(u"空き容量が足りません）: {store}/") << 2;
+    QTest::newRow("name too long") << longName + ".jpg" << TestServer::ok(body, "image/jpeg")
+                                   << unwritable
+            + QStringLiteral(u"名前がファイルシステムには長すぎます）: {store}/")
+            + QString::fromLatin1(longName) + ".jpg"
+                                   << 0;
+    QTest::newRow("robots.txt not read")
+        << QByteArray("index.html") << TestServer::ok("") << QString(kRobotsUnreadable) << 3;
+}
+
+void TstHeadless::failureReasons()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TestServer::Reply, reply);
+    QFETCH(QString, why);
+    QFETCH(int, setup);
+
+    TestServer server;
+    QVERIFY(server.listen());
+    server.route("/r/index.html", TestServer::ok(pageOf({ file })));
+    server.route("/r/" + file, reply);
+    server.route("/robots.txt", TestServer::status(setup == 3 ? 503 : 404));
+    if (setup == 1)
+        QVERIFY(test::writeFile(store_ + QStringLiteral("/sub"), "a file"));
+    QStringList args { "--crawl", server.url(QStringLiteral("/r/index.html")) };
+    if (setup == 3)
+        args << "--robots";
+
+    QProcess p;
+    {
+        // The child keeps the limit it starts with; the test lets go of it at once.
+        std::optional<test::FileSizeLimit> limit;
+        if (setup == 2)
+            limit.emplace(4096);
+        start(p, args);
+    }
+    const Run r = finish(p);
+    const QString target = setup == 3 ? QStringLiteral("/r/index.html") : QStringLiteral("/r/") + file;
+    const QString line = QStringLiteral(u"失敗 ") + server.url(target) + QStringLiteral(": ")
+        + why.replace(QStringLiteral("{store}"), store_);
+    QVERIFY2(r.lines.contains(line), qPrintable(line + QStringLiteral("\n--\n") + r.lines.join(u'\n')));
+    QCOMPARE(r.status, setup == 3 ? 2 : 1);
 }
 
 // Two start folders into one storage folder: a file of the same name and

@@ -228,6 +228,32 @@ private Q_SLOTS:
         std::fclose(f);
         QCOMPARE(got, written);
     }
+
+    // The bar's note (the bytes, the speed, the time left) follows its count,
+    // is drawn again under each line, and goes with the bar.
+    void consoleBarCarriesItsNote()
+    {
+        std::FILE* f = std::tmpfile();
+        QVERIFY(f);
+        {
+            ConsoleOut out(f, true);
+            out.bar(1, 3);
+            out.barNote(QStringLiteral("3.9 KB"));
+            out.barNote(QStringLiteral("3.9 KB"));
+            out.line(QStringLiteral("a"));
+            out.clearBar();
+            out.bar(2, 3);
+        }
+        std::rewind(f);
+        QByteArray got(512, '\0');
+        got.resize(static_cast<qsizetype>(std::fread(got.data(), 1, 512, f)));
+        std::fclose(f);
+        const QByteArray bar = "[##########....................] 1/3";
+        const QByteArray noted = bar + "  3.9 KB";
+        const QByteArray erase = "\r\x1b[K";
+        QCOMPARE(got,
+            bar + erase + noted + erase + "a\n" + noted + erase + "[####################..........] 2/3");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -3,12 +3,14 @@
 // and which part files stay behind (only those a later attempt can resume).
 
 #include "app/storing.h"
+#include "base/failreason.h"
 #include "base/vocab.h"
 #include "collector/attemptend.h"
 #include "compress.h"
 #include "crawler/crawlcontrol.h"
 #include "realstore.h"
 #include "testserver.h"
+#include "views/storedfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -258,6 +260,20 @@ void TestResume::keptOverStopAndClose()
     else
         crawler::stopCrawl(rig.store.w.crawler);
     QCOMPARE(rig.files().keys(), QStringList({ "k/.keep.bin.part", "k/.keep.bin.resume" }));
+    if (!close) {
+        // Stopped, not failed: the rows say what is kept and that the next run goes on from there.
+        test::World& w = rig.store.w;
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Stopped);
+        QCOMPARE(w.list.rowIcon(2), RowIcon::Stopped);
+        const QString keep = views::rowTip(w.views, w.list.idAt(1)).text;
+        QVERIFY2(keep.endsWith(QStringLiteral(u"\n停止しました： ") + bytesText(kCut)
+                     + QStringLiteral(u"を残してあり、次の格納はその続きから取得します")),
+            qPrintable(keep));
+        const QString lose = views::rowTip(w.views, w.list.idAt(2)).text;
+        QVERIFY2(lose.endsWith(QStringLiteral(u"\n停止しました： 次の格納で最初から取得します")),
+            qPrintable(lose));
+        QVERIFY(!lose.contains(QStringLiteral(u"取得できませんでした")));
+    }
 
     QVERIFY(rig.run());
     QCOMPARE(rig.files().keys(), QStringList({ "k/keep.bin", "k/lose.bin" }));

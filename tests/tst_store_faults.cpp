@@ -6,9 +6,11 @@
 #include "app/storing.h"
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
+#include "collector/localfault.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
 #include "compress.h"
+#include "filesizelimit.h"
 #include "realstore.h"
 #include "testserver.h"
 #include "views/storedfiles.h"
@@ -16,6 +18,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <optional>
 
 using namespace qb;
 using qb::test::TestServer;
@@ -37,7 +42,9 @@ struct Listed {
     QByteArray stored; // the bytes that must be on disk for it; null = no file
     QString storedAt; // below the storage folder; empty = the path without its "/"
     bool elsewhere = false; // served by the second server
-    QString why = {}; // given up: how its tooltip's last line begins after the failure text
+    // Given up: how its tooltip's last line begins after the failure text;
+    // "{store}" is the storage folder, "{tmp}" the folder above it.
+    QString why = {};
     bool excluded = false; // left out by its answer: shown as given up, counted apart
 };
 
@@ -51,8 +58,9 @@ struct Case {
     int multi = 4;
     int retry = 2; // optRetry: three attempts per file
     int connections = -1; // connections the server must have accepted; -1 = any number
-    QString message; // a text panel 1 must have shown (its beginning)
+    QString message; // a text panel 1 must have shown (its beginning; "{store}", "{tmp}" as in why)
     bool folderBlocked = false; // a plain file stands where the folder's parent should be
+    rlim_t fileSizeLimit = 0; // while the files are stored, none may grow past this (0 = no limit)
     enum { Plain, Tls, UntrustedTls } transport = Plain;
 };
 
@@ -82,11 +90,9 @@ Listed stored(const QByteArray& path, const QByteArray& body, const QString& at 
     return { path, RowIcon::Stored, body, at };
 }
 
-const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
 const QString kNotOfType = QStringLiteral(u"種類が違うため除外");
 
-// Given up: why defaults to the text for a file the server could not be made to send.
-Listed givenUp(const QByteArray& path, const QString& why = kNotFound)
+Listed givenUp(const QByteArray& path, const QString& why)
 {
     return { path, RowIcon::Failed, QByteArray(), QString(), false, why };
 }
@@ -116,6 +122,19 @@ Reply hangUp()
     return raw({}, true);
 }
 
+// One text per cause.
+const QString kGarbled = QStringLiteral(u"サーバーの応答を読めませんでした");
+const QString kUndecodable = QStringLiteral(u"圧縮を解けませんでした");
+const QString kSilent = QStringLiteral(u"サーバーの応答が途絶えました");
+const QString kUnreachable = QStringLiteral(u"サーバーに接続できませんでした");
+const QString kNotAFolder
+    = QStringLiteral(u"格納フォルダに書き込めません（フォルダの場所に同じ名前のファイルがあります）: ");
+const QString kFolderInTheWay
+    = QStringLiteral(u"格納フォルダに書き込めません（ファイルの場所に同じ名前のフォルダがあります）: ");
+const QString kDiskFull = QStringLiteral(u"格納フォルダに書き込めません（空き容量が足りません）: ");
+const QString kNameTooLong
+    = QStringLiteral(u"格納フォルダに書き込めません（名前がファイルシステムには長すぎます）: ");
+
 // A 200 for whole whose connection closes after its first `cut` body bytes.
 Reply cutShort(const QByteArray& whole, qsizetype cut, const QByteArray& extraHeaders)
 {
@@ -124,7 +143,6 @@ Reply cutShort(const QByteArray& whole, qsizetype cut, const QByteArray& extraHe
     return r;
 }
 
-const QString kFolderMessage = QStringLiteral(u"格納フォルダに書き込めません: ");
 const QString kReservedMessage = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
 const QString kPageMessage = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
 
@@ -137,7 +155,51 @@ class TestStoreFaults : public QObject {
 private slots:
     void run_data();
     void run();
+    void localFaultNamesItsCause_data();
+    void localFaultNamesItsCause();
 };
+
+// The system's error numbers a write step may come back with, and what each
+// tells the user. No permission cannot be had for real as root (the folder
+// rows above are the ones root meets), so its numbers are named here.
+void TestStoreFaults::localFaultNamesItsCause_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("text");
+    const QString head = QStringLiteral(u"格納フォルダに書き込めません");
+    const int open = static_cast<int>(collector::WriteFault::CannotOpen);
+    const int write = static_cast<int>(collector::WriteFault::CannotWrite);
+    const int commit = static_cast<int>(collector::WriteFault::CannotCommit);
+    QTest::newRow("no permission") << open << EACCES
+                                   << head + QStringLiteral(u"（書き込む権限がありません）: /s/d/");
+    QTest::newRow("not permitted") << open << EPERM
+                                   << head + QStringLiteral(u"（書き込む権限がありません）: /s/d/");
+    QTest::newRow("read-only file system")
+        << open << EROFS << head + QStringLiteral(u"（書き込む権限がありません）: /s/d/");
+    QTest::newRow("no room") << write << ENOSPC << head + QStringLiteral(u"（空き容量が足りません）: /s/d/");
+    QTest::newRow("over the quota") << write << EDQUOT
+                                    << head + QStringLiteral(u"（空き容量が足りません）: /s/d/");
+    QTest::newRow("name too long") << commit << ENAMETOOLONG
+                                   << head
+            + QStringLiteral(u"（名前がファイルシステムには長すぎます）: /s/d/f.jpg");
+    QTest::newRow("a folder in the way")
+        << commit << EISDIR
+        << head + QStringLiteral(u"（ファイルの場所に同じ名前のフォルダがあります）: /s/d/f.jpg");
+    QTest::newRow("another fault") << write << EIO << head + QStringLiteral(": /s/d/");
+    QTest::newRow("no file name") << static_cast<int>(collector::WriteFault::NoFileName) << 0
+                                  << QStringLiteral(u"ファイル名のないURLは格納できません: http://h/d/");
+}
+
+void TestStoreFaults::localFaultNamesItsCause()
+{
+    QFETCH(int, fault);
+    QFETCH(int, err);
+    QFETCH(QString, text);
+    const FailReason why = collector::localFaultOf(static_cast<collector::WriteFault>(fault), err,
+        QStringLiteral("/s/d/f.jpg"), QStringLiteral("http://h/d/"));
+    QCOMPARE(textOf(why), text);
+}
 
 void TestStoreFaults::run_data()
 {
@@ -180,7 +242,7 @@ void TestStoreFaults::run_data()
     {
         Case c;
         c.served = { { "/badchunk.bin", { raw(chunkedHead + "4\r\nabcd\r\nzz\r\nefgh\r\n0\r\n\r\n") } } };
-        c.listed = { givenUp("/badchunk.bin") };
+        c.listed = { givenUp("/badchunk.bin", kGarbled) };
         c.hits = { { "/badchunk.bin", retries + 1 } };
         QTest::newRow("bad chunk size") << c;
     }
@@ -216,8 +278,8 @@ void TestStoreFaults::run_data()
             { "/coded/later.bin",
                 { TestServer::ok(broken, "image/jpeg", "Content-Encoding: gzip\r\n"),
                     TestServer::ok(small) } } };
-        c.listed = { givenUp("/coded/broken.bin"), givenUp("/coded/cut.bin"), givenUp("/coded/br.bin"),
-            stored("/coded/later.bin", small) };
+        c.listed = { givenUp("/coded/broken.bin", kUndecodable), givenUp("/coded/cut.bin", kUndecodable),
+            givenUp("/coded/br.bin", kUndecodable), stored("/coded/later.bin", small) };
         c.hits = { { "/coded/broken.bin", retries + 1 }, { "/coded/cut.bin", retries + 1 },
             { "/coded/br.bin", retries + 1 }, { "/coded/later.bin", 2 } };
         QTest::newRow("coded bodies that do not decode") << c;
@@ -249,7 +311,8 @@ void TestStoreFaults::run_data()
         Case c;
         c.served = { { "/gone.bin", { TestServer::status(404, "<html>Not Found</html>") } },
             { "/gone410.bin", { TestServer::status(410, "<html>Gone</html>") } } };
-        c.listed = { givenUp("/gone.bin", "HTTP 404 Not Found"), givenUp("/gone410.bin", "HTTP 410") };
+        c.listed = { givenUp("/gone.bin", QStringLiteral(u"HTTP 404 Not Found（ファイルが見つかりません）")),
+            givenUp("/gone410.bin", QStringLiteral(u"HTTP 410")) };
         c.hits = { { "/gone.bin", 1 }, { "/gone410.bin", 1 } };
         QTest::newRow("404 and 410 given up at once") << c;
     }
@@ -304,7 +367,8 @@ void TestStoreFaults::run_data()
         Case c;
         c.served = { { "/short.bin",
             { raw("HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + body.left(9000)) } } };
-        c.listed = { givenUp("/short.bin") };
+        c.listed
+            = { givenUp("/short.bin", QStringLiteral(u"転送が途中で切れました（9,000 / 20,000 バイト）")) };
         c.hits = { { "/short.bin", retries + 1 } };
         QTest::newRow("close before the length") << c;
     }
@@ -313,7 +377,7 @@ void TestStoreFaults::run_data()
         c.watchdogMs = 300;
         c.served
             = { { "/stall.bin", { stall() } }, { "/stall-once.bin", { stall(), TestServer::ok(small) } } };
-        c.listed = { givenUp("/stall.bin"), stored("/stall-once.bin", small) };
+        c.listed = { givenUp("/stall.bin", kSilent), stored("/stall-once.bin", small) };
         c.hits = { { "/stall.bin", retries + 1 }, { "/stall-once.bin", 2 } };
         QTest::newRow("stall ended by the watchdog") << c;
     }
@@ -323,7 +387,9 @@ void TestStoreFaults::run_data()
         cut.resetAfter = true;
         // The retry's body is shorter than what the first attempt left: no stale bytes may follow it.
         c.served = { { "/reset.bin", { cut, TestServer::ok(small) } }, { "/reset-always.bin", { cut } } };
-        c.listed = { stored("/reset.bin", small), givenUp("/reset-always.bin") };
+        c.listed = { stored("/reset.bin", small),
+            givenUp(
+                "/reset-always.bin", QStringLiteral(u"転送が途中で切れました（12,000 / 20,000 バイト）")) };
         c.hits = { { "/reset.bin", 2 }, { "/reset-always.bin", retries + 1 } };
         QTest::newRow("reset mid-body") << c;
     }
@@ -386,9 +452,9 @@ void TestStoreFaults::run_data()
         Case c;
         c.before = { { "sub", "" } };
         c.served = { { "/sub/ro.bin", { TestServer::ok(body) } } };
-        c.listed = { givenUp("/sub/ro.bin", kFolderMessage) };
+        c.listed = { givenUp("/sub/ro.bin", kNotAFolder + "{store}/sub") };
         c.hits = { { "/sub/ro.bin", 1 } }; // the local side's fault: not asked again
-        c.message = kFolderMessage;
+        c.message = kNotAFolder + "{store}/sub";
         QTest::newRow("the file's folder is a plain file") << c;
     }
     {
@@ -410,7 +476,7 @@ void TestStoreFaults::run_data()
         Case c;
         c.transport = Case::UntrustedTls;
         c.served = { { "/secure.bin", { TestServer::ok(body) } } };
-        c.listed = { givenUp("/secure.bin") };
+        c.listed = { givenUp("/secure.bin", kUnreachable) };
         c.hits = { { "/secure.bin", 0 } }; // the handshake fails before any request
         QTest::newRow("https, certificate not trusted") << c;
     }
@@ -419,9 +485,9 @@ void TestStoreFaults::run_data()
         Case c;
         c.folderBlocked = true;
         c.served = { { "/nowhere.bin", { TestServer::ok(body) } } };
-        c.listed = { givenUp("/nowhere.bin", kFolderMessage) };
+        c.listed = { givenUp("/nowhere.bin", kNotAFolder + "{tmp}/blocker") };
         c.hits = { { "/nowhere.bin", 1 } };
-        c.message = kFolderMessage;
+        c.message = kNotAFolder + "{tmp}/blocker";
         QTest::newRow("storage folder cannot be made") << c;
     }
     {
@@ -429,10 +495,35 @@ void TestStoreFaults::run_data()
         Case c;
         c.before = { { "taken.bin/inside", "kept" } };
         c.served = { { "/taken.bin", { TestServer::ok(body) } } };
-        c.listed = { givenUp("/taken.bin", kFolderMessage) };
+        c.listed = { givenUp("/taken.bin", kFolderInTheWay + "{store}/taken.bin") };
         c.hits = { { "/taken.bin", 1 } };
-        c.message = kFolderMessage;
+        c.message = kFolderInTheWay;
         QTest::newRow("rename onto the target fails") << c;
+    }
+    {
+        // A full disk, as far as a write can tell: no file may grow past 8 KiB, root's neither.
+        Case c;
+        c.fileSizeLimit = 8192;
+        c.served = { { "/full/big.bin", { TestServer::ok(body) } },
+            { "/full/small.bin", { TestServer::ok("fits") } } };
+        c.listed
+            = { givenUp("/full/big.bin", kDiskFull + "{store}/full/"), stored("/full/small.bin", "fits") };
+        c.hits = { { "/full/big.bin", 1 }, { "/full/small.bin", 1 } };
+        c.message = kDiskFull;
+        QTest::newRow("disk full") << c;
+    }
+    {
+        // 300 bytes in one name, of a folder or of the file: past what the file system takes.
+        Case c;
+        const QByteArray longName(300, 'n');
+        c.served = { { "/long/" + longName + ".bin", { TestServer::ok(small) } },
+            { "/" + longName + "/f.bin", { TestServer::ok(small) } } };
+        c.listed
+            = { givenUp("/long/" + longName + ".bin", kNameTooLong + "{store}/long/" + longName + ".bin"),
+                  givenUp("/" + longName + "/f.bin", kNameTooLong + "{store}/" + longName + "/f.bin") };
+        c.hits = { { "/long/" + longName + ".bin", 1 }, { "/" + longName + "/f.bin", 1 } };
+        c.message = kNameTooLong;
+        QTest::newRow("name too long") << c;
     }
     {
         // A site's file named like one of our part files or sidecars would take
@@ -543,7 +634,8 @@ void TestStoreFaults::run_data()
             { "/again/416.bin",
                 { cutShort(v1, 1000, tag1), TestServer::status(416),
                     TestServer::ok(v1, "application/octet-stream", tag1) } } };
-        c.listed = { givenUp("/again/range.bin"), givenUp("/again/416.bin", "HTTP 416") };
+        c.listed = { givenUp("/again/range.bin", QStringLiteral(u"サーバーの応答が要求に合いませんでした")),
+            givenUp("/again/416.bin", "HTTP 416") };
         c.hits = { { "/again/range.bin", 2 }, { "/again/416.bin", 2 } };
         QTest::newRow("resume: starting over uses an attempt") << c;
     }
@@ -728,8 +820,17 @@ void TestStoreFaults::run()
         rig.w.addRow(
             QString::fromUtf8((l.elsewhere ? otherOrigin : origin) + l.path), QString::fromUtf8(l.path));
 
-    beginStoring(rig.w.house);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);
+    {
+        std::optional<test::FileSizeLimit> limit;
+        if (c.fileSizeLimit > 0)
+            limit.emplace(c.fileSizeLimit);
+        beginStoring(rig.w.house);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.w.status.text(panel::Message).endsWith(u"個の取得を完了しました"), 30000);
+    }
+    const auto place = [&](QString text) {
+        return text.replace(QStringLiteral("{store}"), folder).replace(QStringLiteral("{tmp}"), tmp.path());
+    };
 
     QMap<QString, QByteArray> expected;
     if (c.folderBlocked)
@@ -746,7 +847,7 @@ void TestStoreFaults::run()
         // Why it failed stays in the row's tooltip after the batch's last text.
         const QStringList tip = views::rowTip(rig.w.views, rig.w.list.idAt(r)).text.split(u'\n');
         if (l.icon == RowIcon::Failed)
-            QVERIFY2(tip.last().startsWith(QStringLiteral(u"取得できませんでした： ") + l.why),
+            QVERIFY2(tip.last().startsWith(QStringLiteral(u"取得できませんでした： ") + place(l.why)),
                 qPrintable(tip.join(u'|')));
         QString at = l.storedAt.isEmpty() ? QString::fromUtf8(l.path.mid(1)) : l.storedAt;
         if (l.elsewhere)
@@ -780,8 +881,8 @@ void TestStoreFaults::run()
         QCOMPARE(other.connections(), c.connections);
     if (!c.message.isEmpty()) {
         const QStringList shown = rig.w.status.messages();
-        QVERIFY2(std::any_of(
-                     shown.begin(), shown.end(), [&](const QString& m) { return m.startsWith(c.message); }),
+        QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                     [&](const QString& m) { return m.startsWith(place(c.message)); }),
             qPrintable(shown.join(u'|')));
     }
     // The port stays in the Host line; the page goes as the Referer.

@@ -145,8 +145,8 @@ private Q_SLOTS:
     }
 
     // A failed row tells why, after the batch's last text has taken panel 1:
-    // the server's status, or the text shown when no status came; a new
-    // attempt and a row listed anew forget it.
+    // the server's status, or what else ended its last attempt; a stopped
+    // row is no failure; a new attempt and a row listed anew forget it.
     void failedRowTellsWhy()
     {
         StoringRun run({ QStringLiteral("http://h.test/a.jpg") }, 1);
@@ -160,18 +160,22 @@ private Q_SLOTS:
                           "Found \r\nContent-Length: 0\r\n\r\n");
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
         QVERIFY(run.lastMessage().endsWith(u"個の取得を完了しました"));
-        QVERIFY2(tip().endsWith(u'\n' + why + "HTTP 404 Not Found"), qPrintable(tip()));
+        QVERIFY2(
+            tip().endsWith(u'\n' + why + QStringLiteral(u"HTTP 404 Not Found（ファイルが見つかりません）")),
+            qPrintable(tip()));
 
-        // Stopped on its next attempt, it was not refused: no reason.
+        // Stopped on its next attempt, it was not refused: no reason, and nothing kept.
         beginStoring(w.house);
         crawler::stopCrawl(w.crawler);
-        QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
+        QCOMPARE(w.list.rowIcon(1), RowIcon::Stopped);
         QVERIFY2(!tip().contains(why), qPrintable(tip()));
+        QVERIFY2(tip().endsWith(QStringLiteral(u"\n停止しました： 次の格納で最初から取得します")),
+            qPrintable(tip()));
         beginStoring(w.house);
         run.fail(0);
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
-        QVERIFY2(
-            tip().endsWith(u'\n' + why + QStringLiteral(u"ファイルが見つかりません")), qPrintable(tip()));
+        QVERIFY2(tip().endsWith(u'\n' + why + QStringLiteral(u"サーバーに接続できませんでした")),
+            qPrintable(tip()));
 
         clearRows(w.s.rows, w.list);
         run.add({ QStringLiteral("http://h.test/a.jpg") });

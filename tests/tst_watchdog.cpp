@@ -18,7 +18,7 @@ using namespace qb;
 
 namespace {
 
-const QString kNotFound = QStringLiteral(u"ファイルが見つかりません");
+const QString kSilent = QStringLiteral(u"サーバーの応答が途絶えました");
 
 // A manual session whose clicked page (node 2) is being fetched.
 void pageInFlight(test::World& w)
@@ -199,7 +199,7 @@ private Q_SLOTS:
         w.clock.advance(64000); // a silent once more: given up
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
         QCOMPARE(collector::tally(w.collector).failed, 1);
-        QVERIFY(w.status.messages().contains(kNotFound));
+        QVERIFY(w.status.messages().contains(kSilent));
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル1/2個の取得を完了しました"));
         QVERIFY(!w.stallTimer.isEnabled());
         QVERIFY(!w.fileTimer.armed());

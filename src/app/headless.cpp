@@ -5,6 +5,7 @@
 #include "app/house.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "base/failreason.h"
 #include "base/settings.h"
 #include "base/switches.h"
 #include "base/vocab.h"
@@ -71,8 +72,9 @@ struct ConsolePorts {
 // Every page, file and box the crawl shows is told to the report as well.
 void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
 {
-    h.crawlerHooks.pageEnded
-        = [&report](const QString& url, const QString& failure) { report.pageEnded(url, failure); };
+    h.crawlerHooks.pageEnded = [&report](const QString& url, const FailReason& failure) {
+        report.pageEnded(url, textOf(failure));
+    };
     const auto showFile = h.collectorHooks.showFile;
     h.collectorHooks.showFile = [&h, &report, showFile](const QString& url, RowIcon icon) {
         showFile(url, icon);
@@ -89,11 +91,12 @@ void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
         }
         case RowIcon::Failed:
             if (collector::wasExcluded(h.collector, url))
-                report.fileExcluded(url, collector::failReasonOf(h.collector, url));
+                report.fileExcluded(url, textOf(collector::failReasonOf(h.collector, url)));
             else
-                report.fileFailed(url, collector::failReasonOf(h.collector, url));
+                report.fileFailed(url, textOf(collector::failReasonOf(h.collector, url)));
             break;
         case RowIcon::Waiting:
+        case RowIcon::Stopped: // not a failure: the next run goes on with it
             break;
         }
     };

@@ -31,6 +31,7 @@ void connectHooks(House& h)
         = [&h](const Shared&, const QString& url) { return collector::storedPathOf(h.collector, url); };
     h.viewHooks.transferOf = [&h](const QString& url) { return collector::transferOf(h.collector, url); };
     h.viewHooks.failReasonOf = [&h](const QString& url) { return collector::failReasonOf(h.collector, url); };
+    h.viewHooks.keptBytesOf = [&h](const QString& url) { return collector::keptBytesOf(h.s, url); };
     h.ports.shell.onOpenFailed = [&h](const QString& path) { views::openFailed(h.views, path); };
 }
 

@@ -14,10 +14,15 @@ enum class RobotsVerdict {
     Allowed,
     Waiting, // the host's robots.txt is on its way: ask again when it has come
     Refused,
+    // The host's robots.txt could not be read (its server failed or did not
+    // answer): the host is left alone, though nothing was forbidden.
+    Unreadable,
 };
 
-// Why a page or file robots.txt forbids was left out.
+// Why a page or file robots.txt forbids was left out, and why one of a host
+// whose robots.txt could not be read was.
 inline const QString kRobotsExcluded = QStringLiteral(u"robots.txt により除外");
+inline const QString kRobotsUnreadable = QStringLiteral(u"robots.txt を読めないためホストを除外");
 
 // The host a URL's requests count against: its name in lower case (ASCII
 // form), whatever the scheme and port; empty for a URL without one.

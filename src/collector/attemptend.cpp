@@ -1,5 +1,6 @@
 #include "collector/attemptend.h"
 
+#include "base/failreason.h"
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/httpresponse.h"
@@ -37,19 +38,19 @@ void fileFound(Ctx& ctx, int k)
     endFile(ctx.own, ctx.own.fileOf(k), FileState::Stored);
 }
 
-void giveUpFile(Ctx& ctx, int k, const QString& reason, const QString& why = {})
+void giveUpFile(Ctx& ctx, int k, const FailReason& why)
 {
     Slot& slot = ctx.own.slot(k);
-    ctx.own.failReasons.insert(slot.entryUrl, why.isEmpty() ? reason : why);
+    ctx.own.failReasons.insert(slot.entryUrl, why);
     endFile(ctx.own, ctx.own.fileOf(k), FileState::GivenUp);
     ++ctx.own.failedCount;
     ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
-    ctx.p.status.setText(panel::Message, reason);
+    ctx.p.status.setText(panel::Message, textOf(why));
     slot.busy = false;
 }
 
 // Left out by its answer: not stored, and no failure either.
-void excludeFile(Ctx& ctx, int k, const QString& reason)
+void excludeFile(Ctx& ctx, int k, const FailReason& reason)
 {
     Slot& slot = ctx.own.slot(k);
     ctx.own.failReasons.insert(slot.entryUrl, reason);
@@ -59,22 +60,20 @@ void excludeFile(Ctx& ctx, int k, const QString& reason)
     }
     endFile(ctx.own, ctx.own.fileOf(k), FileState::GivenUp);
     ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
-    ctx.p.status.setText(panel::Message, reason);
+    ctx.p.status.setText(panel::Message, textOf(reason));
     slot.busy = false;
 }
 
 // The file goes back to the queue to wait out its pause; the socket is free.
-void failAttempt(Ctx& ctx, int k, bool pause)
+void failAttempt(Ctx& ctx, int k, bool pause, const FailReason& why)
 {
     Slot& slot = ctx.own.slot(k);
     QueuedFile& f = ctx.own.fileOf(k);
     const int retryAfter = slot.reader.retryAfterSec;
-    // A status that refused the file says why; a 2xx cut short or malformed does not.
-    const QString status = slot.reader.status >= 300 ? statusText(slot.reader) : QString();
     abandonAttempt(ctx, k);
     // At or past the limit: a lowered optRetry must not leave a file retrying forever.
     if (f.retry >= ctx.s.opt.retry) {
-        giveUpFile(ctx, k, msg::FileNotFound, status);
+        giveUpFile(ctx, k, why.failed() ? why : FailReason::of(FailKind::NotFound));
         return;
     }
     slot.busy = false;
@@ -107,15 +106,15 @@ void endAttempt(Ctx& ctx, int k, const Outcome& o)
         fileStored(ctx, k);
         return;
     case Outcome::Kind::Failed:
-        failAttempt(ctx, k, true);
+        failAttempt(ctx, k, true, o.reason);
         return;
     case Outcome::Kind::Hop:
         // A hop uses one attempt, and goes on at once: the server is answering.
-        failAttempt(ctx, k, false);
+        failAttempt(ctx, k, false, o.reason);
         return;
     case Outcome::Kind::GivenUp:
         abandonAttempt(ctx, k);
-        giveUpFile(ctx, k, o.reason, o.why);
+        giveUpFile(ctx, k, o.reason);
         return;
     case Outcome::Kind::Excluded:
         abandonAttempt(ctx, k);
@@ -137,13 +136,13 @@ void stopAllTransfers(Ctx& ctx)
             continue;
         abandonAttempt(ctx, k);
         endFile(st, st.fileOf(k), FileState::GivenUp);
-        ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
+        ctx.hooks.showFile(slot.entryUrl, RowIcon::Stopped);
         slot.busy = false;
     }
     for (const std::size_t i : st.queue.paused) {
         QueuedFile& f = st.queue.files[i];
         endFile(st, f, FileState::GivenUp);
-        ctx.hooks.showFile(f.file.url, RowIcon::Failed);
+        ctx.hooks.showFile(f.file.url, RowIcon::Stopped);
     }
     st.queue.paused.clear();
     st.batchOpen = false;

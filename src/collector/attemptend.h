@@ -21,8 +21,8 @@ int retryPauseMs(const Timing& t, int retry, int retryAfterSec);
 void endAttempt(Ctx& ctx, int k, const Outcome& o);
 
 // Stop: every busy transfer, and every file waiting out a retry pause, ends
-// shown as not stored, and the batch stops where it is (the files still
-// waiting stay as they are); nothing is counted, no partial file stays behind.
+// shown as stopped (not failed: what is kept of it waits for the next run), and the batch stops where it is
+// (the files still waiting stay as they are); nothing is counted, no partial file stays behind.
 void stopAllTransfers(Ctx& ctx);
 // A new crawl, or the program's end: every attempt ends and the batch is
 // forgotten, kept-alive connections closed; nothing is counted or shown, no

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace qb::collector {
@@ -48,8 +49,11 @@ std::shared_ptr<QFile> createTemporary(const QString& target)
                 + QStringLiteral(".part")));
         if (f->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return f;
-        if (!f->exists())
+        const int err = errno; // what the caller names the fault by, not the look that follows
+        if (!f->exists()) {
+            errno = err;
             return nullptr;
+        }
         // a name clash: draw again
     }
     return nullptr;
@@ -148,14 +152,20 @@ WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByte
         if (isPartFileName(QStringView(target).sliced(target.lastIndexOf(QLatin1Char('/')) + 1)))
             return WriteFault::ReservedName;
         a.targetPath = target;
+        errno = 0;
         a.file = openBodyFile(a);
-        if (!a.file)
+        if (!a.file) {
+            a.faultErrno = errno;
             return WriteFault::CannotOpen;
+        }
     }
     if (body.isEmpty())
         return WriteFault::None;
-    if (a.file->write(body.data(), body.size()) != body.size())
+    errno = 0;
+    if (a.file->write(body.data(), body.size()) != body.size()) {
+        a.faultErrno = errno;
         return WriteFault::CannotWrite;
+    }
     return WriteFault::None;
 }
 
@@ -164,9 +174,11 @@ WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url)
     if (const WriteFault f = appendBody(s, a, url, {}); f != WriteFault::None)
         return f;
     QFile& f = *a.file;
+    errno = 0;
     const bool written = f.flush() && f.error() == QFileDevice::NoError;
     f.close();
     if (!written || f.error() != QFileDevice::NoError) {
+        a.faultErrno = errno;
         discardBody(a);
         return WriteFault::CannotWrite;
     }
@@ -177,6 +189,7 @@ WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url)
                            QFile::encodeName(a.targetPath).constData())
         == 0;
     if (!moved) {
+        a.faultErrno = errno;
         discardBody(a);
         return WriteFault::CannotCommit;
     }

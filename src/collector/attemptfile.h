@@ -61,6 +61,7 @@ struct AttemptFile {
     bool appending = false; // the body continues the part file's bytes
     bool described = false; // the sidecar names what the part file holds
     bool sidecarSeen = false; // the target's sidecar was there as the attempt began
+    int faultErrno = 0; // the system's error number of the last fault of this attempt's file
 };
 
 // The target's part file and its sidecar.

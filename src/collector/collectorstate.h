@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failreason.h"
 #include "collector/attemptfile.h"
 #include "collector/attemptsweep.h"
 #include "collector/collector.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <utility>
 #include <vector>
 
 // The collector's own state. Only src/collector includes this header; every
@@ -92,8 +95,20 @@ struct FileQueue {
     int waiting = 0; // files not handed out yet
 };
 
+// The bytes of the batch as they come, for its speed and the time it has left.
+struct ByteMeter {
+    qint64 bytes = 0; // body bytes received in this batch, every attempt's
+    qint64 storedBytes = 0; // of them, the bodies of the files stored whole
+    int storedFiles = 0;
+    // (time on the clock, bytes) over the last seconds, one per quarter second.
+    std::deque<std::pair<qint64, qint64>> samples;
+    qint64 shownMs = -1; // when the bytes were last shown; -1 = not yet
+    QString fetching; // the count panel 1 shows while files travel ("3/12番目の...")
+};
+
 struct State {
     FileQueue queue;
+    ByteMeter meter;
     std::array<Slot, kSocketCount> socketSlots;
     int runDone = 0; // files stored in this batch
     int storedTotal = 0; // files stored since the store command or the crawl began
@@ -105,7 +120,7 @@ struct State {
     int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
     bool batchOpen = false; // a batch has been queued and not yet closed or stopped
     // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.
-    QHash<QString, QString> failReasons;
+    QHash<QString, FailReason> failReasons;
     // Where this run's files are on disk, by URL as listed: stored, or found there.
     QHash<QString, StoredFile> storedFiles;
     QSet<QString> listedUrls; // every URL the run has listed

@@ -96,8 +96,8 @@ void handTo(Ctx& ctx, int k, std::size_t i)
     ctx.hooks.showFile(f.file.url, RowIcon::Travelling);
     ctx.p.commands.setEnabled(Command::FileSave, false);
     ctx.p.commands.setEnabled(Command::FileAdd, false);
-    ctx.p.status.setText(
-        panel::Message, QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching);
+    ctx.own.meter.fetching = QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching;
+    ctx.p.status.setText(panel::Message, ctx.own.meter.fetching);
     launch(ctx, k, i, f.file.url);
 }
 
@@ -128,7 +128,7 @@ void serveDueRetries(Ctx& ctx, qint64 now, bool silent)
         q.paused.erase(q.paused.begin() + static_cast<std::ptrdiff_t>(j));
         f.silent = false;
         if (gate.refused)
-            excludeFile(ctx, i);
+            excludeFile(ctx, i, gate);
         else if (std::exchange(f.held, false))
             handTo(ctx, k, i);
         else
@@ -149,7 +149,7 @@ bool heldBack(Ctx& ctx, qint64 now)
     ++q.next;
     --q.waiting;
     if (gate.refused) {
-        excludeFile(ctx, i);
+        excludeFile(ctx, i, gate);
         return true;
     }
     f.state = FileState::Paused;
@@ -300,7 +300,7 @@ void stallTick(Ctx& ctx)
         if (!st.slot(k).busy || st.slot(k).deadlineMs > now)
             continue;
         st.fileOf(k).silent = true;
-        endAttempt(ctx, k, Outcome::of(Outcome::Kind::Failed));
+        endAttempt(ctx, k, Outcome::failed(FailReason::of(FailKind::Silent)));
     }
     dispatchPass(ctx);
 }

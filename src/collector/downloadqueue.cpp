@@ -123,6 +123,7 @@ bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
         list(ctx, std::move(e));
     st.batchTotal = total;
     st.runDone = 0;
+    st.meter = ByteMeter {};
     adoptRunningTransfers(st);
     if (st.queue.listed == 0) {
         st.batchOpen = false; // a transfer carried on runs out uncounted, closing nothing

@@ -1,5 +1,6 @@
 #include "collector/filegate.h"
 
+#include "base/failreason.h"
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/dispatch.h"
@@ -11,6 +12,8 @@ Gate gateOf(Ctx& ctx, const QString& url, qint64 now)
     switch (ctx.hooks.robots(url)) {
     case RobotsVerdict::Refused:
         return { true, now };
+    case RobotsVerdict::Unreadable:
+        return { true, now, true };
     case RobotsVerdict::Waiting:
         return { false, kUntilRobots };
     case RobotsVerdict::Allowed:
@@ -29,17 +32,19 @@ void notePaced(Ctx& ctx, const QString& url, qint64 now)
         ctx.s.pace.sent(paceHostOf(url), now, delay);
 }
 
-void excludeFile(Ctx& ctx, std::size_t i)
+void excludeFile(Ctx& ctx, std::size_t i, const Gate& gate)
 {
+    const FailReason why
+        = FailReason::of(gate.unread ? FailKind::RobotsUnreadable : FailKind::RobotsExcluded);
     State& st = ctx.own;
     QueuedFile& f = st.queue.files[i];
     f.state = FileState::GivenUp;
     f.held = false;
     st.queue.endedListings += f.listings;
     ++st.failedCount;
-    st.failReasons.insert(f.file.url, kRobotsExcluded);
+    st.failReasons.insert(f.file.url, why);
     ctx.hooks.showFile(f.file.url, RowIcon::Failed);
-    ctx.p.status.setText(panel::Message, kRobotsExcluded);
+    ctx.p.status.setText(panel::Message, textOf(why));
 }
 
 void robotsKnown(Ctx& ctx)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failreason.h"
 #include "collector/collector.h"
 
 #include <optional>
@@ -15,7 +16,22 @@ struct BatchProgress {
     bool running = false;
 };
 BatchProgress batchProgress(const Ctx& ctx);
-// After any event of the storing side: the batch's progress, while it runs.
+
+// The batch's bytes while files travel, on the clock port's time.
+struct ByteProgress {
+    qint64 bytes = 0; // body bytes received so far
+    qint64 perSecond = -1; // over the last few seconds; -1 = not known yet
+    qint64 secondsLeft = -1; // an estimate from the speed and the lengths known; -1 = none
+};
+ByteProgress byteProgress(const Ctx& ctx);
+// "1.2 MB　残り 約20秒　350 KB/秒": what is known of it.
+QString byteProgressText(const ByteProgress& b);
+// "12 バイト", "3.4 KB", "1.2 MB", "2.0 GB".
+QString sizeText(qint64 bytes);
+
+// After any event of the storing side: the batch's progress, while it runs;
+// while files travel, panel 1 and the bar's note add its bytes, speed and
+// time left to the count, twice a second at most.
 void showStoringProgress(Ctx& ctx);
 
 // The run's counts.
@@ -32,9 +48,12 @@ QString completionText(const Ctx& ctx, const QString& tail);
 
 // The transfer of that file while a socket carries it.
 std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url);
-// Why that file was given up ("HTTP 404 Not Found", or the text panel 1
-// showed), until it is tried again; empty otherwise.
-QString failReasonOf(const Ctx& ctx, const QString& url);
+// Why that file was given up, until it is tried again; FailKind::None otherwise.
+FailReason failReasonOf(const Ctx& ctx, const QString& url);
+
+// The bytes of the file kept beside it for a later attempt to go on from (a
+// part file whose sidecar names this URL); 0 when there are none.
+qint64 keptBytesOf(const Shared& s, const QString& url);
 // The file was left out by its answer (its reason says why), not given up.
 bool wasExcluded(const Ctx& ctx, const QString& url);
 

@@ -5,15 +5,16 @@
 #include "base/linkkind.h"
 #include "base/vocab.h"
 #include "collector/attemptfile.h"
+#include "collector/bodydecoder.h"
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
+#include "collector/localfault.h"
 #include "collector/picturesize.h"
 #include "collector/samename.h"
 #include "collector/stallwatch.h"
 #include "collector/transferresume.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,13 +23,6 @@
 namespace qb::collector {
 
 namespace {
-
-const QString kFolderUnwritable = QStringLiteral(u"格納フォルダに書き込めません: ");
-const QString kNoFileName = QStringLiteral(u"ファイル名のないURLは格納できません: ");
-const QString kReservedName = QStringLiteral(u"作業用のファイルと同じ名前のURLは格納できません: ");
-const QString kPageInstead = QStringLiteral(u"ファイルではなくWebページが送られてきました: ");
-const QString kTooSmall = QStringLiteral(u"小さいため除外");
-const QString kNotOfType = QStringLiteral(u"種類が違うため除外");
 
 // Enough of a picture's first bytes to find its size past EXIF and tables.
 constexpr qint64 kPictureHead = 256 * 1024;
@@ -56,13 +50,20 @@ void dropConnection(Ctx& ctx, int k)
 // The local side cannot take the file: asking again would not change that.
 Outcome localFault(const Slot& slot, WriteFault fault)
 {
-    const QString& target = slot.attempt.targetPath;
-    if (fault == WriteFault::NoFileName)
-        return Outcome::givenUp(kNoFileName + slot.url);
-    if (fault == WriteFault::ReservedName)
-        return Outcome::givenUp(kReservedName + slot.url);
-    return Outcome::givenUp(
-        kFolderUnwritable + QDir::toNativeSeparators(target.left(target.lastIndexOf(u'/') + 1)));
+    return Outcome::givenUp(localFaultOf(fault, slot.attempt.faultErrno, slot.attempt.targetPath, slot.url));
+}
+
+// The body stopped short of its end: what came of what was announced.
+FailReason cutShort(const Slot& slot)
+{
+    return FailReason::cut(slot.reader.received, slot.reader.length);
+}
+
+// The server's status, when it refused the file.
+FailReason statusReason(const ResponseReader& r)
+{
+    const bool missing = r.status == 404 || r.status == 410;
+    return FailReason::of(missing ? FailKind::NotFound : FailKind::Status, statusText(r));
 }
 
 // The attempt's body is of no use, now or later: nothing of it stays, the
@@ -135,10 +136,10 @@ Outcome stored(Ctx& ctx, int k)
         if (size > total)
             throwAwayBody(slot); // more than the whole: none of it can be trusted
         if (size != total)
-            return Outcome::of(Outcome::Kind::Failed);
+            return Outcome::failed(FailReason::cut(size, total));
     }
     if (belowMinimum(ctx.s.opt, slot.attempt))
-        return givenUp(slot, Outcome::excluded(kTooSmall));
+        return givenUp(slot, Outcome::excluded(FailReason::of(FailKind::TooSmall)));
     const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
@@ -146,6 +147,8 @@ Outcome stored(Ctx& ctx, int k)
         slot.attempt.storeAs.isEmpty() ? StoredFile::How::Fetched : StoredFile::How::Renamed);
     if (!keep)
         dropConnection(ctx, k);
+    ctx.own.meter.storedBytes += slot.reader.received;
+    ++ctx.own.meter.storedFiles;
     resetAnswer(slot);
     return Outcome::of(Outcome::Kind::Stored);
 }
@@ -166,7 +169,7 @@ std::optional<Outcome> writeBody(Ctx& ctx, int k, QByteArrayView bytes, bool who
         if (start == BodyStart::Unknown)
             return std::nullopt;
         if (start == BodyStart::Page)
-            return givenUp(slot, Outcome::givenUp(kPageInstead + slot.url));
+            return givenUp(slot, Outcome::givenUp(FailReason::of(FailKind::PageInstead, slot.url)));
         if (hold) {
             held = std::exchange(slot.sniff, {});
             bytes = held;
@@ -181,7 +184,7 @@ std::optional<Outcome> writeBody(Ctx& ctx, int k, QByteArrayView bytes, bool who
 std::optional<Outcome> undecodable(Ctx& ctx, int k)
 {
     throwAwayBody(ctx.own.slot(k));
-    return Outcome::of(Outcome::Kind::Failed);
+    return Outcome::failed(FailReason::of(FailKind::Undecodable));
 }
 
 // A coded body's bytes go to the file as they are decoded, a piece at a
@@ -222,11 +225,12 @@ Outcome startOver(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     if (slot.wire.startedOver)
-        return Outcome::of(Outcome::Kind::Failed);
+        return Outcome::failed(FailReason::of(FailKind::Mismatch));
     throwAwayBody(slot);
     QueuedFile& f = ctx.own.fileOf(k);
-    if (f.retry >= ctx.s.opt.retry)
-        return Outcome::of(Outcome::Kind::Failed);
+    if (f.retry >= ctx.s.opt.retry) // a 416 says so itself
+        return Outcome::failed(
+            slot.reader.status >= 300 ? statusReason(slot.reader) : FailReason::of(FailKind::Mismatch));
     ++f.retry;
     dropConnection(ctx, k);
     const Outcome o = startAttempt(ctx, k);
@@ -277,14 +281,17 @@ std::optional<Outcome> actOnHead(Ctx& ctx, int k)
     switch (judgeHead(ctx, k)) {
     case HeadCall::ReadOn:
         if (notOfType(ctx, ctx.own.slot(k)))
-            return givenUp(ctx.own.slot(k), Outcome::excluded(kNotOfType));
+            return givenUp(ctx.own.slot(k), Outcome::excluded(FailReason::of(FailKind::NotOfType)));
         return judgeSameName(ctx, k);
     case HeadCall::StartOver:
         return startOver(ctx, k);
     case HeadCall::Fail:
         break;
     }
-    return Outcome::of(Outcome::Kind::Failed);
+    // A coding we cannot undo, or an answer that does not fit what was asked.
+    const Slot& slot = ctx.own.slot(k);
+    const bool coded = !codingToUndo(slot.url, slot.reader.head.contentEncoding);
+    return Outcome::failed(FailReason::of(coded ? FailKind::Undecodable : FailKind::Mismatch));
 }
 
 // One block of the response, a view into the socket's kept buffer.
@@ -292,16 +299,20 @@ Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
 {
     Slot& slot = ctx.own.slot(k);
     ReadStep step = feedResponse(slot.reader, block);
+    bool cut = false; // the close ended what was not whole
     if (closed && step.verdict == Verdict::NeedMore) {
         const ReadStep end = closeResponse(slot.reader);
         step.verdict = end.verdict;
+        cut = end.verdict == Verdict::Fail;
     }
     if (step.headDone)
         if (const std::optional<Outcome> o = actOnHead(ctx, k))
             return *o;
-    for (const QByteArrayView piece : step.body)
+    for (const QByteArrayView piece : step.body) {
+        ctx.own.meter.bytes += piece.size();
         if (const std::optional<Outcome> o = takeBody(ctx, k, piece))
             return *o;
+    }
     if (step.verdict == Verdict::Complete)
         if (const std::optional<Outcome> o = finishBody(ctx, k))
             return *o;
@@ -314,14 +325,18 @@ Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
         const QString next = resolveLocation(slot.url, step.location);
         if (!next.isEmpty())
             slot.url = next;
-        return Outcome::of(Outcome::Kind::Hop);
+        return { Outcome::Kind::Hop, statusReason(slot.reader) };
     }
     case Verdict::GiveUp:
-        return givenUp(slot, Outcome::givenUp(msg::FileNotFound, statusText(slot.reader)));
+        return givenUp(slot, Outcome::givenUp(statusReason(slot.reader)));
     case Verdict::Fail:
-        return Outcome::of(Outcome::Kind::Failed);
+        break;
     }
-    return Outcome::of(Outcome::Kind::Failed);
+    if (cut)
+        return Outcome::failed(cutShort(slot));
+    if (slot.reader.status >= 300)
+        return Outcome::failed(statusReason(slot.reader));
+    return Outcome::failed(FailReason::of(FailKind::Garbled));
 }
 
 bool sameEndpoint(const Connection& c, const FileUrl& u)
@@ -388,7 +403,7 @@ Outcome startAttempt(Ctx& ctx, int k)
     slot.answered = false;
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
     if (!url) // no request can be made for it, now or later (another scheme, no host)
-        return Outcome::givenUp(msg::FileNotFound);
+        return Outcome::givenUp(FailReason::of(FailKind::NoRequest));
     slot.attempt.storeAs.clear();
     slot.dropBody = false;
     prepareResume(ctx, k);
@@ -421,7 +436,7 @@ Outcome onConnected(Ctx& ctx, int k)
         return kGoing;
     const std::optional<FileUrl> url = parseFileUrl(ctx.own.slot(k).url);
     if (!url)
-        return Outcome::givenUp(msg::FileNotFound);
+        return Outcome::givenUp(FailReason::of(FailKind::NoRequest));
     sendRequest(ctx, k, *url);
     return kGoing;
 }
@@ -480,7 +495,8 @@ Outcome onError(Ctx& ctx, int k)
     }
     if (const std::optional<Outcome> again = resendOnFreshConnection(ctx, k))
         return *again;
-    return Outcome::of(Outcome::Kind::Failed);
+    // Cut once the answer began; before that, no way to the server.
+    return Outcome::failed(slot.answered ? cutShort(slot) : FailReason::of(FailKind::Unreachable));
 }
 
 void abandonAttempt(Ctx& ctx, int k)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failreason.h"
 #include "collector/collector.h"
 
 #include <QString>
@@ -21,17 +22,14 @@ struct Outcome {
         OnDisk, // the file is on disk already: nothing is stored; the connection stays as the server allows
     };
     Kind kind = Kind::Going;
-    QString reason; // GivenUp, Excluded: panel 1's text
-    QString why; // GivenUp: what the file's rows keep, when it says more than the reason
+    FailReason reason; // Failed, GivenUp, Excluded: why (a hop's is its status, should it be the last)
 
     bool ended() const { return kind != Kind::Going; }
 
-    static Outcome of(Kind k) { return { k, {}, {} }; }
-    static Outcome givenUp(const QString& reason, const QString& why = {})
-    {
-        return { Kind::GivenUp, reason, why };
-    }
-    static Outcome excluded(const QString& reason) { return { Kind::Excluded, reason, {} }; }
+    static Outcome of(Kind k) { return { k, {} }; }
+    static Outcome failed(const FailReason& why) { return { Kind::Failed, why }; }
+    static Outcome givenUp(const FailReason& why) { return { Kind::GivenUp, why }; }
+    static Outcome excluded(const FailReason& why) { return { Kind::Excluded, why }; }
 };
 
 // Starts the current attempt of socket k: on the connection it holds open to

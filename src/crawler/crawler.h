@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failreason.h"
 #include "base/state.h"
 #include "base/timing.h"
 #include "collector/collector.h"
@@ -45,10 +46,10 @@ struct Ports {
 
 // What the crawler tells the roof; the roof wires it once. Unwired, it does nothing.
 struct Hooks {
-    // A page's read is over for good: had (read and scanned; failure empty),
-    // or given up, with the text that says why.
-    std::function<void(const QString& url, const QString& failure)> pageEnded
-        = [](const QString&, const QString&) {};
+    // A page's read is over for good: had (read and scanned; FailKind::None),
+    // or given up, and why.
+    std::function<void(const QString& url, const FailReason& failure)> pageEnded
+        = [](const QString&, const FailReason&) {};
 };
 
 struct Ctx {

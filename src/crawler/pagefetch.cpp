@@ -236,7 +236,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
         p.commands.setEnabled(Command::FileAdd, true);
         s.clear(flag::rootFetchBusy);
         siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(r.url, msg::SiteNotFound);
+        ctx.hooks.pageEnded(r.url, FailReason::of(FailKind::SiteNotFound));
         return;
     }
 
@@ -261,7 +261,7 @@ void rootScanned(Ctx& ctx, const QString& url)
     if (ctx.own.pageNotFound) {
         forgetPageLinks(s, 1);
         siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(url, msg::SiteNotFound);
+        ctx.hooks.pageEnded(url, FailReason::of(FailKind::SiteNotFound));
         return;
     }
 
@@ -270,7 +270,7 @@ void rootScanned(Ctx& ctx, const QString& url)
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
     s.cur.crawlLevel = 1;
-    ctx.hooks.pageEnded(url, QString());
+    ctx.hooks.pageEnded(url, {});
 
     if (s.has(flag::autoMode)) {
         p.shell.setBusyPointer(true);
@@ -369,7 +369,7 @@ void linkScanned(Ctx& ctx, const QString& url)
 
     if (stopped(s))
         return;
-    ctx.hooks.pageEnded(url, QString());
+    ctx.hooks.pageEnded(url, {});
     finishCrawlStep(ctx);
     p.shell.setBusyPointer(false);
     // Pages come one after another: a turn of the window between two of

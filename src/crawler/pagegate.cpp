@@ -18,7 +18,13 @@ enum class Hold {
     Go, // asked for now; the delay of its host starts
     Later, // waits: the crawl timer, or robots.txt's arrival, brings the step back
     Refused,
+    Unreadable, // its host's robots.txt could not be read: the host is left alone
 };
+
+FailReason refusal(Hold h)
+{
+    return FailReason::of(h == Hold::Unreadable ? FailKind::RobotsUnreadable : FailKind::RobotsExcluded);
+}
 
 qint64 nowOf(const Ctx& ctx)
 {
@@ -31,6 +37,8 @@ Hold holdFor(Ctx& ctx, const QString& url, bool& waitsForRobots)
     switch (robotsVerdict(ctx, url)) {
     case RobotsVerdict::Refused:
         return Hold::Refused;
+    case RobotsVerdict::Unreadable:
+        return Hold::Unreadable;
     case RobotsVerdict::Waiting:
         waitsForRobots = true;
         return Hold::Later;
@@ -49,16 +57,16 @@ Hold holdFor(Ctx& ctx, const QString& url, bool& waitsForRobots)
 }
 
 // A link page robots.txt forbids: given up at once, without retries.
-void pageExcluded(Ctx& ctx, const QString& url)
+void pageExcluded(Ctx& ctx, const QString& url, const FailReason& why)
 {
     Shared& s = ctx.s;
     s.clear(flag::retryPending);
     ctx.p.tree.setImage(fetchNode(ctx), NodeIcon::Failed);
-    ctx.hooks.pageEnded(url, kRobotsExcluded);
+    ctx.hooks.pageEnded(url, why);
     // Nothing was read: a manual step that found no link ends "not found" first.
     ctx.own.pageNotFound = true;
     finishCrawlStep(ctx);
-    ctx.p.status.setText(panel::Message, kRobotsExcluded);
+    ctx.p.status.setText(panel::Message, textOf(why));
     ctx.p.shell.setBusyPointer(false);
 }
 
@@ -67,14 +75,15 @@ void pageExcluded(Ctx& ctx, const QString& url)
 bool pageMayGo(Ctx& ctx, const QString& url)
 {
     bool robots = false;
-    switch (holdFor(ctx, url, robots)) {
+    switch (const Hold h = holdFor(ctx, url, robots)) {
     case Hold::Go:
         return true;
     case Hold::Later:
         ctx.own.robots.walkWaits = robots;
         return false;
     case Hold::Refused:
-        pageExcluded(ctx, url);
+    case Hold::Unreadable:
+        pageExcluded(ctx, url, refusal(h));
         return false;
     }
     return false;
@@ -89,6 +98,8 @@ StartRead readStartPage(Ctx& ctx)
     switch (holdFor(ctx, s.str.pageUrl, robots)) {
     case Hold::Refused:
         return StartRead::Refused;
+    case Hold::Unreadable:
+        return StartRead::Unreadable;
     case Hold::Later:
         b.startWaits = true;
         s.set(flag::rootFetchBusy);
@@ -124,10 +135,12 @@ void startPageLost(Ctx& ctx, StartRead why)
     ctx.p.commands.setEnabled(Command::FileAdd, true);
     s.clear(flag::rootFetchBusy);
     siteNotFound(ctx, kRootNode);
-    if (why == StartRead::Refused)
-        ctx.p.status.setText(panel::Message, kRobotsExcluded);
-    ctx.hooks.pageEnded(
-        s.table.links[0].url, why == StartRead::Refused ? kRobotsExcluded : msg::SiteNotFound);
+    FailReason reason = FailReason::of(FailKind::SiteNotFound);
+    if (why == StartRead::Refused || why == StartRead::Unreadable) {
+        reason = refusal(why == StartRead::Refused ? Hold::Refused : Hold::Unreadable);
+        ctx.p.status.setText(panel::Message, textOf(reason));
+    }
+    ctx.hooks.pageEnded(s.table.links[0].url, reason);
 }
 
 void forgetHostWaits(Ctx& ctx)

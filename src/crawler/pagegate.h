@@ -18,6 +18,7 @@ enum class StartRead {
     Asked, // asked for, or to be asked for once its host may be asked (rootFetchBusy set)
     Failed, // the fetcher cannot ask for it
     Refused, // robots.txt forbids it
+    Unreadable, // its host is left alone: its robots.txt could not be read
 };
 StartRead readStartPage(Ctx& ctx);
 // A start page that waited for its host: the crawl timer's tick asks for it

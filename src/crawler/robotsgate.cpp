@@ -75,8 +75,11 @@ RobotsVerdict robotsVerdict(Ctx& ctx, const QString& url)
         return RobotsVerdict::Allowed;
     RobotsBook& b = ctx.own.robots;
     const auto it = b.known.constFind(origin);
-    if (it != b.known.constEnd())
-        return it->allowed(pathAndQueryOf(QUrl(url))) ? RobotsVerdict::Allowed : RobotsVerdict::Refused;
+    if (it != b.known.constEnd()) {
+        if (it->allowed(pathAndQueryOf(QUrl(url))))
+            return RobotsVerdict::Allowed;
+        return b.unread.contains(origin) ? RobotsVerdict::Unreadable : RobotsVerdict::Refused;
+    }
     if (!b.due.contains(origin)) {
         b.due.push_back(origin);
         if (b.due.size() == 1)
@@ -93,7 +96,12 @@ void robotsFetched(Ctx& ctx, const TextReply& r)
     RobotsBook& b = ctx.own.robots;
     if (b.due.isEmpty())
         return;
-    b.known.insert(b.due.front(), rulesOf(r));
+    const RobotsRules rules = rulesOf(r);
+    // No file was read, yet nothing may go: the host is left alone, which is
+    // not what its robots.txt says.
+    if ((r.status < 200 || r.status >= 300 || r.broken) && !rules.allowed(u"/"))
+        b.unread.insert(b.due.front());
+    b.known.insert(b.due.front(), rules);
     b.due.pop_front();
     askNext(ctx);
     collector::robotsKnown(ctx.collector);

@@ -15,7 +15,8 @@ enum class RowIcon {
     Waiting, // "ListY": found, not yet stored
     Travelling, // "ListR": being transferred
     Stored, // "ListG": stored, or already on disk
-    Failed, // "ListP": given up, or its transfer stopped
+    Failed, // "ListP": given up
+    Stopped, // "ListS": Stop ended its transfer; a later run goes on from what is kept
 };
 
 // What the pointer resting on a row shows.

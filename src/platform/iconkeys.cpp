@@ -6,7 +6,8 @@ namespace qb::icons {
 
 namespace {
 
-constexpr std::array kRowIcons { RowIcon::Waiting, RowIcon::Travelling, RowIcon::Stored, RowIcon::Failed };
+constexpr std::array kRowIcons { RowIcon::Waiting, RowIcon::Travelling, RowIcon::Stored, RowIcon::Failed,
+    RowIcon::Stopped };
 constexpr std::array kNodeIcons { NodeIcon::OpenFetching, NodeIcon::OpenScanned, NodeIcon::Fetching,
     NodeIcon::Scanned, NodeIcon::Found, NodeIcon::Failed };
 
@@ -23,6 +24,8 @@ QString keyOf(RowIcon icon)
         return QStringLiteral("ListG");
     case RowIcon::Failed:
         return QStringLiteral("ListP");
+    case RowIcon::Stopped:
+        return QStringLiteral("ListS");
     }
     return {};
 }

@@ -28,6 +28,9 @@ public:
     virtual void setProgress(Stage stage) = 0;
     // done of total; a total of 0 or less shows a busy bar without an end.
     virtual void showProgress(qint64 done, qint64 total) = 0;
+    // What the bar's count does not tell (the bytes, the speed, the time
+    // left); empty says nothing. Stage::None empties it too.
+    virtual void showProgressNote(const QString& note) = 0;
     // Opens a file or folder with the desktop's default application; false
     // when the desktop could not. An opener that began and found no
     // application says so later, through onOpenFailed.

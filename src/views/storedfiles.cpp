@@ -1,10 +1,10 @@
 #include "views/storedfiles.h"
 
+#include "base/failreason.h"
 #include "base/urlkind.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace qb::views {
 
@@ -27,7 +27,7 @@ QString folderOf(const QString& file)
 
 QString bytes(qint64 n)
 {
-    return QLocale(QLocale::Japanese).toString(n) + QStringLiteral(u" バイト");
+    return bytesText(n);
 }
 
 bool isImage(const QString& path)
@@ -142,8 +142,16 @@ RowTip rowTip(const Ctx& ctx, RowId row)
     QString text = r->label + u'\n' + url;
     // A failed row says why; a row listed anew has its own state to show.
     if (r->icon == RowIcon::Failed)
-        if (const QString why = ctx.hooks.failReasonOf(url); !why.isEmpty())
-            text += u'\n' + QStringLiteral(u"取得できませんでした： ") + why;
+        if (const FailReason why = ctx.hooks.failReasonOf(url); why.failed())
+            text += u'\n' + QStringLiteral(u"取得できませんでした： ") + textOf(why);
+    // A stopped row failed nothing: the next run takes it up again.
+    if (r->icon == RowIcon::Stopped) {
+        const qint64 kept = ctx.hooks.keptBytesOf(url);
+        text += u'\n'
+            + (kept > 0 ? QStringLiteral(u"停止しました： ") + bytes(kept)
+                        + QStringLiteral(u"を残してあり、次の格納はその続きから取得します")
+                        : QStringLiteral(u"停止しました： 次の格納で最初から取得します"));
+    }
     return { text, {} };
 }
 

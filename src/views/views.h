@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failreason.h"
 #include "base/state.h"
 #include "base/windowports.h"
 
@@ -33,8 +34,10 @@ struct Hooks {
     // The transfer of a file while one runs.
     std::function<std::optional<TransferProgress>(const QString& url)> transferOf
         = [](const QString&) { return std::optional<TransferProgress>(); };
-    // Why a file was given up; empty when it was not.
-    std::function<QString(const QString& url)> failReasonOf = [](const QString&) { return QString(); };
+    // Why a file was given up; FailKind::None when it was not.
+    std::function<FailReason(const QString& url)> failReasonOf = [](const QString&) { return FailReason(); };
+    // The bytes of a file kept for a later attempt to go on from (0 = none).
+    std::function<qint64(const QString& url)> keptBytesOf = [](const QString&) { return qint64(0); };
 };
 
 struct Ctx {

@@ -226,14 +226,17 @@ public:
     void setProgress(Stage v) override
     {
         progress = v;
-        if (v == Stage::None)
+        if (v == Stage::None) {
             bar = {};
+            note.clear();
+        }
     }
     void showProgress(qint64 done, qint64 total) override
     {
         bar = { done, total };
         barLog.push_back(bar);
     }
+    void showProgressNote(const QString& text) override { note = text; }
     bool openPath(const QString& path) override
     {
         opened << path;
@@ -246,6 +249,7 @@ public:
             onYield();
     }
     QString caption;
+    QString note; // the bar's note
     bool busy = false;
     Stage progress = Stage::None;
     std::pair<qint64, qint64> bar {}; // what the bar shows: done, total (0, 0 = empty)

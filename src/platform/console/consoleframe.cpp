@@ -30,6 +30,12 @@ void ConsoleShell::showProgress(qint64 done, qint64 total)
         out_->bar(done, total);
 }
 
+void ConsoleShell::showProgressNote(const QString& note)
+{
+    if (out_)
+        out_->barNote(note);
+}
+
 void ConsoleShell::processEvents()
 {
     QCoreApplication::processEvents();

@@ -37,6 +37,7 @@ public:
     void setBusyPointer(bool) override { }
     void setProgress(Stage stage) override;
     void showProgress(qint64 done, qint64 total) override;
+    void showProgressNote(const QString& note) override;
     bool openPath(const QString&) override { return false; }
     void processEvents() override;
 

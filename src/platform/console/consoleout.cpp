@@ -50,7 +50,11 @@ void ConsoleOut::bar(qint64 done, qint64 total)
 {
     if (!withBar_)
         return;
-    const QByteArray text = barFor(done, total, spin_);
+    done_ = done;
+    total_ = total;
+    QByteArray text = barFor(done, total, spin_);
+    if (!note_.isEmpty())
+        text += "  " + note_;
     if (shown_ && text == barText_)
         return;
     barText_ = text;
@@ -59,10 +63,21 @@ void ConsoleOut::bar(qint64 done, qint64 total)
     std::fflush(out_);
 }
 
+void ConsoleOut::barNote(const QString& note)
+{
+    const QByteArray bytes = note.toUtf8();
+    if (bytes == note_)
+        return;
+    note_ = bytes;
+    if (!barText_.isEmpty())
+        bar(done_, total_);
+}
+
 void ConsoleOut::clearBar()
 {
     erase();
     barText_.clear();
+    note_.clear();
     std::fflush(out_);
 }
 

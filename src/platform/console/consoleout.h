@@ -17,6 +17,8 @@ public:
     void line(const QString& text);
     // done of total; a total of 0 or less is work whose end is unknown.
     void bar(qint64 done, qint64 total);
+    // Text after the bar's count; empty: none.
+    void barNote(const QString& note);
     void clearBar();
 
 private:
@@ -27,6 +29,9 @@ private:
     bool withBar_;
     bool shown_ = false;
     QByteArray barText_;
+    QByteArray note_;
+    qint64 done_ = 0;
+    qint64 total_ = 0;
     int spin_ = 0;
 };
 

@@ -51,6 +51,7 @@ void QtShell::setProgress(Stage stage)
     // Stages say nothing a user can read; only the end of the work shows.
     if (stage == Stage::None) {
         bar_ = {};
+        showProgressNote({});
         pacer_->request();
     }
 }
@@ -59,6 +60,13 @@ void QtShell::showProgress(qint64 done, qint64 total)
 {
     bar_ = { false, done, total };
     pacer_->request();
+}
+
+void QtShell::showProgressNote(const QString& note)
+{
+    // The bar is too small for words: the pointer resting on it reads them.
+    if (progress_)
+        progress_->setToolTip(note);
 }
 
 void QtShell::flush()

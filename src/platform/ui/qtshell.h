@@ -29,6 +29,7 @@ public:
     void setBusyPointer(bool busy) override;
     void setProgress(Stage stage) override;
     void showProgress(qint64 done, qint64 total) override;
+    void showProgressNote(const QString& note) override;
     bool openPath(const QString& path) override;
     void processEvents() override;
 
