@@ -5,7 +5,8 @@
 # what the request log shows about it.
 # Usage: bench/modern.sh [QUILLBARROW] [SITE...]   (sites: blog board forms trap; default all)
 #   QB_LIMIT  seconds each tool may run (150), QB_LEVEL the link level (5),
-#   QB_OUT    where the tables go (build/modern), QB_KEEP=1 keeps the round's folder in /tmp.
+#   QB_OUT    where the tables go (build/modern), QB_KEEP=1 keeps the round's folder in /tmp,
+#   QB_ARGS   more options for the program (say "--all-sizes" or "--min-kb=20").
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 prog=$(realpath "${1:-$here/build/quillbarrow}")
@@ -14,6 +15,7 @@ sites=("$@")
 [[ ${#sites[@]} -gt 0 ]] || sites=(blog board forms trap)
 limit=${QB_LIMIT:-150}
 level=${QB_LEVEL:-5}
+read -r -a extra <<<"${QB_ARGS:-}"
 out=${QB_OUT:-$here/build/modern}
 fixture=$here/bench/modernsites.py
 
@@ -52,7 +54,7 @@ run_tool() {
         "$level" "$dir/store" >"$dir/app/Quillbarrow.ini"
       HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_RUNTIME_DIR=$dir/run QT_QPA_PLATFORM=offscreen \
         /usr/bin/time -v -o "$dir/time.txt" timeout -s TERM -k 10 "$limit" \
-        "$dir/app/quillbarrow" --crawl "$url" --store "$dir/store" --level "$level" >"$dir/out.log" 2>&1
+        "$dir/app/quillbarrow" --crawl "$url" --store "$dir/store" --level "$level" "${extra[@]}" >"$dir/out.log" 2>&1
       rc=$? ;;
     wget2)
       /usr/bin/time -v -o "$dir/time.txt" timeout -s TERM -k 10 "$limit" \
@@ -80,7 +82,7 @@ run_tool() {
 }
 
 {
-  echo "program: $prog"
+  echo "program: $prog ${extra[*]}"
   echo "peers: ${peers[*]} ($(wget2 --version | head -1))"
   echo "level $level, limit ${limit} s, $(date -u '+%F %T') UTC, load $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
