@@ -187,6 +187,10 @@ private Q_SLOTS:
             << "<head><style>.a{background:url(/img/s1.jpg)} .b{background:url( \"../s2.jpg\" "
                ")}</style></head>"
             << false << QStringList { "http://host/img/s1.jpg|", "http://host/s2.jpg|" };
+        QTest::newRow("the picture a page gives for sharing")
+            << "<head><meta property=\"og:image\" content=\"/up/full.jpg\"><meta name=twitter:image "
+               "content=tw.jpg><meta property=\"og:title\" content=\"t.jpg\"><meta content=x.jpg></head>"
+            << false << QStringList { "http://host/up/full.jpg|", a + "tw.jpg|" };
         QTest::newRow("each URL once")
             << "<img src=\"d.jpg\" srcset=\"d.jpg 1x, d.jpg 2x, ./d.jpg 3x\"><div style=\"x:url(d.jpg)\">"
             << false << QStringList { a + "d.jpg|" };

@@ -178,6 +178,26 @@ bool EmbedScan::addScript(QStringView code, const QString& text)
     return true;
 }
 
+// The picture a page gives for sharing: <meta property="og:image" content=...>
+// and its kin, most often the full size of the post's picture.
+const TagAttr* sharedImageOf(const TagWalker& w)
+{
+    if (!nameIs(w.tagName(), u"meta"))
+        return nullptr;
+    bool named = false;
+    const TagAttr* content = nullptr;
+    for (const TagAttr& a : w.attrs()) {
+        if (nameIs(a.name, u"property") || nameIs(a.name, u"name")) {
+            const QString v = attrValue(a.value).trimmed();
+            named = named || nameIs(v, u"og:image") || nameIs(v, u"og:image:url")
+                || nameIs(v, u"og:image:secure_url") || nameIs(v, u"twitter:image");
+        } else if (!content && nameIs(a.name, u"content")) {
+            content = &a;
+        }
+    }
+    return named ? content : nullptr;
+}
+
 bool isJavascript(QStringView value)
 {
     return value.trimmed().startsWith(u"javascript:", Qt::CaseInsensitive);
@@ -200,6 +220,9 @@ EmbedScan::Step EmbedScan::tag(const TagWalker& w)
         if (const Step st = attribute(kind, a.value, text); st != Step::Go)
             return st;
     }
+    if (const TagAttr* shared = sharedImageOf(w); shared && !shared->value.isEmpty())
+        if (const Step st = attribute(Kind::Single, shared->value, {}); st != Step::Go)
+            return st;
     // An inline script's text; one with a src is loaded from elsewhere and has none.
     if (nameIs(w.tagName(), u"script") && !w.rawText().isEmpty()) {
         if (!addScript(w.rawText(), {}))
