@@ -244,6 +244,61 @@ private Q_SLOTS:
         QCOMPARE(run.lastMessage(), batchDoneText(3, 4));
     }
 
+    // Each file's end is told once, as a value: what became of it, where it
+    // is or why it is not; the rows' icons follow from it. A later batch that
+    // lists a file on disk tells its end again, as that batch's.
+    void fileEndsAreValues()
+    {
+        const QStringList urls = fileUrls(4);
+        StoringRun run(urls);
+        run.w.s.opt.retry = 0;
+        run.w.s.str.pageUrl = QStringLiteral("http://h.test/index.html");
+        run.putOnDisk(urls[1]);
+        std::vector<FileResult> ends;
+        std::function<void(const FileResult&)>& told = run.w.house.collectorHooks.fileEnded;
+        told = [&ends, shown = told](const FileResult& r) {
+            shown(r);
+            ends.push_back(r);
+        };
+        beginStoring(run.w.house);
+        QCOMPARE(run.connects(), 4);
+        run.serve(0, "data");
+        run.serve(1, "old");
+        run.w.sock(2).onConnected();
+        run.w.sock(2).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        collector::stopAllTransfers(run.w.collector);
+
+        QCOMPARE(ends.size(), std::size_t(4));
+        const FileStatus want[]
+            = { FileStatus::Stored, FileStatus::AlreadyThere, FileStatus::Failed, FileStatus::Stopped };
+        const RowIcon icons[] = { RowIcon::Stored, RowIcon::Stored, RowIcon::Failed, RowIcon::Stopped };
+        for (int i = 0; i < 4; ++i) {
+            const FileResult& r = ends[static_cast<std::size_t>(i)];
+            QCOMPARE(r.job.url, urls[i]);
+            QCOMPARE(r.job.referer, run.w.s.str.pageUrl);
+            QCOMPARE(r.job.batch, 1);
+            QCOMPARE(r.status, want[i]);
+            QCOMPARE(run.w.list.rowIcon(i + 1), icons[i]);
+        }
+        QCOMPARE(ends[0].path, collector::localPathOf(run.w.s, urls[0]));
+        QCOMPARE(ends[0].bytes, qint64(4));
+        QVERIFY(!ends[0].renamed);
+        QCOMPARE(ends[1].path, collector::localPathOf(run.w.s, urls[1]));
+        QCOMPARE(ends[1].bytes, qint64(3));
+        QCOMPARE(ends[2].reason.kind, FailKind::NotFound);
+        QVERIFY(ends[2].path.isEmpty());
+        QVERIFY(!ends[3].reason.failed());
+
+        ends.clear();
+        beginStoring(run.w.house);
+        QCOMPARE(ends.size(), std::size_t(2));
+        QCOMPARE(ends[0].job.url, urls[0]);
+        QCOMPARE(ends[0].status, FileStatus::Stored);
+        QCOMPARE(ends[1].status, FileStatus::AlreadyThere);
+        QCOMPARE(ends[1].job.batch, 2);
+        QCOMPARE(run.w.list.rowIcon(3), RowIcon::Travelling);
+    }
+
     void dispatchOrder_data()
     {
         QTest::addColumn<int>("multi");

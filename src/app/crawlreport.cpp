@@ -1,6 +1,5 @@
 #include "app/crawlreport.h"
 
-#include "base/courtesy.h"
 #include "platform/console/consoleout.h"
 
 #include <QStringList>
@@ -21,13 +20,6 @@ const QString kArrow = QStringLiteral(" -> ");
 const QString kBecause = QStringLiteral(": ");
 const QString kRenamed = QStringLiteral(u" （同名の別のファイルがあるため番号付きの名前で格納）");
 const QString kCounts = QStringLiteral(u"集計 ");
-
-// Left out on purpose, not failed: robots.txt forbids the file. (A file its
-// answer left out, told by fileExcluded, counts here too.)
-bool isLeftOut(const QString& reason)
-{
-    return reason.startsWith(kRobotsExcluded);
-}
 
 } // namespace
 
@@ -76,46 +68,55 @@ int CrawlReport::filesFailed() const
     return count(Told::Failed);
 }
 
-void CrawlReport::pageEnded(const QString& url, const QString& failure)
+void CrawlReport::pageEnded(const crawler::PageEnd& end)
 {
     if (stopping_)
         return;
-    if (!failure.isEmpty()) {
-        out_.line(kFailed + url + kBecause + failure);
+    if (!end.had()) {
+        out_.line(kFailed + end.url + kBecause + textOf(end.failure));
         return;
     }
     ++pagesHad_;
-    say(kPage + url);
+    say(kPage + end.url);
 }
 
-void CrawlReport::fileStarted(const QString& url)
+void CrawlReport::fileStarted(const FileJob& job)
 {
-    told_.remove(url);
+    told_.remove(job.url);
 }
 
-void CrawlReport::fileStored(const QString& url, const QString& path, collector::StoredFile::How how)
+void CrawlReport::fileEnded(const FileResult& r)
 {
-    using How = collector::StoredFile::How;
-    const Told told = how == How::Found ? Told::Found : how == How::Renamed ? Told::Renamed : Told::Stored;
-    // Every later batch that lists the file again shows it stored again.
-    if (!firstTelling(url, told))
+    const QString& url = r.job.url;
+    switch (r.status) {
+    case FileStatus::Stored:
+    case FileStatus::AlreadyThere: {
+        const Told told = r.status == FileStatus::AlreadyThere ? Told::Found
+            : r.renamed                                        ? Told::Renamed
+                                                               : Told::Stored;
+        // Every later batch that lists the file again shows it stored again.
+        if (!firstTelling(url, told))
+            return;
+        say((told == Told::Found ? kOnDisk : kStored) + url + kArrow + r.path
+            + (told == Told::Renamed ? kRenamed : QString()));
         return;
-    say((told == Told::Found ? kOnDisk : kStored) + url + kArrow + path
-        + (told == Told::Renamed ? kRenamed : QString()));
-}
-
-void CrawlReport::fileFailed(const QString& url, const QString& reason)
-{
-    if (stopping_ || !firstTelling(url, isLeftOut(reason) ? Told::LeftOut : Told::Failed))
+    }
+    case FileStatus::Failed: {
+        // Left out on purpose, not failed: robots.txt forbids the file.
+        const Told told = r.reason.kind == FailKind::RobotsExcluded ? Told::LeftOut : Told::Failed;
+        if (stopping_ || !firstTelling(url, told))
+            return;
+        out_.line(kFailed + url + kBecause + oneLine(textOf(r.reason)));
         return;
-    out_.line(kFailed + url + kBecause + oneLine(reason));
-}
-
-void CrawlReport::fileExcluded(const QString& url, const QString& reason)
-{
-    if (stopping_ || !firstTelling(url, Told::LeftOut))
+    }
+    case FileStatus::Excluded:
+        if (stopping_ || !firstTelling(url, Told::LeftOut))
+            return;
+        say(kExcluded + url + kBecause + oneLine(textOf(r.reason)));
         return;
-    say(kExcluded + url + kBecause + oneLine(reason));
+    case FileStatus::Stopped: // not a failure: the next run goes on with it
+        return;
+    }
 }
 
 void CrawlReport::box(const QString& title, const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "collector/progress.h"
+#include "base/filejob.h"
+#include "crawler/crawler.h"
 
 #include <QHash>
 #include <QSet>
@@ -27,13 +28,12 @@ class CrawlReport {
 public:
     CrawlReport(ConsoleOut& out, bool quiet);
 
-    void pageEnded(const QString& url, const QString& failure);
+    void pageEnded(const crawler::PageEnd& end);
     // A file handed to a socket: what it ends as is told again.
-    void fileStarted(const QString& url);
-    void fileStored(const QString& url, const QString& path, collector::StoredFile::How how);
-    void fileFailed(const QString& url, const QString& reason);
-    // Left out by its answer: no failure, and not told with --quiet.
-    void fileExcluded(const QString& url, const QString& reason);
+    void fileStarted(const FileJob& job);
+    // Stored, found, given up or left out (by its answer: no failure, and not
+    // told with --quiet); a file Stop ends is not told.
+    void fileEnded(const FileResult& result);
     // A box the window would show: its title and its text on one line.
     void box(const QString& title, const QString& text);
     // The run is being stopped: the files Stop ends are not failures.

@@ -5,13 +5,11 @@
 #include "app/house.h"
 #include "app/startup.h"
 #include "app/wiring.h"
-#include "base/failreason.h"
 #include "base/settings.h"
 #include "base/switches.h"
 #include "base/vocab.h"
 #include "collector/attemptend.h"
 #include "collector/dispatch.h"
-#include "collector/localname.h"
 #include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/scheduler.h"
@@ -69,37 +67,10 @@ struct ConsolePorts {
     }
 };
 
-// Every page, file and box the crawl shows is told to the report as well.
-void connectReport(House& h, ConsolePrompt& prompt, CrawlReport& report)
+// Every box the window would show is a line of the report. (Its pages and
+// files reach it through the wiring.)
+void reportBoxes(ConsolePrompt& prompt, CrawlReport& report)
 {
-    h.crawlerHooks.pageEnded = [&report](const QString& url, const FailReason& failure) {
-        report.pageEnded(url, textOf(failure));
-    };
-    const auto showFile = h.collectorHooks.showFile;
-    h.collectorHooks.showFile = [&h, &report, showFile](const QString& url, RowIcon icon) {
-        showFile(url, icon);
-        switch (icon) {
-        case RowIcon::Travelling:
-            report.fileStarted(url);
-            break;
-        case RowIcon::Stored: {
-            // Where this run put it or found it; a redirected file under its Location's name.
-            const std::optional<collector::StoredFile> f = collector::storedFileOf(h.collector, url);
-            report.fileStored(url, f ? f->path : collector::localPathOf(h.s, url),
-                f ? f->how : collector::StoredFile::How::Found);
-            break;
-        }
-        case RowIcon::Failed:
-            if (collector::wasExcluded(h.collector, url))
-                report.fileExcluded(url, textOf(collector::failReasonOf(h.collector, url)));
-            else
-                report.fileFailed(url, textOf(collector::failReasonOf(h.collector, url)));
-            break;
-        case RowIcon::Waiting:
-        case RowIcon::Stopped: // not a failure: the next run goes on with it
-            break;
-        }
-    };
     prompt.onMessage
         = [&report](MsgIcon, const QString& title, const QString& text) { report.box(title, text); };
 }
@@ -182,8 +153,8 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
     CrawlReport report(out, c.quiet);
     ConsolePorts ports(out);
     House h(ports.ports());
-    connectPorts(h);
-    connectReport(h, ports.prompt, report);
+    connectPorts(h, {}, &report);
+    reportBoxes(ports.prompt, report);
 
     load(h);
     applyCrawlOptions(h.s, c);

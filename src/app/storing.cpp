@@ -19,7 +19,7 @@ void beginStoring(House& h)
         crawler::storeNewRows(h.crawler);
         return;
     }
-    std::vector<FileEntry> files = entriesOf(s.rows, 0, s.sw.listChecks, s.str.pageUrl);
+    std::vector<FileJob> files = entriesOf(s.rows, 0, s.sw.listChecks, s.str.pageUrl);
     const int total = static_cast<int>(files.size());
     collector::queueBatch(h.collector, std::move(files), total);
 }

@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/crawlreport.h"
 #include "collector/dispatch.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
@@ -8,6 +9,7 @@
 #include "crawler/scheduler.h"
 #include "crawler/walkstore.h"
 #include "crawler/watchdog.h"
+#include "views/filerows.h"
 #include "views/listinteractions.h"
 #include "views/statusswitches.h"
 #include "views/storedfiles.h"
@@ -17,11 +19,28 @@ namespace qb {
 
 namespace {
 
+// Each page's and file's end goes to the list's rows and, for a crawl
+// without a window, to its report: the one place that hears it.
+void connectEnds(House& h, headless::CrawlReport* report)
+{
+    h.collectorHooks.fileWaiting = [&h](const FileJob& job) { views::fileWaiting(h.views, job); };
+    h.collectorHooks.fileStarted = [&h, report](const FileJob& job) {
+        views::fileStarted(h.views, job);
+        if (report)
+            report->fileStarted(job);
+    };
+    h.collectorHooks.fileEnded = [&h, report](const FileResult& r) {
+        views::fileEnded(h.views, r);
+        if (report)
+            report->fileEnded(r);
+    };
+    if (report)
+        h.crawlerHooks.pageEnded = [report](const crawler::PageEnd& end) { report->pageEnded(end); };
+}
+
 // The lower layers' questions and news, answered by the layers above them.
 void connectHooks(House& h)
 {
-    h.collectorHooks.showFile
-        = [&h](const QString& url, RowIcon icon) { setFileIcon(h.s.rows, h.ports.list, url, icon); };
     h.collectorHooks.batchEnded = [&h] { crawler::batchEnded(h.crawler); };
     h.collectorHooks.filesTaken = [&h](int waiting) { crawler::filesTaken(h.crawler, waiting); };
     h.viewHooks.fetchClickedPage = [&h] { crawler::fetchClickedPage(h.crawler); };
@@ -115,8 +134,9 @@ void connectViews(House& h, const WindowHooks& hooks)
 
 } // namespace
 
-void connectPorts(House& h, const WindowHooks& hooks)
+void connectPorts(House& h, const WindowHooks& hooks, headless::CrawlReport* report)
 {
+    connectEnds(h, report);
     connectHooks(h);
     connectTimersAndNetwork(h);
     connectViews(h, hooks);

@@ -6,6 +6,10 @@
 
 namespace qb {
 
+namespace headless {
+class CrawlReport;
+}
+
 enum class PopupView { Tree, List };
 enum class PopupAt { Mouse, Current }; // at the pointer, or at the current node or row
 
@@ -15,7 +19,9 @@ struct WindowHooks {
 };
 
 // Points every port's event at the operation that handles it, and every
-// subsystem's hook at the one that answers it, once.
-void connectPorts(House& h, const WindowHooks& hooks = {});
+// subsystem's hook at the one that answers it, once. A crawl without a
+// window hands in its report, which hears of every page's and file's end
+// beside the views.
+void connectPorts(House& h, const WindowHooks& hooks = {}, headless::CrawlReport* report = nullptr);
 
 } // namespace qb

@@ -9,10 +9,10 @@ void growLinkTable(LinkTable& t)
         t.links.resize(want);
 }
 
-std::vector<FileEntry> entriesOf(
+std::vector<FileJob> entriesOf(
     const ListRows& rows, std::size_t from, bool tickedOnly, const QString& referer)
 {
-    std::vector<FileEntry> out;
+    std::vector<FileJob> out;
     for (std::size_t i = from; i < rows.rows.size(); ++i) {
         const ListRow& r = rows.rows[i];
         if (!tickedOnly || r.ticked)

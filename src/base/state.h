@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/filejob.h"
 #include "base/listrows.h"
 
 #include <QString>
@@ -110,12 +111,6 @@ struct Switches {
     bool operator==(const Switches&) const = default;
 };
 
-// A file a store takes, and the page it was found on (its request's Referer).
-struct FileEntry {
-    QString url;
-    QString referer;
-};
-
 // How far a file's transfer has come: the bytes of its body so far, of the
 // length its server announced (-1 = none).
 struct TransferProgress {
@@ -154,7 +149,7 @@ void growLinkTable(LinkTable& t);
 
 // The entries of the rows from index `from` on (only the ticked ones when
 // tickedOnly), each with referer as its page.
-std::vector<FileEntry> entriesOf(
+std::vector<FileJob> entriesOf(
     const ListRows& rows, std::size_t from, bool tickedOnly, const QString& referer);
 
 } // namespace qb

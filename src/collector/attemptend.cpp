@@ -3,6 +3,7 @@
 #include "base/failreason.h"
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
+#include "collector/fileend.h"
 #include "collector/httpresponse.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ void fileStored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     QueuedFile& f = ctx.own.fileOf(k);
-    ctx.hooks.showFile(slot.entryUrl, RowIcon::Stored);
+    endOnDisk(ctx, f.file);
     slot.busy = false;
     endFile(ctx.own, f, FileState::Stored);
     if (f.counted)
@@ -33,7 +34,7 @@ void fileStored(Ctx& ctx, int k)
 void fileFound(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
-    ctx.hooks.showFile(slot.entryUrl, RowIcon::Stored);
+    endOnDisk(ctx, ctx.own.fileOf(k).file);
     slot.busy = false;
     endFile(ctx.own, ctx.own.fileOf(k), FileState::Stored);
 }
@@ -44,7 +45,7 @@ void giveUpFile(Ctx& ctx, int k, const FailReason& why)
     ctx.own.failReasons.insert(slot.entryUrl, why);
     endFile(ctx.own, ctx.own.fileOf(k), FileState::GivenUp);
     ++ctx.own.failedCount;
-    ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
+    endNotStored(ctx, ctx.own.fileOf(k).file, FileStatus::Failed, why);
     ctx.p.status.setText(panel::Message, textOf(why));
     slot.busy = false;
 }
@@ -59,7 +60,7 @@ void excludeFile(Ctx& ctx, int k, const FailReason& reason)
         ++ctx.own.excludedCount;
     }
     endFile(ctx.own, ctx.own.fileOf(k), FileState::GivenUp);
-    ctx.hooks.showFile(slot.entryUrl, RowIcon::Failed);
+    endNotStored(ctx, ctx.own.fileOf(k).file, FileStatus::Excluded, reason);
     ctx.p.status.setText(panel::Message, textOf(reason));
     slot.busy = false;
 }
@@ -136,13 +137,13 @@ void stopAllTransfers(Ctx& ctx)
             continue;
         abandonAttempt(ctx, k);
         endFile(st, st.fileOf(k), FileState::GivenUp);
-        ctx.hooks.showFile(slot.entryUrl, RowIcon::Stopped);
+        endNotStored(ctx, st.fileOf(k).file, FileStatus::Stopped);
         slot.busy = false;
     }
     for (const std::size_t i : st.queue.paused) {
         QueuedFile& f = st.queue.files[i];
         endFile(st, f, FileState::GivenUp);
-        ctx.hooks.showFile(f.file.url, RowIcon::Stopped);
+        endNotStored(ctx, f.file, FileStatus::Stopped);
     }
     st.queue.paused.clear();
     st.batchOpen = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/filejob.h"
 #include "base/gate.h"
 #include "base/state.h"
 #include "base/timing.h"
@@ -45,8 +46,12 @@ struct Ports {
 // What the collector tells the layers above it; the roof wires them once.
 // Unwired, they do nothing.
 struct Hooks {
-    // Every row of the file shows what became of it.
-    std::function<void(const QString& url, RowIcon icon)> showFile = [](const QString&, RowIcon) {};
+    // The file waits for a socket (an earlier run's end of it no longer holds).
+    std::function<void(const FileJob& job)> fileWaiting = [](const FileJob&) {};
+    // A socket took the file, or its retry waits for one: it travels.
+    std::function<void(const FileJob& job)> fileStarted = [](const FileJob&) {};
+    // The file has ended, once per end (and once more for each later listing of it).
+    std::function<void(const FileResult& result)> fileEnded = [](const FileResult&) {};
     // A batch closed: nothing waits, travels or pauses any more.
     std::function<void()> batchEnded = [] {};
     // Sockets took files of the batch; so many still wait for one (paused ones included).

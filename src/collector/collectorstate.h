@@ -66,7 +66,7 @@ enum class FileState {
 
 // A file of the batch: one per URL, whatever number of rows list it.
 struct QueuedFile {
-    FileEntry file;
+    FileJob file;
     int position = 0; // 1-based place of its first listing in the batch (the n of "n/M")
     int listings = 1; // listings of the batch it stands for (0: a transfer of an earlier batch)
     FileState state = FileState::Waiting;
@@ -119,6 +119,7 @@ struct State {
     QSet<QString> excluded;
     int batchTotal = 0; // the M of the "N/M" texts: rows (automatic) or entries (manual) of the batch
     bool batchOpen = false; // a batch has been queued and not yet closed or stopped
+    int batches = 0; // batches queued so far: the number of the latest
     // Why a listed file was given up, by its URL, for its rows' tooltip; a new attempt drops it.
     QHash<QString, FailReason> failReasons;
     // Where this run's files are on disk, by URL as listed: stored, or found there.

@@ -8,6 +8,7 @@
 #include "base/vocab.h"
 #include "collector/attemptend.h"
 #include "collector/collectorstate.h"
+#include "collector/fileend.h"
 #include "collector/filegate.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
@@ -93,7 +94,7 @@ void handTo(Ctx& ctx, int k, std::size_t i)
     ctx.own.failReasons.remove(f.file.url);
     if (ctx.own.excluded.remove(f.file.url))
         --ctx.own.excludedCount;
-    ctx.hooks.showFile(f.file.url, RowIcon::Travelling);
+    ctx.hooks.fileStarted(f.file);
     ctx.p.commands.setEnabled(Command::FileSave, false);
     ctx.p.commands.setEnabled(Command::FileAdd, false);
     ctx.own.meter.fetching = QString::number(f.position) + u'/' + QString::number(q.listed) + kFetching;
@@ -177,7 +178,7 @@ void handOutEntries(Ctx& ctx, qint64 now)
             q.endedListings += f.listings;
             --q.waiting;
             ++q.next;
-            ctx.hooks.showFile(f.file.url, RowIcon::Stored);
+            endOnDisk(ctx, f.file);
             continue;
         }
         const int k = idleSocket(ctx);

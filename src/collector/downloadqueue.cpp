@@ -3,6 +3,7 @@
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/dispatch.h"
+#include "collector/fileend.h"
 #include "collector/progress.h"
 #include "collector/storefolder.h"
 
@@ -13,29 +14,32 @@ namespace {
 const QString kBatchStarts = QStringLiteral(u"個のファイルを取得します");
 const QString kNothingToStore = QStringLiteral(u"格納するファイルがありません");
 
-// The icon a file's rows show for where it stands.
-RowIcon iconOf(FileState state)
+// Tells again where a file listed once more stands, for its new rows.
+void tellAgain(Ctx& ctx, const QueuedFile& f)
 {
-    switch (state) {
+    switch (f.state) {
     case FileState::Waiting:
-        return RowIcon::Waiting;
+        ctx.hooks.fileWaiting(f.file);
+        return;
     case FileState::Paused:
     case FileState::Travelling:
-        return RowIcon::Travelling;
+        ctx.hooks.fileStarted(f.file);
+        return;
     case FileState::Stored:
-        return RowIcon::Stored;
+        endOnDisk(ctx, f.file);
+        return;
     case FileState::GivenUp:
-        return RowIcon::Failed;
+        return; // listed afresh
     }
-    return RowIcon::Waiting;
 }
 
 // One more listing of the batch: a new file at the end, or one more
 // listing of the file the batch holds (tried afresh when it was given up).
-void list(Ctx& ctx, FileEntry e)
+void list(Ctx& ctx, FileJob e)
 {
     FileQueue& q = ctx.own.queue;
     const int position = ++q.listed;
+    e.batch = ctx.own.batches;
     if (ctx.own.listedUrls.contains(e.url))
         ++ctx.own.duplicates;
     else
@@ -47,7 +51,7 @@ void list(Ctx& ctx, FileEntry e)
             if (f.ended())
                 ++q.endedListings;
             // The new row shows what became of the file.
-            ctx.hooks.showFile(e.url, iconOf(f.state));
+            tellAgain(ctx, f);
             return;
         }
     }
@@ -75,7 +79,7 @@ void adoptRunningTransfers(State& st)
         }
         so.file = q.files.size();
         QueuedFile carried;
-        carried.file = { so.entryUrl, so.referer };
+        carried.file = { so.entryUrl, so.referer, st.batches };
         carried.listings = 0;
         carried.state = FileState::Travelling;
         carried.counted = false;
@@ -90,8 +94,10 @@ void showRowStates(Ctx& ctx)
     for (const QueuedFile& f : ctx.own.queue.files) {
         if (f.state != FileState::Waiting)
             continue; // in flight
-        const QString& url = f.file.url;
-        ctx.hooks.showFile(url, storedFileOf(ctx, url) ? RowIcon::Stored : RowIcon::Waiting);
+        if (const std::optional<StoredFile> record = storedFileOf(ctx, f.file.url))
+            ctx.hooks.fileEnded(onDiskResult(ctx, f.file, record));
+        else
+            ctx.hooks.fileWaiting(f.file);
     }
 }
 
@@ -112,14 +118,15 @@ bool openStoringRun(Ctx& ctx)
     return true;
 }
 
-bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
+bool queueBatch(Ctx& ctx, std::vector<FileJob> files, int total)
 {
     State& st = ctx.own;
     disarm(ctx.p.fileTimer);
     st.queue = FileQueue {};
+    ++st.batches;
     st.queue.files.reserve(files.size());
     st.queue.byUrl.reserve(static_cast<qsizetype>(files.size()));
-    for (FileEntry& e : files)
+    for (FileJob& e : files)
         list(ctx, std::move(e));
     st.batchTotal = total;
     st.runDone = 0;
@@ -140,12 +147,12 @@ bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
     return true;
 }
 
-bool addToBatch(Ctx& ctx, std::vector<FileEntry> files, int total)
+bool addToBatch(Ctx& ctx, std::vector<FileJob> files, int total)
 {
     State& st = ctx.own;
     if (!st.batchOpen)
         return queueBatch(ctx, std::move(files), total);
-    for (FileEntry& e : files)
+    for (FileJob& e : files)
         list(ctx, std::move(e));
     st.batchTotal = total;
     dispatchPass(ctx);

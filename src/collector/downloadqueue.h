@@ -16,12 +16,12 @@ bool openStoringRun(Ctx& ctx);
 // before, and hands its first entries to the sockets; retries still waiting
 // are forgotten, running transfers go on. A batch of no files says so and
 // returns false: nothing more is reported of it, no batchEnded.
-bool queueBatch(Ctx& ctx, std::vector<FileEntry> files, int total);
+bool queueBatch(Ctx& ctx, std::vector<FileJob> files, int total);
 // The crawl's files as its pages give them: they join the open batch, behind
 // its files, and the batch counts total; without an open batch they start
 // one, as queueBatch does. A file the batch holds already is listed once more
 // but not fetched again, unless it was given up: then it is tried afresh.
-bool addToBatch(Ctx& ctx, std::vector<FileEntry> files, int total);
+bool addToBatch(Ctx& ctx, std::vector<FileJob> files, int total);
 
 // A new crawl counts from nothing: no file stored, none given up (and no
 // reason kept why).

@@ -4,6 +4,7 @@
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/dispatch.h"
+#include "collector/fileend.h"
 
 namespace qb::collector {
 
@@ -39,7 +40,7 @@ void excludeFile(Ctx& ctx, std::size_t i, const Hold& gate)
     st.queue.endedListings += f.listings;
     ++st.failedCount;
     st.failReasons.insert(f.file.url, why);
-    ctx.hooks.showFile(f.file.url, RowIcon::Failed);
+    endNotStored(ctx, f.file, FileStatus::Failed, why);
     ctx.p.status.setText(panel::Message, textOf(why));
 }
 

@@ -182,11 +182,6 @@ qint64 keptBytesOf(const Shared& s, const QString& url)
     return info && info->url == url && part.isFile() ? part.size() : 0;
 }
 
-bool wasExcluded(const Ctx& ctx, const QString& url)
-{
-    return ctx.own.excluded.contains(url);
-}
-
 std::optional<StoredFile> storedFileOf(const Ctx& ctx, const QString& url)
 {
     const auto it = ctx.own.storedFiles.constFind(url);

@@ -54,8 +54,6 @@ FailReason failReasonOf(const Ctx& ctx, const QString& url);
 // The bytes of the file kept beside it for a later attempt to go on from (a
 // part file whose sidecar names this URL); 0 when there are none.
 qint64 keptBytesOf(const Shared& s, const QString& url);
-// The file was left out by its answer (its reason says why), not given up.
-bool wasExcluded(const Ctx& ctx, const QString& url);
 
 // How a file of the run came to be on disk, and where.
 struct StoredFile {

@@ -43,12 +43,17 @@ struct Ports {
     Shell& shell;
 };
 
+// A page's read is over for good: had (read and scanned), or given up, and why.
+struct PageEnd {
+    QString url;
+    FailReason failure; // FailKind::None: had
+
+    bool had() const { return !failure.failed(); }
+};
+
 // What the crawler tells the roof; the roof wires it once. Unwired, it does nothing.
 struct Hooks {
-    // A page's read is over for good: had (read and scanned; FailKind::None),
-    // or given up, and why.
-    std::function<void(const QString& url, const FailReason& failure)> pageEnded
-        = [](const QString&, const FailReason&) {};
+    std::function<void(const PageEnd& end)> pageEnded = [](const PageEnd&) {};
 };
 
 struct Ctx {

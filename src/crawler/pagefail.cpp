@@ -51,7 +51,7 @@ void linkPageFailed(Ctx& ctx, Retries retries)
     // The cycle is the page's own: the next page that fails starts afresh.
     s.clear(flag::retryPending);
     p.tree.setImage(fetchNode(ctx), NodeIcon::Failed);
-    ctx.hooks.pageEnded(s.str.pageUrl, FailReason::of(FailKind::SiteNotFound));
+    ctx.hooks.pageEnded({ s.str.pageUrl, FailReason::of(FailKind::SiteNotFound) });
     if (s.has(flag::stopRequested))
         return;
     finishCrawlStep(ctx);

@@ -235,7 +235,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
         p.commands.setEnabled(Command::FileAdd, true);
         s.clear(flag::rootFetchBusy);
         siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(r.url, FailReason::of(FailKind::SiteNotFound));
+        ctx.hooks.pageEnded({ r.url, FailReason::of(FailKind::SiteNotFound) });
         return;
     }
 
@@ -255,7 +255,7 @@ void rootScanned(Ctx& ctx, const QString& url)
     if (ctx.own.pageNotFound) {
         forgetPageLinks(s, 1);
         siteNotFound(ctx, kRootNode);
-        ctx.hooks.pageEnded(url, FailReason::of(FailKind::SiteNotFound));
+        ctx.hooks.pageEnded({ url, FailReason::of(FailKind::SiteNotFound) });
         return;
     }
 
@@ -264,7 +264,7 @@ void rootScanned(Ctx& ctx, const QString& url)
     s.clear(flag::rangeOpen);
     s.set(flag::resultsReady);
     s.cur.crawlLevel = 1;
-    ctx.hooks.pageEnded(url, {});
+    ctx.hooks.pageEnded({ url, {} });
 
     if (s.has(flag::autoMode)) {
         p.shell.setBusyPointer(true);
@@ -368,7 +368,7 @@ void linkScanned(Ctx& ctx, const QString& url)
 
     if (stopped(s))
         return;
-    ctx.hooks.pageEnded(url, {});
+    ctx.hooks.pageEnded({ url, {} });
     finishCrawlStep(ctx);
     p.shell.setBusyPointer(false);
     // Pages come one after another: a turn of the window between two of

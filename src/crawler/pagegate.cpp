@@ -58,7 +58,7 @@ void pageExcluded(Ctx& ctx, const QString& url, const FailReason& why)
     Shared& s = ctx.s;
     s.clear(flag::retryPending);
     ctx.p.tree.setImage(fetchNode(ctx), NodeIcon::Failed);
-    ctx.hooks.pageEnded(url, why);
+    ctx.hooks.pageEnded({ url, why });
     // Nothing was read: a manual step that found no link ends "not found" first.
     ctx.own.pageNotFound = true;
     finishCrawlStep(ctx);
@@ -136,7 +136,7 @@ void startPageLost(Ctx& ctx, StartRead why)
         reason = refusal(why == StartRead::Refused ? Hold::Refused : Hold::Unreadable);
         ctx.p.status.setText(panel::Message, textOf(reason));
     }
-    ctx.hooks.pageEnded(s.table.links[0].url, reason);
+    ctx.hooks.pageEnded({ s.table.links[0].url, reason });
 }
 
 void forgetHostWaits(Ctx& ctx)

@@ -38,7 +38,7 @@ bool queueNewRows(Ctx& ctx, bool fresh)
 {
     const ListRows& rows = ctx.s.rows;
     Walk& walk = ctx.own.walk;
-    std::vector<FileEntry> files = entriesOf(rows, firstNewRow(walk, rows), false, ctx.s.str.pageUrl);
+    std::vector<FileJob> files = entriesOf(rows, firstNewRow(walk, rows), false, ctx.s.str.pageUrl);
     walk.batchFrom = rows.nextId();
     const bool queued = fresh ? collector::queueBatch(ctx.collector, std::move(files), rows.count())
                               : collector::addToBatch(ctx.collector, std::move(files), rows.count());
