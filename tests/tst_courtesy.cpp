@@ -1,5 +1,6 @@
 #include "app/storing.h"
 #include "base/courtesy.h"
+#include "base/gate.h"
 #include "collector/dispatch.h"
 #include "collector/downloadqueue.h"
 #include "collector/progress.h"
@@ -194,7 +195,7 @@ private Q_SLOTS:
     void robotsOrigin()
     {
         QFETCH(QString, url);
-        QTEST(crawler::robotsOriginOf(url), "origin");
+        QTEST(robotsOriginOf(url), "origin");
     }
 
     // One read per host, one at a time; files of a host wait for it, files

@@ -1,20 +1,23 @@
 #include "app/house.h"
 
+#include "crawler/robots.h"
+
 namespace qb {
 
 House::House(const Ports& p)
     : ports(p)
+    , gate(s.opt, ports.robotsFetcher, crawler::kMaxRobotsBytes)
     , collectorState(collector::makeState())
     , collectorPorts { ports.fileTimer, ports.stallTimer, ports.clock, ports.sockets, ports.status,
         ports.commands, ports.prompt, ports.shell }
-    , collector { *collectorState, s, collectorPorts, collectorHooks, timing }
+    , collector { *collectorState, s, collectorPorts, collectorHooks, timing, gate }
     , windowPorts { ports.tree, ports.list, ports.status, ports.commands, ports.prompt, ports.shell }
     , views { viewState, s, windowPorts, viewHooks }
     , tools { s, windowPorts }
     , crawlerState(crawler::makeState())
-    , crawlerPorts { ports.urlTimer, ports.watchdog, ports.fetcher, ports.robotsFetcher, ports.tree,
-        ports.list, ports.status, ports.commands, ports.prompt, ports.shell }
-    , crawler { *crawlerState, s, crawlerPorts, collector, views, timing, crawlerHooks }
+    , crawlerPorts { ports.urlTimer, ports.watchdog, ports.fetcher, ports.tree, ports.list, ports.status,
+        ports.commands, ports.prompt, ports.shell }
+    , crawler { *crawlerState, s, crawlerPorts, collector, views, timing, crawlerHooks, gate }
 {
 }
 

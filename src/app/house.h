@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/gate.h"
 #include "base/state.h"
 #include "base/timing.h"
 #include "base/windowports.h"
@@ -49,6 +50,9 @@ struct House {
     Ports ports;
     Timing timing;
     Shared s;
+    // The politeness both pipelines ask before a request: each host's delay
+    // and robots.txt answers, its own to write.
+    Gate gate;
 
     collector::StateHandle collectorState;
     collector::Ports collectorPorts;

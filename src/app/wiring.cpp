@@ -58,12 +58,11 @@ void connectTimersAndNetwork(House& h)
         crawler::pageFetchComplete(h.crawler, r);
         collector::showStoringProgress(h.collector);
     };
-    // robots.txt: the files consult it through the crawler, which fetches it.
+    // robots.txt: the gate asks for each host's file; the crawler reads the answer into it.
     p.robotsFetcher.onDone = [&h](const TextReply& r) {
         crawler::robotsFetched(h.crawler, r);
         collector::showStoringProgress(h.collector);
     };
-    h.collectorHooks.robots = [&h](const QString& url) { return crawler::robotsVerdict(h.crawler, url); };
     for (int k = 0; k < collector::kSocketCount; ++k) {
         Socket* s = p.sockets[static_cast<std::size_t>(k)];
         s->onConnected = [&h, k] { collector::socketConnected(h.collector, k); };

@@ -3,21 +3,9 @@
 #include <QHash>
 #include <QString>
 
-// Courtesy to the sites: the delay between two requests to one host, and what
-// a host's robots.txt says of a URL. Page fetches and file transfers go by
-// the same book, so the delay holds between any two requests to a host,
-// whichever subsystem sends them.
+// Courtesy to the sites: the book of when each host may be asked again, kept
+// by the gate (gate.h) alone.
 namespace qb {
-
-// What robots.txt says of a URL.
-enum class RobotsVerdict {
-    Allowed,
-    Waiting, // the host's robots.txt is on its way: ask again when it has come
-    Refused,
-    // The host's robots.txt could not be read (its server failed or did not
-    // answer): the host is left alone, though nothing was forbidden.
-    Unreadable,
-};
 
 // Why a page or file robots.txt forbids was left out, and why one of a host
 // whose robots.txt could not be read was.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/courtesy.h"
 #include "base/listrows.h"
 
 #include <QString>
@@ -140,8 +139,6 @@ struct Shared {
     Switches sw;
     QString fileType = QStringLiteral("jpg"); // the text of the type box
     Runtime run;
-    // When the next request to each host may go: pages and files alike.
-    HostPace pace;
 
     bool has(std::uint16_t bits) const { return (stateFlags & bits) != 0; }
     void set(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags | bits); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/courtesy.h"
+#include "base/gate.h"
 #include "base/state.h"
 #include "base/timing.h"
 #include "platform/clock.h"
@@ -51,10 +51,6 @@ struct Hooks {
     std::function<void()> batchEnded = [] {};
     // Sockets took files of the batch; so many still wait for one (paused ones included).
     std::function<void(int waiting)> filesTaken = [](int) {};
-    // What the URL's host's robots.txt says of it (asked before each request
-    // of a file; Waiting starts its fetch). Unwired: everything is allowed.
-    std::function<RobotsVerdict(const QString& url)> robots
-        = [](const QString&) { return RobotsVerdict::Allowed; };
 };
 
 struct Ctx {
@@ -63,6 +59,7 @@ struct Ctx {
     Ports& p;
     Hooks& hooks;
     const Timing& timing;
+    qb::Gate& gate; // asked before each request of a file; the crawler's pages ask it too
 };
 
 } // namespace qb::collector

@@ -116,7 +116,7 @@ void serveDueRetries(Ctx& ctx, qint64 now, bool silent)
             ++j;
             continue;
         }
-        const Gate gate = gateOf(ctx, f.requestUrl, now);
+        const Hold gate = gateOf(ctx, f.requestUrl, now);
         if (!gate.refused && gate.dueMs > now) {
             f.dueMs = gate.dueMs;
             ++j;
@@ -143,7 +143,7 @@ bool heldBack(Ctx& ctx, qint64 now)
     FileQueue& q = ctx.own.queue;
     const std::size_t i = q.next;
     QueuedFile& f = q.files[i];
-    const Gate gate = gateOf(ctx, f.file.url, now);
+    const Hold gate = gateOf(ctx, f.file.url, now);
     if (!gate.refused && gate.dueMs <= now)
         return false;
     ++q.next;

@@ -7,32 +7,28 @@
 
 namespace qb::collector {
 
-Gate gateOf(Ctx& ctx, const QString& url, qint64 now)
+Hold gateOf(Ctx& ctx, const QString& url, qint64 now)
 {
-    switch (ctx.hooks.robots(url)) {
-    case RobotsVerdict::Refused:
-        return { true, now };
-    case RobotsVerdict::Unreadable:
-        return { true, now, true };
-    case RobotsVerdict::Waiting:
+    const GateVerdict v = ctx.gate.ask(url, now);
+    switch (v.kind) {
+    case GateVerdict::Kind::Refused:
+        return { true, now, v.unread };
+    case GateVerdict::Kind::Robots:
         return { false, kUntilRobots };
-    case RobotsVerdict::Allowed:
+    case GateVerdict::Kind::Wait:
+        return { false, v.untilMs };
+    case GateVerdict::Kind::Go:
         break;
     }
-    // No host waiting out a delay: the URL's host need not be read.
-    if (ctx.s.pace.isEmpty())
-        return { false, now };
-    return { false, ctx.s.pace.dueFor(paceHostOf(url), now) };
+    return { false, now };
 }
 
 void notePaced(Ctx& ctx, const QString& url, qint64 now)
 {
-    const qint64 delay = delayMsOf(ctx.s.opt.delay);
-    if (delay > 0)
-        ctx.s.pace.sent(paceHostOf(url), now, delay);
+    ctx.gate.sent(url, now);
 }
 
-void excludeFile(Ctx& ctx, std::size_t i, const Gate& gate)
+void excludeFile(Ctx& ctx, std::size_t i, const Hold& gate)
 {
     const FailReason why
         = FailReason::of(gate.unread ? FailKind::RobotsUnreadable : FailKind::RobotsExcluded);

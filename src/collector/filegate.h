@@ -14,20 +14,21 @@ namespace qb::collector {
 // when robots.txt has come.
 inline constexpr qint64 kUntilRobots = std::numeric_limits<qint64>::max();
 
-struct Gate {
+// What the gate's verdict means for a file in the queue.
+struct Hold {
     bool refused = false; // robots.txt forbids it, or its host is left alone
     qint64 dueMs = 0; // the earliest its request may go
     bool unread = false; // refused: the host's robots.txt could not be read
 };
 
 // What holds back a request for url at now.
-Gate gateOf(Ctx& ctx, const QString& url, qint64 now);
+Hold gateOf(Ctx& ctx, const QString& url, qint64 now);
 // A request for url goes at now: the next one to its host waits the delay.
 void notePaced(Ctx& ctx, const QString& url, qint64 now);
 // Queue file i, refused by robots.txt, ends not stored: its rows show it failed
 // and say why (robots.txt forbids it, or its host was left alone); it counts
 // as not had.
-void excludeFile(Ctx& ctx, std::size_t i, const Gate& gate);
+void excludeFile(Ctx& ctx, std::size_t i, const Hold& gate);
 
 // A host's robots.txt has come: the files that waited for it are due now.
 void robotsKnown(Ctx& ctx);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/failreason.h"
+#include "base/gate.h"
 #include "base/state.h"
 #include "base/timing.h"
 #include "collector/collector.h"
@@ -10,7 +11,6 @@
 #include "platform/prompt.h"
 #include "platform/shell.h"
 #include "platform/statusbar.h"
-#include "platform/textfetcher.h"
 #include "platform/timer.h"
 #include "platform/treeview.h"
 #include "views/views.h"
@@ -35,7 +35,6 @@ struct Ports {
     Timer& urlTimer; // intTimerURL: the crawl scheduler
     Timer& watchdog; // wdgTimer, shared with the collector: it times a link page's read
     PageFetcher& fetcher;
-    TextFetcher& robotsFetcher; // each host's robots.txt
     TreeView& tree;
     FileList& list;
     StatusBar& status;
@@ -60,6 +59,7 @@ struct Ctx {
     views::Ctx& views;
     const Timing& timing;
     Hooks& hooks;
+    Gate& gate; // asked before each page's request; the collector's files ask it too
 };
 
 } // namespace qb::crawler

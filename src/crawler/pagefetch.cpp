@@ -1,7 +1,7 @@
 #include "crawler/pagefetch.h"
 
 #include "base/commandsets.h"
-#include "base/courtesy.h"
+#include "base/gate.h"
 #include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
@@ -148,25 +148,25 @@ bool readNextSheet(Ctx& ctx)
     SheetRead& sr = ctx.own.sheets;
     sr.waitsForHost = false;
     while (!sr.waiting.isEmpty()) {
-        const RobotsVerdict verdict = robotsVerdict(ctx, sr.waiting.front());
-        if (verdict == RobotsVerdict::Refused) {
+        const qint64 now = ctx.collector.p.clock.nowMs();
+        const GateVerdict v = ctx.gate.ask(sr.waiting.front(), now);
+        switch (v.kind) {
+        case GateVerdict::Kind::Refused:
             sr.waiting.removeFirst();
             continue;
-        }
-        if (verdict == RobotsVerdict::Waiting) {
+        case GateVerdict::Kind::Robots:
             sr.waitsForHost = true;
             ctx.own.robots.walkWaits = true;
             return true;
-        }
-        const QString host = paceHostOf(sr.waiting.front());
-        const qint64 now = ctx.collector.p.clock.nowMs();
-        if (const qint64 due = ctx.s.pace.dueFor(host, now); due > now) {
+        case GateVerdict::Kind::Wait:
             sr.waitsForHost = true;
             arm(ctx.p.urlTimer,
-                static_cast<int>(std::min<qint64>(due - now, std::numeric_limits<int>::max())));
+                static_cast<int>(std::min<qint64>(v.untilMs - now, std::numeric_limits<int>::max())));
             return true;
+        case GateVerdict::Kind::Go:
+            break;
         }
-        ctx.s.pace.sent(host, now, delayMsOf(ctx.s.opt.delay));
+        ctx.gate.sent(sr.waiting.front(), now);
         if (ctx.p.fetcher.asyncRead(sr.waiting.takeFirst(), PageRead::Sheet))
             return true;
     }

@@ -4,7 +4,6 @@
 #include "base/vocab.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
-#include "crawler/robotsgate.h"
 #include "crawler/scheduler.h"
 
 #include <algorithm>
@@ -34,25 +33,22 @@ qint64 nowOf(const Ctx& ctx)
 Hold holdFor(Ctx& ctx, const QString& url, bool& waitsForRobots)
 {
     waitsForRobots = false;
-    switch (robotsVerdict(ctx, url)) {
-    case RobotsVerdict::Refused:
-        return Hold::Refused;
-    case RobotsVerdict::Unreadable:
-        return Hold::Unreadable;
-    case RobotsVerdict::Waiting:
+    const qint64 now = nowOf(ctx);
+    const GateVerdict v = ctx.gate.ask(url, now);
+    switch (v.kind) {
+    case GateVerdict::Kind::Refused:
+        return v.unread ? Hold::Unreadable : Hold::Refused;
+    case GateVerdict::Kind::Robots:
         waitsForRobots = true;
         return Hold::Later;
-    case RobotsVerdict::Allowed:
+    case GateVerdict::Kind::Wait:
+        arm(ctx.p.urlTimer,
+            static_cast<int>(std::min<qint64>(v.untilMs - now, std::numeric_limits<int>::max())));
+        return Hold::Later;
+    case GateVerdict::Kind::Go:
         break;
     }
-    const QString host = paceHostOf(url);
-    const qint64 now = nowOf(ctx);
-    const qint64 due = ctx.s.pace.dueFor(host, now);
-    if (due > now) {
-        arm(ctx.p.urlTimer, static_cast<int>(std::min<qint64>(due - now, std::numeric_limits<int>::max())));
-        return Hold::Later;
-    }
-    ctx.s.pace.sent(host, now, delayMsOf(ctx.s.opt.delay));
+    ctx.gate.sent(url, now);
     return Hold::Go;
 }
 
