@@ -139,7 +139,8 @@ RowTip rowTip(const Ctx& ctx, RowId row)
             + u'\n' + bytes(QFileInfo(file).size());
         return { text, isImage(file) ? file : QString() };
     }
-    QString text = r->label + u'\n' + url;
+    // "-" stands for a link without text: no name to tell.
+    QString text = r->label == u"-" ? url : r->label + u'\n' + url;
     // A failed row says why; a row listed anew has its own state to show.
     // One left out by its answer was had, and only not kept: no failure.
     if (r->icon == RowIcon::Failed)
