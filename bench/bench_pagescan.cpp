@@ -2,8 +2,8 @@
 // encodings, through the real loadPageText (a temporary file) and scanPage.
 //
 //   bench_pagescan [rounds] [filter]   (best of rounds, default 3; only the
-//                                       cases whose "encoding layout yield"
-//                                       holds filter)
+//                                       cases whose "encoding layout" holds
+//                                       filter)
 //   bench_pagescan crafted [kb...]     the two hostile pages of the scan
 //                                      tests (default 64 and 128 KB), with
 //                                      the process's peak memory after each
@@ -20,7 +20,6 @@
 // Two page layouts: "closed" closes every anchor with </a>, so the 10 MB page
 // has 100,000 pieces; "grouped" closes every fourth anchor, so the 10 MB
 // page has 25,000. Both are scanned whole.
-// Each layout is also timed with a yield that runs the Qt event loop.
 
 #include "app/wiring.h"
 #include "craftedpages.h"
@@ -56,26 +55,12 @@ public:
 
 class BenchShell : public Shell {
 public:
-    explicit BenchShell(bool qt)
-        : qt_(qt)
-    {
-    }
     void setCaption(const QString&) override { }
     void setBusyPointer(bool) override { }
     void setProgress(Stage) override { }
     void showProgress(qint64, qint64) override { }
     void showProgressNote(const QString&) override { }
     bool openPath(const QString&) override { return false; }
-    void processEvents() override
-    {
-        ++yields;
-        if (qt_)
-            QCoreApplication::processEvents();
-    }
-    long long yields = 0;
-
-private:
-    bool qt_;
 };
 
 enum class Enc { Sjis, Euc, Iso, Utf8 };
@@ -144,18 +129,17 @@ struct Result {
     double decodeMs = 1e300;
     double scanMs = 1e300;
     int links = 0;
-    long long yields = 0;
     crawler::ScanEnd end = crawler::ScanEnd::Done;
     double total() const { return decodeMs + scanMs; }
 };
 
-Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
+Result run(const QByteArray& page, int rounds, const QString& dir)
 {
     Result best;
     for (int round = 0; round < rounds; ++round) {
         test::World w;
         NullStatus status;
-        BenchShell shell(qtYield);
+        BenchShell shell;
         House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
             w.robotsFetcher, { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store,
             w.prompt, shell, w.tree, w.list, status, w.commands });
@@ -175,7 +159,7 @@ Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
 
         QElapsedTimer t;
         t.start();
-        const QString text = crawler::loadPageText(house.crawler, path);
+        const QString text = crawler::loadPageText(path);
         const double decode = static_cast<double>(t.nsecsElapsed()) / 1e6;
         t.restart();
         const crawler::ScanEnd end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;
@@ -184,8 +168,7 @@ Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
             best.decodeMs = decode;
             best.scanMs = scan;
         }
-        best.links = w.s.table.count - 1;
-        best.yields = shell.yields;
+        best.links = s.table.count - 1;
         best.end = end;
     }
     return best;
@@ -193,7 +176,7 @@ Result run(const QByteArray& page, bool qtYield, int rounds, const QString& dir)
 
 const char* endName(crawler::ScanEnd e)
 {
-    return e == crawler::ScanEnd::Done ? "done" : e == crawler::ScanEnd::Failed ? "warning" : "stopped";
+    return e == crawler::ScanEnd::Done ? "done" : "warning";
 }
 
 long peakMb()
@@ -216,7 +199,7 @@ int crafted(int argc, char** argv, const QString& dir)
             const qsizetype chars = qsizetype(kb) * 1024;
             const QByteArray page
                 = (labels ? test::labelsToTheEnd(chars) : test::valuesToTheEnd(chars)).toLatin1();
-            const Result r = run(page, false, 1, dir);
+            const Result r = run(page, 1, dir);
             std::printf("%-16s %8lld %9.1f %7d %-8s %9ld\n", labels ? "labels-to-end" : "values-to-end",
                 static_cast<long long>(page.size() / 1024), r.scanMs, r.links, endName(r.end), peakMb());
         }
@@ -273,7 +256,7 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     // Quiet ports: the fakes' records of every status text would count too.
     test::World w;
     NullStatus status;
-    BenchShell shell(false);
+    BenchShell shell;
     House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
         w.robotsFetcher, { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt,
         shell, w.tree, w.list, status, w.commands });
@@ -298,7 +281,7 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     long decodePeak = 0;
     double textMb = 0;
     {
-        const QString text = crawler::loadPageText(house.crawler, path);
+        const QString text = crawler::loadPageText(path);
         decodePeak = statusKb("VmHWM:") - before;
         textMb = static_cast<double>(text.size()) * 2.0 / (1024.0 * 1024.0);
         end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;
@@ -333,32 +316,27 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     crawler::buildJisToSjis();
 
-    std::printf("%-12s %-8s %-6s %6s %9s %9s %9s %7s %8s %-8s\n", "encoding", "layout", "yield", "size",
-        "decode ms", "scan ms", "total ms", "links", "yields", "end");
+    std::printf("%-12s %-8s %6s %9s %9s %9s %7s %-8s\n", "encoding", "layout", "size", "decode ms", "scan ms",
+        "total ms", "links", "end");
     for (const bool grouped : { false, true }) {
-        for (const bool qtYield : { false, true }) {
-            for (const Enc e : { Enc::Sjis, Enc::Euc, Enc::Iso, Enc::Utf8 }) {
-                const QString key = QStringLiteral("%1 %2 %3")
-                                        .arg(QLatin1String(name(e)),
-                                            grouped ? QStringLiteral("grouped") : QStringLiteral("closed"),
-                                            qtYield ? QStringLiteral("qt") : QStringLiteral("none"));
-                if (!key.contains(filter))
-                    continue;
-                double totals[2] = { 0, 0 };
-                for (int big = 0; big < 2; ++big) {
-                    const qsizetype bytes = big ? 10 * 1024 * 1024 : 1024 * 1024;
-                    const int anchors = big ? 100000 : 10000;
-                    const QByteArray page = makePage(e, bytes, anchors, grouped);
-                    const Result r = run(page, qtYield, rounds, dir.path());
-                    totals[big] = r.total();
-                    std::printf("%-12s %-8s %-6s %5.1fM %9.1f %9.1f %9.1f %7d %8lld %-8s\n", name(e),
-                        grouped ? "grouped" : "closed", qtYield ? "qt" : "none",
-                        static_cast<double>(page.size()) / (1024.0 * 1024.0), r.decodeMs, r.scanMs, r.total(),
-                        r.links, r.yields, endName(r.end));
-                }
-                std::printf("%-12s %-8s %-6s 10MB/1MB = %.2f\n", name(e), grouped ? "grouped" : "closed",
-                    qtYield ? "qt" : "none", totals[1] / totals[0]);
+        for (const Enc e : { Enc::Sjis, Enc::Euc, Enc::Iso, Enc::Utf8 }) {
+            const QString key = QStringLiteral("%1 %2").arg(
+                QLatin1String(name(e)), grouped ? QStringLiteral("grouped") : QStringLiteral("closed"));
+            if (!key.contains(filter))
+                continue;
+            double totals[2] = { 0, 0 };
+            for (int big = 0; big < 2; ++big) {
+                const qsizetype bytes = big ? 10 * 1024 * 1024 : 1024 * 1024;
+                const int anchors = big ? 100000 : 10000;
+                const QByteArray page = makePage(e, bytes, anchors, grouped);
+                const Result r = run(page, rounds, dir.path());
+                totals[big] = r.total();
+                std::printf("%-12s %-8s %5.1fM %9.1f %9.1f %9.1f %7d %-8s\n", name(e),
+                    grouped ? "grouped" : "closed", static_cast<double>(page.size()) / (1024.0 * 1024.0),
+                    r.decodeMs, r.scanMs, r.total(), r.links, endName(r.end));
             }
+            std::printf("%-12s %-8s 10MB/1MB = %.2f\n", name(e), grouped ? "grouped" : "closed",
+                totals[1] / totals[0]);
         }
     }
     return 0;

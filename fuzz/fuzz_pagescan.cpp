@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (flags & 2)
         w.s.set(flag::autoMode);
 
-    const ScanEnd end = scanPage(w.crawler, text, { kPage, 0 }).end;
-    QB_FUZZ_CHECK(end != ScanEnd::Stopped);
+    scanPage(w.crawler, text, { kPage, 0 });
     const auto& links = w.s.table.links;
     QB_FUZZ_CHECK(w.s.table.count >= 1);
     QB_FUZZ_CHECK(links.size() == static_cast<std::size_t>(w.s.table.count) + 1);

@@ -92,8 +92,8 @@ options=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/usr/bin/qu
 [[ -n $options ]] || problem "quillbarrow --help names no option"
 for page in "${manpages[@]}"; do
   [[ -f $work/$page ]] || continue
-  text=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/$page" 2>"$work/man.log") \
-    || problem "man -l $page failed"
+  text=$(LANG=C.UTF-8 MANWIDTH=80 timeout 60 man --warnings -l "$work/$page" 2>"$work/man.log") \
+    || problem "man -l $page failed, or ran over a minute (troff can loop on a line it cannot break)"
   [[ -s $work/man.log ]] && problem "man -l $page: $(cat "$work/man.log")"
   for o in $options; do
     grep -qe "$o" <<<"$text" || problem "$page does not name $o"

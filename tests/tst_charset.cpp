@@ -295,10 +295,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("page.htm"));
         QVERIFY(test::writeFile(path, B("\xA4\xA2</a>")));
-        test::World w;
-        QCOMPARE(loadPageText(w.crawler, path), u"あ</a>"_qs);
+        QCOMPARE(loadPageText(path), u"あ</a>"_qs);
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(w.shell.yields, 2);
+        const DecodedPage d = decodePageBytes(B("\xA4\xA2</a>"));
+        QCOMPARE(d.encoding, PageEncoding::EucJp);
+        QCOMPARE(d.text, u"あ</a>"_qs);
     }
 
     // A page of several megabytes is decoded in slices, as it is read: the
@@ -332,38 +333,15 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("page.htm"));
         QVERIFY(test::writeFile(path, page));
-        test::World w;
-        const QString loaded = loadPageText(w.crawler, path);
+        const QString loaded = loadPageText(path);
         QVERIFY(loaded == decodePage(page));
         QVERIFY(!loaded.isEmpty());
     }
 
     void loadMissingFile()
     {
-        test::World w;
-        QVERIFY(loadPageText(w.crawler, QStringLiteral("/nonexistent/qb/page.htm")).isEmpty());
-        QVERIFY(loadPageText(w.crawler, QString()).isEmpty());
-    }
-
-    // A page loaded while another one yields must not disturb it.
-    void nestedLoads()
-    {
-        QTemporaryDir dir;
-        const QString outer = dir.filePath(QStringLiteral("a.htm"));
-        const QString inner = dir.filePath(QStringLiteral("b.htm"));
-        QVERIFY(test::writeFile(outer, B("\x1B$B$\"\x1B(B")));
-        QVERIFY(test::writeFile(inner, B("\xA4\xA4")));
-        test::World w;
-        bool nested = false;
-        w.shell.onYield = [&] {
-            if (nested)
-                return;
-            nested = true;
-            QCOMPARE(loadPageText(w.crawler, inner), u"い"_qs);
-        };
-        QCOMPARE(loadPageText(w.crawler, outer), u"あ"_qs);
-        QVERIFY(!QFile::exists(outer));
-        QVERIFY(!QFile::exists(inner));
+        QVERIFY(loadPageText(QStringLiteral("/nonexistent/qb/page.htm")).isEmpty());
+        QVERIFY(loadPageText(QString()).isEmpty());
     }
 };
 

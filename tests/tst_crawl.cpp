@@ -8,6 +8,7 @@
 #include "collector/downloadqueue.h"
 #include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/scanjob.h"
 #include "crawler/scheduler.h"
 #include "crawler/walkpoint.h"
 #include "crawlrig.h"
@@ -722,13 +723,13 @@ private Q_SLOTS:
             r.url(QStringLiteral("/s/q2.html")));
     }
 
-    // A crawl started while a link page is scanned ends that scan first: the
-    // new table holds its start page and that page's links only.
+    // A crawl started while a link page is scanned on a worker drops that
+    // scan: the new table holds its start page and that page's links only.
     void crawlStartedDuringLinkScan()
     {
         CrawlRig r;
         QList<QByteArray> many;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 40000; ++i)
             many << "old" + QByteArray::number(i) + ".html";
         r.page("/old/index.html", pageOf({ "long.html" }));
         r.page("/old/long.html", pageOf(many));
@@ -738,15 +739,19 @@ private Q_SLOTS:
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
 
         bool started = false;
-        r.w.shell.onYield = [&] {
-            if (r.w.s.run.scanning && !started && r.w.s.table.count > 10) {
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (crawler::pageScanning(r.w.crawler) && !started) {
                 started = true;
                 crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/new/index.html")));
             }
-        };
+        });
+        watch.start();
         clickToFetch(r, 2);
         QTRY_VERIFY(started);
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy) && !r.w.s.run.scanning);
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy)
+            && !crawler::pageScanning(r.w.crawler));
         QCOMPARE(r.w.s.table.count, 3);
         QCOMPARE(r.w.s.table.links[0].url, r.url(QStringLiteral("/new/index.html")));
         QCOMPARE(r.w.s.table.links[1].url, r.url(QStringLiteral("/new/n1.html")));

@@ -2,7 +2,6 @@
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "crawler/links.h"
-#include "fakes.h"
 
 #include <QtTest>
 
@@ -14,35 +13,34 @@ namespace {
 const QString kPage = QStringLiteral("http://host/a/b/page.html");
 const QString kNone = QStringLiteral("<none>");
 
-// A world in the middle of scanning kPage: entry 0 exists, the spare slot is 1.
-void prepare(test::World& w, const QString& type = QStringLiteral("jpg"))
+// A sink in the middle of scanning kPage: entry 0 exists, the spare slot is 1.
+void prepare(ScanSink& w)
 {
-    w.s.table.links.assign(1, LinkRecord {});
-    w.s.table.links[0].url = kPage;
-    w.s.table.count = 1;
-    growLinkTable(w.s.table);
-    w.s.fileType = type;
+    w.table.links.assign(1, LinkRecord {});
+    w.table.links[0].url = kPage;
+    w.table.count = 1;
+    growLinkTable(w.table);
 }
 
-void anchor(test::World& w, const QString& piece, int ticked = 0)
+void anchor(ScanSink& w, const QString& piece, int ticked = 0)
 {
     const ScanText t(piece);
-    addAnchorLink(w.crawler, { kPage, ticked }, Piece { &t, 0, t.size() });
+    addAnchorLink(w, { kPage, ticked }, Piece { &t, 0, t.size() });
 }
 
-SourceStep source(test::World& w, const QString& piece)
+SourceStep source(ScanSink& w, const QString& piece)
 {
     const ScanText t(piece);
-    return addSourceLink(w.crawler, { kPage, 0 }, Piece { &t, 0, t.size() });
+    return addSourceLink(w, { kPage, 0 }, Piece { &t, 0, t.size() });
 }
 
 // The accepted links after entry 0, as "url|title" lines.
-QStringList accepted(const test::World& w)
+QStringList accepted(const ScanSink& w)
 {
     QStringList out;
-    for (int i = 1; i < w.s.table.count; ++i)
-        out << w.s.table.links[static_cast<std::size_t>(i)].url + u'|'
-                + w.s.table.links[static_cast<std::size_t>(i)].title;
+    for (int i = 1; i < w.table.count; ++i)
+        out << w.table.links[static_cast<std::size_t>(i)].url + u'|'
+                + w.table.links[static_cast<std::size_t>(i)].title;
     return out;
 }
 
@@ -151,12 +149,12 @@ private Q_SLOTS:
         QFETCH(QString, piece);
         QFETCH(QString, url);
         QFETCH(int, next);
-        test::World w;
+        ScanSink w;
         prepare(w);
         const SourceStep st = source(w, piece);
         QVERIFY(st.ok);
         QCOMPARE(st.next, qsizetype(next));
-        QCOMPARE(w.s.table.count == 2 ? w.s.table.links[1].url : kNone, url);
+        QCOMPARE(w.table.count == 2 ? w.table.links[1].url : kNone, url);
     }
 
     // Anchors: the value, and the label the anchor's content gives.
@@ -229,7 +227,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, piece);
         QFETCH(QStringList, links);
-        test::World w;
+        ScanSink w;
         prepare(w);
         anchor(w, piece);
         QCOMPARE(accepted(w), links);
@@ -237,9 +235,9 @@ private Q_SLOTS:
 
     void autoModeLabels()
     {
-        test::World w;
+        ScanSink w;
         prepare(w);
-        w.s.set(flag::autoMode);
+        w.autoMode = true;
         anchor(w, QStringLiteral("\"b.html\">Page</a>"));
         anchor(w, QStringLiteral("\"c.jpg\">File</a>"));
         QCOMPARE(accepted(w), (QStringList { "http://host/a/b/b.html|", "http://host/a/b/c.jpg|File" }));
@@ -277,48 +275,45 @@ private Q_SLOTS:
     {
         QFETCH(QString, type);
         QFETCH(QString, url);
-        test::World w;
-        prepare(w, type);
-        writeCandidate(w.s, url, 0);
-        QVERIFY(acceptCandidate(w.crawler));
-        QCOMPARE(w.s.table.count, 2);
+        ScanSink w;
+        prepare(w);
+        writeCandidate(w, url, 0);
+        QVERIFY(acceptCandidate(w));
+        QCOMPARE(w.table.count, 2);
         QTEST(isListFile(url, type), "listed");
     }
 
     void mailWithOtherMakesNoCandidate()
     {
-        test::World w;
-        prepare(w, QStringLiteral("other"));
+        ScanSink w;
+        prepare(w);
         anchor(w, QStringLiteral("\"mailto:a@b.com\">Mail</a>"));
         anchor(w, QStringLiteral("\"x.php\">Php</a>"));
         QCOMPARE(accepted(w), QStringList { "http://host/a/b/x.php|Php" });
     }
 
-    void candidateTakesTickAndCountsPages()
+    void candidateTakesTick()
     {
-        test::World w;
+        ScanSink w;
         prepare(w);
-        w.s.table.links[0].firstChild = 5;
         anchor(w, QStringLiteral("\"b.html\">B</a>"), 1);
-        QCOMPARE(w.s.table.links[1].ticked, 1);
-        QCOMPARE(w.s.table.links[0].firstChild, 0); // the child range is cleared for every candidate
-        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先を調べています。検出リンク数：　1"));
+        QCOMPARE(w.table.links[1].ticked, 1);
     }
 
     // The table goes on past what 16 bits hold: anchors and source links alike are counted.
     void pastSixteenBits()
     {
-        test::World w;
+        ScanSink w;
         prepare(w);
-        w.s.table.count = int16::kMax;
-        growLinkTable(w.s.table);
+        w.table.count = int16::kMax;
+        growLinkTable(w.table);
         anchor(w, QStringLiteral("\"b.html\">B</a>"));
-        QCOMPARE(w.s.table.count, int16::kMax + 1);
+        QCOMPARE(w.table.count, int16::kMax + 1);
         QVERIFY(source(w, QStringLiteral("\"c.jpg\">")).ok);
-        QCOMPARE(w.s.table.count, int16::kMax + 2);
-        QCOMPARE(w.s.table.links.back().url, QString()); // the spare slot is there
+        QCOMPARE(w.table.count, int16::kMax + 2);
+        QCOMPARE(w.table.links.back().url, QString()); // the spare slot is there
         QVERIFY(source(w, QStringLiteral("\"c.txt\">")).ok); // a file of another type counts too
-        QCOMPARE(w.s.table.count, int16::kMax + 3);
+        QCOMPARE(w.table.count, int16::kMax + 3);
     }
 
     // The position lists answer every search as a plain search would, in

@@ -1,11 +1,16 @@
 // The completion handler's decisions, driven by hand-made fetcher reports.
 
 #include "base/vocab.h"
+#include "crawler/charset.h"
+#include "crawler/crawlcontrol.h"
 #include "crawler/pagefetch.h"
+#include "crawler/pagescan.h"
+#include "crawler/scanjob.h"
 #include "crawler/walkpoint.h"
 #include "fakes.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace qb;
@@ -48,6 +53,18 @@ QString pageFile(const QTemporaryDir& dir, const QByteArray& bytes)
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
     return path;
+}
+
+// A page of anchors and pictures a little larger than a worker's threshold.
+QByteArray largePage()
+{
+    QByteArray page = "<html><head><title>Large</title></head><body>\r\n";
+    for (int i = 0; page.size() < kWorkerPageBytes + 100; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        page
+            += "<a href=\"p" + n + ".html\">" + n + "</a> <img src=\"i" + n + ".jpg\" alt=\"" + n + "\">\r\n";
+    }
+    return page + "</body></html>";
 }
 
 FetchReport report(PageRead read, const QString& file, qint64 expected, qint64 received)
@@ -194,24 +211,98 @@ private Q_SLOTS:
         QCOMPARE(w.tree.image(2), NodeIcon::Failed);
     }
 
-    void stopDuringLinkScanHandsNothingBack()
+    // A page this large is scanned on a worker: the completion returns at
+    // once, and once the findings are in, the table is the one the scan on
+    // the spot gives and the step goes on.
+    void largePageScannedOnAWorker()
     {
         QTemporaryDir dir;
+        const QByteArray page = largePage();
         test::World w;
         linkFetching(w);
-        // Three pieces while splitting, then Stop right after the first anchor.
-        int scanYields = 0;
-        w.shell.onYield = [&] {
-            if (w.s.run.scanning && ++scanYields == 4)
-                w.s.set(flag::stopRequested);
-        };
-        const QString file = pageFile(dir, "<a href=\"c.html\">C</a><a href=\"d.html\">D</a>");
-        pageFetchComplete(w.crawler, report(PageRead::Link, file, 44, 44));
-        QVERIFY(!QFile::exists(file));
-        QCOMPARE(w.s.table.count, 3);
-        QCOMPARE(w.tree.nodeCount(), 2);
-        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先を調べています。検出リンク数：　2"));
-        QVERIFY(w.shell.busy); // no hand-back: finishCrawlStep did not run
+        pageFetchComplete(w.crawler, report(PageRead::Link, pageFile(dir, page), page.size(), page.size()));
+        QVERIFY(pageScanning(w.crawler));
+        QCOMPARE(w.s.table.count, 2);
+        QVERIFY(w.shell.busy);
+        QTRY_VERIFY(!pageScanning(w.crawler));
+        QVERIFY(!w.shell.busy); // finishCrawlStep ran
+
+        test::World inl;
+        linkFetching(inl);
+        const ScannedPage at { kLinkPage, 0 };
+        QCOMPARE(applyFindings(inl.crawler, scanPage(decodePage(page), at, scanOptionsOf(inl.s)), at).end,
+            ScanEnd::Done);
+        QVERIFY(w.s.table.count > 1000);
+        QCOMPARE(w.s.table.count, inl.s.table.count);
+        for (std::size_t i = 0; i < inl.s.table.links.size(); ++i) {
+            const LinkRecord& a = w.s.table.links[i];
+            const LinkRecord& b = inl.s.table.links[i];
+            QCOMPARE(a.url, b.url);
+            QCOMPARE(a.title, b.title);
+            QCOMPARE(a.ticked, b.ticked);
+        }
+        QCOMPARE(w.s.table.links[1].firstChild, 2);
+        QCOMPARE(w.s.table.links[1].lastChild, w.s.table.count - 1);
+        // Its pages show under its node.
+        int pages = 0;
+        for (int i = 2; i < inl.s.table.count; ++i)
+            pages += inl.s.table.links[static_cast<std::size_t>(i)].url.endsWith(u".html") ? 1 : 0;
+        QCOMPARE(w.tree.nodeCount(), 2 + pages);
+    }
+
+    // Stop, or a new crawl, while a worker scans: nothing waits for it, the
+    // run ends at once, and what it finds later is thrown away.
+    void workerScanOvertaken_data()
+    {
+        QTest::addColumn<bool>("startPage");
+        QTest::addColumn<bool>("newCrawl");
+        QTest::newRow("start page, Stop") << true << false;
+        QTest::newRow("link page, Stop") << false << false;
+        QTest::newRow("link page, a new crawl") << false << true;
+    }
+    void workerScanOvertaken()
+    {
+        QFETCH(bool, startPage);
+        QFETCH(bool, newCrawl);
+        QTemporaryDir dir;
+        const QByteArray page = largePage();
+        test::World w;
+        if (startPage) {
+            w.s.table.links[0].url = kPage;
+            w.s.table.count = 1;
+            growLinkTable(w.s.table);
+            w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
+            w.s.set(flag::rootFetchBusy);
+        } else {
+            linkFetching(w);
+        }
+        const int before = w.s.table.count;
+        const int nodes = w.tree.nodeCount();
+        const PageRead read = startPage ? PageRead::Start : PageRead::Link;
+        pageFetchComplete(w.crawler, report(read, pageFile(dir, page), page.size(), page.size()));
+        QVERIFY(pageScanning(w.crawler));
+        if (newCrawl)
+            startCrawl(w.crawler, QStringLiteral("http://n/index.html"));
+        else
+            stopCrawl(w.crawler);
+        QVERIFY(!pageScanning(w.crawler));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        if (newCrawl) {
+            QCOMPARE(w.s.table.count, 1);
+            QCOMPARE(w.s.table.links[0].url, QStringLiteral("http://n/index.html"));
+            QCOMPARE(w.tree.nodeCount(), 1);
+            return;
+        }
+        QCOMPARE(w.s.table.count, before);
+        QCOMPARE(w.tree.nodeCount(), nodes);
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"停止しました"));
+        QVERIFY(!w.shell.busy);
+        if (startPage) {
+            QCOMPARE(w.tree.image(kRootNode), NodeIcon::Failed);
+            QCOMPARE(w.tree.node(kRootNode).text, kPage); // no title taken
+            QVERIFY(!w.s.has(flag::rootFetchBusy));
+        }
     }
 
     void startPages_data()

@@ -187,6 +187,10 @@ private Q_SLOTS:
             << "<head><style>.a{background:url(/img/s1.jpg)} .b{background:url( \"../s2.jpg\" "
                ")}</style></head>"
             << false << QStringList { "http://host/img/s1.jpg|", "http://host/s2.jpg|" };
+        QTest::newRow("the picture a page gives for sharing")
+            << "<head><meta property=\"og:image\" content=\"/up/full.jpg\"><meta name=twitter:image "
+               "content=tw.jpg><meta property=\"og:title\" content=\"t.jpg\"><meta content=x.jpg></head>"
+            << false << QStringList { "http://host/up/full.jpg|", a + "tw.jpg|" };
         QTest::newRow("each URL once")
             << "<img src=\"d.jpg\" srcset=\"d.jpg 1x, d.jpg 2x, ./d.jpg 3x\"><div style=\"x:url(d.jpg)\">"
             << false << QStringList { a + "d.jpg|" };
@@ -351,24 +355,8 @@ private Q_SLOTS:
         }
     }
 
-    // Stop during the second look keeps what was found and ends the scan.
-    void stopWhileReadingEmbeddedLinks()
-    {
-        test::World w;
-        prepare(w);
-        w.shell.onYield = [&] {
-            if (w.s.table.count == 3)
-                w.s.set(flag::stopRequested);
-        };
-        QCOMPARE(
-            scan(w, QStringLiteral("<img srcset=\"1.jpg\"><img srcset=\"2.jpg\"><img srcset=\"3.jpg\">")).end,
-            ScanEnd::Stopped);
-        QCOMPARE(urls(w), QStringList({ "http://host/a/1.jpg", "http://host/a/2.jpg" }));
-        QCOMPARE(w.s.table.links[0].firstChild, 0);
-    }
-
-    // The two ways of splitting give the same pieces and yields; only the
-    // long one shows the preparation text, counting from 0.
+    // The two ways of splitting give the same pieces; only the long one shows
+    // the preparation text, with the count of its pieces.
     void shortAndLongSplitAgree_data()
     {
         QTest::addColumn<bool>("closeAtEnd");
@@ -389,12 +377,8 @@ private Q_SLOTS:
         QCOMPARE(longScan.end, ScanEnd::Done);
         QCOMPARE(urls(l), urls(s));
         QCOMPARE(urls(s).size(), 22);
-        QCOMPARE(l.shell.yields, s.shell.yields);
         QVERIFY(preparations(s).isEmpty());
-        QStringList counts;
-        for (int n = 0; n <= 22; ++n)
-            counts << QString::number(n);
-        QCOMPARE(preparations(l), counts);
+        QCOMPARE(preparations(l), QStringList { QStringLiteral("22") });
         QCOMPARE(shortScan.rest().toString(), shortText.mid(shortText.lastIndexOf(u"</a>") + 4));
         // No "</a>" at character 5000 or later: the one chunk is the whole text, left uncut.
         QCOMPARE(longScan.rest().toString(), longText);
@@ -411,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(scan(w, t).end, ScanEnd::Done);
         QCOMPARE(w.s.table.count, 3001);
         QCOMPARE(w.s.table.links[3000].url, QStringLiteral("http://host/a/p2999.html"));
-        QCOMPARE(preparations(w).size(), 3001);
+        QCOMPARE(preparations(w), QStringList { QStringLiteral("3000") });
     }
 
     // Pages that once made the scan quadratic in time and memory: every label
@@ -493,49 +477,70 @@ private Q_SLOTS:
         QCOMPARE(w.tree.node(1).image, image);
     }
 
-    // Stop pressed during a yield ends the scan; what was found stays, the
-    // page gets no child range.
-    void stopDuringScan_data()
+    // A page's findings come from its text alone: no table, no port, no
+    // event loop. Labels, kinds and the counted links are the table's to be.
+    void findingsFromTextAlone_data()
     {
-        QTest::addColumn<int>("stopAt");
-        QTest::addColumn<int>("found");
-        // 200 pieces (200 yields while splitting), then two yields per piece.
-        QTest::newRow("while splitting") << 50 << 0;
-        QTest::newRow("while searching") << 200 + 2 * 40 << 40;
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QStringList>("links");
+        const QString a = QStringLiteral("http://host/a/");
+        QTest::newRow("manual") << false
+                                << QStringList { a + "b.html|B|page", a + "c.jpg||file", a + "d.jpg|D|file" };
+        // An automatic walk leaves a page's label empty.
+        QTest::newRow("automatic") << true
+                                   << QStringList { a + "b.html||page", a + "c.jpg||file",
+                                          a + "d.jpg|D|file" };
     }
-    void stopDuringScan()
+    void findingsFromTextAlone()
     {
-        QFETCH(int, stopAt);
-        QFETCH(int, found);
+        QFETCH(bool, automatic);
+        const QString text
+            = QStringLiteral("<html><head><title>T&amp;U</title></head><body>"
+                             "<a href=\"b.html\">B</a><img src=\"c.jpg\"><img srcset=\"d.jpg\" alt=\"D\">"
+                             "NOT FOUND");
+        const Findings f = scanPage(text, { kPage, 1 }, { automatic, true, false, nullptr });
+        QVERIFY(f.ok);
+        QCOMPARE(f.title, std::optional<QString>(QStringLiteral("T&U")));
+        QStringList got;
+        for (const FoundLink& l : f.links)
+            got << l.url + u'|' + l.label + u'|' + (l.page ? "page" : "file");
+        QTEST(got, "links");
+        QCOMPARE(f.counted, 2); // the srcset one is not counted
+        QCOMPARE(f.prepared, -1);
+        QCOMPARE(f.rest().toString(),
+            QStringLiteral("<img src=\"c.jpg\"><img srcset=\"d.jpg\" alt=\"D\">NOT FOUND"));
+        // Not asked for, the title stays unread.
+        QVERIFY(!scanPage(text, { kPage, 1 }, { automatic, false, false, nullptr }).title);
+    }
+
+    // Applying them gives the table the page's links as its children, with
+    // the page's tick, and shows the last page found.
+    void applyAddsTheLinksUnderTheCursor()
+    {
+        test::World w;
+        prepare(w);
+        Findings f;
+        f.links = { { "http://h/x.html", "X", LinkKind::ByUrl, true },
+            { "http://h/y.jpg", "", LinkKind::ByUrl, false } };
+        QCOMPARE(applyFindings(w.crawler, f, { kPage, 1 }).end, ScanEnd::Done);
+        QCOMPARE(labelled(w), QStringList({ "http://h/x.html|X", "http://h/y.jpg|" }));
+        QCOMPARE(w.s.table.links[1].ticked, 1);
+        QCOMPARE(w.s.table.links[0].firstChild, 1);
+        QCOMPARE(w.s.table.links[0].lastChild, 2);
+        QCOMPARE(w.s.table.links.size(), std::size_t(4)); // and the spare slot
+        QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"リンク先を調べています。検出リンク数：　1"));
+    }
+
+    // A scan told to end (its run stopped, its window closed) stops early.
+    void cancelledScanEndsEarly()
+    {
         QString t;
         for (int i = 0; i < 199; ++i)
             t += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(i);
-        test::World w;
-        prepare(w);
-        w.s.run.scanning = false;
-        bool scanningSeen = false;
-        w.shell.onYield = [&] {
-            scanningSeen = w.s.run.scanning;
-            if (w.shell.yields == stopAt)
-                w.s.set(flag::stopRequested);
-        };
-        QCOMPARE(scan(w, t).end, ScanEnd::Stopped);
-        QCOMPARE(w.shell.yields, stopAt);
-        QVERIFY(scanningSeen);
-        QVERIFY(!w.s.run.scanning);
-        QCOMPARE(w.s.table.count - 1, found);
-        QCOMPARE(w.s.table.links[0].firstChild, 0);
-        QVERIFY(w.prompt.boxes.empty());
-    }
-
-    void closeDuringScanEndsIt()
-    {
-        test::World w;
-        prepare(w);
-        w.shell.onYield = [&] { w.s.run.closeRequested = true; };
-        QCOMPARE(scan(w, QStringLiteral("<a href=\"b.html\">B</a><a href=\"c.html\">C</a>")).end,
-            ScanEnd::Stopped);
-        QCOMPARE(w.shell.yields, 1);
+        const std::atomic<bool> cancel { true };
+        const Findings f = scanPage(t, { kPage, 0 }, { false, false, false, &cancel });
+        QVERIFY(f.links.empty());
+        QCOMPARE(scanPage(t, { kPage, 0 }, { false, false, false, nullptr }).links.size(), std::size_t(199));
     }
 
     // A scan that cannot go on: the warning, and no child range.
@@ -600,8 +605,7 @@ private Q_SLOTS:
             prepare(w);
             w.s.set(page % 2 ? flag::rootFetchBusy : flag::autoMode);
             w.s.fileType = page % 3 ? QStringLiteral("jpg") : QStringLiteral("other");
-            const ScanEnd end = scan(w, t).end;
-            QVERIFY(end != ScanEnd::Stopped);
+            QCOMPARE(scan(w, t).end, ScanEnd::Done);
             const auto& links = w.s.table.links;
             QCOMPARE(links.size(), std::size_t(w.s.table.count + 1));
             const LinkRecord& root = links[0];

@@ -6,6 +6,7 @@
 #include "base/vocab.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/links.h"
+#include "crawler/scanjob.h"
 #include "crawler/scheduler.h"
 #include "crawler/walkpoint.h"
 #include "fakes.h"
@@ -15,6 +16,7 @@
 #include "testserver.h"
 #include "views/filelist.h"
 
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace qb;
@@ -94,7 +96,8 @@ struct Pipeline {
         w.urlTimer.fire();
         if (!w.s.has(flag::linkFetchBusy))
             return false;
-        return QTest::qWaitFor([this] { return !w.s.has(flag::linkFetchBusy); }, 5000);
+        return QTest::qWaitFor(
+            [this] { return !w.s.has(flag::linkFetchBusy) && !crawler::pageScanning(w.crawler); }, 5000);
     }
 
     // Tree nodes as "parent|text|image", list rows as "text|url|icon".
@@ -246,29 +249,35 @@ private Q_SLOTS:
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
     }
 
-    // Stop pressed while a long start page is scanned: the scan ends at once,
-    // the links found so far stay, nothing is shown for them.
+    // Stop pressed while a long start page is scanned on a worker: the run
+    // ends at once, and nothing the scan finds is shown or kept.
     void stopDuringLongScan()
     {
         Pipeline pl;
         QByteArray page = "<html><body>";
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < 20000; ++i)
             page += "<a href=\"p" + QByteArray::number(i) + ".html\">" + QByteArray::number(i) + "</a>\r\n";
         pl.server.route("/long.html", TestServer::ok(page));
-        // 4001 pieces while splitting, then two yields per anchor.
-        int scanYields = 0;
-        pl.w.shell.onYield = [&] {
-            if (pl.w.s.run.scanning && ++scanYields == 4001 + 2 * 100)
+        bool stopped = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (crawler::pageScanning(pl.w.crawler) && !stopped) {
+                stopped = true;
                 crawler::stopCrawl(pl.w.crawler);
-        };
+            }
+        });
+        watch.start();
         QVERIFY(pl.start(QStringLiteral("/long.html")));
-        QCOMPARE(pl.w.s.table.count, 101);
-        QCOMPARE(scanYields, 4001 + 2 * 100);
+        QVERIFY(stopped);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(pl.w.s.table.count, 1);
         QCOMPARE(pl.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QCOMPARE(pl.w.tree.nodeCount(), 1);
         QCOMPARE(pl.w.tree.image(1), NodeIcon::Failed);
         QCOMPARE(pl.w.s.table.links[0].firstChild, 0);
-        QVERIFY(!pl.w.s.run.scanning);
+        QVERIFY(!crawler::pageScanning(pl.w.crawler));
         QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
     }
 

@@ -3,6 +3,7 @@
 #include "collector/localname.h"
 #include "collector/progress.h"
 #include "collector/storefolder.h"
+#include "crawler/scanjob.h"
 #include "views/filelist.h"
 #include "views/treeinteractions.h"
 
@@ -10,6 +11,7 @@
 #include "fakes.h"
 #include "files.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qb;
@@ -208,6 +210,7 @@ private Q_SLOTS:
     void runningWorkKeepsTheCursor()
     {
         QFETCH(int, work);
+        QTemporaryDir dir;
         test::World w;
         test::browse(w);
         w.s.cur.curLink = 4;
@@ -233,9 +236,15 @@ private Q_SLOTS:
         case 3:
             w.s.set(flag::rootFetchBusy);
             break;
-        case 4:
-            w.s.run.scanning = true;
+        case 4: {
+            // A page large enough to be scanned on a worker, whose findings are dropped.
+            const QString file = dir.filePath(QStringLiteral("large.htm"));
+            QVERIFY(test::writeFile(file, QByteArray(crawler::kWorkerPageBytes, 'x')));
+            crawler::scanPageFile(w.crawler, file, { kTop, 0 },
+                [](crawler::Ctx&, const Findings&, const crawler::ScannedPage&) {});
+            QVERIFY(crawler::pageScanning(w.crawler));
             break;
+        }
         }
         const int armings = w.urlTimer.armings;
         w.tree.onNodeClick(2);

@@ -129,8 +129,11 @@ void TstUiCmdline::urlIsEnteredAfterTheSplash()
     cli::CommandLine cl;
     cl.url = server.url(QStringLiteral("/site/index.html"));
 
-    const Seen seen = runProgram(
-        cl, [](MainWindow& m) { return m.state().table.count > 1 && !m.state().has(flag::rootFetchBusy); });
+    // The tree and the list show what the scan added at their next frame.
+    const Seen seen = runProgram(cl, [](MainWindow& m) {
+        return m.state().table.count > 1 && !m.state().has(flag::rootFetchBusy) && rowsOf(m, "treView") > 0
+            && rowsOf(m, "lstView") > 0;
+    });
     QCOMPARE(seen.urlBox, cl.url);
     QCOMPARE(server.hits("/site/index.html"), 1);
     // As Enter in manual mode: the start page's jpg files are listed.

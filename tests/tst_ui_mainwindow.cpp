@@ -7,6 +7,8 @@
 #include "collector/progress.h"
 #include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/scanjob.h"
+#include "files.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtstatusbar.h"
 #include "platform/ui/qttreeview.h"
@@ -22,6 +24,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -48,7 +52,7 @@ private slots:
     void historyChoiceStartsACrawl();
     void placementWrittenOnClose();
     void closeDropsPartialFiles();
-    void closeDuringScanWaits();
+    void closeDuringScanWaitsForNothing();
     void closeDuringARealScan();
     void splashHandsOver();
 };
@@ -394,27 +398,30 @@ void TstUiMainWindow::closeDropsPartialFiles()
     QVERIFY(!collector::anyTransferBusy(h.collector));
 }
 
-// Closing while a scan yields: the scan is told to stop, the window stays
-// until the scan has returned, then closes and stores its place.
-void TstUiMainWindow::closeDuringScanWaits()
+// Closing while a page is scanned on a worker: the window closes at once,
+// stores its place, and nothing the scan finds comes in afterwards.
+void TstUiMainWindow::closeDuringScanWaitsForNothing()
 {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("large.htm"));
+    QVERIFY(test::writeFile(file, QByteArray(crawler::kWorkerPageBytes, 'x')));
     Fixture f(defaultIni());
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
-    f.w->state().run.scanning = true;
+    bool applied = false;
+    crawler::scanPageFile(f.w->house().crawler, file, { QStringLiteral("http://h/"), 0 },
+        [&applied](crawler::Ctx&, const Findings&, const crawler::ScannedPage&) { applied = true; });
+    QVERIFY(crawler::pageScanning(f.w->house().crawler));
     f.w->closeCommand();
-    QTest::qWait(50);
-    QVERIFY(f.w->isVisible());
-    QVERIFY(f.w->state().has(flag::stopRequested));
-    QVERIFY(f.w->state().run.closeRequested);
-    QVERIFY(!f.stored("MainLeft").isValid());
-
-    f.w->state().run.scanning = false;
     QTRY_VERIFY(!f.w->isVisible());
+    QVERIFY(!crawler::pageScanning(f.w->house().crawler));
     QCOMPARE(f.stored("MainLeft").toDouble(), 1000.0);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!applied);
 }
 
 // The same through the real pipeline: a long page is being scanned when the
-// window is closed; the scan ends early and the close completes.
+// window is closed; the close completes and the scan's findings stay out.
 void TstUiMainWindow::closeDuringARealScan()
 {
     QByteArray page = "<html><head><title>long</title></head><body>\n";
@@ -431,7 +438,7 @@ void TstUiMainWindow::closeDuringARealScan()
     QTimer closer;
     closer.setInterval(1);
     connect(&closer, &QTimer::timeout, [&] {
-        if (f.w->state().run.scanning && !closedInScan) {
+        if (crawler::pageScanning(f.w->house().crawler) && !closedInScan) {
             closedInScan = true;
             f.w->close();
         }
@@ -440,7 +447,9 @@ void TstUiMainWindow::closeDuringARealScan()
     crawler::startCrawl(f.w->house().crawler, server.url("/long.html"));
     QTRY_VERIFY_WITH_TIMEOUT(!f.w->isVisible(), 20000);
     QVERIFY(closedInScan);
-    QVERIFY(!f.w->state().run.scanning);
+    QVERIFY(!crawler::pageScanning(f.w->house().crawler));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
     QVERIFY(f.w->treePort().nodeCount() < 20001);
     QCOMPARE(f.stored("MainLeft").toDouble(), 1000.0);
 }

@@ -110,12 +110,6 @@ struct Switches {
     bool operator==(const Switches&) const = default;
 };
 
-// Bookkeeping of this program's own, beyond the shared variables above.
-struct Runtime {
-    bool scanning = false; // a page scan is yielding to the event loop
-    bool closeRequested = false; // the window was closed during a scan
-};
-
 // A file a store takes, and the page it was found on (its request's Referer).
 struct FileEntry {
     QString url;
@@ -138,7 +132,6 @@ struct Shared {
     ListRows rows;
     Switches sw;
     QString fileType = QStringLiteral("jpg"); // the text of the type box
-    Runtime run;
 
     bool has(std::uint16_t bits) const { return (stateFlags & bits) != 0; }
     void set(std::uint16_t bits) { stateFlags = static_cast<std::uint16_t>(stateFlags | bits); }

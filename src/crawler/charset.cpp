@@ -366,11 +366,6 @@ bool hasBadChar(const QString& text)
     return text.contains(QChar(QChar::ReplacementCharacter));
 }
 
-struct Decoded {
-    PageEncoding encoding;
-    QString text;
-};
-
 // The bytes [from, to) of the page are read and no more needed.
 using Release = std::function<void(qsizetype, qsizetype)>;
 
@@ -411,7 +406,7 @@ QString decodeSjis(QByteArrayView bytes)
     return cp932::decode(QByteArray::fromRawData(bytes.data(), bytes.size()));
 }
 
-Decoded decodeDetected(
+DecodedPage decodeDetected(
     const QByteArray& file, const std::function<void()>& onPass, const Release& release = {})
 {
     const auto pass = [&onPass] {
@@ -491,17 +486,20 @@ QString decodePage(const QByteArray& file, const std::function<void()>& onPass)
     return decodeDetected(file, onPass).text;
 }
 
-QString loadPageText(Ctx& ctx, const QString& path)
+DecodedPage decodePageBytes(const QByteArray& file)
+{
+    return decodeDetected(file, {});
+}
+
+QString loadPageText(const QString& path)
 {
     QString text;
     {
         // A file that cannot be read is decoded as an empty one.
         ReadOnceFile file(path);
-        text = decodeDetected(
-            file.bytes(), [&ctx] { ctx.p.shell.processEvents(); },
-            [&file](qsizetype from, qsizetype to) {
-                file.release(from, to);
-            }).text;
+        text = decodeDetected(file.bytes(), {}, [&file](qsizetype from, qsizetype to) {
+            file.release(from, to);
+        }).text;
     }
     if (!path.isEmpty())
         QFile::remove(path);

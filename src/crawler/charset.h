@@ -1,7 +1,5 @@
 #pragma once
 
-#include "crawler/crawler.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -52,8 +50,16 @@ QByteArray eucToSjis(const QByteArray& in);
 // of the text.
 QString decodePage(const QByteArray& file, const std::function<void()>& onPass = {});
 
-// Decodes the downloaded page file and deletes it; the event loop runs
-// between the long passes over the file.
-QString loadPageText(Ctx& ctx, const QString& path);
+struct DecodedPage {
+    PageEncoding encoding;
+    QString text;
+};
+
+// The same, with the encoding it took.
+DecodedPage decodePageBytes(const QByteArray& file);
+
+// Decodes the downloaded page file and deletes it. Touches nothing else, so
+// a worker thread may call it.
+QString loadPageText(const QString& path);
 
 } // namespace qb::crawler

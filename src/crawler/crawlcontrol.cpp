@@ -11,6 +11,7 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagegate.h"
 #include "crawler/robotsgate.h"
+#include "crawler/scanjob.h"
 
 namespace qb::crawler {
 
@@ -66,6 +67,7 @@ void endRunningWork(Ctx& ctx)
 {
     if (ctx.s.has(flag::linkFetchBusy))
         ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
+    dropScan(ctx);
     if (ctx.own.sheets.busy)
         ctx.p.fetcher.cancelAsyncRead(PageRead::Sheet);
     ctx.own.sheets.busy = false;
@@ -84,15 +86,6 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     const QString url = stripLineBreaks(typedUrl);
     if (url.isEmpty())
         return;
-
-    // A page being scanned still writes into the table: end that scan as Stop
-    // does, and start once it has returned (the page completion does that).
-    if (s.run.scanning) {
-        stopCrawl(ctx);
-        ctx.own.walk.pendingStart = url;
-        return;
-    }
-    ctx.own.walk.pendingStart.reset();
 
     endRunningWork(ctx);
     s.stateFlags &= flag::ignoreOtherSites;
@@ -151,6 +144,8 @@ void stopCrawl(Ctx& ctx)
     Ports& p = ctx.p;
 
     p.watchdog.setEnabled(false);
+    // A page on a worker is not waited for: what it finds is thrown away.
+    dropScan(ctx);
 
     if (s.has(flag::rootFetchBusy)) {
         p.fetcher.cancelAsyncRead(PageRead::Start);

@@ -7,7 +7,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class QObject;
 
 // The crawler's own state. Only src/crawler includes this header; every
 // other layer goes through the crawler's entry points.
@@ -58,8 +63,28 @@ struct Walk {
     // The first row the next automatic batch takes (None = the list's first
     // row): rows before it went to earlier batches.
     RowId batchFrom = RowId::None;
-    // A crawl asked for while a page was being scanned; it starts once the scan has ended.
-    std::optional<QString> pendingStart;
+};
+
+// Where a worker posts a page's findings: the receiver is cleared, under the
+// lock, before it goes, so a worker that ends late posts to nobody.
+struct ScanMailbox {
+    std::mutex lock;
+    QObject* receiver = nullptr;
+};
+
+// The page scan that runs on a worker, if any (scanjob.cpp).
+struct ScanRun {
+    ScanRun();
+    ~ScanRun();
+    ScanRun(const ScanRun&) = delete;
+    ScanRun& operator=(const ScanRun&) = delete;
+
+    // The scan whose findings are awaited; a new number drops what an older one brings.
+    std::uint64_t id = 0;
+    bool busy = false;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<ScanMailbox> mailbox;
+    std::unique_ptr<QObject> receiver; // made on the window's thread at the first large page
 };
 
 // The style sheets of the page just scanned, read one after another before
@@ -79,6 +104,7 @@ struct State {
     Walk walk;
     SheetRead sheets;
     RobotsBook robots;
+    ScanRun scan;
     // The page read last gave no href=, src= or refresh link and its uncut
     // rest says "not found", or nothing was read (true from the moment a read
     // begins): a manual step then ends with "指定サイトが見つかりません".

@@ -61,10 +61,10 @@ QString labelOf(const std::vector<TagAttr>& attrs)
 
 class EmbedScan {
 public:
-    EmbedScan(Ctx& ctx, const ScannedPage& page, int first, const std::function<bool()>& yieldStops)
-        : ctx_(ctx)
+    EmbedScan(ScanSink& sink, const ScannedPage& page, int first, const std::function<bool()>& stops)
+        : sink_(sink)
         , page_(page)
-        , yieldStops_(yieldStops)
+        , stops_(stops)
         , first_(first)
     {
     }
@@ -81,9 +81,9 @@ private:
     void label(LinkRecord& r, const QString& label) const;
     const QHash<QString, int>& seen();
 
-    Ctx& ctx_;
+    ScanSink& sink_;
     const ScannedPage& page_;
-    const std::function<bool()>& yieldStops_;
+    const std::function<bool()>& stops_;
     int first_;
     // URL -> its table index; made at the first candidate, as most pages have none.
     std::optional<QHash<QString, int>> seen_;
@@ -93,9 +93,9 @@ const QHash<QString, int>& EmbedScan::seen()
 {
     if (!seen_) {
         seen_.emplace();
-        const auto& links = ctx_.s.table.links;
-        for (int i = std::max(first_, 0);
-             i < ctx_.s.table.count && static_cast<std::size_t>(i) < links.size(); ++i)
+        const auto& links = sink_.table.links;
+        for (int i = std::max(first_, 0); i < sink_.table.count && static_cast<std::size_t>(i) < links.size();
+             ++i)
             if (!seen_->contains(links[static_cast<std::size_t>(i)].url))
                 seen_->insert(links[static_cast<std::size_t>(i)].url, i);
     }
@@ -105,14 +105,14 @@ const QHash<QString, int>& EmbedScan::seen()
 // Pages keep an empty label in automatic mode, as anchors to them do.
 void EmbedScan::label(LinkRecord& r, const QString& text) const
 {
-    if (!ctx_.s.has(flag::autoMode) || !isPageUrl(r.url))
+    if (!sink_.autoMode || !isPageUrl(r.url))
         r.title = text;
 }
 
 // false: the candidate could not be counted, and the scan must end.
 bool EmbedScan::add(QStringView value, const QString& text)
 {
-    Shared& s = ctx_.s;
+    LinkTable& s = sink_.table;
     // "#..." names a part of this page (url(#default#VML), say), not a file.
     if (value.isEmpty() || value.size() > kMaxValueLength || value.startsWith(u'#'))
         return true;
@@ -121,21 +121,21 @@ bool EmbedScan::add(QStringView value, const QString& text)
         return true;
     if (const auto it = seen().constFind(*url); it != seen().constEnd()) {
         const auto i = static_cast<std::size_t>(*it);
-        if (i < s.table.links.size() && s.table.links[i].url == *url && s.table.links[i].title.isEmpty())
-            label(s.table.links[i], text);
+        if (i < s.links.size() && s.links[i].url == *url && s.links[i].title.isEmpty())
+            label(s.links[i], text);
         return true;
     }
-    writeCandidate(s, *url, page_.ticked);
-    label(s.table.links[static_cast<std::size_t>(s.table.count)], text);
-    const int slot = s.table.count;
-    if (!clearChildRange(s) || !acceptCandidate(ctx_, Origin::Embed))
+    writeCandidate(sink_, *url, page_.ticked);
+    label(s.links[static_cast<std::size_t>(s.count)], text);
+    const int slot = s.count;
+    if (!acceptCandidate(sink_, Origin::Embed))
         return false;
-    if (s.table.count > slot)
+    if (s.count > slot)
         seen_->insert(*url, slot);
     return true;
 }
 
-// A value that is too long or does not parse gives nothing; either way events run once.
+// A value that is too long or does not parse gives nothing; either way a stop is looked for.
 EmbedScan::Step EmbedScan::attribute(Kind kind, QStringView raw, const QString& text)
 {
     if (raw.size() <= kMaxAttrLength) {
@@ -153,7 +153,7 @@ EmbedScan::Step EmbedScan::attribute(Kind kind, QStringView raw, const QString& 
         if (kind == Kind::Script && !addScript(v, text))
             return Step::Fail;
     }
-    return yieldStops_() ? Step::Stop : Step::Go;
+    return stops_() ? Step::Stop : Step::Go;
 }
 
 bool EmbedScan::addCss(QStringView css, const QString& text)
@@ -178,6 +178,26 @@ bool EmbedScan::addScript(QStringView code, const QString& text)
     return true;
 }
 
+// The picture a page gives for sharing: <meta property="og:image" content=...>
+// and its kin, most often the full size of the post's picture.
+const TagAttr* sharedImageOf(const TagWalker& w)
+{
+    if (!nameIs(w.tagName(), u"meta"))
+        return nullptr;
+    bool named = false;
+    const TagAttr* content = nullptr;
+    for (const TagAttr& a : w.attrs()) {
+        if (nameIs(a.name, u"property") || nameIs(a.name, u"name")) {
+            const QString v = attrValue(a.value).trimmed();
+            named = named || nameIs(v, u"og:image") || nameIs(v, u"og:image:url")
+                || nameIs(v, u"og:image:secure_url") || nameIs(v, u"twitter:image");
+        } else if (!content && nameIs(a.name, u"content")) {
+            content = &a;
+        }
+    }
+    return named ? content : nullptr;
+}
+
 bool isJavascript(QStringView value)
 {
     return value.trimmed().startsWith(u"javascript:", Qt::CaseInsensitive);
@@ -200,11 +220,14 @@ EmbedScan::Step EmbedScan::tag(const TagWalker& w)
         if (const Step st = attribute(kind, a.value, text); st != Step::Go)
             return st;
     }
+    if (const TagAttr* shared = sharedImageOf(w); shared && !shared->value.isEmpty())
+        if (const Step st = attribute(Kind::Single, shared->value, {}); st != Step::Go)
+            return st;
     // An inline script's text; one with a src is loaded from elsewhere and has none.
     if (nameIs(w.tagName(), u"script") && !w.rawText().isEmpty()) {
         if (!addScript(w.rawText(), {}))
             return Step::Fail;
-        return yieldStops_() ? Step::Stop : Step::Go;
+        return stops_() ? Step::Stop : Step::Go;
     }
     return Step::Go;
 }
@@ -221,7 +244,7 @@ EmbedEnd EmbedScan::run(QStringView page)
             st = tag(w);
             break;
         case TagWalker::Item::StyleText:
-            st = !addCss(w.styleText(), {}) ? Step::Fail : yieldStops_() ? Step::Stop : Step::Go;
+            st = !addCss(w.styleText(), {}) ? Step::Fail : stops_() ? Step::Stop : Step::Go;
             break;
         }
         if (st == Step::Stop)
@@ -234,9 +257,9 @@ EmbedEnd EmbedScan::run(QStringView page)
 } // namespace
 
 EmbedEnd addEmbeddedLinks(
-    Ctx& ctx, const ScannedPage& from, QStringView page, int first, const std::function<bool()>& yieldStops)
+    ScanSink& sink, const ScannedPage& from, QStringView page, int first, const std::function<bool()>& stops)
 {
-    return EmbedScan(ctx, from, first, yieldStops).run(page);
+    return EmbedScan(sink, from, first, stops).run(page);
 }
 
 } // namespace qb::crawler

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "crawler/crawler.h"
 #include "crawler/links.h"
 
 #include <QStringView>
@@ -24,9 +23,9 @@ enum class EmbedEnd { Done, Stopped, Failed };
 // title, as its label. A URL that the page's links from first on already hold
 // is not added again; it takes the label when it has none. A value that does
 // not parse, or that starts with "#" (a part of the page itself), is passed
-// over. yieldStops runs once per attribute read and says
-// whether the scan is to stop.
+// over. stops runs once per attribute read and says whether the scan is to
+// end early.
 EmbedEnd addEmbeddedLinks(
-    Ctx& ctx, const ScannedPage& from, QStringView page, int first, const std::function<bool()>& yieldStops);
+    ScanSink& sink, const ScannedPage& from, QStringView page, int first, const std::function<bool()>& stops);
 
 } // namespace qb::crawler

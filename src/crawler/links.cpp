@@ -3,7 +3,6 @@
 #include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
-#include "crawler/crawlstate.h"
 #include "crawler/tagwalk.h"
 
 #include <algorithm>
@@ -12,8 +11,6 @@
 namespace qb::crawler {
 
 namespace {
-
-const QString kScanning = QStringLiteral(u"リンク先を調べています。検出リンク数：　");
 
 // Where the host begins in a page URL "scheme://host...", or -1 when the URL
 // has no scheme of that form.
@@ -80,10 +77,10 @@ Origin sourceOrigin(const ScanText& text, qsizetype at)
     return Origin::Embed;
 }
 
-LinkRecord* spare(Shared& s)
+LinkRecord* spare(LinkTable& t)
 {
-    const auto k = static_cast<std::size_t>(s.table.count);
-    return s.table.count >= 0 && k < s.table.links.size() ? &s.table.links[k] : nullptr;
+    const auto k = static_cast<std::size_t>(t.count);
+    return t.count >= 0 && k < t.links.size() ? &t.links[k] : nullptr;
 }
 
 // An attribute value as the browser reads it: with its character references undone.
@@ -179,23 +176,13 @@ QString tidyLabel(QString label)
     return label;
 }
 
-bool clearChildRange(Shared& s)
+void writeCandidate(ScanSink& sink, const QString& url, int ticked)
 {
-    const int cur = s.cur.curLink;
-    if (cur < 0 || static_cast<std::size_t>(cur) >= s.table.links.size())
-        return false;
-    s.table.links[static_cast<std::size_t>(cur)].firstChild = 0;
-    s.table.links[static_cast<std::size_t>(cur)].lastChild = 0;
-    return true;
-}
-
-void writeCandidate(Shared& s, const QString& url, int ticked)
-{
-    growLinkTable(s.table);
-    LinkRecord& r = *spare(s);
+    LinkTable& t = sink.table;
+    growLinkTable(t);
+    LinkRecord& r = *spare(t);
     // A link named twice in a row (a picture and its caption) shares the text.
-    const LinkRecord* before
-        = s.table.count > 0 ? &s.table.links[static_cast<std::size_t>(s.table.count - 1)] : nullptr;
+    const LinkRecord* before = t.count > 0 ? &t.links[static_cast<std::size_t>(t.count - 1)] : nullptr;
     r.url = before && before->url == url ? before->url : url;
     r.title.clear();
     r.ticked = ticked;
@@ -206,29 +193,25 @@ void writeCandidate(Shared& s, const QString& url, int ticked)
     r.lastChild = 0;
 }
 
-bool acceptCandidate(Ctx& ctx, Origin origin)
+bool acceptCandidate(ScanSink& sink, Origin origin)
 {
-    Shared& s = ctx.s;
-    LinkRecord* r = spare(s);
+    LinkTable& t = sink.table;
+    LinkRecord* r = spare(t);
     if (!r)
         return false;
-    bool page = isPageUrl(r->url);
-    if (!page && isCandidateUrl(r->url)) {
+    const bool page = isPageUrl(r->url);
+    if (!page && isCandidateUrl(r->url))
         r->kind = origin == Origin::Page ? LinkKind::PageCandidate : LinkKind::FileCandidate;
-        page = origin == Origin::Page;
-    }
-    if (!page && ctx.own.smallerSizes.contains(r->url))
+    if (!page && r->kind != LinkKind::PageCandidate && sink.smallerSizes.contains(r->url))
         return true; // a smaller size of an image whose largest is taken
-    if (s.table.count == std::numeric_limits<int>::max())
+    if (t.count == std::numeric_limits<int>::max())
         return false;
-    ++s.table.count;
-    growLinkTable(s.table); // the table keeps its spare slot
-    if (page)
-        ctx.p.status.setText(panel::Message, kScanning + QString::number(s.table.count - 1));
+    ++t.count;
+    growLinkTable(t); // the table keeps its spare slot
     return true;
 }
 
-SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
+SourceStep addSourceLink(ScanSink& sink, const ScannedPage& page, const Piece& pc)
 {
     const char16_t c1 = pc.ch(1);
     if (isQuote(c1) && pc.ch(2) == c1)
@@ -251,13 +234,13 @@ SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
     const std::optional<QString> url = resolveLinkUrl(page.url, valueAt(pc, from, end));
     if (!url)
         return { next, true };
-    writeCandidate(ctx.s, *url, page.ticked);
-    if (!clearChildRange(ctx.s) || !acceptCandidate(ctx, sourceOrigin(*pc.text, pc.begin)))
+    writeCandidate(sink, *url, page.ticked);
+    if (!acceptCandidate(sink, sourceOrigin(*pc.text, pc.begin)))
         return { next, false };
     return { next, true };
 }
 
-void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
+void addAnchorLink(ScanSink& sink, const ScannedPage& page, const Piece& pc)
 {
     // The quoted absolute forms: a quote among characters 1 to 3 right before "http:".
     for (int q = 1; q <= 3; ++q) {
@@ -268,8 +251,8 @@ void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
         qsizetype start = pc.find(quotePat(quote), from);
         if (start < 0 || overlong(from, start))
             return;
-        writeCandidate(ctx.s, valueAt(pc, from, start), page.ticked);
-        if (!labelAnchor(ctx, start, pc))
+        writeCandidate(sink, valueAt(pc, from, start), page.ticked);
+        if (!labelAnchor(sink, start, pc))
             return;
 
         // A pop-up target: window.open('http...') anywhere in the piece.
@@ -282,8 +265,8 @@ void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
         const qsizetype paren = pc.find(Pat::RParen, t);
         if (paren < 0 || paren - t - 1 < 0 || overlong(t, paren - 1))
             return;
-        writeCandidate(ctx.s, valueAt(pc, t, paren - 1), page.ticked);
-        labelAnchor(ctx, start, pc);
+        writeCandidate(sink, valueAt(pc, t, paren - 1), page.ticked);
+        labelAnchor(sink, start, pc);
         return;
     }
 
@@ -303,14 +286,14 @@ void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& pc)
     const std::optional<QString> url = resolveLinkUrl(page.url, valueAt(pc, from, start));
     if (!url)
         return;
-    writeCandidate(ctx.s, *url, page.ticked);
-    labelAnchor(ctx, start, pc);
+    writeCandidate(sink, *url, page.ticked);
+    labelAnchor(sink, start, pc);
 }
 
-bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
+bool labelAnchor(ScanSink& sink, qsizetype& start, const Piece& pc)
 {
-    Shared& s = ctx.s;
-    LinkRecord* cand = spare(s);
+    LinkTable& t = sink.table;
+    LinkRecord* cand = spare(t);
     if (!cand || start < 0)
         return false;
 
@@ -356,12 +339,11 @@ bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& pc)
     }
 
     label = tidyLabel(std::move(label));
-    if (!s.has(flag::autoMode) || !isPageUrl(cand->url)) {
-        const LinkRecord* before
-            = s.table.count > 0 ? &s.table.links[static_cast<std::size_t>(s.table.count - 1)] : nullptr;
+    if (!sink.autoMode || !isPageUrl(cand->url)) {
+        const LinkRecord* before = t.count > 0 ? &t.links[static_cast<std::size_t>(t.count - 1)] : nullptr;
         cand->title = before && before->title == label ? before->title : std::move(label);
     }
-    return clearChildRange(s) && acceptCandidate(ctx);
+    return acceptCandidate(sink);
 }
 
 } // namespace qb::crawler

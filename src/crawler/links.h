@@ -1,7 +1,9 @@
 #pragma once
 
-#include "crawler/crawler.h"
+#include "base/state.h"
 #include "crawler/scantext.h"
+
+#include <QSet>
 
 #include <optional>
 
@@ -31,20 +33,27 @@ struct ScannedPage {
     int ticked = 0;
 };
 
-// The link-table steps of a candidate. false = the statement failed (an index
-// outside the table, or a count no int holds); the caller decides whether
-// that is silent or ends the scan.
-bool clearChildRange(Shared& s);
+// Where a scan collects the page's links: a table of their own, from index
+// 0, with the spare slot at count. Nothing shared is written while a page is read.
+struct ScanSink {
+    LinkTable table;
+    bool autoMode = false; // pages keep an empty label in an automatic walk
+    // The smaller sizes of the page's images, which are not taken when only
+    // the largest size of each is stored.
+    QSet<QString> smallerSizes;
+};
+
 // Writes url into the spare slot with an empty label and the page's tick.
-void writeCandidate(Shared& s, const QString& url, int ticked);
+void writeCandidate(ScanSink& sink, const QString& url, int ticked);
 // Where a link was found: an anchor, a frame or a refresh leads to a page;
 // an image, a source or CSS embeds a file.
 enum class Origin { Page, Embed };
 // Counts the spare slot, a page or a file of any type: the type box only
 // chooses what is listed and stored, so another type lists at once. A URL
 // that does not say which (isCandidateUrl) is a candidate of its origin's
-// kind, which the server's answer sorts.
-bool acceptCandidate(Ctx& ctx, Origin origin = Origin::Page);
+// kind, which the server's answer sorts. false = a count no int holds; the
+// scan ends.
+bool acceptCandidate(ScanSink& sink, Origin origin = Origin::Page);
 
 struct SourceStep {
     qsizetype next = 0; // new search start: 1-based in the piece, 1 after "", 0 = value without end
@@ -52,13 +61,13 @@ struct SourceStep {
 };
 
 // piece begins right after "src=".
-SourceStep addSourceLink(Ctx& ctx, const ScannedPage& page, const Piece& piece);
+SourceStep addSourceLink(ScanSink& sink, const ScannedPage& page, const Piece& piece);
 // piece begins right after "href=". Every failure in here abandons the
 // candidate silently.
-void addAnchorLink(Ctx& ctx, const ScannedPage& page, const Piece& piece);
+void addAnchorLink(ScanSink& sink, const ScannedPage& page, const Piece& piece);
 // Labels and counts the candidate in the spare slot. start is an absolute
 // position in piece's text (-1 = an earlier search found nothing) and is
 // moved on for the caller. false = the candidate was abandoned.
-bool labelAnchor(Ctx& ctx, qsizetype& start, const Piece& piece);
+bool labelAnchor(ScanSink& sink, qsizetype& start, const Piece& piece);
 
 } // namespace qb::crawler

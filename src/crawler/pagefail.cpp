@@ -52,7 +52,7 @@ void linkPageFailed(Ctx& ctx, Retries retries)
     s.clear(flag::retryPending);
     p.tree.setImage(fetchNode(ctx), NodeIcon::Failed);
     ctx.hooks.pageEnded(s.str.pageUrl, FailReason::of(FailKind::SiteNotFound));
-    if (s.has(flag::stopRequested) || s.run.closeRequested)
+    if (s.has(flag::stopRequested))
         return;
     finishCrawlStep(ctx);
     p.shell.setBusyPointer(false);

@@ -6,13 +6,13 @@
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "collector/progress.h"
-#include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
 #include "crawler/robotsgate.h"
+#include "crawler/scanjob.h"
 #include "crawler/scheduler.h"
 #include "crawler/sheets.h"
 #include "views/filelist.h"
@@ -91,22 +91,10 @@ bool complete(const FetchReport& r)
     return r.cut || (r.received > 0 && (r.expected == r.received || r.expected == 0));
 }
 
-// A scan that Stop (or the window's close) ended hands nothing back.
+// Stop ended the run (or a window's close) while the page's sheets were read.
 bool stopped(const Shared& s)
 {
-    return s.has(flag::stopRequested) || s.run.closeRequested;
-}
-
-// A crawl asked for during the scan starts now that the scan has ended.
-bool startPending(Ctx& ctx)
-{
-    std::optional<QString>& pending = ctx.own.walk.pendingStart;
-    if (!pending)
-        return false;
-    const QString url = *pending;
-    pending.reset();
-    startCrawl(ctx, url);
-    return true;
+    return s.has(flag::stopRequested);
 }
 
 // The page a read brought: relative links mean the place it was served from.
@@ -176,11 +164,11 @@ bool readNextSheet(Ctx& ctx)
 
 // Reads the sheets the page links that this crawl has not read yet. true:
 // one is asked for, and the page's step goes on once the last has come.
-bool readSheets(Ctx& ctx, const QString& text, const FetchReport& r, bool startPage)
+bool readSheets(Ctx& ctx, const QStringList& sheets, const FetchReport& r, bool startPage)
 {
     SheetRead& sr = ctx.own.sheets;
     sr.waiting.clear();
-    for (const QString& url : stylesheetsOf(text, pageOf(r))) {
+    for (const QString& url : sheets) {
         if (sr.had.contains(url))
             continue;
         sr.had.insert(url);
@@ -228,6 +216,17 @@ void sheetRead(Ctx& ctx, const FetchReport& r)
     sheetsDone(ctx);
 }
 
+// The start page's findings, on the window's thread.
+void rootFound(Ctx& ctx, const FetchReport& r, const Findings& found, const ScannedPage& page)
+{
+    const ScanResult scan = applyFindings(ctx, found, page);
+    ctx.own.pageNotFound = notFound(scan);
+    ctx.s.clear(flag::rootFetchBusy);
+    if (!ctx.own.pageNotFound && readSheets(ctx, found.sheets, r, true))
+        return;
+    rootScanned(ctx, r.url);
+}
+
 void rootPage(Ctx& ctx, const FetchReport& r)
 {
     Shared& s = ctx.s;
@@ -241,16 +240,11 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     }
 
     p.commands.setEnabled(Command::FileAdd, true);
-    const QString text = loadPageText(ctx, r.filePath);
     followStartRedirect(ctx, r);
-
     s.clear(flag::stopRequested | flag::retryPending);
-    const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
-    ctx.own.pageNotFound = notFound(scan);
-    s.clear(flag::rootFetchBusy);
-    if (startPending(ctx) || stopped(s) || (!ctx.own.pageNotFound && readSheets(ctx, text, r, true)))
-        return;
-    rootScanned(ctx, r.url);
+    // The read stays busy until the findings are in: Stop then ends it as a read.
+    scanPageFile(ctx, r.filePath, { pageOf(r), ctx.own.range.pageTicked },
+        [r](Ctx& c, const Findings& found, const ScannedPage& page) { rootFound(c, r, found, page); });
 }
 
 // The start page and its sheets are read: its children show, and the crawl goes on.
@@ -324,6 +318,21 @@ bool sortedAsPage(Ctx& ctx, const FetchReport& r, LinkRecord& link)
     return false;
 }
 
+// A link page's findings, on the window's thread.
+void linkFound(Ctx& ctx, const FetchReport& r, const Findings& found, const ScannedPage& page)
+{
+    Shared& s = ctx.s;
+    const int first = s.table.count;
+    const ScanResult scan = applyFindings(ctx, found, page);
+    ctx.own.pageNotFound = notFound(scan);
+    // A manual step ends such a page "not found", with nothing under it.
+    if (ctx.own.pageNotFound && scan.end == ScanEnd::Done && !s.has(flag::autoMode))
+        forgetPageLinks(s, first);
+    if (!ctx.own.pageNotFound && readSheets(ctx, found.sheets, r, false))
+        return;
+    linkScanned(ctx, r.url);
+}
+
 void linkPage(Ctx& ctx, const FetchReport& r)
 {
     Shared& s = ctx.s;
@@ -342,22 +351,12 @@ void linkPage(Ctx& ctx, const FetchReport& r)
     if (link && link->kind == LinkKind::PageCandidate && !sortedAsPage(ctx, r, *link))
         return;
 
-    const QString text = loadPageText(ctx, r.filePath);
     followRedirect(ctx, r);
     s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
     p.tree.setImage(fetchNode(ctx), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
-    const int first = s.table.count;
-    const ScanResult scan = scanPage(ctx, text, { pageOf(r), ctx.own.range.pageTicked });
-    ctx.own.pageNotFound = notFound(scan);
-    if (startPending(ctx))
-        return;
-    // A manual step ends such a page "not found", with nothing under it.
-    if (ctx.own.pageNotFound && scan.end == ScanEnd::Done && !s.has(flag::autoMode))
-        forgetPageLinks(s, first);
-    if (!stopped(s) && !ctx.own.pageNotFound && readSheets(ctx, text, r, false))
-        return;
-    linkScanned(ctx, r.url);
+    scanPageFile(ctx, r.filePath, { pageOf(r), ctx.own.range.pageTicked },
+        [r](Ctx& c, const Findings& found, const ScannedPage& page) { linkFound(c, r, found, page); });
 }
 
 // A link page and its sheets are read: its children show, and the walk goes on.

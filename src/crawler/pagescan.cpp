@@ -1,15 +1,16 @@
 #include "crawler/pagescan.h"
 
+#include "base/urlkind.h"
 #include "base/vocab.h"
 #include "crawler/basehref.h"
-#include "crawler/crawlstate.h"
 #include "crawler/embedlinks.h"
 #include "crawler/imagesizes.h"
 #include "crawler/links.h"
+#include "crawler/sheets.h"
 #include "crawler/tagwalk.h"
 
+#include <limits>
 #include <new>
-#include <utility>
 #include <vector>
 
 namespace qb::crawler {
@@ -17,49 +18,13 @@ namespace qb::crawler {
 namespace {
 
 const QString kPreparing = QStringLiteral(u"接続しました。リンクを調べる準備をしています　");
+const QString kScanning = QStringLiteral(u"リンク先を調べています。検出リンク数：　");
 const QString kWarnTitle = QStringLiteral(u"警告！");
 const QString kWarnText = QStringLiteral(u"システムリソースが不足しています。\r\n処理は継続できません。");
 
 // Pages this long or longer are cut in chunks before they are split.
 constexpr qsizetype kChunk = 5000;
 constexpr qsizetype kCloseALen = 4;
-
-// Marks the scan for the window, which defers a close until the scan is over;
-// a scan started from inside another one's yield leaves the mark to the outer one.
-class ScanningMark {
-public:
-    explicit ScanningMark(bool& flag)
-        : flag_(flag)
-        , was_(flag)
-    {
-        flag_ = true;
-    }
-    ~ScanningMark() { flag_ = was_; }
-    ScanningMark(const ScanningMark&) = delete;
-    ScanningMark& operator=(const ScanningMark&) = delete;
-
-private:
-    bool& flag_;
-    bool was_;
-};
-
-// The smaller sizes of the page's images, for as long as its scan lasts; a
-// scan run from inside another one's yield gives the outer one its own back.
-class SmallerSizes {
-public:
-    SmallerSizes(State& own, QSet<QString> sizes)
-        : own_(own)
-        , was_(std::exchange(own.smallerSizes, std::move(sizes)))
-    {
-    }
-    ~SmallerSizes() { own_.smallerSizes = std::move(was_); }
-    SmallerSizes(const SmallerSizes&) = delete;
-    SmallerSizes& operator=(const SmallerSizes&) = delete;
-
-private:
-    State& own_;
-    QSet<QString> was_;
-};
 
 struct Span {
     qsizetype begin;
@@ -70,28 +35,23 @@ enum class Step { Go, Stop, Fail };
 
 class Scanner {
 public:
-    Scanner(Ctx& ctx, const QString& text, const ScannedPage& page)
-        : ctx_(ctx)
-        , s_(ctx.s)
+    Scanner(const QString& text, const ScannedPage& page, const ScanOptions& options)
+        : options_(options)
         , base_(baseHrefOf(text, page.url))
         , page_ { base_.url, page.ticked }
         , text_(text)
     {
+        sink_.autoMode = options.autoMode;
     }
 
-    ScanEnd run();
-    // Where the text the splitting left uncut begins.
-    qsizetype restFrom() const { return rest_; }
-    // The links before the second look began (all of them when it did not).
-    int counted() const { return std::max(0, (embedFrom_ >= 0 ? embedFrom_ : s_.table.count) - first_); }
+    Step run();
+    Findings take();
 
 private:
-    // Lets pending events run; Stop, or a close of the window, ends the scan.
-    bool yieldStops()
-    {
-        ctx_.p.shell.processEvents();
-        return s_.has(flag::stopRequested) || s_.run.closeRequested;
-    }
+    // The links before the second look began (all of them when it did not).
+    int counted() const { return std::max(0, (embedFrom_ >= 0 ? embedFrom_ : sink_.table.count) - first_); }
+    // A run stopped or a window closed meanwhile: the rest would be thrown away.
+    bool cancelled() const { return options_.cancel && options_.cancel->load(std::memory_order_relaxed); }
     void takeTitle();
     Step split();
     Step splitShort();
@@ -101,15 +61,17 @@ private:
     Refresh refresh();
     Step searchAttributes(const Span& piece);
 
-    Ctx& ctx_;
-    Shared& s_;
+    const ScanOptions options_;
+    ScanSink sink_;
+    std::optional<QString> title_;
+    int prepared_ = -1;
     const BaseHref base_;
     // Its links resolve against the base.
     const ScannedPage page_;
     ScanText text_;
     std::vector<Span> pieces_;
     qsizetype n_ = 0;
-    int first_ = 0; // the table's count when the scan began
+    int first_ = 0; // the sink's count when the attribute search began
     int embedFrom_ = -1; // and when the second look began
     qsizetype rest_ = 0; // the text the splitting leaves uncut begins here
 };
@@ -122,12 +84,9 @@ void Scanner::takeTitle()
     const qsizetype p1 = text_.find(Pat::TitleOpen, 0, head);
     const qsizetype p2 = text_.find(Pat::TitleClose, 0, head);
     // A "</title>" before the "<title>" is a broken head: it has no title.
-    if (p1 < 0 || p2 < 0 || p2 < p1 || s_.table.links.empty())
+    if (p1 < 0 || p2 < 0 || p2 < p1)
         return;
-    const QString title = attrValue(text_.view(p1 + ScanText::length(Pat::TitleOpen), p2));
-    ctx_.p.tree.clear();
-    s_.table.links[0].title = title;
-    ctx_.p.tree.addNode(0, title, NodeIcon::OpenScanned);
+    title_ = attrValue(text_.view(p1 + ScanText::length(Pat::TitleOpen), p2));
 }
 
 // Piece n_ is [from, to); when it ended at a "</a>", the counter moves on.
@@ -136,7 +95,7 @@ Step Scanner::cutPiece(qsizetype from, qsizetype to, bool found)
     pieces_.push_back({ from, to });
     if (found)
         ++n_;
-    return yieldStops() ? Step::Stop : Step::Go;
+    return cancelled() ? Step::Stop : Step::Go;
 }
 
 Step Scanner::splitShort()
@@ -166,7 +125,7 @@ Step Scanner::splitLong()
             rest_ = chunkEnd;
         for (;;) {
             const qsizetype q = text_.find(Pat::CloseA, chunk, chunkEnd);
-            ctx_.p.status.setText(panel::Message, kPreparing + QString::number(n_));
+            prepared_ = static_cast<int>(std::min<qsizetype>(n_, std::numeric_limits<int>::max()));
             const qsizetype from = chunk;
             if (q >= 0)
                 chunk = q + kCloseALen;
@@ -202,8 +161,8 @@ Scanner::Refresh Scanner::refresh()
     const qsizetype q = text_.find(Pat::DQuote, from, piece.end);
     if (q < 0 || q - from > kMaxValueLength)
         return Refresh::None;
-    writeCandidate(s_, attrValue(text_.view(from, q)), page_.ticked);
-    if (!clearChildRange(s_) || !acceptCandidate(ctx_))
+    writeCandidate(sink_, attrValue(text_.view(from, q)), page_.ticked);
+    if (!acceptCandidate(sink_))
         return Refresh::Fail;
     return Refresh::Taken;
 }
@@ -219,11 +178,11 @@ Step Scanner::searchAttributes(const Span& span)
         if (h >= 0 && (src < 0 || h < src)) {
             piece.begin = h + ScanText::length(Pat::Href);
             if (!base_.inTag(h))
-                addAnchorLink(ctx_, page_, piece);
+                addAnchorLink(sink_, page_, piece);
             d = piece.begin;
         } else if (src >= 0) {
             piece.begin = src + ScanText::length(Pat::Src);
-            const SourceStep st = addSourceLink(ctx_, page_, piece);
+            const SourceStep st = addSourceLink(sink_, page_, piece);
             if (!st.ok)
                 return Step::Fail;
             more = st.next != 0;
@@ -231,67 +190,61 @@ Step Scanner::searchAttributes(const Span& span)
         } else {
             more = false;
         }
-        if (yieldStops())
+        if (cancelled())
             return Step::Stop;
         if (!more)
             return Step::Go;
     }
 }
 
-ScanEnd Scanner::run()
+Step Scanner::run()
 {
-    first_ = s_.table.count;
-    if (s_.has(flag::rootFetchBusy))
+    if (options_.title)
         takeTitle();
+    if (const Step st = split(); st != Step::Go)
+        return st;
 
-    switch (split()) {
-    case Step::Stop:
-        return ScanEnd::Stopped;
-    case Step::Fail:
-        return ScanEnd::Failed;
-    case Step::Go:
-        break;
-    }
-
-    const int first = first_ = s_.table.count;
-    SmallerSizes sizes(ctx_.own, s_.opt.allSizes ? QSet<QString>() : smallerSizes(text_.text(), page_.url));
+    const int first = first_ = sink_.table.count;
+    if (!options_.allSizes)
+        sink_.smallerSizes = smallerSizes(text_.text(), page_.url);
     Refresh rf = Refresh::None;
     if (n_ == 0)
         rf = refresh();
     if (rf == Refresh::Fail)
-        return ScanEnd::Failed;
+        return Step::Fail;
     if (rf == Refresh::None) {
-        for (const Span& piece : pieces_) {
-            const Step st = searchAttributes(piece);
-            if (st == Step::Stop)
-                return ScanEnd::Stopped;
-            if (st == Step::Fail)
-                return ScanEnd::Failed;
-        }
+        for (const Span& piece : pieces_)
+            if (const Step st = searchAttributes(piece); st != Step::Go)
+                return st;
         pieces_ = {}; // the second look needs them no more
-        embedFrom_ = s_.table.count;
-        switch (addEmbeddedLinks(ctx_, page_, text_.text(), first, [this] { return yieldStops(); })) {
+        embedFrom_ = sink_.table.count;
+        switch (addEmbeddedLinks(sink_, page_, text_.text(), first, [this] { return cancelled(); })) {
         case EmbedEnd::Stopped:
-            return ScanEnd::Stopped;
+            return Step::Stop;
         case EmbedEnd::Failed:
-            return ScanEnd::Failed;
+            return Step::Fail;
         case EmbedEnd::Done:
             break;
         }
     }
+    return Step::Go;
+}
 
-    // A new crawl started during a yield has replaced the table: the links
-    // found are not this page's any more.
-    if (s_.table.count < first)
-        return ScanEnd::Done;
-    const int cur = s_.cur.curLink;
-    if (s_.table.count != first) {
-        if (cur < 0 || static_cast<std::size_t>(cur) >= s_.table.links.size())
-            return ScanEnd::Failed;
-        s_.table.links[static_cast<std::size_t>(cur)].firstChild = first;
-        s_.table.links[static_cast<std::size_t>(cur)].lastChild = s_.table.count - 1;
+Findings Scanner::take()
+{
+    Findings f;
+    f.title = std::move(title_);
+    f.counted = counted();
+    f.prepared = prepared_;
+    f.restFrom = rest_;
+    const auto n = static_cast<std::size_t>(std::max(sink_.table.count, 0));
+    f.links.reserve(n);
+    for (std::size_t i = 0; i < n && i < sink_.table.links.size(); ++i) {
+        LinkRecord& r = sink_.table.links[i];
+        const bool page = isPageUrl(r.url) || r.kind == LinkKind::PageCandidate;
+        f.links.push_back({ std::move(r.url), std::move(r.title), r.kind, page });
     }
-    return ScanEnd::Done;
+    return f;
 }
 
 void warn(Ctx& ctx)
@@ -302,25 +255,95 @@ void warn(Ctx& ctx)
 
 } // namespace
 
-ScanResult scanPage(Ctx& ctx, const QString& text, const ScannedPage& page)
+Findings scanPage(const QString& text, const ScannedPage& page, const ScanOptions& options)
 {
-    ScanningMark mark(ctx.s.run.scanning);
-    ScanResult result { ScanEnd::Failed, 0, text, 0 };
+    Findings found;
     try {
-        // The scanner keeps its own copies of the text and the page: its views
-        // stay valid whatever a handler run during a yield does.
+        // The scanner keeps its own copies of the text and the page.
         if (text.size() <= ScanText::kMaxSize) {
-            Scanner scanner(ctx, text, page);
-            result.end = scanner.run();
-            result.counted = scanner.counted();
-            result.restFrom = scanner.restFrom();
+            Scanner scanner(text, page, options);
+            const Step st = scanner.run();
+            found = scanner.take();
+            found.ok = st != Step::Fail;
+            found.sheets = stylesheetsOf(text, page.url);
+        } else {
+            found.ok = false;
         }
     } catch (const std::bad_alloc&) {
-        result.end = ScanEnd::Failed;
+        found = Findings {};
+        found.ok = false;
     }
-    if (result.end == ScanEnd::Failed)
+    found.text = text;
+    return found;
+}
+
+ScanOptions scanOptionsOf(const Shared& s)
+{
+    return { s.has(flag::autoMode), s.has(flag::rootFetchBusy), s.opt.allSizes, nullptr };
+}
+
+ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& page)
+{
+    Shared& s = ctx.s;
+    ScanResult result { ScanEnd::Failed, found.counted, found.text, found.restFrom };
+    if (found.title && !s.table.links.empty()) {
+        ctx.p.tree.clear();
+        s.table.links[0].title = *found.title;
+        ctx.p.tree.addNode(0, *found.title, NodeIcon::OpenScanned);
+    }
+    if (found.prepared >= 0)
+        ctx.p.status.setText(panel::Message, kPreparing + QString::number(found.prepared));
+    const int cur = s.cur.curLink;
+    const bool curValid = cur >= 0 && static_cast<std::size_t>(cur) < s.table.links.size();
+    if (!found.ok || (!found.links.empty() && !curValid)) {
+        if (curValid)
+            s.table.links[static_cast<std::size_t>(cur)].firstChild
+                = s.table.links[static_cast<std::size_t>(cur)].lastChild = 0;
         warn(ctx);
+        return result;
+    }
+    try {
+        const int first = s.table.count;
+        if (found.links.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - first - 1)) {
+            warn(ctx);
+            return result;
+        }
+        s.table.links.reserve(static_cast<std::size_t>(first) + found.links.size() + 1);
+        int lastPage = -1;
+        for (const FoundLink& l : found.links) {
+            growLinkTable(s.table);
+            LinkRecord& r = s.table.links[static_cast<std::size_t>(s.table.count)];
+            r.url = l.url;
+            r.title = l.label;
+            r.ticked = page.ticked;
+            r.kind = l.kind;
+            r.contentType.clear();
+            r.firstChild = 0;
+            r.lastChild = 0;
+            if (l.page)
+                lastPage = s.table.count;
+            ++s.table.count;
+        }
+        growLinkTable(s.table); // the table keeps its spare slot
+        if (lastPage >= 0)
+            ctx.p.status.setText(panel::Message, kScanning + QString::number(lastPage));
+        // A page that names nothing keeps the range it had.
+        if (!found.links.empty()) {
+            LinkRecord& parent = s.table.links[static_cast<std::size_t>(cur)];
+            parent.firstChild = first;
+            parent.lastChild = s.table.count - 1;
+        }
+    } catch (const std::bad_alloc&) {
+        warn(ctx);
+        return result;
+    }
+    result.end = ScanEnd::Done;
     return result;
+}
+
+ScanResult scanPage(Ctx& ctx, const QString& text, const ScannedPage& page)
+{
+    return applyFindings(ctx, scanPage(text, page, scanOptionsOf(ctx.s)), page);
 }
 
 } // namespace qb::crawler

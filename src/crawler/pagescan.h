@@ -1,29 +1,44 @@
 #pragma once
 
+#include "base/jobs.h"
 #include "crawler/crawler.h"
 #include "crawler/links.h"
 
-#include <algorithm>
+#include <atomic>
 
 namespace qb::crawler {
 
-enum class ScanEnd { Done, Stopped, Failed };
+// What a scan needs to know of the run it serves.
+struct ScanOptions {
+    bool autoMode = false; // pages keep an empty label
+    bool title = false; // the start page: its head's title names the tree's root
+    bool allSizes = false; // every size of a picture is taken, not only its largest
+    // Set from another thread: the scan ends early and its findings are dropped.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// The links of the page's text, resolved against its <base> or its URL. Pure:
+// it reads the text and nothing else, so it may run on any thread.
+Findings scanPage(const QString& text, const ScannedPage& page, const ScanOptions& options);
+
+enum class ScanEnd { Done, Failed };
 
 struct ScanResult {
     ScanEnd end = ScanEnd::Failed;
-    // The links that href=, src= and a refresh gave, the ones the "not found"
-    // rule counts (the other kinds do not make a missing page a site).
     int counted = 0;
-    // The page's text (shared, not copied) and where the part the splitting
-    // left uncut begins, after the last "</a>" (0 when it has none): what the
-    // "not found" rule looks at.
     QString text;
     qsizetype restFrom = 0;
     QStringView rest() const { return QStringView(text).sliced(std::min(restFrom, text.size())); }
 };
 
-// Adds the links of the page's text to the table as children of curLink. A
-// failure shows the resource warning; a stop request ends the scan without one.
+// Adds a page's findings to the table as children of curLink, each taking the
+// page's tick, and names the root after the title. A failure shows the
+// resource warning and leaves the page without a child range.
+ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& page);
+
+// Both at once, on this thread, with the run's options.
 ScanResult scanPage(Ctx& ctx, const QString& text, const ScannedPage& page);
+
+ScanOptions scanOptionsOf(const Shared& s);
 
 } // namespace qb::crawler

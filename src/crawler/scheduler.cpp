@@ -10,6 +10,7 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagefetch.h"
 #include "crawler/pagegate.h"
+#include "crawler/scanjob.h"
 #include "crawler/walkstore.h"
 #include "views/filelist.h"
 
@@ -260,7 +261,7 @@ bool cursorBusy(const Ctx& ctx)
 {
     const Shared& s = ctx.s;
     // Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
-    const bool pageStep = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || s.run.scanning
+    const bool pageStep = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || pageScanning(ctx)
         || ctx.own.sheets.busy || ctx.p.urlTimer.isEnabled();
     const bool walking = s.has(flag::autoMode)
         && (pageStep || ctx.own.walk.phase != Phase::Idle || collector::storingRunning(ctx.collector));

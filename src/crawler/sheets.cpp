@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <limits>
+#include <utility>
+
 namespace qb::crawler {
 
 namespace {
@@ -59,21 +62,27 @@ bool addSheetLinks(Ctx& ctx, QStringView css, const QString& sheetUrl, int ticke
     const int hadLast = s.table.links[static_cast<std::size_t>(cur)].lastChild;
     if (hadFirst != 0 && hadLast != first - 1)
         return true;
+    ScanSink sink;
+    sink.autoMode = s.has(flag::autoMode);
     bool ok = true;
     for (const QString& value : cssUrls(css, kMaxValueLength)) {
         const std::optional<QString> url = resolveLinkUrl(sheetUrl, value);
         if (!url)
             continue;
-        writeCandidate(s, *url, ticked);
-        if (!clearChildRange(s) || !acceptCandidate(ctx, Origin::Embed)) {
+        writeCandidate(sink, *url, ticked);
+        if (!acceptCandidate(sink, Origin::Embed)) {
             ok = false;
             break;
         }
     }
-    // clearChildRange cleared the page's range: it is set again, longer.
+    for (int i = 0; i < sink.table.count && s.table.count < std::numeric_limits<int>::max(); ++i) {
+        growLinkTable(s.table);
+        s.table.links[static_cast<std::size_t>(s.table.count)]
+            = std::move(sink.table.links[static_cast<std::size_t>(i)]);
+        ++s.table.count;
+    }
+    growLinkTable(s.table); // the table keeps its spare slot
     LinkRecord& page = s.table.links[static_cast<std::size_t>(cur)];
-    page.firstChild = hadFirst;
-    page.lastChild = hadLast;
     if (s.table.count > first) {
         if (hadFirst == 0)
             page.firstChild = first;

@@ -35,7 +35,6 @@ public:
     // when the desktop could not. An opener that began and found no
     // application says so later, through onOpenFailed.
     virtual bool openPath(const QString& path) = 0;
-    virtual void processEvents() = 0;
 
     // From the event loop: the opener of path gave up.
     std::function<void(const QString& path)> onOpenFailed;

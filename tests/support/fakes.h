@@ -242,12 +242,6 @@ public:
         opened << path;
         return openWorks;
     }
-    void processEvents() override
-    {
-        ++yields;
-        if (onYield)
-            onYield();
-    }
     QString caption;
     QString note; // the bar's note
     bool busy = false;
@@ -256,8 +250,6 @@ public:
     std::vector<std::pair<qint64, qint64>> barLog;
     QStringList opened; // paths handed to the desktop's opener
     bool openWorks = true;
-    int yields = 0;
-    std::function<void()> onYield; // lets a test act "during" a yield
 };
 
 class FakeTree : public TreeView {

@@ -11,6 +11,7 @@
 #include "base/vocab.h"
 #include "collector/attemptend.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/scanjob.h"
 #include "platform/ui/listwidget.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qtprompt.h"
@@ -38,8 +39,6 @@ namespace {
 constexpr std::array<int, 5> kPanelWidths { 3980, 5520, 500, 400, 420 };
 constexpr int kFolderPanelMinimum = 3300;
 
-constexpr int kCloseRetryMs = 20;
-
 } // namespace
 
 MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
@@ -65,14 +64,6 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     connectPorts(*house_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
     connectWidgets();
 
-    closeRetry_.setInterval(kCloseRetryMs);
-    connect(&closeRetry_, &QTimer::timeout, this, [this] {
-        if (house_->s.run.scanning)
-            return;
-        closeRetry_.stop();
-        close();
-    });
-
     // The window previews keys: Enter anywhere in it starts a crawl.
     qApp->installEventFilter(this);
 }
@@ -80,7 +71,6 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    closeRetry_.stop();
     silencePorts();
 }
 
@@ -289,19 +279,10 @@ void MainWindow::openLinkFileAt(const QString& path)
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    // A scan is yielding to the event loop: end it as Stop would, and close
-    // once it has returned.
-    if (house_->s.run.scanning) {
-        house_->s.set(flag::stopRequested);
-        house_->s.run.closeRequested = true;
-        e->ignore();
-        if (!closeRetry_.isActive())
-            closeRetry_.start();
-        return;
-    }
-    closeRetry_.stop();
     // Transfers end with the window; their partial files go with them, but for those a later run resumes.
     collector::abandonAllTransfers(house_->collector);
+    // A page on a worker is not waited for; what it finds is dropped.
+    crawler::dropScan(house_->crawler);
     unloadOtherWindows();
     writePlacement(*store_, currentPlacement(), isMinimized());
     // Nothing may tick for a window that is gone.

@@ -159,7 +159,6 @@ private:
     QRect restoredPx_;
 
     bool loaded_ = false;
-    QTimer closeRetry_; // completes a close that waited for a scan
 
     // The Enter key seen last, so that its way up the parent chain counts once.
     const QEvent* enterEvent_ = nullptr;

@@ -2,8 +2,6 @@
 
 #include "platform/console/consoleout.h"
 
-#include <QCoreApplication>
-
 namespace qb {
 
 MsgResult ConsolePrompt::message(MsgIcon icon, MsgButtons buttons, const QString& title, const QString& text)
@@ -34,11 +32,6 @@ void ConsoleShell::showProgressNote(const QString& note)
 {
     if (out_)
         out_->barNote(note);
-}
-
-void ConsoleShell::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 } // namespace qb

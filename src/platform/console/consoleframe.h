@@ -39,7 +39,6 @@ public:
     void showProgress(qint64 done, qint64 total) override;
     void showProgressNote(const QString& note) override;
     bool openPath(const QString&) override { return false; }
-    void processEvents() override;
 
 private:
     ConsoleOut* out_;

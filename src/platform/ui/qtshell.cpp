@@ -130,15 +130,4 @@ bool QtShell::openPath(const QString& path)
     return true;
 }
 
-void QtShell::processEvents()
-{
-    // The scanner yields once per anchor; running the event loop (and a
-    // repaint of the status text) each time would cost more than the scan.
-    // Every 10 ms keeps the window live and a Stop felt at once.
-    if (sinceYield_.isValid() && sinceYield_.elapsed() < kYieldEveryMs)
-        return;
-    QCoreApplication::processEvents();
-    sinceYield_.start();
-}
-
 } // namespace qb

@@ -2,7 +2,6 @@
 
 #include "platform/shell.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -31,7 +30,6 @@ public:
     void showProgress(qint64 done, qint64 total) override;
     void showProgressNote(const QString& note) override;
     bool openPath(const QString& path) override;
-    void processEvents() override;
 
     bool isBusy() const { return busy_; }
     // Shows the bar's latest state now.
@@ -51,10 +49,8 @@ private:
     std::unique_ptr<FramePacer> pacer_;
     Bar bar_;
     bool busy_ = false;
-    QElapsedTimer sinceYield_;
     // Held by this shell alone: an opener that ends after it sees it gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    static constexpr qint64 kYieldEveryMs = 10;
 };
 
 } // namespace qb
