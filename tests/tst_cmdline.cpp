@@ -3,6 +3,7 @@
 // and a bad option with no display at all.
 
 #include "app/cmdline.h"
+#include "app/cmdreply.h"
 
 #include <QDir>
 #include <QProcess>
@@ -37,6 +38,7 @@ private slots:
     void crawlOptions();
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
+    void helpFitsATerminal();
 
 private:
     QTemporaryDir dir_;
@@ -207,6 +209,21 @@ void TstCmdline::answersWithoutDisplay()
         QCOMPARE(stdErr.count(u'\n'), 1);
         QVERIFY(stdErr.endsWith(u'\n'));
     }
+}
+
+// Every line of --help fits an 80-column terminal, a kanji, kana or
+// full-width sign taking two columns.
+void TstCmdline::helpFitsATerminal()
+{
+    const QStringList lines = cli::helpText().split(u'\n');
+    QVERIFY(lines.size() > 20);
+    for (const QString& line : lines) {
+        int columns = 0;
+        for (const QChar c : line)
+            columns += c.unicode() >= 0x2E80 && !(c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) ? 2 : 1;
+        QVERIFY2(columns <= 80, qPrintable(QStringLiteral("%1: %2").arg(columns).arg(line)));
+    }
+    QVERIFY(cli::helpText().contains(QStringLiteral("mp4")));
 }
 
 QTEST_GUILESS_MAIN(TstCmdline)

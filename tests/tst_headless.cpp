@@ -4,6 +4,7 @@
 // the status a script can test, leaves the settings file and the user's
 // folders alone, and ends as Stop does on SIGINT or SIGTERM.
 
+#include "app/crawlreport.h"
 #include "base/vocab.h"
 #include "compress.h"
 #include "crawlrig.h"
@@ -93,6 +94,8 @@ private slots:
     void signalEndsAsStop();
     void windowWithoutDisplay_data();
     void windowWithoutDisplay();
+    void boxOnOneLine_data();
+    void boxOnOneLine();
 
 private:
     void writeSettings(Settings kind, const QByteArray& extraLine = {});
@@ -607,4 +610,26 @@ void TstHeadless::windowWithoutDisplay()
 }
 
 QTEST_GUILESS_MAIN(TstHeadless)
+// A box's lines told on one line read as the box does: no space after
+// Japanese punctuation, one between other lines.
+void TstHeadless::boxOnOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("after a comma") << QStringLiteral(
+        u"ファイルの取得を完了しましたが、\r\n未取得ファイルがあります。")
+                                   << QStringLiteral(
+                                          u"ファイルの取得を完了しましたが、未取得ファイルがあります。");
+    QTest::newRow("after a full stop") << QStringLiteral(u"書けません。\n空きがありません。")
+                                       << QStringLiteral(u"書けません。空きがありません。");
+    QTest::newRow("between other lines")
+        << QStringLiteral(u"HTTP 500\r\n\r\n  /tmp/a  ") << QStringLiteral(u"HTTP 500 /tmp/a");
+}
+void TstHeadless::boxOnOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(headless::oneLine(text), line);
+}
+
 #include "tst_headless.moc"

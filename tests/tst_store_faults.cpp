@@ -844,11 +844,13 @@ void TestStoreFaults::run()
         QCOMPARE(rig.w.list.rowIcon(r), l.icon);
         givenUpRows += l.icon == RowIcon::Failed && !l.excluded;
         excludedRows += l.excluded;
-        // Why it failed stays in the row's tooltip after the batch's last text.
+        // Why it failed stays in the row's tooltip after the batch's last text;
+        // one left out by its answer was had, and is not told as a failure.
         const QStringList tip = views::rowTip(rig.w.views, rig.w.list.idAt(r)).text.split(u'\n');
+        const QString given = l.excluded ? QStringLiteral(u"格納しませんでした： ")
+                                         : QStringLiteral(u"取得できませんでした： ");
         if (l.icon == RowIcon::Failed)
-            QVERIFY2(tip.last().startsWith(QStringLiteral(u"取得できませんでした： ") + place(l.why)),
-                qPrintable(tip.join(u'|')));
+            QVERIFY2(tip.last().startsWith(given + place(l.why)), qPrintable(tip.join(u'|')));
         QString at = l.storedAt.isEmpty() ? QString::fromUtf8(l.path.mid(1)) : l.storedAt;
         if (l.elsewhere)
             at = QStringLiteral("127.0.0.1:%1/").arg(other.port()) + at;

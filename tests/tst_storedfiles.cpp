@@ -119,11 +119,15 @@ private Q_SLOTS:
     }
 
     // A travelling row tells its bytes so far; a stored image names its file
-    // for the picture; another row tells its name and URL.
+    // for the picture; another row tells its name and URL, or its URL alone
+    // when its link had no text ("-").
     void rowTips()
     {
         StoringRun run({ QStringLiteral("http://h.test/a.jpg"), QStringLiteral("http://h.test/b.zip") }, 1);
         test::World& w = run.w;
+        w.addRow(QStringLiteral("http://h.test/c.zip"), QStringLiteral(u"説明書"));
+        QCOMPARE(views::rowTip(w.views, w.list.idAt(2)).text, QStringLiteral("http://h.test/b.zip"));
+        QCOMPARE(views::rowTip(w.views, w.list.idAt(3)).text, QStringLiteral(u"説明書\nhttp://h.test/c.zip"));
         beginStoring(w.house);
         run.pump();
         QVERIFY(run.busy(0));
@@ -141,7 +145,7 @@ private Q_SLOTS:
         const RowTip other = views::rowTip(w.views, w.list.idAt(2));
         QVERIFY(other.imagePath.isEmpty());
         QVERIFY(other.text.contains(QStringLiteral("http://h.test/b.zip")));
-        QVERIFY(views::rowTip(w.views, w.list.idAt(3)).text.isEmpty());
+        QVERIFY(views::rowTip(w.views, w.list.idAt(4)).text.isEmpty());
     }
 
     // A failed row tells why, after the batch's last text has taken panel 1:

@@ -6,6 +6,7 @@
 #include "collector/storefolder.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtfilelist.h"
+#include "platform/ui/qtshell.h"
 #include "platform/ui/qttreeview.h"
 #include "storingrun.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -47,6 +49,7 @@ private slots:
     void panelTwoKeepsTheFileName();
     void sortingLeavesTheQueue();
     void tipDrawsInOneFont();
+    void barTipDrawsInOneFont();
 };
 
 namespace {
@@ -340,6 +343,36 @@ void TstUiListView::tipDrawsInOneFont()
                 families << run.rawFont().familyName();
     QCOMPARE(families.size(), 1);
     QToolTip::hideText();
+}
+
+// The bar's note (bytes, time left after kanji, speed) draws in one font,
+// and says what it was given.
+void TstUiListView::barTipDrawsInOneFont()
+{
+    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        QSKIP("no font with Japanese on this machine");
+    QProgressBar bar;
+    QtShell shell(&bar, &bar);
+    const QString note = QStringLiteral(u"740 KB　残り 約11秒　203 KB/秒");
+    shell.showProgressNote(note);
+    QTextDocument doc;
+    doc.setDefaultFont(QToolTip::font());
+    // Read as the tooltip reads it.
+    if (Qt::mightBeRichText(bar.toolTip()))
+        doc.setHtml(bar.toolTip());
+    else
+        doc.setPlainText(bar.toolTip());
+    doc.setTextWidth(2000);
+    doc.documentLayout()->documentSize();
+    QCOMPARE(doc.toPlainText(), note);
+    QSet<QString> families;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i)
+            for (const QGlyphRun& run : b.layout()->lineAt(i).glyphRuns())
+                families << run.rawFont().familyName();
+    QCOMPARE(families.size(), 1);
+    shell.showProgressNote({});
+    QVERIFY(bar.toolTip().isEmpty());
 }
 
 QTEST_MAIN(TstUiListView)

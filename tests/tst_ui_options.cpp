@@ -67,6 +67,33 @@ class TstUiOptions : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
+    // Every spin box of every frame stands in one column, and no label, box
+    // or button text is cut at the dialog's fixed size.
+    void tidy()
+    {
+        Fixture f(iniLines());
+        OptionsDialog* d = openOptions(f);
+        QVERIFY(d);
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QList<QSpinBox*> spins { d->spin(0), d->spin(1), d->spin(2), d->delaySpin() };
+        for (int i = 0; i < 3; ++i)
+            spins << d->minimumSpin(i);
+        const QRect first(spins[0]->mapTo(d, QPoint(0, 0)), spins[0]->size());
+        for (QSpinBox* spin : spins) {
+            const QRect at(spin->mapTo(d, QPoint(0, 0)), spin->size());
+            QVERIFY2(
+                at.left() == first.left() && at.right() == first.right(), qPrintable(spin->objectName()));
+            QVERIFY2(spin->sizeHint().width() <= spin->width(), qPrintable(spin->objectName()));
+        }
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w))
+                continue;
+            QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));
+            QVERIFY2(
+                d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
+        }
+    }
+
     // The dialog's texts and window kind: non-modal, fixed size, no minimise
     // or maximise box, a child of the main window (so not in the task bar).
     void looks()

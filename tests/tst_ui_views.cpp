@@ -3,14 +3,19 @@
 #include "mainwindowfixture.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/qtfilelist.h"
+#include "platform/ui/qtstatusbar.h"
 #include "platform/ui/qttreeview.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -31,6 +36,8 @@ private slots:
     void listPortSortsInDisplayOrder();
     void listRowShowsItsNewIcon();
     void treePortChecksAreNotClicks();
+    void statusTextDrawsInOneFont_data();
+    void statusTextDrawsInOneFont();
 };
 
 void TstUiViews::splitterDrag()
@@ -238,6 +245,40 @@ void TstUiViews::treePortChecksAreNotClicks()
     tree.setCheckBoxes(false);
     QVERIFY(!tree.isChecked(3));
     QCOMPARE(checks, QList<int> { 3 });
+}
+
+void TstUiViews::statusTextDrawsInOneFont_data()
+{
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bytes after kana")
+        << 1 << QStringLiteral(u"10/10番目のファイルを取得しています　847 KB　残り 約11秒　197 KB/秒");
+    QTest::newRow("folder after its label") << 2 << QStringLiteral(u"格納フォルダ： /tmp/写真/2024");
+}
+// A number after kana draws in the font of the text around it, not in the
+// one the toolkit picks for Japanese apart from Latin.
+void TstUiViews::statusTextDrawsInOneFont()
+{
+    QFETCH(int, panel);
+    QFETCH(QString, text);
+    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        QSKIP("no font with Japanese on this machine");
+    QStatusBar bar;
+    QtStatusBar port(&bar);
+    port.setWidths({ 900, 900, 33, 27, 28 }, 220);
+    bar.resize(2000, 30);
+    port.setText(panel, text);
+    QLabel* label = port.label(panel);
+    QCOMPARE(label->text(), text);
+
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> families;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        families << run.rawFont().familyName();
+    QCOMPARE(families.size(), 1);
 }
 
 QTEST_MAIN(TstUiViews)

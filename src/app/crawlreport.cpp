@@ -29,7 +29,14 @@ QString oneLine(const QString& text)
     for (QString& p : parts)
         p = p.trimmed();
     parts.removeAll(QString());
-    return parts.join(QLatin1Char(' '));
+    // A line that ends in Japanese punctuation needs no space after it.
+    QString line;
+    for (const QString& p : parts) {
+        if (!line.isEmpty() && !line.endsWith(u'、') && !line.endsWith(u'。'))
+            line += u' ';
+        line += p;
+    }
+    return line;
 }
 
 CrawlReport::CrawlReport(ConsoleOut& out, bool quiet)

@@ -139,11 +139,18 @@ RowTip rowTip(const Ctx& ctx, RowId row)
             + u'\n' + bytes(QFileInfo(file).size());
         return { text, isImage(file) ? file : QString() };
     }
-    QString text = r->label + u'\n' + url;
+    // "-" stands for a link without text: no name to tell.
+    QString text = r->label == u"-" ? url : r->label + u'\n' + url;
     // A failed row says why; a row listed anew has its own state to show.
+    // One left out by its answer was had, and only not kept: no failure.
     if (r->icon == RowIcon::Failed)
-        if (const FailReason why = ctx.hooks.failReasonOf(url); why.failed())
-            text += u'\n' + QStringLiteral(u"取得できませんでした： ") + textOf(why);
+        if (const FailReason why = ctx.hooks.failReasonOf(url); why.failed()) {
+            const bool leftOut = why.kind == FailKind::TooSmall || why.kind == FailKind::NotOfType;
+            text += u'\n'
+                + (leftOut ? QStringLiteral(u"格納しませんでした： ")
+                           : QStringLiteral(u"取得できませんでした： "))
+                + textOf(why);
+        }
     // A stopped row failed nothing: the next run takes it up again.
     if (r->icon == RowIcon::Stopped) {
         const qint64 kept = ctx.hooks.keptBytesOf(url);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace qb {
 
@@ -101,12 +102,14 @@ OptionsDialog::OptionsDialog(House& h, QWidget* parent)
     QWidget* courtesy = courtesyFrame();
     QWidget* minimum = minimumFrame();
     // Every spin box as wide as the widest: they line up across the frames.
-    int spinWidth = delay_->sizeHint().width();
-    for (QSpinBox* spin : spins_)
+    std::vector<QSpinBox*> all(spins_.begin(), spins_.end());
+    all.push_back(delay_);
+    all.insert(all.end(), minSpins_.begin(), minSpins_.end());
+    int spinWidth = 0;
+    for (QSpinBox* spin : all)
         spinWidth = std::max(spinWidth, spin->sizeHint().width());
-    for (QSpinBox* spin : spins_)
+    for (QSpinBox* spin : all)
         spin->setFixedWidth(spinWidth);
-    delay_->setFixedWidth(spinWidth);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btnOK"));

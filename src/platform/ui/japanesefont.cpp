@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QList>
 #include <QStringList>
+#include <QToolTip>
 
 namespace qb {
 
@@ -17,6 +18,16 @@ QFont inJapaneseFamily(QFont font)
 {
     font.setFamilies({ japaneseFamily(font), font.family() });
     return font;
+}
+
+QString japaneseTip(const QString& plain)
+{
+    if (plain.isEmpty())
+        return {};
+    QString family = japaneseFamily(QToolTip::font());
+    family.remove(u'\'').remove(u'"').remove(u'<').remove(u'>').remove(u'&');
+    return QStringLiteral("<div style=\"white-space:pre; font-family:'%1'\">").arg(family)
+        + plain.toHtmlEscaped() + QStringLiteral("</div>");
 }
 
 } // namespace qb

@@ -14,4 +14,8 @@ QString japaneseFamily(const QFont& font);
 // font, drawn in japaneseFamily first.
 QFont inJapaneseFamily(QFont font);
 
+// A plain tooltip text as rich text drawn in the tooltips' Japanese family,
+// its lines kept; empty stays empty (no tip).
+QString japaneseTip(const QString& plain);
+
 } // namespace qb

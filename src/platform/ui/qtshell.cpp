@@ -1,6 +1,7 @@
 #include "platform/ui/qtshell.h"
 
 #include "platform/ui/framepacer.h"
+#include "platform/ui/japanesefont.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -66,7 +67,7 @@ void QtShell::showProgressNote(const QString& note)
 {
     // The bar is too small for words: the pointer resting on it reads them.
     if (progress_)
-        progress_->setToolTip(note);
+        progress_->setToolTip(japaneseTip(note));
 }
 
 void QtShell::flush()

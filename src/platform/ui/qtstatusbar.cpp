@@ -1,6 +1,7 @@
 #include "platform/ui/qtstatusbar.h"
 
 #include "platform/ui/framepacer.h"
+#include "platform/ui/japanesefont.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,6 +27,10 @@ public:
         setTextFormat(Qt::PlainText);
         setIndent(3);
         setObjectName(QStringLiteral("sbPanel%1").arg(panel));
+        // A count after kana ("ファイル9/10個", "…ています　847 KB") would
+        // otherwise draw in another font than the text around it.
+        if (panel <= 2)
+            setFont(inJapaneseFamily(font()));
     }
 
     // Panels 1 and 2 show a new text when fit() cuts it, after the panels
