@@ -175,6 +175,7 @@ QByteArray buildRequest(
     r += "Accept-Language: ja\r\n";
     // Identity, so that what lands on disk is the file itself.
     r += "Accept-Encoding: identity\r\n";
+    // The agent was checked where it was read; a line break still never starts a header.
     QByteArray oneLine = agent;
     oneLine.replace('\r', QByteArray()).replace('\n', QByteArray());
     r += "User-Agent: " + oneLine + "\r\n";
