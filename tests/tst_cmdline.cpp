@@ -104,7 +104,8 @@ void TstCmdline::parses_data()
     } badValues[] = { { "--level", "0" }, { "--level", "6" }, { "--level", "2x" }, { "--transfers", "0" },
         { "--transfers", "5" }, { "--retries", "0" }, { "--retries", "11" }, { "--delay", "11" },
         { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "bmp" }, { "--store", "" }, { "--save", "" },
-        { "--min-kb", "-1" }, { "--min-width", "100000" }, { "--min-height", "x" } };
+        { "--min-kb", "-1" }, { "--min-width", "100000" }, { "--min-height", "x" }, { "--user-agent", "" },
+        { "--user-agent", "Q/1\r\nX-Evil: 1" }, { "--user-agent", "Q\x7f" } };
     for (const auto& b : badValues)
         QTest::addRow("%s=%s", b.option, b.value) << QStringList { "--crawl", u,
             QString::fromLatin1(b.option) + u'=' + QString::fromLatin1(b.value) }
@@ -134,7 +135,8 @@ void TstCmdline::crawlOptions()
 {
     const cli::CommandLine all = parse({ "--crawl=http://h/", "--level", "2", "--type", "ZIP", "-store",
         "/s/", "--all-sites", "--transfers=1", "--retries", "10", "--delay=3", "--robots", "--all-sizes",
-        "--save", "out.nod", "--quiet", "--level=5", "--min-kb=20", "--min-width", "300", "--min-height=0" });
+        "--save", "out.nod", "--quiet", "--level=5", "--min-kb=20", "--min-width", "300", "--min-height=0",
+        "--user-agent", " Quillbarrow/2.0 (+http://q.example/) " });
     QCOMPARE(all.action, Action::Crawl);
     const cli::CrawlOptions& c = all.crawl;
     QCOMPARE(c.url, QStringLiteral("http://h/"));
@@ -152,13 +154,14 @@ void TstCmdline::crawlOptions()
     QCOMPARE(c.minKb, 20);
     QCOMPARE(c.minWidth, 300);
     QCOMPARE(c.minHeight, 0);
+    QCOMPARE(c.userAgent, QStringLiteral("Quillbarrow/2.0 (+http://q.example/)"));
 
     // What is not given stays unset: the settings file has the say.
     const cli::CrawlOptions none = parse({ "--crawl", "http://h/" }).crawl;
     QVERIFY(
         !none.level && !none.type && !none.storeFolder && !none.transfers && !none.retries && !none.saveFile);
     QVERIFY(!none.delay && !none.allSites && !none.robots && !none.allSizes && !none.quiet);
-    QVERIFY(!none.minKb && !none.minWidth && !none.minHeight);
+    QVERIFY(!none.minKb && !none.minWidth && !none.minHeight && !none.userAgent);
 }
 
 void TstCmdline::answersWithoutDisplay_data()
@@ -173,6 +176,8 @@ void TstCmdline::answersWithoutDisplay_data()
     QTest::newRow("-v") << QStringList { "-v" } << 0 << "quillbarrow 2.00\n" << QString();
     QTest::newRow("bad value") << QStringList { "--crawl", "http://h/", "--retries", "11" } << 2 << QString()
                                << "--retries";
+    QTest::newRow("a line break in the agent") << QStringList { "--crawl", "http://h/", "--user-agent",
+        "Q/1\r\nX-Evil: 1" } << 2 << QString() << "--user-agent";
     QTest::newRow("unknown option") << QStringList { "--display-all" } << 2 << QString() << "--display-all";
 }
 

@@ -88,6 +88,8 @@ private slots:
     void failureReasons_data();
     void failureReasons();
     void sameNameAndRedirect();
+    void oneUserAgent_data();
+    void oneUserAgent();
     void signalEndsAsStop_data();
     void signalEndsAsStop();
     void windowWithoutDisplay_data();
@@ -96,7 +98,7 @@ private slots:
     void boxOnOneLine();
 
 private:
-    void writeSettings(Settings kind);
+    void writeSettings(Settings kind, const QByteArray& extraLine = {});
     void start(QProcess& p, const QStringList& args, const QString& display = {});
     Run finish(QProcess& p);
     Run run(const QStringList& args);
@@ -130,7 +132,7 @@ void TstHeadless::init()
     writeSettings(Settings::WithStore);
 }
 
-void TstHeadless::writeSettings(Settings kind)
+void TstHeadless::writeSettings(Settings kind, const QByteArray& extraLine)
 {
     if (kind == Settings::None) {
         QVERIFY(!QFile::exists(ini_) || QFile::remove(ini_));
@@ -138,8 +140,8 @@ void TstHeadless::writeSettings(Settings kind)
         return;
     }
     iniBytes_ = "optLevel=2\r\noptRetry=1\r\noptMulti=4\r\noptIgnore=True\r\nsavFile="
-        + (kind == Settings::WithStore ? store_.toUtf8() + '/' : QByteArray())
-        + "\r\nsavTree=\r\nhttp://h/history/\r\n";
+        + (kind == Settings::WithStore ? store_.toUtf8() + '/' : QByteArray()) + "\r\nsavTree=\r\n"
+        + (extraLine.isEmpty() ? QByteArray() : extraLine + "\r\n") + "http://h/history/\r\n";
     QVERIFY(test::writeFile(ini_, iniBytes_));
 }
 
@@ -476,6 +478,62 @@ void TstHeadless::sameNameAndRedirect()
     QCOMPARE(test::readFile(real), QByteArray("real"));
     QCOMPARE(test::readFile(store_ + QStringLiteral("/z.jpg")), QByteArray("zz"));
     QCOMPARE(server.hits("/m/real.jpg"), 2); // asked about, not stored again
+}
+
+// The page, robots.txt and the files of one crawl carry one User-Agent: the
+// settings file's, the command line's over it, or the default. robots.txt
+// still speaks to the program by its product token, whatever the agent.
+void TstHeadless::oneUserAgent_data()
+{
+    QTest::addColumn<QByteArray>("setting"); // a line of the settings file, or none
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("agent");
+
+    const QByteArray fallback = "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)";
+    const QByteArray own = "Mozilla/5.0 (X11; Linux x86_64) Quillbarrow/2.0";
+    QTest::newRow("the default") << QByteArray() << QStringList {} << fallback;
+    QTest::newRow("an empty setting") << QByteArray("optAgent=") << QStringList {} << fallback;
+    QTest::newRow("the settings file's") << "optAgent=" + own << QStringList {} << own;
+    QTest::newRow("the command line's over it")
+        << QByteArray("optAgent=Other/1") << QStringList { "--user-agent", QString::fromLatin1(own) } << own;
+    // A control character would reach the header: refused, the default kept.
+    QTest::newRow("a setting with a control character")
+        << QByteArray("optAgent=Q/1\x01X-Evil: 1") << QStringList {} << fallback;
+}
+
+void TstHeadless::oneUserAgent()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, agent);
+
+    TestServer server;
+    QVERIFY(server.listen());
+    server.route("/s/index.html", TestServer::ok(pageOf({ "here.jpg", "gone.jpg" })));
+    server.route("/s/here.jpg", TestServer::ok("jpeg", "image/jpeg"));
+    server.route("/s/gone.jpg", TestServer::ok("jpeg", "image/jpeg"));
+    server.route("/robots.txt",
+        TestServer::ok(
+            "User-agent: *\nDisallow:\n\nUser-agent: Quillbarrow\nDisallow: /s/gone\n", "text/plain"));
+    writeSettings(Settings::WithStore, setting);
+
+    const Run r = run(QStringList { "--crawl", server.url("/s/index.html"), "--robots", "--delay=0" } + args);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(filesBelow(store_), QStringList { "here.jpg" });
+    QCOMPARE(server.hits("/s/gone.jpg"), 0);
+    QStringList seen;
+    for (const QByteArray& head : server.requests()) {
+        QList<QByteArray> agents;
+        for (const QByteArray& line : head.split('\n'))
+            if (line.toLower().startsWith("user-agent:"))
+                agents << line.mid(11).trimmed();
+        QCOMPARE(agents, QList<QByteArray> { agent });
+        seen << QString::fromLatin1(head.left(head.indexOf('\r')));
+    }
+    QCOMPARE(seen,
+        QStringList(
+            { "GET /robots.txt HTTP/1.1", "GET /s/index.html HTTP/1.1", "GET /s/here.jpg HTTP/1.1" }));
+    checkLeftAlone();
 }
 
 void TstHeadless::signalEndsAsStop_data()

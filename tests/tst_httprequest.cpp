@@ -78,7 +78,8 @@ void TestHttpRequest::request()
 {
     const std::optional<FileUrl> u = parseFileUrl("http://h.example:8080/d/f.zip");
     QVERIFY(u);
-    const QByteArray r = buildRequest(*u, QStringLiteral("http://h.example/index.html\r\nX-Evil: 1"));
+    const QByteArray r = buildRequest(*u, QStringLiteral("http://h.example/index.html\r\nX-Evil: 1"),
+        "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)");
     const QList<QByteArray> lines = r.split('\n');
     QCOMPARE(lines.size(), 10); // nine lines, each ended by CR LF
     QCOMPARE(lines[0], "GET /d/f.zip HTTP/1.1\r");

@@ -2,6 +2,7 @@
 
 #include "base/settings.h"
 #include "base/urlkind.h"
+#include "base/useragent.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -26,13 +27,14 @@ const QString kMinKb = QStringLiteral("min-kb");
 const QString kMinWidth = QStringLiteral("min-width");
 const QString kMinHeight = QStringLiteral("min-height");
 const QString kSave = QStringLiteral("save");
+const QString kUserAgent = QStringLiteral("user-agent");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 // The options only a crawl without a window takes, in the order of the help.
 const QStringList kCrawlOnly = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots,
-    kAllSizes, kMinKb, kMinWidth, kMinHeight, kSave, kQuiet };
+    kAllSizes, kMinKb, kMinWidth, kMinHeight, kSave, kUserAgent, kQuiet };
 
 // The toolkit's own options: the window's QApplication takes them out of argv.
 const QStringList kToolkitValued = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
@@ -45,17 +47,17 @@ const QStringList kToolkitFlags = { QStringLiteral("reverse"), QStringLiteral("w
 
 bool takesValue(const QString& name)
 {
-    static const QStringList valued = QStringList {
-        kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kMinKb, kMinWidth, kMinHeight, kSave
-    } + kToolkitValued;
+    static const QStringList valued = QStringList { kCrawl, kLevel, kType, kStore, kTransfers, kRetries,
+        kDelay, kMinKb, kMinWidth, kMinHeight, kSave, kUserAgent }
+        + kToolkitValued;
     return valued.contains(name);
 }
 
 QList<QCommandLineOption> allOptions()
 {
     QList<QCommandLineOption> out;
-    for (const QString& name :
-        { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kMinKb, kMinWidth, kMinHeight, kSave })
+    for (const QString& name : { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kMinKb,
+             kMinWidth, kMinHeight, kSave, kUserAgent })
         out.append(QCommandLineOption(name, QString(), name));
     for (const QString& name : { kAllSites, kRobots, kAllSizes, kQuiet })
         out.append(QCommandLineOption(name));
@@ -181,6 +183,13 @@ CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)
     c.minWidth = number(p, args, kMinWidth, &Options::minWidth, &error);
     c.minHeight = number(p, args, kMinHeight, &Options::minHeight, &error);
     c.saveFile = text(p, args, kSave, &error);
+    if (p.isSet(kUserAgent)) {
+        c.userAgent = p.value(kUserAgent).trimmed();
+        if (!usableUserAgent(*c.userAgent) && error.isEmpty())
+            error = spelled(args, kUserAgent)
+                + QStringLiteral(u" の値が正しくありません（空か制御文字を含む）: ")
+                + p.value(kUserAgent).simplified();
+    }
     c.quiet = p.isSet(kQuiet);
     return error.isEmpty() ? cl : failed(error);
 }

@@ -32,6 +32,7 @@ struct CrawlOptions {
     std::optional<int> minWidth;
     std::optional<int> minHeight;
     std::optional<QString> saveFile;
+    std::optional<QString> userAgent; // in place of the settings file's
     bool quiet = false;
 };
 

@@ -71,6 +71,7 @@ QString helpText()
         u"      --min-height=N     高さが N ピクセルより小さい画像は格納しません\n"
         u"                         （0 で制限なし）\n"
         u"      --save=FILE.nod    巡回の終わりにリンク情報を FILE.nod に保存します\n"
+        u"      --user-agent=TEXT  すべての要求の User-Agent を TEXT にします\n"
         u"      --quiet            失敗したものだけを表示します\n"
         u"指定しなかった値は設定ファイル Quillbarrow.ini から読みます（書き換えません）。\n"
         u"経過は標準エラー出力に、「ページ」「格納」「既存」「失敗」「除外」「保存」で\n"

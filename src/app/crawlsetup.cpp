@@ -51,6 +51,8 @@ void applyCrawlOptions(Shared& s, const cli::CrawlOptions& c)
         s.str.storeFolder = *c.storeFolder;
     if (c.allSites)
         s.clear(flag::ignoreOtherSites);
+    if (c.userAgent)
+        s.str.userAgent = *c.userAgent;
 }
 
 std::optional<QString> prepareStoreFolder(Shared& s)

@@ -158,6 +158,7 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
 
     load(h);
     applyCrawlOptions(h.s, c);
+    shareUserAgent(h);
     if (const std::optional<QString> why = prepareStoreFolder(h.s))
         return refuse(*why);
     const QString linkFile = c.saveFile ? QDir::current().absoluteFilePath(*c.saveFile) : QString();

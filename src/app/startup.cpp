@@ -86,6 +86,7 @@ void settleLoadedState(House& h)
     s.str.linkFilePath.clear();
     s.table.count = 0;
     growLinkTable(s.table);
+    shareUserAgent(h);
 }
 
 } // namespace
@@ -105,6 +106,13 @@ void loadMainStateFrom(House& h, const QStringList& lines)
     resetWindowState(h);
     settings::applyLines(h.s, lines);
     settleLoadedState(h);
+}
+
+void shareUserAgent(House& h)
+{
+    const QByteArray agent = h.s.str.userAgent.toUtf8();
+    h.ports.fetcher.userAgent = agent;
+    h.ports.robotsFetcher.userAgent = agent;
 }
 
 void cancelReadsForClose(House& h)

@@ -33,6 +33,8 @@ QStringList loadMainState(House& h);
 // The same over settings lines already read, for a run that finds the file
 // itself (and may have none); settingsPath is left as the caller set it.
 void loadMainStateFrom(House& h, const QStringList& lines);
+// The pages and robots.txt go out with the agent the files go out with.
+void shareUserAgent(House& h);
 
 // The close command: cancel the page reads; the caller then closes the window.
 void cancelReadsForClose(House& h);

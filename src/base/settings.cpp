@@ -1,6 +1,7 @@
 #include "base/settings.h"
 
 #include "base/urlkind.h"
+#include "base/useragent.h"
 #include "platform/codepage.h"
 #include "platform/wholefile.h"
 
@@ -243,6 +244,7 @@ bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& 
 
 void applyLines(Shared& s, const QStringList& lines)
 {
+    s.str.userAgent = kDefaultUserAgent;
     for (const QString& line : lines) {
         const QString key = keyOf(line);
         if (key.isEmpty())
@@ -263,6 +265,9 @@ void applyLines(Shared& s, const QStringList& lines)
             s.str.savedStoreFolder = value.toString();
         } else if (key == kSavTree) {
             s.str.treeFolder = value.toString();
+        } else if (key == kAgent) {
+            const QStringView agent = value.trimmed();
+            s.str.userAgent = usableUserAgent(agent) ? agent.toString() : kDefaultUserAgent;
         }
     }
     for (const OptionSpec& option : kOptionSpecs) {

@@ -19,6 +19,8 @@ inline const QString kFileName = QStringLiteral("Quillbarrow.ini");
 inline const QString kIgnore = QStringLiteral("optIgnore=");
 inline const QString kSavFile = QStringLiteral("savFile=");
 inline const QString kSavTree = QStringLiteral("savTree=");
+// The User-Agent; empty, missing or unusable: the default.
+inline const QString kAgent = QStringLiteral("optAgent=");
 
 // One numeric option: its key, its range and what it holds when the file
 // gives no usable value. The reader, the clamping and the options dialog all

@@ -2,6 +2,7 @@
 
 #include "base/filejob.h"
 #include "base/listrows.h"
+#include "base/useragent.h"
 
 #include <QString>
 
@@ -85,6 +86,7 @@ struct Strings {
     QString settingsPath; // the settings file in use (beside the program or per user)
     QString tempFolder;
     QString linkFilePath;
+    QString userAgent = kDefaultUserAgent; // optAgent, or --user-agent for a crawl without a window
 };
 
 struct Options {

@@ -164,7 +164,8 @@ QByteArray encodeForRequest(const QString& text)
     return out;
 }
 
-QByteArray buildRequest(const FileUrl& url, const QString& referer, const std::optional<RangeAsk>& range)
+QByteArray buildRequest(
+    const FileUrl& url, const QString& referer, const QByteArray& agent, const std::optional<RangeAsk>& range)
 {
     QByteArray r;
     r += "GET " + url.target + " HTTP/1.1\r\n";
@@ -174,7 +175,10 @@ QByteArray buildRequest(const FileUrl& url, const QString& referer, const std::o
     r += "Accept-Language: ja\r\n";
     // Identity, so that what lands on disk is the file itself.
     r += "Accept-Encoding: identity\r\n";
-    r += "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)\r\n";
+    // The agent was checked where it was read; a line break still never starts a header.
+    QByteArray oneLine = agent;
+    oneLine.replace('\r', QByteArray()).replace('\n', QByteArray());
+    r += "User-Agent: " + oneLine + "\r\n";
     r += "Host: " + url.hostLine + "\r\n";
     r += "Connection: Keep-Alive\r\n";
     if (range && range->from > 0 && !range->validator.isEmpty()) {

@@ -31,10 +31,10 @@ struct RangeAsk {
     QByteArray validator;
 };
 
-// The GET request for the URL, the page URL as its Referer; with a range, a
-// Range and If-Range for the rest of the file.
-QByteArray buildRequest(
-    const FileUrl& url, const QString& referer, const std::optional<RangeAsk>& range = {});
+// The GET request for the URL, the page URL as its Referer and agent as its
+// User-Agent; with a range, a Range and If-Range for the rest of the file.
+QByteArray buildRequest(const FileUrl& url, const QString& referer, const QByteArray& agent,
+    const std::optional<RangeAsk>& range = {});
 
 // A Location value resolved against the URL that was requested; empty when
 // the value is empty.

@@ -350,7 +350,7 @@ void sendRequest(Ctx& ctx, int k, const FileUrl& url)
     ++slot.conn.requests;
     // The delay runs from the request itself: a slow connect must not shorten it.
     notePaced(ctx, slot.url, ctx.p.clock.nowMs());
-    socketOf(ctx, k).send(buildRequest(url, slot.referer, slot.wire.ask));
+    socketOf(ctx, k).send(buildRequest(url, slot.referer, ctx.s.str.userAgent.toUtf8(), slot.wire.ask));
 }
 
 // The request of an attempt whose kept-alive connection went away before any

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -59,6 +60,8 @@ public:
     // cancelled read reports nothing more.
     virtual void cancelAsyncRead(PageRead read) = 0;
 
+    // The User-Agent of the reads begun from now on; empty: the platform's own.
+    QByteArray userAgent;
     std::function<void(const FetchReport&)> onProgress;
     std::function<void(const FetchReport&)> onComplete;
 };

@@ -106,6 +106,8 @@ bool QtPageFetcher::asyncRead(const QString& url, PageRead read)
         return false;
 
     QNetworkRequest req(u);
+    if (!userAgent.isEmpty())
+        req.setRawHeader("User-Agent", userAgent);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     req.setMaximumRedirectsAllowed(kMaxRedirects);

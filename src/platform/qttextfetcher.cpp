@@ -52,6 +52,8 @@ bool QtTextFetcher::fetch(const QString& url, qint64 limit)
     ++readId_;
     QNetworkRequest req(u);
     req.setRawHeader("Accept", "text/plain");
+    if (!userAgent.isEmpty())
+        req.setRawHeader("User-Agent", userAgent);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     req.setMaximumRedirectsAllowed(kMaxRedirects);

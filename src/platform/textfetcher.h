@@ -26,6 +26,9 @@ public:
     // Ends the read under way, if any; it reports nothing.
     virtual void cancel() = 0;
 
+    // The User-Agent of the reads begun from now on; empty: the platform's own.
+    QByteArray userAgent;
+
     // Once per read, from the event loop.
     std::function<void(const TextReply&)> onDone;
 };
