@@ -59,6 +59,18 @@ QString longUrl(int i)
     return QStringLiteral("http://h.test/") + QString(300, u'd') + QStringLiteral("/f%1.jpg").arg(i);
 }
 
+// The font families the document's text is drawn in, laid out on one wide line.
+QSet<QString> fontFamiliesOf(QTextDocument& doc)
+{
+    doc.setTextWidth(2000);
+    doc.documentLayout()->documentSize();
+    QSet<QString> families;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i)
+            for (const QGlyphRun& run : b.layout()->lineAt(i).glyphRuns())
+                families << run.rawFont().familyName();
+    return families;
+}
 } // namespace
 
 void TstUiListView::clickKeepsTheNameInView()
@@ -334,14 +346,7 @@ void TstUiListView::tipDrawsInOneFont()
     QTextDocument doc;
     doc.setDefaultFont(QToolTip::font());
     doc.setHtml(QToolTip::text());
-    doc.setTextWidth(2000);
-    doc.documentLayout()->documentSize();
-    QSet<QString> families;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (int i = 0; i < b.layout()->lineCount(); ++i)
-            for (const QGlyphRun& run : b.layout()->lineAt(i).glyphRuns())
-                families << run.rawFont().familyName();
-    QCOMPARE(families.size(), 1);
+    QCOMPARE(fontFamiliesOf(doc).size(), 1);
     QToolTip::hideText();
 }
 
@@ -362,15 +367,8 @@ void TstUiListView::barTipDrawsInOneFont()
         doc.setHtml(bar.toolTip());
     else
         doc.setPlainText(bar.toolTip());
-    doc.setTextWidth(2000);
-    doc.documentLayout()->documentSize();
     QCOMPARE(doc.toPlainText(), note);
-    QSet<QString> families;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (int i = 0; i < b.layout()->lineCount(); ++i)
-            for (const QGlyphRun& run : b.layout()->lineAt(i).glyphRuns())
-                families << run.rawFont().familyName();
-    QCOMPARE(families.size(), 1);
+    QCOMPARE(fontFamiliesOf(doc).size(), 1);
     shell.showProgressNote({});
     QVERIFY(bar.toolTip().isEmpty());
 }
