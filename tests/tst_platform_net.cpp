@@ -4,6 +4,7 @@
 
 #include "compress.h"
 #include "files.h"
+#include "platform/netstack.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
 #include "testserver.h"
@@ -482,7 +483,8 @@ private Q_SLOTS:
     {
         QVERIFY2(tlsUp_, "the TLS backend (OpenSSL) is part of the set-up");
         TestServer::trustCertificate();
-        QtPageFetcher f;
+        NetStack net; // the shared one keeps the connection it tried untrusted
+        QtPageFetcher f(net);
         Recorder rec;
         rec.attach(f);
         QVERIFY(f.asyncRead(tls_.url("/final"), PageRead::Start));

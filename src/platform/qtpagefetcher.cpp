@@ -1,5 +1,7 @@
 #include "platform/qtpagefetcher.h"
 
+#include "platform/netstack.h"
+
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -80,10 +82,14 @@ struct QtPageFetcher::Read {
 };
 
 QtPageFetcher::QtPageFetcher(QObject* parent)
-    : QObject(parent)
-    , nam_(new QNetworkAccessManager(this))
+    : QtPageFetcher(NetStack::shared(), parent)
 {
-    nam_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+QtPageFetcher::QtPageFetcher(NetStack& net, QObject* parent)
+    : QObject(parent)
+    , nam_(&net.manager())
+{
 }
 
 QtPageFetcher::~QtPageFetcher()
@@ -110,6 +116,7 @@ bool QtPageFetcher::asyncRead(const QString& url, PageRead read)
         req.setRawHeader("User-Agent", userAgent);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setMaximumRedirectsAllowed(kMaxRedirects);
     req.setTransferTimeout(timeoutMs_);
 

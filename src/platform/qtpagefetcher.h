@@ -12,6 +12,8 @@ class QNetworkReply;
 
 namespace qb {
 
+class NetStack;
+
 // Error codes of a failed read, in the platform's signed 32-bit form. The
 // unresolved-host code is kUnresolvedHost (pagefetcher.h).
 namespace fetcherr {
@@ -46,6 +48,8 @@ class QtPageFetcher : public QObject, public PageFetcher {
     Q_OBJECT
 public:
     explicit QtPageFetcher(QObject* parent = nullptr);
+    // On a stack of its own (a test's); by default the program's shared one.
+    explicit QtPageFetcher(NetStack& net, QObject* parent = nullptr);
     ~QtPageFetcher() override;
 
     bool asyncRead(const QString& url, PageRead read) override;

@@ -1,5 +1,7 @@
 #include "platform/qttextfetcher.h"
 
+#include "platform/netstack.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -32,10 +34,14 @@ bool transportFailed(QNetworkReply::NetworkError e)
 } // namespace
 
 QtTextFetcher::QtTextFetcher(QObject* parent)
-    : QObject(parent)
-    , nam_(new QNetworkAccessManager(this))
+    : QtTextFetcher(NetStack::shared(), parent)
 {
-    nam_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+QtTextFetcher::QtTextFetcher(NetStack& net, QObject* parent)
+    : QObject(parent)
+    , nam_(&net.manager())
+{
 }
 
 QtTextFetcher::~QtTextFetcher()
@@ -56,6 +62,7 @@ bool QtTextFetcher::fetch(const QString& url, qint64 limit)
         req.setRawHeader("User-Agent", userAgent);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setMaximumRedirectsAllowed(kMaxRedirects);
     req.setTransferTimeout(timeoutMs_);
     got_ = TextReply {};

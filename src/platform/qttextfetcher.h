@@ -9,6 +9,8 @@ class QNetworkReply;
 
 namespace qb {
 
+class NetStack;
+
 // The text fetcher on QNetworkAccessManager: a GET asking for plain text,
 // from the server (no cache), following up to five redirects. A body that
 // goes past the limit ends the read at once, reported cut. A read that moves
@@ -18,6 +20,8 @@ class QtTextFetcher : public QObject, public TextFetcher {
     Q_OBJECT
 public:
     explicit QtTextFetcher(QObject* parent = nullptr);
+    // On a stack of its own (a test's); by default the program's shared one.
+    explicit QtTextFetcher(NetStack& net, QObject* parent = nullptr);
     ~QtTextFetcher() override;
 
     bool fetch(const QString& url, qint64 limit) override;
