@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     QtTreeView tree(&widget);
     const Ports& ports = w.house.ports;
     House withTree(Ports { ports.urlTimer, ports.fileTimer, ports.watchdog, ports.stallTimer, ports.clock,
-        ports.fetcher, ports.robotsFetcher, ports.sockets, ports.store, ports.prompt, ports.shell, tree,
+        ports.fetcher, ports.robotsFetcher, ports.files, ports.store, ports.prompt, ports.shell, tree,
         ports.list, ports.status, ports.commands });
     clock.restart();
     const bool opened = tools::loadLinkFile(withTree.tools, path);

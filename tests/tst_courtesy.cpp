@@ -18,11 +18,11 @@ using test::StoringRun;
 
 namespace {
 
-// The hosts the sockets connected to, in socket order.
-QStringList connectedHosts(const test::World& w)
+// The hosts the slots sent requests to, in slot order.
+QStringList connectedHosts(test::World& w)
 {
     QStringList out;
-    for (const test::FakeSocket& so : w.sockets)
+    for (const test::FakeWire& so : w.allWires())
         if (so.connects > 0)
             out << so.host;
     return out;
@@ -69,21 +69,25 @@ private Q_SLOTS:
         QCOMPARE(run.lastMessage(), QStringLiteral(u"2/3番目のファイルを取得しています"));
     }
 
-    // The delay runs from the request itself: a slow connect pushes the next
-    // request of the host back.
-    void delayRunsFromTheRequest()
+    // With a delay, one request at a time to a host: the next waits for the
+    // delay from the request before it, and for that request's end.
+    void delayOneRequestAtATime()
     {
-        StoringRun run({ "http://a.test/1.jpg", "http://a.test/2.jpg" });
+        StoringRun run({ "http://a.test/1.jpg", "http://a.test/2.jpg", "http://a.test/3.jpg" });
         test::World& w = run.w;
         w.s.opt.delay = 1;
         beginStoring(w.house);
-        w.clock.advance(700);
-        run.serve(0); // connected, asked and answered at 700 ms
         QCOMPARE(run.connects(), 1);
-        w.clock.advance(999);
+        w.clock.advance(300);
+        run.serve(0); // answered at 300 ms
+        w.clock.advance(699);
         QCOMPARE(run.connects(), 1);
         w.clock.advance(1);
         QCOMPARE(run.connects(), 2);
+        w.clock.advance(2000); // the second still travels at 3 s: the third waits for it
+        QCOMPARE(run.connects(), 2);
+        run.serve(0);
+        QCOMPARE(run.connects(), 3);
     }
 
     // Pages and files share the book: a page and a file of one host keep the

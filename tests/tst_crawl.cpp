@@ -467,14 +467,14 @@ private Q_SLOTS:
         QCOMPARE(w.s.cur.curLink, 2);
         int stored = 0;
         while (!w.urlTimer.armed() && stored < 300) {
-            for (int k = 0; k < collector::kSocketCount && !w.urlTimer.armed(); ++k) {
-                w.sock(k).onConnected();
-                w.sock(k).deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx");
+            for (int k = 0; k < collector::kMaxMulti && !w.urlTimer.armed(); ++k) {
+                w.wire(k).onConnected();
+                w.wire(k).deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx");
                 ++stored;
             }
         }
         // 300 queued, 4 on their way at the start: the walk went on at 128 waiting.
-        QCOMPARE(300 - collector::kSocketCount - stored, 128);
+        QCOMPARE(300 - collector::kMaxMulti - stored, 128);
         w.urlTimer.fire();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QCOMPARE(w.fetcher.reads[0].url, QStringLiteral("http://h/s/b.html"));

@@ -38,10 +38,10 @@ void dirty(test::World& w)
     QTemporaryDir store;
     s.str.storeFolder = collector::withTrailingSeparator(store.path());
     beginStoring(w.house);
-    w.sock(0).onConnected();
-    w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
-    w.sock(1).onConnected();
-    w.sock(1).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    w.wire(0).onConnected();
+    w.wire(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+    w.wire(1).onConnected();
+    w.wire(1).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     QCOMPARE(collector::tally(w.collector).stored, 1);
     QCOMPARE(collector::tally(w.collector).failed, 1);
     s.str.storeFolder.clear();
@@ -328,13 +328,13 @@ private Q_SLOTS:
         beginStoring(w.house);
         // Socket 3 stores f4 and takes f5; f2 fails on socket 1 and waits to
         // be retried; sockets 0 and 2 carry f1 and f3.
-        w.sock(3).onConnected();
-        w.sock(3).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
-        w.sock(1).onError(1);
+        w.wire(3).onConnected();
+        w.wire(3).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+        w.wire(1).onError(1);
         const QString f2 = QStringLiteral("http://h/f2.jpg");
         QCOMPARE(collector::socketView(w.collector, 3).entryUrl, QStringLiteral("http://h/f5.jpg"));
         QCOMPARE(collector::fileView(w.collector, f2).stage, collector::FileView::Stage::Paused);
-        const int closes = w.sock(1).closes;
+        const int closes = w.wire(1).closes;
         const std::vector<QString> queued = collector::queuedUrls(w.collector);
 
         stopCrawl(w.crawler);
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(!collector::anyTransferBusy(w.collector));
         // No retry is left to come back after Stop.
         QCOMPARE(collector::fileView(w.collector, f2).stage, collector::FileView::Stage::GivenUp);
-        QCOMPARE(w.sock(1).closes, closes);
+        QCOMPARE(w.wire(1).closes, closes);
         QCOMPARE(collector::queuedUrls(w.collector), queued);
         QCOMPARE(collector::tally(w.collector).failed, 0);
         QVERIFY(!w.fileTimer.isEnabled());
@@ -364,7 +364,7 @@ private Q_SLOTS:
         for (const char* name : { "x.jpg", "y.jpg", "z.jpg" })
             w.addRow(QStringLiteral("http://h/") + QLatin1String(name));
         beginStoring(w.house);
-        w.sock(2).onError(1); // a retry pending
+        w.wire(2).onError(1); // a retry pending
         const QString z = QStringLiteral("http://h/z.jpg");
         QVERIFY(collector::socketView(w.collector, 1).busy);
         QCOMPARE(collector::fileView(w.collector, z).stage, collector::FileView::Stage::Paused);
@@ -374,11 +374,11 @@ private Q_SLOTS:
 
         // Nothing of the old crawl may report into the new table.
         QVERIFY(std::count(w.fetcher.cancels.begin(), w.fetcher.cancels.end(), PageRead::Link) > 0);
-        QCOMPARE(w.sock(1).closes, 1);
+        QCOMPARE(w.wire(1).closes, 1);
         QVERIFY(!w.watchdog.isEnabled());
         QVERIFY(!w.stallTimer.isEnabled());
         QVERIFY(!w.fileTimer.isEnabled());
-        for (int k = 0; k < collector::kSocketCount; ++k)
+        for (int k = 0; k < collector::kMaxMulti; ++k)
             QVERIFY(!collector::socketView(w.collector, k).busy);
         QCOMPARE(collector::fileView(w.collector, z).stage, collector::FileView::Stage::None);
         QVERIFY(w.s.has(flag::rootFetchBusy));

@@ -105,7 +105,7 @@ private Q_SLOTS:
             QCOMPARE(crawler::walkPoint(w.crawler).batchFrom, RowId(w.s.rows.firstId + startRowAfter - 1));
         QCOMPARE(collector::tally(w.collector).batchTotal, total);
         // The first pass hands out as many entries as there are sockets, at once.
-        const int started = std::min<int>(static_cast<int>(queued.size()), collector::kSocketCount);
+        const int started = std::min<int>(static_cast<int>(queued.size()), collector::kMaxMulti);
         QCOMPARE(run.connects(), started);
         QVERIFY(!w.fileTimer.armed());
         if (queued.isEmpty()) {
@@ -264,8 +264,8 @@ private Q_SLOTS:
         QCOMPARE(run.connects(), 4);
         run.serve(0, "data");
         run.serve(1, "old");
-        run.w.sock(2).onConnected();
-        run.w.sock(2).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        run.w.wire(2).onConnected();
+        run.w.wire(2).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
         collector::stopAllTransfers(run.w.collector);
 
         QCOMPARE(ends.size(), std::size_t(4));
@@ -319,12 +319,12 @@ private Q_SLOTS:
         // The server answers the oldest transfer first.
         QStringList got;
         std::deque<int> inFlight;
-        std::array<int, collector::kSocketCount> seen {};
+        std::array<int, collector::kMaxMulti> seen {};
         int mostBusy = 0;
         for (int round = 0; round < 20; ++round) {
-            for (int k = 0; k < collector::kSocketCount; ++k) {
-                if (run.w.sock(k).connects != seen[static_cast<std::size_t>(k)]) {
-                    seen[static_cast<std::size_t>(k)] = run.w.sock(k).connects;
+            for (int k = 0; k < collector::kMaxMulti; ++k) {
+                if (run.w.wire(k).connects != seen[static_cast<std::size_t>(k)]) {
+                    seen[static_cast<std::size_t>(k)] = run.w.wire(k).connects;
                     got << QStringLiteral("%1:%2").arg(k).arg(run.row(k));
                     inFlight.push_back(k);
                 }
@@ -360,13 +360,13 @@ private Q_SLOTS:
         beginStoring(run.w.house);
         run.pump();
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stored);
-        QCOMPARE(run.w.sock(0).connects, 2);
+        QCOMPARE(run.w.wire(0).connects, 2);
         run.serve(0); // row 2, started before the restart
         run.pump();
         QCOMPARE(run.row(0), 3);
         run.serve(0);
         run.pump();
-        QCOMPARE(run.w.sock(0).connects, 3);
+        QCOMPARE(run.w.wire(0).connects, 3);
         QCOMPARE(run.lastMessage(), batchDoneText(2, 3));
     }
 
@@ -378,15 +378,15 @@ private Q_SLOTS:
         StoringRun run(fileUrls(3), 1);
         test::World& w = run.w;
         beginStoring(w.house);
-        w.sock(0).onConnected();
+        w.wire(0).onConnected();
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
-        w.sock(0).deliver(head + QByteArray(2000, 'a'));
+        w.wire(0).deliver(head + QByteArray(2000, 'a'));
         // No speed yet: the count alone.
         QCOMPARE(run.lastMessage(), QStringLiteral(u"1/3番目のファイルを取得しています"));
         QCOMPARE(w.shell.note, QString());
 
         w.clock.advance(1000);
-        w.sock(0).deliver(QByteArray(2000, 'b'));
+        w.wire(0).deliver(QByteArray(2000, 'b'));
         const QString note
             = QStringLiteral(u"3.9 KB\u3000残り 約13秒\u30002.0 KB/秒"); // (6000 + 2 × 10000) / 2000
         QCOMPARE(w.shell.note, note);
@@ -395,11 +395,11 @@ private Q_SLOTS:
 
         // Shown twice a second at most; the file's rows keep their own bytes in the tooltip.
         w.clock.advance(200);
-        w.sock(0).deliver(QByteArray(2000, 'c'));
+        w.wire(0).deliver(QByteArray(2000, 'c'));
         QCOMPARE(w.shell.note, note);
         QCOMPARE(collector::transferOf(w.collector, fileUrls(3)[0])->received, 6000);
         w.clock.advance(300);
-        w.sock(0).deliver(QByteArray(4000, 'd'));
+        w.wire(0).deliver(QByteArray(4000, 'd'));
         QVERIFY2(w.shell.note.startsWith(QStringLiteral(u"9.8 KB\u3000")), qPrintable(w.shell.note));
         QCOMPARE(collector::byteProgress(w.collector).bytes, 10000);
 
@@ -438,7 +438,7 @@ private Q_SLOTS:
         beginStoring(run.w.house);
         for (int round = 0; round < 10; ++round) {
             run.pump();
-            for (int k = 0; k < collector::kSocketCount; ++k)
+            for (int k = 0; k < collector::kMaxMulti; ++k)
                 if (run.busy(k))
                     run.serve(k);
         }
@@ -448,8 +448,8 @@ private Q_SLOTS:
         QCOMPARE(run.lastMessage(), batchDoneText(3, 3));
     }
 
-    // A retry left after optMulti was lowered goes out on a socket below it
-    // as soon as one is free: it is never stranded.
+    // A retry left after optMulti was lowered goes out as soon as fewer
+    // transfers than the new optMulti travel: it is never stranded.
     void retryAfterLoweredMulti()
     {
         StoringRun run(fileUrls(4), 4);
@@ -457,14 +457,17 @@ private Q_SLOTS:
         beginStoring(run.w.house);
         run.fail(3);
         run.w.s.opt.multi = 1;
-        run.pump(); // its pause is over, but socket 0 carries f1
+        run.pump(); // its pause is over, but f1, f2 and f3 travel
         QCOMPARE(collector::fileView(run.w.collector, f4).stage, collector::FileView::Stage::Paused);
         QCOMPARE(run.connects(), 4);
         run.serve(0);
-        QCOMPARE(run.row(0), 4);
-        QCOMPARE(run.w.sock(0).connects, 2);
+        run.serve(1);
+        QCOMPARE(collector::fileView(run.w.collector, f4).stage, collector::FileView::Stage::Paused);
+        run.serve(2);
+        QCOMPARE(run.row(0), 4); // on the lowest free slot
+        QCOMPARE(run.w.wire(0).connects, 2);
         QVERIFY(!run.busy(3));
-        for (int k = 0; k < collector::kSocketCount; ++k)
+        for (int k = 0; k < collector::kMaxMulti; ++k)
             if (run.busy(k))
                 run.serve(k);
         QCOMPARE(run.lastMessage(), batchDoneText(4, 4));
@@ -480,7 +483,7 @@ private Q_SLOTS:
         beginStoring(run.w.house);
         QCOMPARE(run.connects(), 4);
         for (int round = 0; round < 20 && !run.lastMessage().endsWith(u"完了しました"); ++round)
-            for (int k = 0; k < collector::kSocketCount; ++k)
+            for (int k = 0; k < collector::kMaxMulti; ++k)
                 if (run.busy(k))
                     run.serve(k);
         QCOMPARE(run.connects(), 10);
@@ -511,15 +514,15 @@ private Q_SLOTS:
         run.serve(0);
         QVERIFY(!run.busy(0));
         run.w.clock.advance(1999);
-        QCOMPARE(run.w.sock(0).connects, 5);
+        QCOMPARE(run.w.wire(0).connects, 5);
         run.w.clock.advance(1);
         QCOMPARE(run.row(0), 1);
-        QCOMPARE(run.w.sock(0).connects, 6);
+        QCOMPARE(run.w.wire(0).connects, 6);
         run.fail(0);
         run.w.clock.advance(3000);
         crawler::stopCrawl(run.w.crawler);
         run.w.clock.advance(60000);
-        QCOMPARE(run.w.sock(0).connects, 6);
+        QCOMPARE(run.w.wire(0).connects, 6);
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stopped);
         for (int r = 2; r <= 4; ++r)
             QCOMPARE(run.w.list.rowIcon(r), RowIcon::Stored);
@@ -533,15 +536,15 @@ private Q_SLOTS:
         run.w.timing.retryPauseMs = 1000;
         run.w.timing.retryPauseCapMs = 8000;
         beginStoring(run.w.house);
-        run.w.sock(0).onConnected();
-        run.w.sock(0).deliver("HTTP/1.1 503 Busy\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n");
+        run.w.wire(0).onConnected();
+        run.w.wire(0).deliver("HTTP/1.1 503 Busy\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n");
         QVERIFY(!run.busy(0));
         run.w.clock.advance(2000);
         run.serve(1);
         run.w.clock.advance(2999);
-        QCOMPARE(run.w.sock(0).connects, 1);
+        QCOMPARE(run.w.wire(0).connects, 1);
         run.w.clock.advance(1);
-        QCOMPARE(run.w.sock(0).connects, 2);
+        QCOMPARE(run.w.wire(0).connects, 2);
         run.serve(0);
         QCOMPARE(run.lastMessage(), batchDoneText(2, 2));
     }
@@ -585,7 +588,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         StoringRun run(fileUrls(1), 1);
         beginStoring(run.w.house);
-        test::FakeSocket& so = run.w.sock(0);
+        test::FakeWire& so = run.w.wire(0);
         so.onConnected();
         so.inbox = answer; // no data event before the close
         so.onRemoteClose();
@@ -608,7 +611,7 @@ private Q_SLOTS:
         run.w.list.iconLog.clear();
         for (int i = 0; i < 3; ++i)
             run.serve(0);
-        QCOMPARE(run.w.sock(0).connects, 3);
+        QCOMPARE(run.w.wire(0).connects, 3);
         QCOMPARE(run.lastMessage(), batchDoneText(3, 3));
         QVERIFY(run.w.list.iconLog.empty());
         for (const QString& u : fileUrls(3))

@@ -78,22 +78,28 @@ void TestHttpRequest::request()
 {
     const std::optional<FileUrl> u = parseFileUrl("http://h.example:8080/d/f.zip");
     QVERIFY(u);
-    const QByteArray r = buildRequest(*u, QStringLiteral("http://h.example/index.html\r\nX-Evil: 1"),
-        "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)");
-    const QList<QByteArray> lines = r.split('\n');
-    QCOMPARE(lines.size(), 10); // nine lines, each ended by CR LF
-    QCOMPARE(lines[0], "GET /d/f.zip HTTP/1.1\r");
-    QCOMPARE(lines[1],
-        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
-        "application/vnd.ms-powerpoint, application/msword, */*\r");
-    QCOMPARE(lines[2], "Referer: http://h.example/index.htmlX-Evil:%201\r");
-    QCOMPARE(lines[3], "Accept-Language: ja\r");
-    QCOMPARE(lines[4], "Accept-Encoding: identity\r");
-    QCOMPARE(lines[5], "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)\r");
-    QCOMPARE(lines[6], "Host: h.example:8080\r");
-    QCOMPARE(lines[7], "Connection: Keep-Alive\r");
-    QCOMPARE(lines[8], "\r");
-    QCOMPARE(lines[9], "");
+    QCOMPARE(requestUrl(*u), QStringLiteral("http://h.example:8080/d/f.zip"));
+    const QList<std::pair<QByteArray, QByteArray>> h
+        = requestHeaders(QStringLiteral("http://h.example/index.html\r\nX-Evil: 1"),
+            "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)\r\nX-Evil: 2");
+    const QList<std::pair<QByteArray, QByteArray>> expected {
+        { "Accept",
+            "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
+            "application/vnd.ms-powerpoint, application/msword, */*" },
+        { "Referer", "http://h.example/index.htmlX-Evil:%201" },
+        { "Accept-Language", "ja" },
+        { "Accept-Encoding", "identity" },
+        { "User-Agent", "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; Win 9x 4.90)X-Evil: 2" },
+    };
+    QCOMPARE(h, expected);
+    // The rest of a kept part: from its size on, while it is that version.
+    const QList<std::pair<QByteArray, QByteArray>> ranged
+        = requestHeaders({}, "a", RangeAsk { 1000, "\"v1\"\r\n" });
+    QCOMPARE(ranged.size(), expected.size() + 2);
+    QCOMPARE(ranged[5], (std::pair<QByteArray, QByteArray> { "Range", "bytes=1000-" }));
+    QCOMPARE(ranged[6], (std::pair<QByteArray, QByteArray> { "If-Range", "\"v1\"" }));
+    // Without a validator no range is asked for: a changed file would be spliced.
+    QCOMPARE(requestHeaders({}, "a", RangeAsk { 1000, {} }).size(), expected.size());
 }
 
 void TestHttpRequest::resolve_data()

@@ -6,7 +6,6 @@
 #include "files.h"
 #include "platform/netstack.h"
 #include "platform/qtpagefetcher.h"
-#include "platform/qtsocket.h"
 #include "testserver.h"
 
 #include <QAbstractSocket>

@@ -131,13 +131,13 @@ private Q_SLOTS:
         beginStoring(w.house);
         run.pump();
         QVERIFY(run.busy(0));
-        w.sock(0).onConnected();
-        w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + QByteArray(500, 'x'));
+        w.wire(0).onConnected();
+        w.wire(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + QByteArray(500, 'x'));
         const RowTip travelling = views::rowTip(w.views, w.list.idAt(1));
         QVERIFY2(travelling.text.contains(QStringLiteral(u"500 バイト / 2,000 バイト")),
             qPrintable(travelling.text));
         QVERIFY(travelling.imagePath.isEmpty());
-        w.sock(0).deliver(QByteArray(1500, 'x'));
+        w.wire(0).deliver(QByteArray(1500, 'x'));
         const RowTip stored = views::rowTip(w.views, w.list.idAt(1));
         QCOMPARE(QDir::cleanPath(stored.imagePath),
             QDir::cleanPath(collector::localPathOf(w.s, w.list.rowUrl(1))));
@@ -159,8 +159,8 @@ private Q_SLOTS:
         const auto tip = [&w] { return views::rowTip(w.views, w.list.idAt(1)).text; };
         const QString why = QStringLiteral(u"取得できませんでした： ");
         beginStoring(w.house);
-        w.sock(0).onConnected();
-        w.sock(0).deliver("HTTP/1.1 404 Not\x01"
+        w.wire(0).onConnected();
+        w.wire(0).deliver("HTTP/1.1 404 Not\x01"
                           "Found \r\nContent-Length: 0\r\n\r\n");
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);
         QVERIFY(run.lastMessage().endsWith(u"個の取得を完了しました"));

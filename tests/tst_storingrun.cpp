@@ -25,10 +25,10 @@ void storeOneOfTwo(test::World& w, const QString& folder)
     w.addRow(QStringLiteral("http://h.test/one.jpg"));
     w.addRow(QStringLiteral("http://h.test/two.jpg"));
     beginStoring(w.house);
-    w.sock(0).onConnected();
-    w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
-    w.sock(1).onConnected();
-    w.sock(1).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    w.wire(0).onConnected();
+    w.wire(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+    w.wire(1).onConnected();
+    w.wire(1).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     clearRows(w.s.rows, w.list);
     w.s.str.storeFolder = kept;
     w.prompt.beeps = 0;

@@ -302,8 +302,8 @@ void TstUiListView::sortingLeavesTheQueue()
     list.onHeaderClick(1); // by name: a, b, c
     QCOMPARE(list.rowUrl(1), urls[1]);
     const auto serve = [&w](int k) {
-        w.sock(k).onConnected();
-        w.sock(k).deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx");
+        w.wire(k).onConnected();
+        w.wire(k).deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx");
     };
     serve(0);
     list.onHeaderClick(2); // by URL, the other way round
@@ -311,9 +311,9 @@ void TstUiListView::sortingLeavesTheQueue()
     serve(0);
 
     const auto target = [](const QByteArray& request) { return request.split(' ').value(1); };
-    QCOMPARE(target(w.sock(0).sent), QByteArray("/f1.jpg"));
-    QCOMPARE(target(w.sock(1).sent), QByteArray("/f2.jpg"));
-    QVERIFY(w.sock(0).sent.contains("GET /f3.jpg"));
+    QCOMPARE(target(w.wire(0).sent), QByteArray("/f1.jpg"));
+    QCOMPARE(target(w.wire(1).sent), QByteArray("/f2.jpg"));
+    QVERIFY(w.wire(0).sent.contains("GET /f3.jpg"));
     for (int r = 1; r <= 3; ++r)
         QCOMPARE(list.rowIcon(r), RowIcon::Stored);
     for (const QString& u : urls)

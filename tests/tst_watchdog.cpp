@@ -158,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(w.s.has(flag::retryPending));
         QVERIFY(collector::socketView(w.collector, 0).busy);
         QCOMPARE(collector::fileView(w.collector, a).retry, 1);
-        QCOMPARE(w.sock(0).connects, 2);
+        QCOMPARE(w.wire(0).connects, 2);
         QVERIFY(w.list.iconLog.empty());
         QVERIFY(w.status.messages().isEmpty());
     }
@@ -180,20 +180,20 @@ private Q_SLOTS:
         w.addRow(b);
         beginStoring(w.house);
         // Socket 1 gets part of b's body; socket 0 never hears of a.
-        w.sock(1).onConnected();
-        w.sock(1).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+        w.wire(1).onConnected();
+        w.wire(1).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
         QVERIFY(!filesIn(dir.path()).isEmpty()); // the attempt's file, beside its target
         w.clock.advance(40000);
-        w.sock(1).deliver("de");
+        w.wire(1).deliver("de");
 
         w.clock.advance(24000); // 64 s: a's wait is up, b's is not
         QCOMPARE(collector::fileView(w.collector, a).stage, collector::FileView::Stage::Paused);
-        QVERIFY(!w.sock(0).open);
+        QVERIFY(!w.wire(0).open);
         QCOMPARE(collector::fileView(w.collector, b).stage, collector::FileView::Stage::Travelling);
         QCOMPARE(collector::fileView(w.collector, b).retry, 0);
         w.clock.advance(1000); // a's retry, after its pause
-        QCOMPARE(w.sock(0).connects, 2);
-        w.sock(1).deliver("fghij");
+        QCOMPARE(w.wire(0).connects, 2);
+        w.wire(1).deliver("fghij");
         QCOMPARE(w.list.rowIcon(2), RowIcon::Stored);
 
         w.clock.advance(64000); // a silent once more: given up
@@ -218,9 +218,9 @@ private Q_SLOTS:
         const QString a = QStringLiteral("http://h.test/a.jpg");
         w.addRow(a);
         beginStoring(w.house);
-        w.sock(0).onConnected();
+        w.wire(0).onConnected();
         w.clock.advance(30000);
-        w.sock(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+        w.wire(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
         w.clock.advance(63999);
         QVERIFY(collector::socketView(w.collector, 0).busy);
         w.clock.advance(1);
@@ -228,9 +228,9 @@ private Q_SLOTS:
         QCOMPARE(collector::fileView(w.collector, a).retry, 1);
         QCOMPARE(filesIn(dir.path()), QStringList()); // the attempt's part file went with it
         w.clock.advance(999);
-        QCOMPARE(w.sock(0).connects, 1);
+        QCOMPARE(w.wire(0).connects, 1);
         w.clock.advance(1);
-        QCOMPARE(w.sock(0).connects, 2);
+        QCOMPARE(w.wire(0).connects, 2);
         QCOMPARE(w.stallTimer.dueMs(), w.clock.nowMs() + 64000);
     }
 
@@ -266,13 +266,13 @@ private Q_SLOTS:
             good << QStringLiteral("http://h.test/good%1.jpg").arg(i);
             w.addRow(good.last());
         }
-        std::array<int, collector::kSocketCount> seen {};
+        std::array<int, collector::kMaxMulti> seen {};
         QHash<QString, int> attempts;
         qint64 goodDoneAt = -1;
         // Each new connection is a new attempt: a good file is answered at once, a stalled one never.
         const auto answer = [&] {
             for (int k = 0; k < multi; ++k) {
-                test::FakeSocket& so = w.sock(k);
+                test::FakeWire& so = w.wire(k);
                 const QString url = collector::socketView(w.collector, k).entryUrl;
                 if (so.connects == seen[static_cast<std::size_t>(k)] || url.isEmpty())
                     continue;
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(collector::fileView(w.collector, a).retry, 1, 5000);
         QVERIFY(w.fileTimer.armed());
         w.fileTimer.fire(); // the retry reconnects
-        QCOMPARE(w.sock(0).connects, 2);
+        QCOMPARE(w.wire(0).connects, 2);
         QTRY_COMPARE_WITH_TIMEOUT(w.list.rowIcon(1), RowIcon::Failed, 5000);
         QCOMPARE(collector::tally(w.collector).failed, 1);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"ファイル0/1個の取得を完了しました"));

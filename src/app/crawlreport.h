@@ -29,7 +29,7 @@ public:
     CrawlReport(ConsoleOut& out, bool quiet);
 
     void pageEnded(const crawler::PageEnd& end);
-    // A file handed to a socket: what it ends as is told again.
+    // A file that began to travel: what it ends as is told again.
     void fileStarted(const FileJob& job);
     // Stored, found, given up or left out (by its answer: no failure, and not
     // told with --quiet); a file Stop ends is not told.

@@ -17,8 +17,8 @@
 #include "platform/console/consoleout.h"
 #include "platform/console/consoleviews.h"
 #include "platform/qtclock.h"
+#include "platform/qtfilefetcher.h"
 #include "platform/qtpagefetcher.h"
-#include "platform/qtsocket.h"
 #include "platform/qttextfetcher.h"
 #include "platform/qttimer.h"
 #include "platform/quitsignals.h"
@@ -50,7 +50,7 @@ struct ConsolePorts {
     QtClock clock;
     QtPageFetcher fetcher;
     QtTextFetcher robotsFetcher;
-    std::array<QtSocket, collector::kSocketCount> sockets;
+    QtFileFetcher files;
     MemoryStore store;
     ConsolePrompt prompt;
     ConsoleShell shell;
@@ -61,9 +61,8 @@ struct ConsolePorts {
 
     Ports ports()
     {
-        return Ports { urlTimer, fileTimer, watchdog, stallTimer, clock, fetcher, robotsFetcher,
-            { &sockets[0], &sockets[1], &sockets[2], &sockets[3] }, store, prompt, shell, tree, list, status,
-            commands };
+        return Ports { urlTimer, fileTimer, watchdog, stallTimer, clock, fetcher, robotsFetcher, files, store,
+            prompt, shell, tree, list, status, commands };
     }
 };
 

@@ -8,7 +8,7 @@ House::House(const Ports& p)
     : ports(p)
     , gate(s.opt, ports.robotsFetcher, crawler::kMaxRobotsBytes)
     , collectorState(collector::makeState())
-    , collectorPorts { ports.fileTimer, ports.stallTimer, ports.clock, ports.sockets, ports.status,
+    , collectorPorts { ports.fileTimer, ports.stallTimer, ports.clock, ports.files, ports.status,
         ports.commands, ports.prompt, ports.shell }
     , collector { *collectorState, s, collectorPorts, collectorHooks, timing, gate }
     , windowPorts { ports.tree, ports.list, ports.status, ports.commands, ports.prompt, ports.shell }

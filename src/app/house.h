@@ -7,15 +7,13 @@
 #include "collector/collector.h"
 #include "crawler/crawler.h"
 #include "platform/clock.h"
+#include "platform/filefetcher.h"
 #include "platform/pagefetcher.h"
-#include "platform/socket.h"
 #include "platform/textfetcher.h"
 #include "platform/timer.h"
 #include "platform/userstore.h"
 #include "tools/tools.h"
 #include "views/views.h"
-
-#include <array>
 
 namespace qb {
 
@@ -29,7 +27,7 @@ struct Ports {
     Clock& clock; // what the timers' waits are measured on
     PageFetcher& fetcher;
     TextFetcher& robotsFetcher;
-    std::array<Socket*, collector::kSocketCount> sockets;
+    FileFetcher& files; // the files' requests
     UserStore& store;
     Prompt& prompt;
     Shell& shell;

@@ -82,22 +82,18 @@ void connectTimersAndNetwork(House& h)
         crawler::robotsFetched(h.crawler, r);
         collector::showStoringProgress(h.collector);
     };
-    for (int k = 0; k < collector::kSocketCount; ++k) {
-        Socket* s = p.sockets[static_cast<std::size_t>(k)];
-        s->onConnected = [&h, k] { collector::socketConnected(h.collector, k); };
-        s->onData = [&h, k](qint64) {
-            collector::socketData(h.collector, k);
-            collector::showStoringProgress(h.collector);
-        };
-        s->onRemoteClose = [&h, k] {
-            collector::socketClosed(h.collector, k);
-            collector::showStoringProgress(h.collector);
-        };
-        s->onError = [&h, k](int) {
-            collector::socketError(h.collector, k);
-            collector::showStoringProgress(h.collector);
-        };
-    }
+    p.files.onHead = [&h](quint64 id, const FileHead& head) {
+        collector::fileHead(h.collector, id, head);
+        collector::showStoringProgress(h.collector);
+    };
+    p.files.onData = [&h](quint64 id) {
+        collector::fileData(h.collector, id);
+        collector::showStoringProgress(h.collector);
+    };
+    p.files.onEnd = [&h](quint64 id, FileEnd end) {
+        collector::fileEnd(h.collector, id, end);
+        collector::showStoringProgress(h.collector);
+    };
 }
 
 void connectViews(House& h, const WindowHooks& hooks)

@@ -4,7 +4,6 @@
 #include "base/vocab.h"
 #include "collector/collectorstate.h"
 #include "collector/fileend.h"
-#include "collector/httpresponse.h"
 
 #include <algorithm>
 
@@ -65,12 +64,12 @@ void excludeFile(Ctx& ctx, int k, const FailReason& reason)
     slot.busy = false;
 }
 
-// The file goes back to the queue to wait out its pause; the socket is free.
+// The file goes back to the queue to wait out its pause; the slot is free.
 void failAttempt(Ctx& ctx, int k, bool pause, const FailReason& why)
 {
     Slot& slot = ctx.own.slot(k);
     QueuedFile& f = ctx.own.fileOf(k);
-    const int retryAfter = slot.reader.retryAfterSec;
+    const int retryAfter = slot.answer.retryAfterSec;
     abandonAttempt(ctx, k);
     // At or past the limit: a lowered optRetry must not leave a file retrying forever.
     if (f.retry >= ctx.s.opt.retry) {
@@ -124,6 +123,8 @@ void endAttempt(Ctx& ctx, int k, const Outcome& o)
     case Outcome::Kind::OnDisk:
         fileFound(ctx, k);
         return;
+    case Outcome::Kind::Refused:
+        return; // the dispatch sends it again
     }
 }
 
@@ -131,7 +132,7 @@ void stopAllTransfers(Ctx& ctx)
 {
     State& st = ctx.own;
     // A file in transfer and one waiting out a retry pause alike end not stored.
-    for (int k = 0; k < kSocketCount; ++k) {
+    for (int k = 0; k < st.slotCount(); ++k) {
         Slot& slot = st.slot(k);
         if (!slot.busy)
             continue;
@@ -154,10 +155,12 @@ void stopAllTransfers(Ctx& ctx)
 void abandonAllTransfers(Ctx& ctx)
 {
     State& st = ctx.own;
-    for (int k = 0; k < kSocketCount; ++k) {
-        abandonAttempt(ctx, k); // kept-alive connections too
+    for (int k = 0; k < st.slotCount(); ++k) {
+        abandonAttempt(ctx, k);
         st.slot(k).busy = false;
     }
+    st.transfers.clear();
+    st.slotOfRequest.clear();
     st.queue = FileQueue {};
     st.batchOpen = false;
     ctx.p.fileTimer.setEnabled(false);

@@ -12,11 +12,11 @@ namespace qb::collector {
 // server's Retry-After in seconds (-1 = none).
 int retryPauseMs(const Timing& t, int retry, int retryAfterSec);
 
-// Acts on what ended socket k's attempt. A failed attempt (and a redirect's
+// Acts on what ended slot k's attempt. A failed attempt (and a redirect's
 // hop, without a pause) puts the file back in the queue to wait out a growing
 // pause, or, with its retries used up, gives the file up. A file given up
 // shows "ListP", the reason in panel 1, counts as failed, and its rows keep
-// why (the reason when empty) until it is tried again. Socket k is free
+// why (the reason when empty) until it is tried again. Slot k is free
 // afterwards either way.
 void endAttempt(Ctx& ctx, int k, const Outcome& o);
 
@@ -25,7 +25,7 @@ void endAttempt(Ctx& ctx, int k, const Outcome& o);
 // (the files still waiting stay as they are); nothing is counted, no partial file stays behind.
 void stopAllTransfers(Ctx& ctx);
 // A new crawl, or the program's end: every attempt ends and the batch is
-// forgotten, kept-alive connections closed; nothing is counted or shown, no
+// forgotten; nothing is counted or shown, no
 // partial file stays behind.
 void abandonAllTransfers(Ctx& ctx);
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "base/failreason.h"
+#include "collector/answer.h"
 #include "collector/attemptfile.h"
 #include "collector/attemptsweep.h"
 #include "collector/collector.h"
-#include "collector/httpresponse.h"
 #include "collector/progress.h"
 #include "collector/transferslot.h"
 
@@ -14,8 +14,8 @@
 #include <QString>
 
 #include <algorithm>
-#include <array>
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,30 +23,21 @@
 // other layer goes through the collector's entry points.
 namespace qb::collector {
 
-// The connection a socket holds open, when it holds one.
-struct Connection {
-    bool open = false; // connected (or connecting) and not closed by either side
-    bool tls = false;
-    QString host;
-    quint16 port = 0;
-    int requests = 0; // requests sent on it so far
-};
-
-// One socket's transfer: the file it carries and the attempt in progress. A
-// file waiting out a retry's pause is no socket's: it waits in the queue.
+// One transfer in flight: the file it carries and the attempt in progress. A
+// file waiting out a retry's pause is no slot's: it waits in the queue.
 struct Slot {
     bool busy = false; // carries a transfer
     std::size_t file = 0; // while busy: its file's place in the queue
-    QString entryUrl; // the file this socket carries, as listed
-    QString url; // sockUrl: the URL being requested; a Location value replaces it
+    QString entryUrl; // the file this slot carries, as listed
+    QString url; // the URL being requested; a Location value replaces it
     QString referer; // the page the file was found on
+    QString origin; // the scheme, host and port the request goes to
+    quint64 request = 0; // the fetcher's id of the request in flight; 0 = none
     // The watchdog's end of the attempt: silent until then, it has failed.
     qint64 deadlineMs = 0;
-    ResponseReader reader;
+    Answer answer;
     AttemptFile attempt;
-    Connection conn;
-    bool answered = false; // a byte of this attempt's answer has arrived
-    bool resent = false; // this attempt was already sent again after a stale connection
+    int refusals = 0; // sent again at no cost after a connection refused the stream
     // A file of the URL's name was on disk as the attempt began: the size
     // the answer announces tells whether it is this one.
     bool checking = false;
@@ -59,7 +50,7 @@ struct Slot {
 enum class FileState {
     Waiting, // not handed out yet
     Paused, // a failed attempt's retry waits for its pause to end
-    Travelling, // on a socket
+    Travelling, // its request is in flight
     Stored, // whole on disk, or found there
     GivenUp, // no attempt is left, or Stop ended it
 };
@@ -109,7 +100,13 @@ struct ByteMeter {
 struct State {
     FileQueue queue;
     ByteMeter meter;
-    std::array<Slot, kSocketCount> socketSlots;
+    // As many slots as transfers were in flight at once; an idle one is taken again.
+    std::vector<Slot> transfers;
+    QHash<quint64, int> slotOfRequest; // the slot of each request in flight
+    // Origins that answered over HTTP/2: their files go as streams of one connection.
+    QSet<QString> http2Origins;
+    // The buffer every body is read into, a block at a time, made on first use.
+    std::unique_ptr<char[]> block;
     int runDone = 0; // files stored in this batch
     int storedTotal = 0; // files stored since the store command or the crawl began
     int failedCount = 0; // files given up since the crawl began
@@ -130,20 +127,19 @@ struct State {
     StrayParts strayParts; // part files of those folders that no sidecar of ours describes
     qint64 retryTimerDue = 0; // the time on the clock the dispatch timer was armed for
     qint64 stallTimerDue = 0; // the time on the clock the stall timer was armed for
-    bool dispatching = false; // a dispatch pass is running
-    bool dispatchAgain = false; // a socket reported during that pass: run it once more
 
-    Slot& slot(int k) { return socketSlots[static_cast<std::size_t>(k)]; }
-    const Slot& slot(int k) const { return socketSlots[static_cast<std::size_t>(k)]; }
+    Slot& slot(int k) { return transfers[static_cast<std::size_t>(k)]; }
+    const Slot& slot(int k) const { return transfers[static_cast<std::size_t>(k)]; }
+    int slotCount() const { return static_cast<int>(transfers.size()); }
     QueuedFile& fileOf(int k) { return queue.files[slot(k).file]; }
     bool anyBusy() const
     {
-        return std::any_of(socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.busy; });
+        return std::any_of(transfers.begin(), transfers.end(), [](const Slot& so) { return so.busy; });
     }
     int busyCount() const
     {
         return static_cast<int>(
-            std::count_if(socketSlots.begin(), socketSlots.end(), [](const Slot& so) { return so.busy; }));
+            std::count_if(transfers.begin(), transfers.end(), [](const Slot& so) { return so.busy; }));
     }
 };
 

@@ -1,6 +1,8 @@
-// A pass runs whenever an attempt ends (and when files are queued), and fills
-// every idle socket below optMulti; the dispatch timer only ends a retry's
-// pause, the stall timer only a silent transfer.
+// A pass runs whenever an attempt ends (and when files are queued), and starts
+// as many transfers as the rules allow: optMulti at a time over HTTP/1.1, up to
+// kHttp2Streams to each origin that speaks HTTP/2, one at a time to a host
+// while optDelay asks for a pause between requests. The dispatch timer only
+// ends a retry's pause, the stall timer only a silent transfer.
 
 #include "collector/dispatch.h"
 
@@ -30,20 +32,40 @@ const QString kBatchDone = QStringLiteral(u"個の取得を完了しました");
 
 constexpr qint64 kNever = std::numeric_limits<qint64>::max();
 
-// optMulti as a socket count; a value outside 1..4 must not address a socket that is not there.
+// optMulti as a count of transfers; a value outside 1..4 is taken as its nearest.
 int multiOf(const Shared& s)
 {
-    return std::clamp(s.opt.multi, 1, kSocketCount);
+    return std::clamp(s.opt.multi, 1, kMaxMulti);
 }
 
-// The first socket below optMulti that carries no file, or -1.
-int idleSocket(const Ctx& ctx)
+// A transfer of url may start now: its origin has room for one more.
+bool roomFor(const Ctx& ctx, const QString& url)
 {
-    const int n = multiOf(ctx.s);
-    for (int k = 0; k < n; ++k)
-        if (!ctx.own.slot(k).busy)
+    const QString origin = originOf(url);
+    const bool http2 = ctx.own.http2Origins.contains(origin);
+    int sameOrigin = 0;
+    int overHttp1 = 0;
+    for (const Slot& so : ctx.own.transfers) {
+        if (!so.busy)
+            continue;
+        if (so.origin == origin)
+            ++sameOrigin;
+        if (!ctx.own.http2Origins.contains(so.origin))
+            ++overHttp1;
+    }
+    if (ctx.s.opt.delay > 0 && sameOrigin > 0)
+        return false;
+    return http2 ? sameOrigin < kHttp2Streams : overHttp1 < multiOf(ctx.s);
+}
+
+// A slot that carries no file, the lowest first; a new one when all do.
+int freeSlot(State& st)
+{
+    for (int k = 0; k < st.slotCount(); ++k)
+        if (!st.slot(k).busy)
             return k;
-    return -1;
+    st.transfers.emplace_back();
+    return st.slotCount() - 1;
 }
 
 bool entriesRemain(const FileQueue& q)
@@ -68,8 +90,7 @@ void closeBatch(Ctx& ctx)
     ctx.hooks.batchEnded();
 }
 
-// Starts file i's attempt on socket k, as a new transfer of the file (from)
-// or as its retry.
+// Starts file i's attempt on slot k, as a new transfer of the file or as its retry.
 void launch(Ctx& ctx, int k, std::size_t i, const QString& url)
 {
     Slot& so = ctx.own.slot(k);
@@ -80,12 +101,11 @@ void launch(Ctx& ctx, int k, std::size_t i, const QString& url)
     so.entryUrl = f.file.url;
     so.url = url;
     so.referer = f.file.referer;
-    so.resent = false;
-    notePaced(ctx, url, ctx.p.clock.nowMs());
+    so.refusals = 0;
     endAttempt(ctx, k, startAttempt(ctx, k));
 }
 
-// Gives queue file i, not yet tried, to socket k.
+// Gives queue file i, not yet tried, to slot k.
 void handTo(Ctx& ctx, int k, std::size_t i)
 {
     FileQueue& q = ctx.own.queue;
@@ -102,8 +122,8 @@ void handTo(Ctx& ctx, int k, std::size_t i)
     launch(ctx, k, i, f.file.url);
 }
 
-// Retries whose pause is over go out first, on any idle socket below
-// optMulti, the earliest failed first; so do files held back for their host
+// Retries whose pause is over go out first, where their origin has room,
+// the earliest failed first; so do files held back for their host
 // once it may be asked again. The retries of files that fell silent go only
 // when asked for (silent), after the fresh files. A retry keeps its list
 // icon and status text.
@@ -123,9 +143,11 @@ void serveDueRetries(Ctx& ctx, qint64 now, bool silent)
             ++j;
             continue;
         }
-        const int k = gate.refused ? -1 : idleSocket(ctx);
-        if (!gate.refused && k < 0)
-            return;
+        if (!gate.refused && !roomFor(ctx, f.requestUrl)) {
+            ++j;
+            continue;
+        }
+        const int k = gate.refused ? -1 : freeSlot(ctx.own);
         q.paused.erase(q.paused.begin() + static_cast<std::ptrdiff_t>(j));
         f.silent = false;
         if (gate.refused)
@@ -161,13 +183,13 @@ bool heldBack(Ctx& ctx, qint64 now)
     return true;
 }
 
-// Passes over files that need no transfer, and hands the others to idle sockets.
+// Passes over files that need no transfer, and starts the others while their origin has room.
 void handOutEntries(Ctx& ctx, qint64 now)
 {
     FileQueue& q = ctx.own.queue;
     while (entriesRemain(q)) {
         QueuedFile& f = q.files[q.next];
-        // Taken already: the file a socket carried on from an earlier batch.
+        // Taken already: the file a transfer carried on from an earlier batch.
         if (f.state != FileState::Waiting) {
             ++q.next;
             continue;
@@ -181,14 +203,13 @@ void handOutEntries(Ctx& ctx, qint64 now)
             endOnDisk(ctx, f.file);
             continue;
         }
-        const int k = idleSocket(ctx);
-        if (k < 0)
+        if (!roomFor(ctx, f.file.url))
             return;
         if (heldBack(ctx, now))
             continue;
         const std::size_t i = q.next++;
         --q.waiting;
-        handTo(ctx, k, i);
+        handTo(ctx, freeSlot(ctx.own), i);
     }
 }
 
@@ -211,17 +232,18 @@ void armFor(Ctx& ctx, Timer& t, qint64& armedDue, qint64 due)
 void armTimers(Ctx& ctx)
 {
     State& st = ctx.own;
-    // A retry due while every socket is busy goes when one is free: the
-    // attempt that frees it runs a pass.
-    const bool idle = idleSocket(ctx) >= 0;
+    // A retry due while its origin has no room goes when it has: the
+    // attempt that makes room runs a pass.
     const qint64 now = ctx.p.clock.nowMs();
     qint64 retryDue = kNever;
-    for (const std::size_t i : st.queue.paused)
-        if (const qint64 due = st.queue.files[i].dueMs; idle || due > now)
-            retryDue = std::min(retryDue, due);
+    for (const std::size_t i : st.queue.paused) {
+        const QueuedFile& f = st.queue.files[i];
+        if (f.dueMs > now || roomFor(ctx, f.requestUrl))
+            retryDue = std::min(retryDue, f.dueMs);
+    }
     armFor(ctx, ctx.p.fileTimer, st.retryTimerDue, retryDue);
     qint64 stallDue = kNever;
-    for (const Slot& so : st.socketSlots)
+    for (const Slot& so : st.transfers)
         if (so.busy)
             stallDue = std::min(stallDue, so.deadlineMs);
     armFor(ctx, ctx.p.stallTimer, st.stallTimerDue, stallDue);
@@ -234,21 +256,10 @@ void passAt(Ctx& ctx, qint64 now)
     // Without a batch only transfers carried on from one are left to settle.
     if (!st.batchOpen && !st.anyBusy() && st.queue.paused.empty())
         return;
-    if (st.dispatching) {
-        // A socket reported from inside the pass (a send that failed at once):
-        // the pass goes round again.
-        st.dispatchAgain = true;
-        return;
-    }
     const int waitingBefore = filesWaiting(ctx);
-    st.dispatching = true;
-    do {
-        st.dispatchAgain = false;
-        serveDueRetries(ctx, now, false);
-        handOutEntries(ctx, now);
-        serveDueRetries(ctx, now, true);
-    } while (st.dispatchAgain);
-    st.dispatching = false;
+    serveDueRetries(ctx, now, false);
+    handOutEntries(ctx, now);
+    serveDueRetries(ctx, now, true);
 
     if (!entriesRemain(st.queue) && !st.anyBusy() && st.queue.paused.empty()) {
         if (st.batchOpen)
@@ -262,13 +273,39 @@ void passAt(Ctx& ctx, qint64 now)
         ctx.hooks.filesTaken(waiting);
 }
 
-// An event's outcome for socket k: an attempt that ended frees its socket.
+// A connection going away refused slot k's request: it goes out again at
+// once, on a new connection, and so does every request to that origin still
+// waiting for its head (the stack would leave them waiting on that
+// connection); none of it costs an attempt.
+void sendRefusedAgain(Ctx& ctx, int k)
+{
+    State& st = ctx.own;
+    const QString origin = st.slot(k).origin;
+    ctx.p.fetcher.renewConnections();
+    for (int j = 0; j < st.slotCount(); ++j) {
+        const Slot& so = st.slot(j);
+        const bool waiting = so.busy && so.origin == origin && so.request != 0 && !so.answer.headCame;
+        if (j == k || waiting)
+            endAttempt(ctx, j, startAttempt(ctx, j));
+    }
+}
+
+// An event's outcome for slot k: an attempt that ended frees its slot.
 void settle(Ctx& ctx, int k, const Outcome& o)
 {
     if (!o.ended())
         return;
-    endAttempt(ctx, k, o);
+    if (o.kind == Outcome::Kind::Refused)
+        sendRefusedAgain(ctx, k);
+    else
+        endAttempt(ctx, k, o);
     dispatchPass(ctx);
+}
+
+// The slot of a request in flight; -1 for one no slot waits for.
+int slotOf(const Ctx& ctx, quint64 id)
+{
+    return ctx.own.slotOfRequest.value(id, -1);
 }
 
 } // namespace
@@ -282,7 +319,7 @@ void dispatchTick(Ctx& ctx)
 {
     disarm(ctx.p.fileTimer);
     // The tick means the pause it was armed for is over, even when the clock
-    // reads a little short of it; a retry no socket takes now stays due.
+    // reads a little short of it; a retry with no room now stays due.
     const qint64 clock = ctx.p.clock.nowMs();
     const qint64 now = std::max(clock, ctx.own.retryTimerDue);
     FileQueue& q = ctx.own.queue;
@@ -297,7 +334,7 @@ void stallTick(Ctx& ctx)
     State& st = ctx.own;
     disarm(ctx.p.stallTimer);
     const qint64 now = std::max(ctx.p.clock.nowMs(), st.stallTimerDue);
-    for (int k = 0; k < kSocketCount; ++k) {
+    for (int k = 0; k < st.slotCount(); ++k) {
         if (!st.slot(k).busy || st.slot(k).deadlineMs > now)
             continue;
         st.fileOf(k).silent = true;
@@ -306,24 +343,22 @@ void stallTick(Ctx& ctx)
     dispatchPass(ctx);
 }
 
-void socketConnected(Ctx& ctx, int k)
+void fileHead(Ctx& ctx, quint64 id, const FileHead& head)
 {
-    settle(ctx, k, onConnected(ctx, k));
+    if (const int k = slotOf(ctx, id); k >= 0)
+        settle(ctx, k, onHead(ctx, k, head));
 }
 
-void socketData(Ctx& ctx, int k)
+void fileData(Ctx& ctx, quint64 id)
 {
-    settle(ctx, k, onData(ctx, k));
+    if (const int k = slotOf(ctx, id); k >= 0)
+        settle(ctx, k, onData(ctx, k));
 }
 
-void socketClosed(Ctx& ctx, int k)
+void fileEnd(Ctx& ctx, quint64 id, FileEnd end)
 {
-    settle(ctx, k, onClosed(ctx, k));
-}
-
-void socketError(Ctx& ctx, int k)
-{
-    settle(ctx, k, onError(ctx, k));
+    if (const int k = slotOf(ctx, id); k >= 0)
+        settle(ctx, k, onEnd(ctx, k, end));
 }
 
 bool storingRunning(const Ctx& ctx)

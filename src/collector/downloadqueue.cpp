@@ -63,12 +63,12 @@ void list(Ctx& ctx, FileJob e)
     ++q.waiting;
 }
 
-// A store pressed again while transfers run: a socket that carries a file of
+// A store pressed again while transfers run: a slot that carries a file of
 // the new batch goes on with it for this batch; any other runs out uncounted.
 void adoptRunningTransfers(State& st)
 {
     FileQueue& q = st.queue;
-    for (Slot& so : st.socketSlots) {
+    for (Slot& so : st.transfers) {
         if (!so.busy)
             continue;
         if (const auto it = q.byUrl.constFind(so.entryUrl); it != q.byUrl.constEnd()) {

@@ -13,7 +13,7 @@ namespace qb::collector {
 bool openStoringRun(Ctx& ctx);
 
 // Queues a batch of files (total: the M its texts count) in place of the one
-// before, and hands its first entries to the sockets; retries still waiting
+// before, and hands its first entries to the fetcher; retries still waiting
 // are forgotten, running transfers go on. A batch of no files says so and
 // returns false: nothing more is reported of it, no batchEnded.
 bool queueBatch(Ctx& ctx, std::vector<FileJob> files, int total);

@@ -90,6 +90,61 @@ qsizetype headEnd(const QByteArray& h, qsizetype from)
     return -1;
 }
 
+namespace {
+
+// One field of the header into h; transfer codings gather in codings.
+void takeField(HeadInfo& h, QByteArrayView rawName, QByteArrayView rawValue, QByteArray& codings)
+{
+    const QByteArray name = trimSpaceOrTab(rawName).toByteArray().toLower();
+    const QByteArrayView value = trimSpaceOrTab(rawValue);
+    if (name == "content-length") {
+        const qint64 length = lengthOf(value);
+        if (length < 0 || (h.length >= 0 && length != h.length))
+            h.lengthBad = true;
+        else
+            h.length = length;
+    } else if (name == "transfer-encoding") {
+        if (!codings.isEmpty())
+            codings += ',';
+        codings += value;
+    } else if (name == "location" && h.location.isEmpty()) {
+        h.location = value.toByteArray();
+    } else if (name == "connection") {
+        for (const QByteArray& token : value.toByteArray().toLower().split(','))
+            if (trimSpaceOrTab(token) == "close")
+                h.close = true;
+    } else if (name == "retry-after") {
+        h.retryAfter = value.toByteArray();
+    } else if (name == "date") {
+        h.date = value.toByteArray();
+    } else if (name == "etag") {
+        h.etag = value.toByteArray();
+    } else if (name == "last-modified") {
+        h.lastModified = value.toByteArray();
+    } else if (name == "content-type" && h.contentType.isEmpty()) {
+        h.contentType = value.toByteArray();
+    } else if (name == "content-range") {
+        h.contentRange = value.toByteArray();
+    } else if (name == "content-encoding") {
+        if (!h.contentEncoding.isEmpty())
+            h.contentEncoding += ',';
+        h.contentEncoding += value;
+    }
+}
+
+void takeCodings(HeadInfo& h, const QByteArray& codings)
+{
+    if (codings.isEmpty())
+        return;
+    QList<QByteArray> list = codings.toLower().split(',');
+    while (!list.isEmpty() && trimSpaceOrTab(list.back()).isEmpty())
+        list.removeLast();
+    h.chunked = !list.isEmpty() && trimSpaceOrTab(list.back()) == "chunked";
+    h.otherCoding = !h.chunked;
+}
+
+} // namespace
+
 HeadInfo parseHead(QByteArrayView head)
 {
     HeadInfo h;
@@ -105,49 +160,26 @@ HeadInfo parseHead(QByteArrayView head)
         const qsizetype colon = line.indexOf(':');
         if (line.isEmpty() || isSpaceOrTab(line.front()) || colon <= 0)
             continue; // folded or nameless lines say nothing we need
-        const QByteArray name = trimSpaceOrTab(line.first(colon)).toByteArray().toLower();
-        const QByteArrayView value = trimSpaceOrTab(line.sliced(colon + 1));
-        if (name == "content-length") {
-            const qint64 length = lengthOf(value);
-            if (length < 0 || (h.length >= 0 && length != h.length))
-                h.lengthBad = true;
-            else
-                h.length = length;
-        } else if (name == "transfer-encoding") {
-            if (!codings.isEmpty())
-                codings += ',';
-            codings += value;
-        } else if (name == "location" && h.location.isEmpty()) {
-            h.location = value.toByteArray();
-        } else if (name == "connection") {
-            for (const QByteArray& token : value.toByteArray().toLower().split(','))
-                if (trimSpaceOrTab(token) == "close")
-                    h.close = true;
-        } else if (name == "retry-after") {
-            h.retryAfter = value.toByteArray();
-        } else if (name == "date") {
-            h.date = value.toByteArray();
-        } else if (name == "etag") {
-            h.etag = value.toByteArray();
-        } else if (name == "last-modified") {
-            h.lastModified = value.toByteArray();
-        } else if (name == "content-type" && h.contentType.isEmpty()) {
-            h.contentType = value.toByteArray();
-        } else if (name == "content-range") {
-            h.contentRange = value.toByteArray();
-        } else if (name == "content-encoding") {
-            if (!h.contentEncoding.isEmpty())
-                h.contentEncoding += ',';
-            h.contentEncoding += value;
-        }
+        takeField(h, line.first(colon), line.sliced(colon + 1), codings);
     }
-    if (!codings.isEmpty()) {
-        QList<QByteArray> list = codings.toLower().split(',');
-        while (!list.isEmpty() && trimSpaceOrTab(list.back()).isEmpty())
-            list.removeLast();
-        h.chunked = !list.isEmpty() && trimSpaceOrTab(list.back()) == "chunked";
-        h.otherCoding = !h.chunked;
+    takeCodings(h, codings);
+    return h;
+}
+
+HeadInfo headInfoOf(int status, const QList<std::pair<QByteArray, QByteArray>>& fields)
+{
+    HeadInfo h;
+    h.status = status;
+    h.http11 = true;
+    QByteArray codings;
+    for (const auto& [name, value] : fields) {
+        // The stack joins a field sent twice into one line; Content-Length's
+        // rule reads such a list, and a value with a line break is no value.
+        if (name.contains('\n') || value.contains('\n') || value.contains('\r'))
+            continue;
+        takeField(h, name, value, codings);
     }
+    takeCodings(h, codings);
     return h;
 }
 

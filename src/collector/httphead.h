@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 #include <optional>
+#include <utility>
 
-// The header of an HTTP/1.x response: where it ends and what it says.
+// The header of an HTTP response: what it says (and, as text, where it ends).
 namespace qb::collector {
 
 struct HeadInfo {
@@ -30,6 +32,8 @@ bool isHexDigit(char c);
 // End of the header (just past its empty line) in h, searching from 'from'; -1 if not there yet.
 qsizetype headEnd(const QByteArray& h, qsizetype from);
 HeadInfo parseHead(QByteArrayView head);
+// The same from a status and the fields as the network stack hands them.
+HeadInfo headInfoOf(int status, const QList<std::pair<QByteArray, QByteArray>>& fields);
 
 // A Content-Range of one range of bytes: "bytes first-last/total" (total
 // -1 for "*"); none when malformed or not about bytes.

@@ -164,31 +164,32 @@ QByteArray encodeForRequest(const QString& text)
     return out;
 }
 
-QByteArray buildRequest(
-    const FileUrl& url, const QString& referer, const QByteArray& agent, const std::optional<RangeAsk>& range)
+QString requestUrl(const FileUrl& url)
 {
-    QByteArray r;
-    r += "GET " + url.target + " HTTP/1.1\r\n";
-    r += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
-         "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
-    r += "Referer: " + encodeForRequest(referer) + "\r\n";
-    r += "Accept-Language: ja\r\n";
-    // Identity, so that what lands on disk is the file itself.
-    r += "Accept-Encoding: identity\r\n";
+    return QString::fromLatin1((url.tls ? "https://" : "http://") + url.hostLine + url.target);
+}
+
+QList<std::pair<QByteArray, QByteArray>> requestHeaders(
+    const QString& referer, const QByteArray& agent, const std::optional<RangeAsk>& range)
+{
+    const auto oneLine
+        = [](QByteArray v) { return v.replace('\r', QByteArray()).replace('\n', QByteArray()); };
+    QList<std::pair<QByteArray, QByteArray>> h;
+    h.push_back({ "Accept",
+        "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+        "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*" });
+    h.push_back({ "Referer", encodeForRequest(referer) });
+    h.push_back({ "Accept-Language", "ja" });
+    // Identity, so that what lands on disk is the file itself; set here, it
+    // also keeps the stack from decoding a body by itself.
+    h.push_back({ "Accept-Encoding", "identity" });
     // The agent was checked where it was read; a line break still never starts a header.
-    QByteArray oneLine = agent;
-    oneLine.replace('\r', QByteArray()).replace('\n', QByteArray());
-    r += "User-Agent: " + oneLine + "\r\n";
-    r += "Host: " + url.hostLine + "\r\n";
-    r += "Connection: Keep-Alive\r\n";
+    h.push_back({ "User-Agent", oneLine(agent) });
     if (range && range->from > 0 && !range->validator.isEmpty()) {
-        QByteArray validator = range->validator;
-        validator.replace('\r', QByteArray()).replace('\n', QByteArray());
-        r += "Range: bytes=" + QByteArray::number(range->from) + "-\r\n";
-        r += "If-Range: " + validator + "\r\n";
+        h.push_back({ "Range", "bytes=" + QByteArray::number(range->from) + "-" });
+        h.push_back({ "If-Range", oneLine(range->validator) });
     }
-    r += "\r\n";
-    return r;
+    return h;
 }
 
 QString resolveLocation(const QString& requestedUrl, const QByteArray& location)

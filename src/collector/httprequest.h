@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
-// What a file transfer sends: the URL taken apart, the request built from it,
+// What a file transfer sends: the URL taken apart, the request's headers,
 // and a redirect's target. Pure functions.
 namespace qb::collector {
 
@@ -31,10 +33,14 @@ struct RangeAsk {
     QByteArray validator;
 };
 
-// The GET request for the URL, the page URL as its Referer and agent as its
-// User-Agent; with a range, a Range and If-Range for the rest of the file.
-QByteArray buildRequest(const FileUrl& url, const QString& referer, const QByteArray& agent,
-    const std::optional<RangeAsk>& range = {});
+// The URL as it goes out: scheme, the Host line's authority and the target.
+QString requestUrl(const FileUrl& url);
+
+// The headers a file's GET carries beside those of the network stack: the
+// page URL as its Referer, agent as its User-Agent, no content coding; with a
+// range, a Range and If-Range for the rest of the file.
+QList<std::pair<QByteArray, QByteArray>> requestHeaders(
+    const QString& referer, const QByteArray& agent, const std::optional<RangeAsk>& range = {});
 
 // A Location value resolved against the URL that was requested; empty when
 // the value is empty.

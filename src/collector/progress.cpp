@@ -18,7 +18,7 @@ BatchProgress batchProgress(const Ctx& ctx)
     b.total = std::max(q.listed, 0);
     b.running = ctx.own.batchOpen && b.total > 0;
     // Listings whose file was stored, found on disk or given up; those on a
-    // socket, waiting for one or for a retry have not ended yet.
+    // transfer, waiting for one or for a retry have not ended yet.
     b.done = std::clamp(q.endedListings, 0, b.total);
     return b;
 }
@@ -50,12 +50,12 @@ std::optional<qint64> bytesLeft(const State& st)
     qint64 lengths = 0;
     int withLength = 0;
     int without = st.queue.waiting + static_cast<int>(st.queue.paused.size());
-    for (const Slot& so : st.socketSlots) {
+    for (const Slot& so : st.transfers) {
         if (!so.busy)
             continue;
-        if (so.reader.length >= 0) {
-            known += std::max<qint64>(so.reader.length - so.reader.received, 0);
-            lengths += so.reader.length;
+        if (so.answer.length >= 0) {
+            known += std::max<qint64>(so.answer.length - so.answer.received, 0);
+            lengths += so.answer.length;
             ++withLength;
         } else {
             ++without;
@@ -161,9 +161,9 @@ QString completionText(const Ctx& ctx, const QString& tail)
 
 std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url)
 {
-    for (const Slot& so : ctx.own.socketSlots)
+    for (const Slot& so : ctx.own.transfers)
         if (so.busy && so.entryUrl == url)
-            return TransferProgress { so.reader.received, so.reader.length };
+            return TransferProgress { so.answer.received, so.answer.length };
     return std::nullopt;
 }
 
@@ -203,10 +203,10 @@ QString storedPathOf(const Ctx& ctx, const QString& url)
 
 SocketView socketView(const Ctx& ctx, int k)
 {
-    if (k < 0 || k >= kSocketCount)
+    if (k < 0 || k >= ctx.own.slotCount())
         return {};
     const Slot& so = ctx.own.slot(k);
-    return { so.busy, so.entryUrl };
+    return { so.busy, so.entryUrl, so.request };
 }
 
 bool anyTransferBusy(const Ctx& ctx)

@@ -46,7 +46,7 @@ Tally tally(const Ctx& ctx);
 // "ファイル" N "/" M tail: N files stored of the M the batch (or run) counts.
 QString completionText(const Ctx& ctx, const QString& tail);
 
-// The transfer of that file while a socket carries it.
+// The transfer of that file while it travels.
 std::optional<TransferProgress> transferOf(const Ctx& ctx, const QString& url);
 // Why that file was given up, until it is tried again; FailKind::None otherwise.
 FailReason failReasonOf(const Ctx& ctx, const QString& url);
@@ -71,10 +71,11 @@ std::optional<StoredFile> storedFileOf(const Ctx& ctx, const QString& url);
 // Where the file of that URL is: where this run put it, else its URL's name.
 QString storedPathOf(const Ctx& ctx, const QString& url);
 
-// What socket k does.
+// What transfer slot k does (slots are taken lowest first).
 struct SocketView {
     bool busy = false; // it carries a transfer
     QString entryUrl; // the file as listed
+    quint64 request = 0; // the fetcher's id of its request in flight; 0 = none
 };
 SocketView socketView(const Ctx& ctx, int k);
 bool anyTransferBusy(const Ctx& ctx);
@@ -83,7 +84,7 @@ bool anyTransferBusy(const Ctx& ctx);
 struct FileView {
     enum class Stage {
         None, // not in the batch
-        Waiting, // for a socket
+        Waiting, // for its transfer
         Paused, // a retry waits for its pause to end
         Travelling,
         Stored,

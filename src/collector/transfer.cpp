@@ -4,17 +4,18 @@
 
 #include "base/linkkind.h"
 #include "base/vocab.h"
+#include "collector/answer.h"
 #include "collector/attemptfile.h"
 #include "collector/bodydecoder.h"
 #include "collector/collectorstate.h"
 #include "collector/httprequest.h"
-#include "collector/httpresponse.h"
 #include "collector/localfault.h"
 #include "collector/picturesize.h"
 #include "collector/samename.h"
 #include "collector/stallwatch.h"
 #include "collector/transferresume.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,17 +35,36 @@ constexpr qint64 kDropBodyBytes = 64 * 1024;
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
 
+// A request a going-away connection refused is sent again at no cost this
+// often for one attempt; a server that refuses every stream costs attempts.
+constexpr int kFreeRefusals = 3;
+
 const Outcome kGoing = Outcome::of(Outcome::Kind::Going);
 
-Socket& socketOf(Ctx& ctx, int k)
+// Ends the request of slot k in flight, if one is; it reports nothing more.
+void abortRequest(Ctx& ctx, int k)
 {
-    return *ctx.p.sockets[static_cast<std::size_t>(k)];
+    Slot& slot = ctx.own.slot(k);
+    if (slot.request == 0)
+        return;
+    ctx.own.slotOfRequest.remove(slot.request);
+    ctx.p.fetcher.abort(slot.request);
+    slot.request = 0;
 }
 
-void dropConnection(Ctx& ctx, int k)
+// The request of slot k has ended by itself.
+void requestOver(Ctx& ctx, int k)
 {
-    socketOf(ctx, k).close();
-    ctx.own.slot(k).conn = Connection {};
+    Slot& slot = ctx.own.slot(k);
+    ctx.own.slotOfRequest.remove(slot.request);
+    slot.request = 0;
+}
+
+// The scheme, host and port a URL's request goes to.
+QString originOf(const FileUrl& u)
+{
+    return (u.tls ? QStringLiteral("https://") : QStringLiteral("http://")) + u.host.toLower() + u':'
+        + QString::number(u.port);
 }
 
 // The local side cannot take the file: asking again would not change that.
@@ -56,11 +76,11 @@ Outcome localFault(const Slot& slot, WriteFault fault)
 // The body stopped short of its end: what came of what was announced.
 FailReason cutShort(const Slot& slot)
 {
-    return FailReason::cut(slot.reader.received, slot.reader.length);
+    return FailReason::cut(slot.answer.received, slot.answer.length);
 }
 
 // The server's status, when it refused the file.
-FailReason statusReason(const ResponseReader& r)
+FailReason statusReason(const Answer& r)
 {
     const bool missing = r.status == 404 || r.status == 410;
     return FailReason::of(missing ? FailKind::NotFound : FailKind::Status, statusText(r));
@@ -84,7 +104,7 @@ Outcome givenUp(Slot& slot, const Outcome& o)
 // Forgets what the attempt's answer said; its file is left to the caller.
 void resetAnswer(Slot& slot)
 {
-    resetResponse(slot.reader);
+    slot.answer = Answer {};
     slot.sniff.clear();
     Wire& w = slot.wire;
     ++w.serial;
@@ -118,10 +138,7 @@ void noteOnDisk(Ctx& ctx, const Slot& slot, const QString& path, StoredFile::How
 // The body of a file found on disk has been read to its end.
 Outcome bodyDropped(Ctx& ctx, int k)
 {
-    Slot& slot = ctx.own.slot(k);
-    if (!slot.reader.reusable)
-        dropConnection(ctx, k);
-    resetAnswer(slot);
+    resetAnswer(ctx.own.slot(k));
     return Outcome::of(Outcome::Kind::OnDisk);
 }
 
@@ -140,14 +157,11 @@ Outcome stored(Ctx& ctx, int k)
     }
     if (belowMinimum(ctx.s.opt, slot.attempt))
         return givenUp(slot, Outcome::excluded(FailReason::of(FailKind::TooSmall)));
-    const bool keep = slot.reader.reusable;
     if (const WriteFault f = commitBody(ctx.s, slot.attempt, slot.url); f != WriteFault::None)
         return givenUp(slot, localFault(slot, f));
     noteOnDisk(ctx, slot, slot.attempt.targetPath,
         slot.attempt.storeAs.isEmpty() ? StoredFile::How::Fetched : StoredFile::How::Renamed);
-    if (!keep)
-        dropConnection(ctx, k);
-    ctx.own.meter.storedBytes += slot.reader.received;
+    ctx.own.meter.storedBytes += slot.answer.received;
     ++ctx.own.meter.storedFiles;
     resetAnswer(slot);
     return Outcome::of(Outcome::Kind::Stored);
@@ -219,7 +233,7 @@ std::optional<Outcome> finishBody(Ctx& ctx, int k)
 }
 
 // The answer does not fit the kept part: that goes, and the whole file is
-// asked for at once on a new connection (the answer's body is still coming).
+// asked for at once (this answer's body is not waited for).
 // That request is the file's next attempt, when it has one left.
 Outcome startOver(Ctx& ctx, int k)
 {
@@ -230,9 +244,8 @@ Outcome startOver(Ctx& ctx, int k)
     QueuedFile& f = ctx.own.fileOf(k);
     if (f.retry >= ctx.s.opt.retry) // a 416 says so itself
         return Outcome::failed(
-            slot.reader.status >= 300 ? statusReason(slot.reader) : FailReason::of(FailKind::Mismatch));
+            slot.answer.status >= 300 ? statusReason(slot.answer) : FailReason::of(FailKind::Mismatch));
     ++f.retry;
-    dropConnection(ctx, k);
     const Outcome o = startAttempt(ctx, k);
     slot.wire.startedOver = true;
     return o;
@@ -242,9 +255,9 @@ Outcome startOver(Ctx& ctx, int k)
 // of the chosen type only when its answer's Content-Type says so.
 bool notOfType(const Ctx& ctx, const Slot& slot)
 {
-    const int code = slot.reader.status;
+    const int code = slot.answer.status;
     return code >= 200 && code < 300 && isCandidateUrl(slot.entryUrl)
-        && !contentTypeIsType(QString::fromLatin1(slot.reader.head.contentType), ctx.s.fileType);
+        && !contentTypeIsType(QString::fromLatin1(slot.answer.head.contentType), ctx.s.fileType);
 }
 
 // The URL's name was taken as the attempt began: the file there is this one
@@ -253,10 +266,10 @@ bool notOfType(const Ctx& ctx, const Slot& slot)
 std::optional<Outcome> judgeSameName(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
-    const int code = slot.reader.status;
+    const int code = slot.answer.status;
     if (!slot.checking || code < 200 || code >= 300)
         return std::nullopt;
-    const HeadInfo& h = slot.reader.head;
+    const HeadInfo& h = slot.answer.head;
     // A coded or chunked body's size on disk is not known before it is whole.
     const bool sized = code == 200 && !slot.wire.decoder && !h.chunked && !h.otherCoding;
     const NameCall call = nameFor(slot.attempt.targetPath, sized ? h.length : -1);
@@ -264,11 +277,10 @@ std::optional<Outcome> judgeSameName(Ctx& ctx, int k)
         return givenUp(slot, localFault(slot, WriteFault::CannotOpen));
     if (call.onDisk) {
         noteOnDisk(ctx, slot, call.path, StoredFile::How::Found);
-        if (slot.reader.reusable && h.length >= 0 && h.length <= kDropBodyBytes) {
+        if (h.length >= 0 && h.length <= kDropBodyBytes) {
             slot.dropBody = true;
             return std::nullopt;
         }
-        dropConnection(ctx, k);
         resetAnswer(slot);
         return Outcome::of(Outcome::Kind::OnDisk);
     }
@@ -290,117 +302,57 @@ std::optional<Outcome> actOnHead(Ctx& ctx, int k)
     }
     // A coding we cannot undo, or an answer that does not fit what was asked.
     const Slot& slot = ctx.own.slot(k);
-    const bool coded = !codingToUndo(slot.url, slot.reader.head.contentEncoding);
+    const bool coded = !codingToUndo(slot.url, slot.answer.head.contentEncoding);
     return Outcome::failed(FailReason::of(coded ? FailKind::Undecodable : FailKind::Mismatch));
 }
 
-// One block of the response, a view into the socket's kept buffer.
-Outcome handleBlock(Ctx& ctx, int k, QByteArrayView block, bool closed = false)
+char* blockOf(State& st)
+{
+    if (!st.block)
+        st.block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kBlockBytes));
+    return st.block.get();
+}
+
+// Takes what the fetcher holds of slot k's body, a block at a time, until
+// none waits or the attempt ends.
+std::optional<Outcome> readBody(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
-    ReadStep step = feedResponse(slot.reader, block);
-    bool cut = false; // the close ended what was not whole
-    if (closed && step.verdict == Verdict::NeedMore) {
-        const ReadStep end = closeResponse(slot.reader);
-        step.verdict = end.verdict;
-        cut = end.verdict == Verdict::Fail;
-    }
-    if (step.headDone)
-        if (const std::optional<Outcome> o = actOnHead(ctx, k))
-            return *o;
-    for (const QByteArrayView piece : step.body) {
-        ctx.own.meter.bytes += piece.size();
-        if (const std::optional<Outcome> o = takeBody(ctx, k, piece))
-            return *o;
-    }
-    if (step.verdict == Verdict::Complete)
-        if (const std::optional<Outcome> o = finishBody(ctx, k))
-            return *o;
-    switch (step.verdict) {
-    case Verdict::NeedMore:
-        return kGoing;
-    case Verdict::Complete:
-        return slot.dropBody ? bodyDropped(ctx, k) : stored(ctx, k);
-    case Verdict::Redirect: {
-        const QString next = resolveLocation(slot.url, step.location);
-        if (!next.isEmpty())
-            slot.url = next;
-        return { Outcome::Kind::Hop, statusReason(slot.reader) };
-    }
-    case Verdict::GiveUp:
-        return givenUp(slot, Outcome::givenUp(statusReason(slot.reader)));
-    case Verdict::Fail:
-        break;
-    }
-    if (cut)
-        return Outcome::failed(cutShort(slot));
-    if (slot.reader.status >= 300)
-        return Outcome::failed(statusReason(slot.reader));
-    return Outcome::failed(FailReason::of(FailKind::Garbled));
-}
-
-bool sameEndpoint(const Connection& c, const FileUrl& u)
-{
-    return c.open && c.tls == u.tls && c.port == u.port && c.host.compare(u.host, Qt::CaseInsensitive) == 0;
-}
-
-void sendRequest(Ctx& ctx, int k, const FileUrl& url)
-{
-    Slot& slot = ctx.own.slot(k);
-    ++slot.conn.requests;
-    // The delay runs from the request itself: a slow connect must not shorten it.
-    notePaced(ctx, slot.url, ctx.p.clock.nowMs());
-    socketOf(ctx, k).send(buildRequest(url, slot.referer, ctx.s.str.userAgent.toUtf8(), slot.wire.ask));
-}
-
-// The request of an attempt whose kept-alive connection went away before any
-// answer: the server may close an idle connection at any time, so the GET is
-// sent once more on a new connection, and that is no failed attempt.
-std::optional<Outcome> resendOnFreshConnection(Ctx& ctx, int k)
-{
-    Slot& slot = ctx.own.slot(k);
-    if (slot.answered || slot.resent || slot.conn.requests < 2)
-        return std::nullopt;
-    slot.resent = true;
-    dropConnection(ctx, k);
-    return startAttempt(ctx, k);
-}
-
-char* blockOf(Slot& slot)
-{
-    if (!slot.wire.block)
-        slot.wire.block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kBlockBytes));
-    return slot.wire.block.get();
-}
-
-// Reads what socket k holds, block by block into its kept buffer, until the
-// attempt ends or is begun anew under the loop. answered: a byte came.
-Outcome readBlocks(Ctx& ctx, int k, bool& answered)
-{
-    Slot& slot = ctx.own.slot(k);
-    char* buf = blockOf(slot);
+    char* buf = blockOf(ctx.own);
+    const quint64 request = slot.request;
     const quint64 serial = slot.wire.serial;
-    answered = false;
-    while (true) {
-        const qint64 n = socketOf(ctx, k).read(buf, kBlockBytes);
+    while (slot.request == request && slot.wire.serial == serial) {
+        const qint64 n = ctx.p.fetcher.read(request, buf, kBlockBytes);
         if (n <= 0)
-            return kGoing;
-        answered = slot.answered = true;
-        const Outcome o = handleBlock(ctx, k, QByteArrayView(buf, static_cast<qsizetype>(n)));
-        if (o.ended() || slot.wire.serial != serial)
+            return std::nullopt;
+        if (!slot.answer.headCame)
+            return Outcome::failed(FailReason::of(FailKind::Garbled));
+        slot.answer.received += n;
+        ctx.own.meter.bytes += n;
+        // More than the head announced: none of it can be trusted.
+        if (checkBody(slot.answer) == BodyCheck::Over)
+            return givenUp(slot, Outcome::failed(FailReason::of(FailKind::Garbled)));
+        if (const std::optional<Outcome> o = takeBody(ctx, k, QByteArrayView(buf, static_cast<qsizetype>(n))))
             return o;
     }
+    return std::nullopt;
 }
 
 } // namespace
 
+QString originOf(const QString& url)
+{
+    const std::optional<FileUrl> u = parseFileUrl(url);
+    return u ? originOf(*u) : url;
+}
+
 Outcome startAttempt(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    abortRequest(ctx, k);
     leaveBody(slot.attempt);
     resetAnswer(slot);
     slot.wire.startedOver = false;
-    slot.answered = false;
     const std::optional<FileUrl> url = parseFileUrl(slot.url);
     if (!url) // no request can be made for it, now or later (another scheme, no host)
         return Outcome::givenUp(FailReason::of(FailKind::NoRequest));
@@ -416,97 +368,113 @@ Outcome startAttempt(Ctx& ctx, int k)
         slot.attempt.info = PartInfo {};
         slot.attempt.sidecarSeen = false;
     }
-    // Every start restarts the watchdog, a retry's and a reused connection's
-    // too, so a server that accepts and never answers is still timed out.
+    // Every start restarts the watchdog, a retry's too, so a server that
+    // takes the request and never answers is still timed out.
     transferAlive(ctx, k);
-    if (sameEndpoint(slot.conn, *url)) {
-        sendRequest(ctx, k, *url);
-        return kGoing;
-    }
-    dropConnection(ctx, k);
-    slot.conn = Connection { true, url->tls, url->host, url->port, 0 };
-    socketOf(ctx, k).connectTo(url->host, url->port, url->tls);
+    slot.origin = originOf(*url);
+    // The delay runs from the request itself.
+    notePaced(ctx, slot.url, ctx.p.clock.nowMs());
+    const FileAsk ask { requestUrl(*url),
+        requestHeaders(slot.referer, ctx.s.str.userAgent.toUtf8(), slot.wire.ask) };
+    slot.request = ctx.p.fetcher.start(ask);
+    ctx.own.slotOfRequest.insert(slot.request, k);
     return kGoing;
 }
 
-Outcome onConnected(Ctx& ctx, int k)
+Outcome onHead(Ctx& ctx, int k, const FileHead& head)
 {
     ctx.p.shell.setProgress(Stage::BeginDownload);
-    if (!ctx.own.slot(k).busy)
+    Slot& slot = ctx.own.slot(k);
+    if (!slot.busy)
         return kGoing;
-    const std::optional<FileUrl> url = parseFileUrl(ctx.own.slot(k).url);
-    if (!url)
-        return Outcome::givenUp(FailReason::of(FailKind::NoRequest));
-    sendRequest(ctx, k, *url);
-    return kGoing;
+    if (head.http2)
+        ctx.own.http2Origins.insert(slot.origin);
+    else
+        ctx.own.http2Origins.remove(slot.origin);
+    transferAlive(ctx, k);
+    const Verdict v = takeHead(slot.answer, head.status, head.reason, headInfoOf(head.status, head.headers),
+        QDateTime::currentSecsSinceEpoch());
+    if (const std::optional<Outcome> o = actOnHead(ctx, k))
+        return *o;
+    switch (v) {
+    case Verdict::ReadOn:
+        return kGoing;
+    case Verdict::Redirect: {
+        const QString next = resolveLocation(slot.url, slot.answer.head.location);
+        if (!next.isEmpty())
+            slot.url = next;
+        return { Outcome::Kind::Hop, statusReason(slot.answer) };
+    }
+    case Verdict::GiveUp:
+        return givenUp(slot, Outcome::givenUp(statusReason(slot.answer)));
+    case Verdict::Fail:
+        break;
+    }
+    if (slot.answer.status >= 300)
+        return Outcome::failed(statusReason(slot.answer));
+    return Outcome::failed(FailReason::of(FailKind::Garbled));
 }
 
 Outcome onData(Ctx& ctx, int k)
 {
     ctx.p.shell.setProgress(Stage::Downloading);
-    Slot& slot = ctx.own.slot(k);
-    if (!slot.busy) {
-        // Bytes on an idle connection answer nothing we asked: it cannot be trusted for the next file.
-        if (socketOf(ctx, k).read(blockOf(slot), kBlockBytes) > 0)
-            dropConnection(ctx, k);
+    if (!ctx.own.slot(k).busy)
         return kGoing;
-    }
-    bool answered = false;
-    const Outcome o = readBlocks(ctx, k, answered);
-    if (!answered)
-        return kGoing;
-    // Bytes past a whole answer answer nothing we asked either.
-    const bool whole = o.kind == Outcome::Kind::Stored || o.kind == Outcome::Kind::OnDisk;
-    if (whole && slot.conn.open && socketOf(ctx, k).read(blockOf(slot), 1) > 0)
-        dropConnection(ctx, k);
-    if (!o.ended())
-        transferAlive(ctx, k);
-    return o;
+    if (const std::optional<Outcome> o = readBody(ctx, k))
+        return *o;
+    transferAlive(ctx, k);
+    return kGoing;
 }
 
-Outcome onClosed(Ctx& ctx, int k)
+Outcome onEnd(Ctx& ctx, int k, FileEnd end)
 {
     ctx.p.shell.setProgress(Stage::EndDownload);
     Slot& slot = ctx.own.slot(k);
-    slot.conn.open = false;
     if (!slot.busy) {
-        dropConnection(ctx, k);
+        requestOver(ctx, k);
         return kGoing;
     }
-    // Bytes that arrived together with the close still belong to the response.
-    const quint64 serial = slot.wire.serial;
-    bool answered = false;
-    const Outcome o = readBlocks(ctx, k, answered);
-    if (o.ended() || slot.wire.serial != serial)
-        return o;
-    if (!answered)
-        if (const std::optional<Outcome> again = resendOnFreshConnection(ctx, k))
-            return *again;
-    return handleBlock(ctx, k, {}, true);
-}
-
-Outcome onError(Ctx& ctx, int k)
-{
-    Slot& slot = ctx.own.slot(k);
-    slot.conn.open = false;
-    if (!slot.busy) {
-        dropConnection(ctx, k);
-        return kGoing;
+    // Bytes that came with the end still belong to the body.
+    if (end == FileEnd::Done || end == FileEnd::Cut)
+        if (const std::optional<Outcome> o = readBody(ctx, k))
+            return *o;
+    requestOver(ctx, k);
+    switch (end) {
+    case FileEnd::Refused:
+        if (!slot.answer.headCame && slot.refusals < kFreeRefusals) {
+            ++slot.refusals;
+            return Outcome::of(Outcome::Kind::Refused);
+        }
+        return Outcome::failed(FailReason::of(FailKind::Unreachable));
+    case FileEnd::Unreachable:
+        // Cut once the answer began; before that, no way to the server.
+        return Outcome::failed(slot.answer.headCame ? cutShort(slot) : FailReason::of(FailKind::Unreachable));
+    case FileEnd::Cut:
+        return Outcome::failed(cutShort(slot));
+    case FileEnd::Done:
+        break;
     }
-    if (const std::optional<Outcome> again = resendOnFreshConnection(ctx, k))
-        return *again;
-    // Cut once the answer began; before that, no way to the server.
-    return Outcome::failed(slot.answered ? cutShort(slot) : FailReason::of(FailKind::Unreachable));
+    if (!slot.answer.headCame)
+        return Outcome::failed(FailReason::of(FailKind::Garbled));
+    switch (checkBody(slot.answer)) {
+    case BodyCheck::Short:
+        return Outcome::failed(cutShort(slot));
+    case BodyCheck::Over:
+        return givenUp(slot, Outcome::failed(FailReason::of(FailKind::Garbled)));
+    case BodyCheck::Whole:
+        break;
+    }
+    if (const std::optional<Outcome> o = finishBody(ctx, k))
+        return *o;
+    return slot.dropBody ? bodyDropped(ctx, k) : stored(ctx, k);
 }
 
 void abandonAttempt(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
-    dropConnection(ctx, k);
+    abortRequest(ctx, k);
     leaveBody(slot.attempt);
     resetAnswer(slot);
-    slot.answered = false;
-    slot.resent = false;
 }
 
 } // namespace qb::collector

@@ -5,21 +5,24 @@
 
 #include <QString>
 
-// One file's transfer over its socket: the request, the response as it comes,
-// and the file it lands in. It decides nothing for the batch: each event
+// One file's transfer: the request, the answer as it comes, and the file it
+// lands in. It decides nothing for the batch: each event
 // hands back what became of the attempt, and the dispatch acts on that.
 namespace qb::collector {
 
-// What an event did to socket k's attempt.
+// What an event did to slot k's attempt.
 struct Outcome {
     enum class Kind {
         Going, // nothing decided yet
-        Stored, // the file is whole on disk; the connection stays as the server allows
+        Stored, // the file is whole on disk
         Failed, // the server's side failed: retry after a pause, or give up
         Hop, // a redirect: the next URL is asked for at once, on a new attempt
         GivenUp, // no attempt would change it: the reason says why
         Excluded, // the answer shows a file not to store (too small, not of the type): the reason says why
-        OnDisk, // the file is on disk already: nothing is stored; the connection stays as the server allows
+        OnDisk, // the file is on disk already: nothing is stored
+        // A connection going away refused the request before the server took
+        // it up: it costs nothing and goes out again at once.
+        Refused,
     };
     Kind kind = Kind::Going;
     FailReason reason; // Failed, GivenUp, Excluded: why (a hop's is its status, should it be the last)
@@ -32,16 +35,19 @@ struct Outcome {
     static Outcome excluded(const FailReason& why) { return { Kind::Excluded, why }; }
 };
 
-// Starts the current attempt of socket k: on the connection it holds open to
-// the URL's host, port and scheme, else on a new one.
+// Starts the current attempt of slot k: its request goes to the fetcher (one
+// of the slot's still in flight is dropped first).
 Outcome startAttempt(Ctx& ctx, int k);
 
-Outcome onConnected(Ctx& ctx, int k);
+// The reports of slot k's request.
+Outcome onHead(Ctx& ctx, int k, const FileHead& head);
 Outcome onData(Ctx& ctx, int k);
-Outcome onClosed(Ctx& ctx, int k);
-Outcome onError(Ctx& ctx, int k);
+Outcome onEnd(Ctx& ctx, int k, FileEnd end);
 
-// Ends socket k's attempt without a verdict: close, drop its file.
+// Ends slot k's attempt without a verdict: its request and its file go.
 void abandonAttempt(Ctx& ctx, int k);
+
+// "https://host:port": where a URL's request goes; the URL itself when it names no request.
+QString originOf(const QString& url);
 
 } // namespace qb::collector

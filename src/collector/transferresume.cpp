@@ -13,10 +13,10 @@ namespace qb::collector {
 
 namespace {
 
-// Another file on a socket has the same target: its part file is not ours.
+// Another file in flight has the same target: its part file is not ours.
 bool targetTaken(const Ctx& ctx, int k, const QString& target)
 {
-    for (int j = 0; j < kSocketCount; ++j) {
+    for (int j = 0; j < ctx.own.slotCount(); ++j) {
         const Slot& other = ctx.own.slot(j);
         if (j != k && other.busy && other.attempt.keepable && other.attempt.targetPath == target)
             return true;
@@ -31,7 +31,7 @@ void sweepOnce(Ctx& ctx, int k, const QString& folder)
         return;
     ctx.own.sweptFolders.insert(folder);
     QSet<QString> busy;
-    for (int j = 0; j < kSocketCount; ++j) {
+    for (int j = 0; j < ctx.own.slotCount(); ++j) {
         const Slot& so = ctx.own.slot(j);
         if (j == k || !so.busy || so.attempt.targetPath.isEmpty())
             continue;
@@ -86,8 +86,8 @@ HeadCall judgeHead(Ctx& ctx, int k)
     Slot& slot = ctx.own.slot(k);
     Wire& w = slot.wire;
     AttemptFile& a = slot.attempt;
-    const HeadInfo& h = slot.reader.head;
-    const int code = slot.reader.status;
+    const HeadInfo& h = slot.answer.head;
+    const int code = slot.answer.status;
     if (w.ask && code == 416)
         return HeadCall::StartOver; // the kept part is not a prefix of the file as it is now
     if (code < 200 || code >= 300)

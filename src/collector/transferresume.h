@@ -6,7 +6,7 @@
 // response's header means for it and for the body's coding.
 namespace qb::collector {
 
-// Before socket k's request: clears the target's folder of part files that
+// Before slot k's request: clears the target's folder of part files that
 // cannot be resumed (once a run), and asks for the rest of a kept part of the
 // file when there is one.
 void prepareResume(Ctx& ctx, int k);

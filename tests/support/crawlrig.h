@@ -1,7 +1,7 @@
 #pragma once
 
 // A whole crawl against the loopback server: the real page fetcher, timers
-// and sockets, the recording fakes for the views, files landing in a
+// and file fetcher, the recording fakes for the views, files landing in a
 // temporary storage folder. Sites are maps of path -> page; every path not a
 // page is served as a small file.
 
@@ -12,8 +12,8 @@
 #include "crawler/crawlcontrol.h"
 #include "fakes.h"
 #include "platform/qtclock.h"
+#include "platform/qtfilefetcher.h"
 #include "platform/qtpagefetcher.h"
-#include "platform/qtsocket.h"
 #include "platform/qttextfetcher.h"
 #include "platform/qttimer.h"
 #include "testserver.h"
@@ -42,8 +42,8 @@ inline QByteArray pageOf(const QList<QByteArray>& targets)
 struct CrawlRig {
     explicit CrawlRig(int holdMs = 0)
         : hold(holdMs)
-        , w(RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, &fetcher,
-              { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr, &robotsFetcher })
+        , w(RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, &fetcher, &files, nullptr,
+              &robotsFetcher })
     {
         server.listen();
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
@@ -127,7 +127,7 @@ struct CrawlRig {
     QtClock clock;
     QtPageFetcher fetcher;
     QtTextFetcher robotsFetcher;
-    std::array<QtSocket, collector::kSocketCount> socks;
+    QtFileFetcher files;
     World w;
     TestServer server;
 };

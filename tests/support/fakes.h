@@ -1,7 +1,7 @@
 #pragma once
 
 // Recording fakes of the ports, and a world that builds the house over them.
-// Tests may swap a fake for a real piece (the Qt fetcher or sockets) by
+// Tests may swap a fake for a real piece (the Qt fetchers) by
 // building their own Ports.
 
 #include "app/house.h"
@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -128,45 +130,153 @@ public:
     int cancels = 0;
 };
 
-class FakeSocket : public Socket {
+// A request the collector made, and what the test answered so far.
+struct FakeRequest {
+    quint64 id = 0;
+    FileAsk ask;
+    bool aborted = false;
+    bool ended = false;
+    QByteArray unread; // body bytes given and not read yet
+    int slot = -1; // the collector's slot that made it, once seen
+    bool closeSeen = false; // its abort was counted on its wire
+};
+
+// Records every request; the test plays the network: the head, the body's
+// bytes, the end. Nothing is reported but what the test gives.
+class FakeFileFetcher : public FileFetcher {
 public:
-    void connectTo(const QString& h, quint16 p, bool t) override
+    quint64 start(const FileAsk& ask) override
     {
-        host = h;
-        port = p;
-        tls = t;
-        ++connects;
-        open = true;
+        FakeRequest r;
+        r.id = nextId_++;
+        r.ask = ask;
+        requests.push_back(r);
+        return r.id;
     }
-    void send(const QByteArray& bytes) override { sent += bytes; }
-    qint64 read(char* into, qint64 max) override
+    qint64 read(quint64 id, char* into, qint64 max) override
     {
-        const qsizetype n = std::min<qsizetype>(inbox.size(), static_cast<qsizetype>(max));
-        std::copy_n(inbox.constData(), n, into);
-        inbox.remove(0, n);
+        FakeRequest* r = find(id);
+        if (!r || r->aborted)
+            return 0;
+        const qsizetype n = std::min<qsizetype>(r->unread.size(), static_cast<qsizetype>(max));
+        std::copy_n(r->unread.constData(), n, into);
+        r->unread.remove(0, n);
         return n;
     }
-    void close() override
+    void abort(quint64 id) override
     {
-        if (open)
-            ++closes;
-        open = false;
+        if (beforeAbort)
+            beforeAbort();
+        if (FakeRequest* r = find(id))
+            r->aborted = true;
     }
-    // Delivers bytes as one data-arrival event.
-    void deliver(const QByteArray& bytes)
+    void renewConnections() override { ++renewals; }
+
+    // The test's side: each reports to the collector as the stack would.
+    void head(quint64 id, int status, const RawHeaders& headers = {}, bool http2 = false,
+        const QByteArray& reason = {})
     {
-        inbox += bytes;
+        if (!live(id))
+            return;
+        FileHead h { status, reason, headers, http2 };
+        if (onHead)
+            onHead(id, h);
+    }
+    void body(quint64 id, const QByteArray& bytes)
+    {
+        if (!live(id))
+            return;
+        find(id)->unread += bytes;
         if (onData)
-            onData(inbox.size());
+            onData(id);
     }
+    void end(quint64 id, FileEnd how)
+    {
+        if (!live(id))
+            return;
+        find(id)->ended = true;
+        if (onEnd)
+            onEnd(id, how);
+    }
+    FakeRequest* find(quint64 id)
+    {
+        for (FakeRequest& r : requests)
+            if (r.id == id)
+                return &r;
+        return nullptr;
+    }
+    bool live(quint64 id)
+    {
+        const FakeRequest* r = find(id);
+        return r && !r->aborted && !r->ended;
+    }
+    // The requests still in flight, in the order they were made.
+    std::vector<quint64> inFlight() const
+    {
+        std::vector<quint64> out;
+        for (const FakeRequest& r : requests)
+            if (!r.aborted && !r.ended)
+                out.push_back(r.id);
+        return out;
+    }
+    std::deque<FakeRequest> requests;
+    int renewals = 0;
+    std::function<void()> beforeAbort;
+
+private:
+    quint64 nextId_ = 1;
+};
+
+struct World;
+
+// The requests of one collector slot, seen as one HTTP/1.1 connection per
+// request: the test hands it the server's bytes as text, and it plays them to
+// the collector as the network stack would (the head, the body unframed, the
+// end when the framing says so, or when the server closes).
+class FakeWire {
+public:
+    FakeWire(World* world, int slot)
+        : world_(world)
+        , slot_(slot)
+    {
+    }
+    // Bytes of the server's answer, in any pieces.
+    void deliver(const QByteArray& bytes);
+    // The request is out as soon as it is made: nothing to do.
+    std::function<void()> onConnected = [] {};
+    // The connection failed (before the head: no way to the server; after: cut).
+    std::function<void(int)> onError = [this](int) { fail(); };
+    // The server closed: what it sent is what there is.
+    std::function<void()> onRemoteClose = [this] { closed(); };
+
+    int connects = 0; // requests made on this slot
+    int closes = 0; // of them, those the collector dropped
+    bool open = false; // a request is in flight
     QString host;
     quint16 port = 0;
     bool tls = false;
-    int connects = 0;
-    int closes = 0;
-    bool open = false;
-    QByteArray sent;
-    QByteArray inbox;
+    QByteArray sent; // each request as HTTP/1.1 text
+    QByteArray inbox; // the server's bytes not played yet
+    quint64 current = 0; // the request in flight
+
+    // A new request of this slot (the world saw it).
+    void began(const FakeRequest& r);
+    void dropped(quint64 id);
+
+private:
+    void play();
+    void fail();
+    void closed();
+    FakeFileFetcher& files();
+
+    World* world_;
+    int slot_;
+    bool headDone_ = false;
+    bool chunked_ = false;
+    bool chunksDone_ = false;
+    qint64 length_ = -1;
+    qint64 got_ = 0;
+    QByteArray chunkBuf_;
 };
 
 class FakeStore : public UserStore {
@@ -381,7 +491,7 @@ struct RealPorts {
     Timer* stallTimer = nullptr;
     Clock* clock = nullptr;
     PageFetcher* fetcher = nullptr;
-    std::array<Socket*, collector::kSocketCount> sockets {};
+    FileFetcher* files = nullptr;
     FileList* list = nullptr;
     TextFetcher* robotsFetcher = nullptr;
 };
@@ -398,7 +508,8 @@ struct World {
     FakeClock clock;
     FakeFetcher fetcher;
     FakeTextFetcher robotsFetcher;
-    std::array<FakeSocket, collector::kSocketCount> sockets;
+    FakeFileFetcher files;
+    std::deque<FakeWire> wires; // by slot, made as the slots are
     FakeStore store;
     FakePrompt prompt;
     FakeShell shell;
@@ -414,7 +525,11 @@ struct World {
     crawler::Ctx& crawler;
     views::Ctx& views;
     tools::Ctx& tools;
-    FakeSocket& sock(int k) { return sockets[static_cast<std::size_t>(k)]; }
+    // Slot k's requests as one wire; every wire is brought up to date first.
+    FakeWire& wire(int k);
+    std::deque<FakeWire>& allWires();
+    // Sees which slot made each new request, and which were dropped.
+    void sync();
     // A new row of the file list, as the views add one, showing icon.
     RowId addRow(
         const QString& url, const QString& label = QStringLiteral("-"), RowIcon icon = RowIcon::Waiting)

@@ -1,12 +1,12 @@
 #pragma once
 
-// The fakes of the views with real timers and real sockets, for storing runs
+// The fakes of the views with real timers and the real file fetcher, for storing runs
 // against a loopback server.
 
 #include "app/wiring.h"
 #include "fakes.h"
 #include "platform/qtclock.h"
-#include "platform/qtsocket.h"
+#include "platform/qtfilefetcher.h"
 #include "platform/qttimer.h"
 
 #include <QCryptographicHash>
@@ -22,9 +22,8 @@ namespace qb::test {
 struct RealStore {
     QtTimer urlTimer, fileTimer, watchdog, stallTimer;
     QtClock clock;
-    std::array<QtSocket, collector::kSocketCount> socks;
-    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, nullptr,
-        { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr } };
+    QtFileFetcher files;
+    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, nullptr, &files, nullptr } };
 };
 
 // n reproducible pseudo-random bytes.

@@ -1,7 +1,7 @@
 #pragma once
 
 // A storing run on the fakes, its files landing in a temporary folder. The
-// transfers go through the real socket handlers; the test plays the server.
+// transfers go through the collector's real handlers; the test plays the server.
 
 #include "base/vocab.h"
 #include "collector/localname.h"
@@ -41,10 +41,10 @@ struct StoringRun {
         }
         return ticks;
     }
-    // Connects socket k and answers its request with body; the server then closes.
+    // Answers slot k's request with body; the server then closes.
     void serve(int k, const QByteArray& body = "data")
     {
-        FakeSocket& so = w.sock(k);
+        FakeWire& so = w.wire(k);
         if (so.onConnected)
             so.onConnected();
         so.deliver("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: "
@@ -52,8 +52,8 @@ struct StoringRun {
     }
     void fail(int k)
     {
-        if (w.sock(k).onError)
-            w.sock(k).onError(1);
+        if (w.wire(k).onError)
+            w.wire(k).onError(1);
     }
     bool busy(int k) const { return collector::socketView(w.collector, k).busy; }
     // The list place of the file socket k carries; 0 = none.
@@ -65,10 +65,10 @@ struct StoringRun {
                 return r;
         return 0;
     }
-    int connects() const
+    int connects()
     {
         int n = 0;
-        for (const auto& so : w.sockets)
+        for (const auto& so : w.allWires())
             n += so.connects;
         return n;
     }

@@ -57,9 +57,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     prompt_ = std::make_unique<QtPrompt>(this);
     shell_ = std::make_unique<QtShell>(this, prgBar_);
-    house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_,
-        robotsFetcher_, { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_,
-        *shell_, *treePort_, *listPort_, *statusPort_, commands_ });
+    house_ = std::make_unique<House>(
+        Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_, robotsFetcher_, files_,
+            *store_, *prompt_, *shell_, *treePort_, *listPort_, *statusPort_, commands_ });
     setSwitches(house_->s, *statusPort_, house_->s.sw);
     connectPorts(*house_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
     connectWidgets();
@@ -84,12 +84,9 @@ void MainWindow::silencePorts()
     fetcher_.onComplete = nullptr;
     robotsFetcher_.cancel();
     robotsFetcher_.onDone = nullptr;
-    for (QtSocket& sock : sockets_) {
-        sock.onConnected = nullptr;
-        sock.onData = nullptr;
-        sock.onRemoteClose = nullptr;
-        sock.onError = nullptr;
-    }
+    files_.onHead = nullptr;
+    files_.onData = nullptr;
+    files_.onEnd = nullptr;
     treePort_->onNodeClick = nullptr;
     treePort_->onNodeCheck = nullptr;
     treePort_->onMouseDown = nullptr;

@@ -5,8 +5,8 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "platform/qtclock.h"
+#include "platform/qtfilefetcher.h"
 #include "platform/qtpagefetcher.h"
-#include "platform/qtsocket.h"
 #include "platform/qttextfetcher.h"
 #include "platform/qttimer.h"
 #include "platform/qtuserstore.h"
@@ -117,7 +117,7 @@ private:
     QtClock clock_;
     QtPageFetcher fetcher_;
     QtTextFetcher robotsFetcher_;
-    std::array<QtSocket, collector::kSocketCount> sockets_;
+    QtFileFetcher files_;
     std::unique_ptr<QtUserStore> store_;
 
     // Widgets, owned by the window.

@@ -1,7 +1,7 @@
 #include "app/ui/program.h"
 
 #include "app/ui/splash.h"
-#include "platform/qtsocket.h"
+#include "platform/qtfilefetcher.h"
 #include "platform/quitsignals.h"
 #include "platform/ui/icons.h"
 
@@ -68,7 +68,7 @@ int runWindow(QApplication& app, const cli::CommandLine& cl, const MainWindowSet
             app.exit();
     });
     splash.show();
-    QTimer::singleShot(0, &splash, [] { QtSocket::loadTls(); });
+    QTimer::singleShot(0, &splash, [] { QtFileFetcher::loadTls(); });
     const int status = app.exec();
     return signalled != 0 ? kSignalStatusBase + signalled : status;
 }
