@@ -332,7 +332,7 @@ private Q_SLOTS:
         w.wire(3).deliver("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
         w.wire(1).onError(1);
         const QString f2 = QStringLiteral("http://h/f2.jpg");
-        QCOMPARE(collector::socketView(w.collector, 3).entryUrl, QStringLiteral("http://h/f5.jpg"));
+        QCOMPARE(collector::slotView(w.collector, 3).entryUrl, QStringLiteral("http://h/f5.jpg"));
         QCOMPARE(collector::fileView(w.collector, f2).stage, collector::FileView::Stage::Paused);
         const int closes = w.wire(1).closes;
         const std::vector<QString> queued = collector::queuedUrls(w.collector);
@@ -366,7 +366,7 @@ private Q_SLOTS:
         beginStoring(w.house);
         w.wire(2).onError(1); // a retry pending
         const QString z = QStringLiteral("http://h/z.jpg");
-        QVERIFY(collector::socketView(w.collector, 1).busy);
+        QVERIFY(collector::slotView(w.collector, 1).busy);
         QCOMPARE(collector::fileView(w.collector, z).stage, collector::FileView::Stage::Paused);
         QVERIFY(w.stallTimer.isEnabled());
 
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(!w.stallTimer.isEnabled());
         QVERIFY(!w.fileTimer.isEnabled());
         for (int k = 0; k < collector::kMaxMulti; ++k)
-            QVERIFY(!collector::socketView(w.collector, k).busy);
+            QVERIFY(!collector::slotView(w.collector, k).busy);
         QCOMPARE(collector::fileView(w.collector, z).stage, collector::FileView::Stage::None);
         QVERIFY(w.s.has(flag::rootFetchBusy));
     }

@@ -78,8 +78,8 @@ private slots:
         w.clock.advance(delay * 1000);
         QCOMPARE(static_cast<int>(w.files.inFlight().size()), inFlight);
         // Slots are as many as travel at once, no more.
-        QVERIFY(!collector::socketView(w.collector, inFlight).busy);
-        QVERIFY(collector::socketView(w.collector, inFlight - 1).busy);
+        QVERIFY(!collector::slotView(w.collector, inFlight).busy);
+        QVERIFY(collector::slotView(w.collector, inFlight - 1).busy);
     }
 
     // HTTP/2 at one origin does not lift optMulti for another that speaks HTTP/1.1.

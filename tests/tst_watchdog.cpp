@@ -150,13 +150,13 @@ private Q_SLOTS:
         QVERIFY(w.s.has(flag::linkFetchBusy));
         QVERIFY(w.fetcher.cancels.empty());
         w.clock.advance(1000); // the retry goes out at 65 s
-        QVERIFY(collector::socketView(w.collector, 0).busy);
+        QVERIFY(collector::slotView(w.collector, 0).busy);
         w.list.iconLog.clear();
         w.status.history.clear();
         w.clock.advance(29000); // 94 s: the page's turn
         QCOMPARE(w.fetcher.cancels, std::vector<PageRead> { PageRead::Link });
         QVERIFY(w.s.has(flag::retryPending));
-        QVERIFY(collector::socketView(w.collector, 0).busy);
+        QVERIFY(collector::slotView(w.collector, 0).busy);
         QCOMPARE(collector::fileView(w.collector, a).retry, 1);
         QCOMPARE(w.wire(0).connects, 2);
         QVERIFY(w.list.iconLog.empty());
@@ -222,9 +222,9 @@ private Q_SLOTS:
         w.clock.advance(30000);
         w.wire(0).deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
         w.clock.advance(63999);
-        QVERIFY(collector::socketView(w.collector, 0).busy);
+        QVERIFY(collector::slotView(w.collector, 0).busy);
         w.clock.advance(1);
-        QVERIFY(!collector::socketView(w.collector, 0).busy);
+        QVERIFY(!collector::slotView(w.collector, 0).busy);
         QCOMPARE(collector::fileView(w.collector, a).retry, 1);
         QCOMPARE(filesIn(dir.path()), QStringList()); // the attempt's part file went with it
         w.clock.advance(999);
@@ -273,7 +273,7 @@ private Q_SLOTS:
         const auto answer = [&] {
             for (int k = 0; k < multi; ++k) {
                 test::FakeWire& so = w.wire(k);
-                const QString url = collector::socketView(w.collector, k).entryUrl;
+                const QString url = collector::slotView(w.collector, k).entryUrl;
                 if (so.connects == seen[static_cast<std::size_t>(k)] || url.isEmpty())
                     continue;
                 seen[static_cast<std::size_t>(k)] = so.connects;

@@ -201,7 +201,7 @@ QString storedPathOf(const Ctx& ctx, const QString& url)
     return localPathOf(ctx.s, url);
 }
 
-SocketView socketView(const Ctx& ctx, int k)
+SlotView slotView(const Ctx& ctx, int k)
 {
     if (k < 0 || k >= ctx.own.slotCount())
         return {};

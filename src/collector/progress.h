@@ -72,12 +72,12 @@ std::optional<StoredFile> storedFileOf(const Ctx& ctx, const QString& url);
 QString storedPathOf(const Ctx& ctx, const QString& url);
 
 // What transfer slot k does (slots are taken lowest first).
-struct SocketView {
+struct SlotView {
     bool busy = false; // it carries a transfer
     QString entryUrl; // the file as listed
     quint64 request = 0; // the fetcher's id of its request in flight; 0 = none
 };
-SocketView socketView(const Ctx& ctx, int k);
+SlotView slotView(const Ctx& ctx, int k);
 bool anyTransferBusy(const Ctx& ctx);
 
 // Where a file of the batch stands.

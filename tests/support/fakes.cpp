@@ -101,7 +101,7 @@ void World::sync()
         if (r.slot < 0) {
             // Slots are taken lowest first: no test runs more than a few hundred at once.
             for (int k = 0; k < 512; ++k) {
-                if (collector::socketView(collector, k).request != r.id)
+                if (collector::slotView(collector, k).request != r.id)
                     continue;
                 r.slot = k;
                 while (wires.size() <= static_cast<std::size_t>(k))

@@ -55,11 +55,11 @@ struct StoringRun {
         if (w.wire(k).onError)
             w.wire(k).onError(1);
     }
-    bool busy(int k) const { return collector::socketView(w.collector, k).busy; }
+    bool busy(int k) const { return collector::slotView(w.collector, k).busy; }
     // The list place of the file socket k carries; 0 = none.
     int row(int k) const
     {
-        const QString url = collector::socketView(w.collector, k).entryUrl;
+        const QString url = collector::slotView(w.collector, k).entryUrl;
         for (int r = 1; r <= w.list.rowCount(); ++r)
             if (w.list.rowUrl(r) == url)
                 return r;
