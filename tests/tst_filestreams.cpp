@@ -97,39 +97,53 @@ private slots:
         QCOMPARE(b, 2);
     }
 
-    // A connection going away refuses a stream: the file loses no attempt and
-    // goes out again at once, and so does every file of that origin still
-    // waiting for its head; one whose answer is coming is left to finish.
+    // A connection going away refuses a stream: the file loses no attempt,
+    // and neither does any file of that origin still waiting for its head.
+    // They go out again as soon as the answer still coming on that
+    // connection is over (a request sent while it closes could be left
+    // waiting too), and so do the files not yet sent.
     void refusedStreamSentAgain()
     {
-        StoringRun run(httpsUrls(6));
+        StoringRun run(httpsUrls(8));
         test::World& w = run.w;
         w.s.opt.retry = 0; // a failed attempt would give the file up
         beginStoring(w.house);
-        answer(w, requestFor(w, httpsUrls(6)[0]), true); // HTTP/2 now: the other five travel
-        QCOMPARE(w.files.inFlight().size(), std::size_t(5));
-        const QString answering = httpsUrls(6)[1];
+        answer(w, requestFor(w, httpsUrls(8)[0]), true); // HTTP/2 now: the other seven travel
+        QCOMPARE(w.files.inFlight().size(), std::size_t(7));
+        const QString answering = httpsUrls(8)[1];
         const quint64 kept = requestFor(w, answering);
         w.files.head(kept, 200, kLength4, true);
         w.files.body(kept, "da");
 
-        const QString refused = httpsUrls(6)[2];
-        w.files.end(requestFor(w, refused), FileEnd::Refused);
-        QCOMPARE(w.files.renewals, 1);
-        QVERIFY(!w.fileTimer.armed()); // no pause: out again at once
-        for (const QString& url : httpsUrls(6).mid(2)) {
+        const quint64 waiting = requestFor(w, httpsUrls(8)[3]);
+        w.files.end(requestFor(w, httpsUrls(8)[2]), FileEnd::Refused);
+        QVERIFY(w.files.find(waiting)->released); // not aborted: the stack ends it
+        QCOMPARE(w.files.inFlight(), std::vector<quint64> { kept });
+        QVERIFY(!w.fileTimer.armed()); // no pause
+
+        w.files.body(kept, "ta");
+        w.files.end(kept, FileEnd::Done);
+        for (const QString& url : httpsUrls(8).mid(2)) {
             QCOMPARE(requestsFor(w, url), 2);
             QVERIFY(requestFor(w, url) != 0);
             QCOMPARE(collector::fileView(w.collector, url).retry, 0);
         }
-        QCOMPARE(requestFor(w, answering), kept);
-
-        w.files.body(kept, "ta");
-        w.files.end(kept, FileEnd::Done);
-        for (const QString& url : httpsUrls(6).mid(2))
+        for (const QString& url : httpsUrls(8).mid(2))
             answer(w, requestFor(w, url), true);
-        QCOMPARE(run.lastMessage(), test::batchDoneText(6, 6));
+        QCOMPARE(run.lastMessage(), test::batchDoneText(8, 8));
         QCOMPARE(collector::tally(w.collector).failed, 0);
+    }
+
+    // Nothing else coming from the origin: the refused request goes out again at once.
+    void refusedAloneSentAtOnce()
+    {
+        StoringRun run(httpsUrls(2));
+        test::World& w = run.w;
+        beginStoring(w.house);
+        answer(w, requestFor(w, httpsUrls(2)[0]), true);
+        w.files.end(requestFor(w, httpsUrls(2)[1]), FileEnd::Refused);
+        QCOMPARE(requestsFor(w, httpsUrls(2)[1]), 2);
+        QVERIFY(requestFor(w, httpsUrls(2)[1]) != 0);
     }
 
     // A server that refuses every stream is not asked for ever: past a few

@@ -5,6 +5,7 @@
 #include "testserver.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -161,28 +162,22 @@ private slots:
         QCOMPARE(rig.heard[next].body, QByteArray("data"));
     }
 
-    // Renewing the connections waits for the answers still coming: requests
-    // started meanwhile go once they are done, and nothing is cut.
-    void renewalWaitsForAnswers()
+    // A released request reports nothing more, and the stack finishes it
+    // on its own: nothing is cut, nothing is left open.
+    void releaseLetsGo()
     {
         TestServer server;
         QVERIFY(server.listen());
-        TestServer::Reply slow = TestServer::ok(TestServer::pattern(0, 30000), "image/jpeg");
-        slow.splitAt = { 10000, 20000 };
-        slow.closeAfter = false;
+        TestServer::Reply slow = TestServer::ok("late");
+        slow.delayMs = 50;
         server.route("/slow.jpg", slow);
-        server.route("/f.jpg", TestServer::ok("data"));
         Rig rig;
-        const quint64 running = rig.get(server.url("/slow.jpg"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.heard[running].head, 10000);
-        rig.files.renewConnections();
-        const quint64 parked = rig.get(server.url("/f.jpg"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.heard[parked].end.has_value(), 10000);
-        QVERIFY(rig.heard[running].end.has_value()); // it went first, whole
-        QCOMPARE(*rig.heard[running].end, FileEnd::Done);
-        QCOMPARE(rig.heard[running].body, TestServer::pattern(0, 30000));
-        QCOMPARE(rig.heard[parked].body, QByteArray("data"));
-        QCOMPARE(server.connections(), 2); // the kept connection was dropped
+        const quint64 id = rig.get(server.url("/slow.jpg"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+        rig.files.release(id);
+        QCOMPARE(rig.files.inFlight(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.net.manager().findChildren<QNetworkReply*>().size(), 0, 10000);
+        QVERIFY(!rig.heard.count(id));
     }
 };
 

@@ -147,6 +147,7 @@ void stopAllTransfers(Ctx& ctx)
         endNotStored(ctx, f.file, FileStatus::Stopped);
     }
     st.queue.paused.clear();
+    st.draining.clear();
     st.batchOpen = false;
     disarm(ctx.p.fileTimer);
     disarm(ctx.p.stallTimer);
@@ -161,6 +162,7 @@ void abandonAllTransfers(Ctx& ctx)
     }
     st.transfers.clear();
     st.slotOfRequest.clear();
+    st.draining.clear();
     st.queue = FileQueue {};
     st.batchOpen = false;
     ctx.p.fileTimer.setEnabled(false);

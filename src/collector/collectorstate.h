@@ -38,6 +38,9 @@ struct Slot {
     Answer answer;
     AttemptFile attempt;
     int refusals = 0; // sent again at no cost after a connection refused the stream
+    // Refused, or left waiting, by a connection going away: sent again once
+    // the answers still coming on that connection are over.
+    bool parked = false;
     // A file of the URL's name was on disk as the attempt began: the size
     // the answer announces tells whether it is this one.
     bool checking = false;
@@ -105,6 +108,9 @@ struct State {
     QHash<quint64, int> slotOfRequest; // the slot of each request in flight
     // Origins that answered over HTTP/2: their files go as streams of one connection.
     QSet<QString> http2Origins;
+    // Origins whose connection is going away: no request goes to them until
+    // the answers still coming on it are over.
+    QSet<QString> draining;
     // The buffer every body is read into, a block at a time, made on first use.
     std::unique_ptr<char[]> block;
     int runDone = 0; // files stored in this batch

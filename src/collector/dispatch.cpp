@@ -53,7 +53,7 @@ bool roomFor(const Ctx& ctx, const QString& url)
         if (!ctx.own.http2Origins.contains(so.origin))
             ++overHttp1;
     }
-    if (ctx.s.opt.delay > 0 && sameOrigin > 0)
+    if (ctx.own.draining.contains(origin) || (ctx.s.opt.delay > 0 && sameOrigin > 0))
         return false;
     return http2 ? sameOrigin < kHttp2Streams : overHttp1 < multiOf(ctx.s);
 }
@@ -273,21 +273,64 @@ void passAt(Ctx& ctx, qint64 now)
         ctx.hooks.filesTaken(waiting);
 }
 
-// A connection going away refused slot k's request: it goes out again at
-// once, on a new connection, and so does every request to that origin still
-// waiting for its head (the stack would leave them waiting on that
-// connection); none of it costs an attempt.
+// Answers still coming from origin: requests in flight whose head came.
+bool answersComing(const State& st, const QString& origin)
+{
+    return std::any_of(st.transfers.begin(), st.transfers.end(),
+        [&origin](const Slot& so) { return so.busy && so.origin == origin && so.request != 0; });
+}
+
+// The connection to origin is over: the requests it refused or left waiting
+// go out again, on a new one.
+void resumeOrigin(Ctx& ctx, const QString& origin)
+{
+    State& st = ctx.own;
+    st.draining.remove(origin);
+    for (int j = 0; j < st.slotCount(); ++j) {
+        Slot& so = st.slot(j);
+        if (so.busy && so.parked && so.origin == origin) {
+            so.parked = false;
+            endAttempt(ctx, j, startAttempt(ctx, j));
+        }
+    }
+}
+
+// Every origin whose old connection has no answer left to give.
+void resumeDrained(Ctx& ctx)
+{
+    const QSet<QString> draining = ctx.own.draining;
+    for (const QString& origin : draining)
+        if (!answersComing(ctx.own, origin))
+            resumeOrigin(ctx, origin);
+}
+
+// A connection going away refused slot k's request. It goes out again, and so
+// does every request to that origin still waiting for its head (the stack may
+// leave them waiting on that connection for ever), none of it costing an
+// attempt: at once when nothing else comes from the origin, else once the
+// answers still coming on the old connection are over (a request sent while
+// it closes may be left waiting too); new files of the origin wait as well.
 void sendRefusedAgain(Ctx& ctx, int k)
 {
     State& st = ctx.own;
     const QString origin = st.slot(k).origin;
-    ctx.p.fetcher.renewConnections();
     for (int j = 0; j < st.slotCount(); ++j) {
-        const Slot& so = st.slot(j);
+        Slot& so = st.slot(j);
         const bool waiting = so.busy && so.origin == origin && so.request != 0 && !so.answer.headCame;
-        if (j == k || waiting)
-            endAttempt(ctx, j, startAttempt(ctx, j));
+        if (j != k && !waiting)
+            continue;
+        if (waiting) {
+            st.slotOfRequest.remove(so.request);
+            ctx.p.fetcher.release(so.request);
+            so.request = 0;
+        }
+        so.parked = true;
+        // Its wait runs again once it is sent.
+        so.deadlineMs = std::numeric_limits<qint64>::max();
     }
+    st.draining.insert(origin);
+    if (!answersComing(st, origin))
+        resumeOrigin(ctx, origin);
 }
 
 // An event's outcome for slot k: an attempt that ended frees its slot.
@@ -299,6 +342,7 @@ void settle(Ctx& ctx, int k, const Outcome& o)
         sendRefusedAgain(ctx, k);
     else
         endAttempt(ctx, k, o);
+    resumeDrained(ctx);
     dispatchPass(ctx);
 }
 
@@ -340,6 +384,7 @@ void stallTick(Ctx& ctx)
         st.fileOf(k).silent = true;
         endAttempt(ctx, k, Outcome::failed(FailReason::of(FailKind::Silent)));
     }
+    resumeDrained(ctx);
     dispatchPass(ctx);
 }
 

@@ -472,6 +472,7 @@ Outcome onEnd(Ctx& ctx, int k, FileEnd end)
 void abandonAttempt(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    slot.parked = false;
     abortRequest(ctx, k);
     leaveBody(slot.attempt);
     resetAnswer(slot);

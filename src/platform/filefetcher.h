@@ -46,9 +46,9 @@ public:
     // Moves up to max body bytes of request id into the buffer; 0 when none wait.
     virtual qint64 read(quint64 id, char* into, qint64 max) = 0;
     virtual void abort(quint64 id) = 0;
-    // The requests started from now on go on new connections, once that cuts
-    // no answer still coming (they wait for it meanwhile).
-    virtual void renewConnections() = 0;
+    // Lets go of a request a going-away connection holds without taking it
+    // up: it reports nothing more, and the stack ends it by itself.
+    virtual void release(quint64 id) = 0;
 
     std::function<void(quint64 id, const FileHead& head)> onHead;
     std::function<void(quint64 id)> onData; // body bytes wait to be read

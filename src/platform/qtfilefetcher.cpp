@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace qb {
@@ -15,6 +16,11 @@ namespace {
 // What a reply may hold unread: large pieces keep a big file at the wire's
 // speed, and a bound keeps many replies in flight within memory.
 constexpr qint64 kReplyBuffer = 1024 * 1024;
+
+// How long a released request may wait for the stack's own end before it
+// is ended for good: those the stack refuses end within a few milliseconds,
+// those it leaves waiting never do, and each holds its buffers meanwhile.
+constexpr int kReleasedGraceMs = 250;
 
 // The server answered with an error status: the transfer itself worked.
 bool statusOnly(QNetworkReply::NetworkError e)
@@ -45,10 +51,6 @@ QtFileFetcher::QtFileFetcher(NetStack& net, QObject* parent)
     : QObject(parent)
     , nam_(&net.manager())
 {
-    connect(nam_, &QNetworkAccessManager::finished, this, [this] {
-        if (renewing_)
-            renewWhenIdle();
-    });
 }
 
 void QtFileFetcher::loadTls()
@@ -66,10 +68,7 @@ quint64 QtFileFetcher::start(const FileAsk& ask)
 {
     const quint64 id = nextId_++;
     reqs_[id].ask = ask;
-    if (renewing_)
-        parked_.push_back(id);
-    else
-        send(id);
+    send(id);
     return id;
 }
 
@@ -195,42 +194,32 @@ void QtFileFetcher::abort(quint64 id)
         if (reply->isRunning())
             reply->abort();
         reply->deleteLater();
-    } else {
-        std::erase(parked_, id);
     }
 }
 
-bool QtFileFetcher::stackBusy() const
+void QtFileFetcher::release(quint64 id)
 {
-    const QList<QNetworkReply*> replies = nam_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
-    return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply* r) { return r->isRunning(); });
-}
-
-void QtFileFetcher::renewConnections()
-{
-    renewing_ = true;
-    renewWhenIdle();
-}
-
-void QtFileFetcher::renewWhenIdle()
-{
-    // Not from inside a reply's signal: dropping a connection there pulls it
-    // from under its own call.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!renewing_ || stackBusy())
-                return;
-            renewing_ = false;
-            nam_->clearConnectionCache();
-            while (!parked_.empty() && !renewing_) {
-                const quint64 id = parked_.front();
-                parked_.pop_front();
-                if (reqs_.count(id))
-                    send(id);
-            }
-        },
-        Qt::QueuedConnection);
+    const auto it = reqs_.find(id);
+    if (it == reqs_.end())
+        return;
+    QNetworkReply* reply = it->second.reply;
+    reqs_.erase(it);
+    if (!reply)
+        return;
+    disconnect(reply, nullptr, this, nullptr);
+    // An abort would race the error the stack is about to give it. One the
+    // stack leaves waiting goes at the latest after a while.
+    if (reply->isFinished()) {
+        reply->deleteLater();
+        return;
+    }
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QTimer::singleShot(kReleasedGraceMs, reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+        else
+            reply->deleteLater();
+    });
 }
 
 } // namespace qb

@@ -4,7 +4,6 @@
 
 #include <QObject>
 
-#include <deque>
 #include <unordered_map>
 
 class QNetworkAccessManager;
@@ -21,9 +20,11 @@ class NetStack;
 // and body come, and it ends Done. A request that an HTTP/2 connection
 // refused as it went away ends Refused.
 //
-// Renewing the connections drops the stack's kept connections, which would
-// cut every answer on them, the pages' included: so it waits until none of
-// the stack's replies runs, and requests started meanwhile wait with it.
+// The stack (Qt 6.4) refuses the streams past a GOAWAY's last one and leaves
+// requests queued on that connection waiting, some for ever; one sent again
+// goes on a new connection by itself. Dropping the kept connections
+// (clearConnectionCache) is not needed for that: it would cut the answers
+// still coming, and it stops the stack's thread, a wait of up to 5 s.
 class QtFileFetcher : public QObject, public FileFetcher {
     Q_OBJECT
 public:
@@ -35,7 +36,7 @@ public:
     quint64 start(const FileAsk& ask) override;
     qint64 read(quint64 id, char* into, qint64 max) override;
     void abort(quint64 id) override;
-    void renewConnections() override;
+    void release(quint64 id) override;
 
     int inFlight() const { return static_cast<int>(reqs_.size()); }
 
@@ -46,20 +47,16 @@ public:
 private:
     struct Req {
         FileAsk ask;
-        QNetworkReply* reply = nullptr; // none while it waits for the renewal
+        QNetworkReply* reply = nullptr; // none for a URL the stack cannot take
         bool headTold = false;
     };
     void send(quint64 id);
     void tellHead(quint64 id);
     void finish(quint64 id);
     void endNow(quint64 id, FileEnd end);
-    bool stackBusy() const;
-    void renewWhenIdle();
 
     QNetworkAccessManager* nam_;
     std::unordered_map<quint64, Req> reqs_;
-    std::deque<quint64> parked_; // started while the renewal waits
-    bool renewing_ = false;
     quint64 nextId_ = 1;
 };
 

@@ -139,6 +139,7 @@ struct FakeRequest {
     QByteArray unread; // body bytes given and not read yet
     int slot = -1; // the collector's slot that made it, once seen
     bool closeSeen = false; // its abort was counted on its wire
+    bool released = false; // let go to the stack, not aborted
 };
 
 // Records every request; the test plays the network: the head, the body's
@@ -170,7 +171,15 @@ public:
         if (FakeRequest* r = find(id))
             r->aborted = true;
     }
-    void renewConnections() override { ++renewals; }
+    void release(quint64 id) override
+    {
+        if (beforeAbort)
+            beforeAbort();
+        if (FakeRequest* r = find(id)) {
+            r->aborted = true;
+            r->released = true;
+        }
+    }
 
     // The test's side: each reports to the collector as the stack would.
     void head(quint64 id, int status, const RawHeaders& headers = {}, bool http2 = false,
@@ -220,7 +229,6 @@ public:
         return out;
     }
     std::deque<FakeRequest> requests;
-    int renewals = 0;
     std::function<void()> beforeAbort;
 
 private:
