@@ -1,6 +1,9 @@
 #include "app/options.h"
 
+#include "app/netsetup.h"
 #include "base/settings.h"
+#include "platform/netstack.h"
+#include "platform/proxychoice.h"
 
 #include <QFileInfo>
 
@@ -31,6 +34,9 @@ Lines linesOf(const Choice& c)
         auto& to = option.addedByOk && value != option.fallback ? out.added : out.replaced;
         to.append({ option.key.toString(), settings::switchText(value) });
     }
+    for (const auto& [key, value] : { std::pair { settings::kProxy, c.proxy },
+             std::pair { settings::kCookies, c.cookieFile } })
+        (value.isEmpty() ? out.replaced : out.added).append({ key, value });
     return out;
 }
 
@@ -53,14 +59,27 @@ bool save(const QString& path, const Choice& c)
 
 Choice current(const Shared& s)
 {
-    return { s.opt, s.has(flag::ignoreOtherSites) };
+    return { s.opt, s.has(flag::ignoreOtherSites), s.str.proxy, s.str.cookieFile };
 }
 
 bool apply(House& h, const Choice& c)
 {
     Shared& s = h.s;
-    Choice in { settings::clampOptions(c.opt), c.ignoreOtherSites };
+    const QString proxy = c.proxy.trimmed();
+    Choice in { settings::clampOptions(c.opt), c.ignoreOtherSites,
+        proxy::parse(proxy) ? proxy : QString(), c.cookieFile.trimmed() };
     s.opt = in.opt;
+    NetStack& net = NetStack::shared();
+    if (in.proxy != s.str.proxy)
+        net::useProxy(net, in.proxy);
+    const bool newCookies = in.cookieFile != s.str.cookieFile;
+    s.str.proxy = in.proxy;
+    s.str.cookieFile = in.cookieFile;
+    if (newCookies)
+        if (const auto complaint = net::loadCookies(net, in.cookieFile).complaint) {
+            h.ports.prompt.beep();
+            h.ports.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kTitle, *complaint);
+        }
     // The bit follows the choice whether or not the file has its line.
     if (in.ignoreOtherSites)
         s.set(flag::ignoreOtherSites);

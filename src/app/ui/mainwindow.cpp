@@ -4,6 +4,7 @@
 #include "app/ui/splitterstrip.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
+#include "app/netsetup.h"
 #include "app/wiring.h"
 #include "base/settings.h"
 #include "base/switches.h"
@@ -12,7 +13,9 @@
 #include "collector/attemptend.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/scanjob.h"
+#include "platform/netstack.h"
 #include "platform/ui/listwidget.h"
+#include "platform/ui/qtcredentialsprompt.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qtprompt.h"
 #include "platform/ui/qtshell.h"
@@ -56,6 +59,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     buildMenus();
 
     prompt_ = std::make_unique<QtPrompt>(this);
+    // A server's or a proxy's request for a password is asked in the window.
+    signInPrompt_ = new QtCredentialsPrompt(this);
+    NetStack::shared().setCredentialsPrompt(signInPrompt_);
     shell_ = std::make_unique<QtShell>(this, prgBar_);
     house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_,
         robotsFetcher_, { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_,
@@ -72,6 +78,8 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     silencePorts();
+    if (NetStack::shared().credentialsPrompt() == signInPrompt_)
+        NetStack::shared().setCredentialsPrompt(nullptr);
 }
 
 void MainWindow::silencePorts()
@@ -183,6 +191,7 @@ void MainWindow::load()
     lstView_->setColumnWidth(1, twips::toPxX(this, listTw_.width));
 
     const QStringList history = loadMainState(*house_);
+    setUpNetwork();
     cmbURL_->clear();
     cmbURL_->addItems(history);
     cmbURL_->setCurrentIndex(-1);
@@ -196,6 +205,18 @@ void MainWindow::load()
     // The options dialog is loaded with the settings just read, and stays loaded.
     options_ = new OptionsDialog(*house_, this);
     noteLoaded(options_);
+}
+
+// The options' proxy and cookie file on the stack; a cookie file that
+// cannot be read, or has bad lines, is told in a box.
+void MainWindow::setUpNetwork()
+{
+    NetStack& net = NetStack::shared();
+    net::useProxy(net, house_->s.str.proxy);
+    if (const auto complaint = net::loadCookies(net, house_->s.str.cookieFile).complaint) {
+        house_->ports.prompt.beep();
+        house_->ports.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, crawler::kCaption, *complaint);
+    }
 }
 
 void MainWindow::start()

@@ -32,6 +32,7 @@ namespace qb {
 class OptionsDialog;
 class QtFileList;
 class QtPrompt;
+class QtCredentialsPrompt;
 class QtShell;
 class QtStatusBar;
 class QtTreeView;
@@ -92,6 +93,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setUpNetwork();
     void buildMenus();
     void buildToolBar();
     void buildViews();
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<QtFileList> listPort_;
     std::unique_ptr<QtStatusBar> statusPort_;
     std::unique_ptr<QtPrompt> prompt_;
+    QtCredentialsPrompt* signInPrompt_ = nullptr; // a child
     std::unique_ptr<QtShell> shell_;
     QtCommands commands_;
 
