@@ -40,9 +40,9 @@ const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 // The options only a crawl without a window takes, in the order of the help.
-const QStringList kCrawlOnly = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots,
-    kAllSizes, kMinKb, kMinWidth, kMinHeight, kSave, kUserAgent, kProxy, kCookies, kSaveCookies, kUser,
-    kPassword, kQuiet };
+const QStringList kCrawlOnly
+    = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots, kAllSizes, kMinKb, kMinWidth,
+          kMinHeight, kSave, kUserAgent, kProxy, kCookies, kSaveCookies, kUser, kPassword, kQuiet };
 
 // The toolkit's own options: the window's QApplication takes them out of argv.
 const QStringList kToolkitValued = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
@@ -55,9 +55,9 @@ const QStringList kToolkitFlags = { QStringLiteral("reverse"), QStringLiteral("w
 
 bool takesValue(const QString& name)
 {
-    static const QStringList valued = QStringList { kCrawl, kLevel, kType, kStore, kTransfers, kRetries,
-        kDelay, kMinKb, kMinWidth, kMinHeight, kSave, kUserAgent, kProxy, kCookies, kSaveCookies, kUser,
-        kPassword }
+    static const QStringList valued
+        = QStringList { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kMinKb, kMinWidth,
+              kMinHeight, kSave, kUserAgent, kProxy, kCookies, kSaveCookies, kUser, kPassword }
         + kToolkitValued;
     return valued.contains(name);
 }
@@ -162,7 +162,8 @@ std::optional<QString> text(
 
 bool hasControl(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
 // --user and --password, else the start URL's "user:pass@", which leaves the
@@ -184,7 +185,8 @@ void takeSignIn(const QCommandLineParser& p, const QStringList& args, CrawlOptio
     } else if (p.isSet(kPassword) && error->isEmpty()) {
         *error = spelled(args, kPassword) + QStringLiteral(u" は --user と一緒に使うオプションです");
     }
-    if (c.user && (c.user->isEmpty() || hasControl(*c.user) || c.user->contains(u':') || hasControl(c.password))
+    if (c.user
+        && (c.user->isEmpty() || hasControl(*c.user) || c.user->contains(u':') || hasControl(c.password))
         && error->isEmpty())
         *error = spelled(args, p.isSet(kUser) ? kUser : kCrawl)
             + QStringLiteral(u" のユーザー名かパスワードが正しくありません（空か「:」か制御文字を含む）");

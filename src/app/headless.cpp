@@ -150,7 +150,8 @@ int refuse(const QString& why)
 // The proxy, the cookies and the sign-in of the crawl on the one stack. A
 // cookie file the command line named must be read; bad lines are told and
 // left out. nullopt when the crawl may start, else why not.
-std::optional<QString> setUpNetwork(NetStack& net, const Shared& s, const cli::CrawlOptions& c, CrawlReport& report)
+std::optional<QString> setUpNetwork(
+    NetStack& net, const Shared& s, const cli::CrawlOptions& c, CrawlReport& report)
 {
     net::useProxy(net, s.str.proxy);
     net.signIn().clear();

@@ -34,8 +34,8 @@ Lines linesOf(const Choice& c)
         auto& to = option.addedByOk && value != option.fallback ? out.added : out.replaced;
         to.append({ option.key.toString(), settings::switchText(value) });
     }
-    for (const auto& [key, value] : { std::pair { settings::kProxy, c.proxy },
-             std::pair { settings::kCookies, c.cookieFile } })
+    for (const auto& [key, value] :
+        { std::pair { settings::kProxy, c.proxy }, std::pair { settings::kCookies, c.cookieFile } })
         (value.isEmpty() ? out.replaced : out.added).append({ key, value });
     return out;
 }
@@ -66,8 +66,8 @@ bool apply(House& h, const Choice& c)
 {
     Shared& s = h.s;
     const QString proxy = c.proxy.trimmed();
-    Choice in { settings::clampOptions(c.opt), c.ignoreOtherSites,
-        proxy::parse(proxy) ? proxy : QString(), c.cookieFile.trimmed() };
+    Choice in { settings::clampOptions(c.opt), c.ignoreOtherSites, proxy::parse(proxy) ? proxy : QString(),
+        c.cookieFile.trimmed() };
     s.opt = in.opt;
     NetStack& net = NetStack::shared();
     if (in.proxy != s.str.proxy)

@@ -34,7 +34,8 @@ Contents read(const QByteArray& bytes, const QDateTime& now = QDateTime::current
 
 // The cookies in the same format, those past their expiry left out; what
 // would not read back the same (a tab or a line break in a field) too.
-QByteArray write(const QList<QNetworkCookie>& cookies, const QDateTime& now = QDateTime::currentDateTimeUtc());
+QByteArray write(
+    const QList<QNetworkCookie>& cookies, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // One text for the bad lines of file: how many, the first few by number and why.
 QString complaint(const QString& file, const QList<BadLine>& bad);

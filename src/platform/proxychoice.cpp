@@ -80,8 +80,7 @@ bool matches(const Entry& e, const QString& host, const QHostAddress& address, i
         return true;
     if (e.host.contains(u'/')) {
         const auto net = QHostAddress::parseSubnet(e.host);
-        return !address.isNull() && net.first.protocol() == address.protocol()
-            && address.isInSubnet(net);
+        return !address.isNull() && net.first.protocol() == address.protocol() && address.isInSubnet(net);
     }
     const QHostAddress entryAddress(e.host);
     if (!entryAddress.isNull())

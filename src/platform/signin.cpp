@@ -24,7 +24,8 @@ SignInBook::Decision SignInBook::decide(const SignInQuestion& q, quint64 request
     if (e.failed || e.declined)
         return {};
     if (e.answer
-        && ((request != 0 && e.requests.count(request) != 0) || (q.proxy && !held.user.isEmpty() && held == *e.answer))) {
+        && ((request != 0 && e.requests.count(request) != 0)
+            || (q.proxy && !held.user.isEmpty() && held == *e.answer))) {
         // Asked again for what was just sent: the answer is wrong.
         e.failed = true;
         return {};

@@ -1,10 +1,10 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/netsetup.h"
 #include "app/ui/optionsdialog.h"
 #include "app/ui/splitterstrip.h"
 #include "app/ui/twips.h"
 #include "app/ui/urlbox.h"
-#include "app/netsetup.h"
 #include "app/wiring.h"
 #include "base/settings.h"
 #include "base/switches.h"

@@ -5,9 +5,9 @@
 #include "platform/proxychoice.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -231,8 +231,8 @@ void OptionsDialog::browseCookieFile()
 {
     const QString now = cookieFile_->text().trimmed();
     const QString folder = now.isEmpty() ? h_.s.str.appFolder : QFileInfo(now).absolutePath();
-    const auto chosen = h_.ports.prompt.openFileName(folder,
-        { QStringLiteral(u"Cookie ファイル (*.txt)"), QStringLiteral(u"すべてのファイル (*)") });
+    const auto chosen = h_.ports.prompt.openFileName(
+        folder, { QStringLiteral(u"Cookie ファイル (*.txt)"), QStringLiteral(u"すべてのファイル (*)") });
     if (chosen)
         cookieFile_->setText(QDir::toNativeSeparators(*chosen));
 }

@@ -19,8 +19,9 @@ QtCredentialsPrompt::QtCredentialsPrompt(QWidget* parent)
 QString QtCredentialsPrompt::questionText(const SignInQuestion& q)
 {
     const QString where = q.host + u':' + QString::number(q.port);
-    QString text = q.proxy ? QStringLiteral(u"プロキシ %1 がユーザー名とパスワードを求めています。").arg(where)
-                           : QStringLiteral(u"%1 がユーザー名とパスワードを求めています。").arg(where);
+    QString text = q.proxy
+        ? QStringLiteral(u"プロキシ %1 がユーザー名とパスワードを求めています。").arg(where)
+        : QStringLiteral(u"%1 がユーザー名とパスワードを求めています。").arg(where);
     if (!q.realm.isEmpty())
         text += QStringLiteral(u"\n領域: ") + q.realm;
     return text;
