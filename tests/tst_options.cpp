@@ -1,6 +1,8 @@
 #include "app/options.h"
 #include "base/settings.h"
 #include "files.h"
+#include "platform/cookiejar.h"
+#include "platform/netstack.h"
 
 #include "fakes.h"
 
@@ -95,6 +97,48 @@ private Q_SLOTS:
         QCOMPARE(options::current(w.s), (options::Choice { { 5, 1, 1 }, true }));
         QCOMPARE(
             test::readFile(w.s.str.settingsPath), QByteArray("optLevel=5\r\noptRetry=1\r\noptMulti=1\r\n"));
+    }
+
+    // The proxy and the cookie file: OK adds their lines once set, replaces
+    // them after, and puts them on the stack; the settings read them back.
+    void networkRoundTrip()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.s.str.settingsPath = dir.filePath(settings::kFileName);
+        QVERIFY(test::writeFile(w.s.str.settingsPath, "optLevel=1\r\nhttp://h.test/\r\n"));
+        const QString cookies = dir.filePath("cookies.txt");
+        QVERIFY(test::writeFile(cookies, "a.test\tFALSE\t/\tFALSE\t0\tk\tv\nnot a cookie\n"));
+
+        options::Choice c = options::current(w.s);
+        c.proxy = QStringLiteral(" proxy.example:3128 ");
+        c.cookieFile = cookies;
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(test::readFile(w.s.str.settingsPath),
+            "optLevel=1\r\noptProxy=proxy.example:3128\r\noptCookies=" + cookies.toLocal8Bit()
+                + "\r\nhttp://h.test/\r\n");
+        NetStack& net = NetStack::shared();
+        QVERIFY(net.proxy());
+        QCOMPARE(net.proxy()->hostName(), QStringLiteral("proxy.example"));
+        QCOMPARE(net.proxy()->port(), 3128);
+        QCOMPARE(net.cookies().cookies().size(), 1);
+        // The bad line is told in one box; the good one is taken all the same.
+        QCOMPARE(w.prompt.boxes.size(), 1u);
+        QVERIFY(w.prompt.boxes[0].text.contains(QStringLiteral(u"2 行目")));
+
+        Shared back;
+        QVERIFY(settings::readSettings(back, w.s.str.settingsPath));
+        QCOMPARE(back.str.proxy, QStringLiteral("proxy.example:3128"));
+        QCOMPARE(back.str.cookieFile, cookies);
+
+        // Emptied: the lines stay, empty; the system's proxy, an empty jar.
+        c.proxy.clear();
+        c.cookieFile.clear();
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(test::readFile(w.s.str.settingsPath),
+            QByteArray("optLevel=1\r\noptProxy=\r\noptCookies=\r\nhttp://h.test/\r\n"));
+        QVERIFY(!net.proxy());
+        QVERIFY(net.cookies().cookies().isEmpty());
     }
 
     // A file gone since start-up is made again, with the new values.

@@ -13,8 +13,8 @@ inline const QString kNotSaved = QStringLiteral(
 struct Choice {
     Options opt;
     bool ignoreOtherSites = false;
-    QString proxy; // host:port; empty = the system's
-    QString cookieFile; // a cookies.txt; empty = none
+    QString proxy {}; // host:port; empty = the system's
+    QString cookieFile {}; // a cookies.txt; empty = none
     bool operator==(const Choice&) const = default;
 };
 
