@@ -69,7 +69,7 @@ void QtCredentialsPrompt::ask(const SignInQuestion& q, std::function<void(std::o
             done(std::nullopt);
     });
     user->setFocus();
-    d->open();
+    d->show();
 }
 
 } // namespace qb

@@ -1,0 +1,81 @@
+// "認証": the window asks for a user name and a password in a dialog of its
+// own, modal to the program, and hands back what was typed, or nothing.
+
+#include "app/ui/mainwindow.h"
+#include "mainwindowfixture.h"
+#include "platform/netstack.h"
+#include "platform/ui/qtcredentialsprompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qb;
+
+class TstUiSignIn : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void asks_data();
+    void asks();
+    void windowAnswersForTheStack();
+};
+
+void TstUiSignIn::asks_data()
+{
+    QTest::addColumn<bool>("proxy");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("server, OK") << false << "btnOK" << true;
+    QTest::newRow("server, cancel") << false << "btnCancel" << false;
+    QTest::newRow("proxy, OK") << true << "btnOK" << true;
+}
+
+void TstUiSignIn::asks()
+{
+    QFETCH(bool, proxy);
+    QFETCH(QString, button);
+    QFETCH(bool, answered);
+    QWidget parent;
+    parent.show();
+    QtCredentialsPrompt prompt(&parent);
+    std::optional<std::optional<Credentials>> got;
+    prompt.ask({ proxy, u"site.example"_qs, 8080, u"Members"_qs },
+        [&got](const std::optional<Credentials>& c) { got = c; });
+    QVERIFY(!got); // the dialog is open: no answer yet
+    auto* d = parent.findChild<QDialog*>(u"frmSignIn"_qs);
+    QVERIFY(d);
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->windowTitle(), u"認証"_qs);
+    QCOMPARE(d->windowModality(), Qt::ApplicationModal);
+    const QString question = d->findChild<QLabel*>(u"lblQuestion"_qs)->text();
+    QVERIFY(question.contains(u"site.example:8080"_qs));
+    QVERIFY(question.contains(u"Members"_qs));
+    QCOMPARE(question.contains(u"プロキシ"_qs), proxy);
+    auto* password = d->findChild<QLineEdit*>(u"txtPassword"_qs);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(d->findChild<QLineEdit*>(u"txtUser"_qs), u"user"_qs);
+    QTest::keyClicks(password, u"pa ss"_qs);
+    QTest::mouseClick(d->findChild<QPushButton*>(button), Qt::LeftButton);
+    QVERIFY(got);
+    QCOMPARE(got->has_value(), answered);
+    if (answered)
+        QCOMPARE(**got, (Credentials { u"user"_qs, u"pa ss"_qs }));
+    QTRY_VERIFY(!parent.findChild<QDialog*>(u"frmSignIn"_qs)); // gone, with what was typed
+}
+
+// The window puts its prompt on the program's stack, and takes it away when it goes.
+void TstUiSignIn::windowAnswersForTheStack()
+{
+    {
+        test::Fixture f;
+        QVERIFY(NetStack::shared().credentialsPrompt());
+    }
+    QVERIFY(!NetStack::shared().credentialsPrompt());
+}
+
+QTEST_MAIN(TstUiSignIn)
+#include "tst_ui_signin.moc"
