@@ -21,6 +21,7 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void asks_data();
     void asks();
+    void goneUnanswered();
     void windowAnswersForTheStack();
 };
 
@@ -65,6 +66,20 @@ void TstUiSignIn::asks()
     if (answered)
         QCOMPARE(**got, (Credentials { u"user"_qs, u"pa ss"_qs }));
     QTRY_VERIFY(!parent.findChild<QDialog*>(u"frmSignIn"_qs)); // gone, with what was typed
+}
+
+// A dialog that goes with its window, unanswered, still answers: none.
+void TstUiSignIn::goneUnanswered()
+{
+    auto parent = std::make_unique<QWidget>();
+    auto* prompt = new QtCredentialsPrompt(parent.get()); // a child: goes with it
+    int answers = 0;
+    prompt->ask({ false, u"site.example"_qs, 80, u"R"_qs }, [&answers](const std::optional<Credentials>& c) {
+        QVERIFY(!c);
+        ++answers;
+    });
+    parent.reset();
+    QCOMPARE(answers, 1);
 }
 
 // The window puts its prompt on the program's stack, and takes it away when it goes.

@@ -200,7 +200,7 @@ Choice choose(const QUrl& url, const std::optional<QNetworkProxy>& chosen, const
         return { Route::System, {} };
     const bool https = url.scheme().toLower() == u"https";
     const QStringList order
-        = https ? QStringList { env.https, env.all, env.http } : QStringList { env.http, env.all };
+        = https ? QStringList { env.https, env.http, env.all } : QStringList { env.http, env.all };
     for (const QString& value : order) {
         if (value.isEmpty())
             continue;

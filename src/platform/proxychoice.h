@@ -63,7 +63,7 @@ struct Choice {
 // The route of a request to url: no_proxy first, then the proxy chosen (the
 // options', the command line's), then the environment's for url's scheme
 // (https_proxy for https, falling back as the toolkit does to http_proxy;
-// all_proxy for either); with none of them the system. A loopback host goes
+// all_proxy after them); with none of them the system. A loopback host goes
 // straight but through a proxy chosen.
 // A variable that does not parse sends the request straight, as the toolkit does.
 Choice choose(const QUrl& url, const std::optional<QNetworkProxy>& chosen, const Environment& env);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace qb {
 
 QtCredentialsPrompt::QtCredentialsPrompt(QWidget* parent)
@@ -62,10 +64,17 @@ void QtCredentialsPrompt::ask(const SignInQuestion& q, std::function<void(std::o
     top->addLayout(form);
     top->addWidget(buttons);
 
-    connect(d, &QDialog::finished, d, [user, password, done](int result) {
+    // Exactly one answer, also when the dialog goes with its window unanswered.
+    auto told = std::make_shared<bool>(false);
+    connect(d, &QDialog::finished, d, [user, password, done, told](int result) {
+        *told = true;
         if (result == QDialog::Accepted)
             done(Credentials { user->text(), password->text() });
         else
+            done(std::nullopt);
+    });
+    connect(d, &QObject::destroyed, [done, told] {
+        if (!*told)
             done(std::nullopt);
     });
     user->setFocus();
