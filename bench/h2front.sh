@@ -31,24 +31,14 @@ mkdir -p "$out"
 work=$(mktemp -d /tmp/qb-h2front.XXXXXX)
 pids=()
 cleanup() {
-  [[ -f $work/nginx.pid ]] && kill "$(cat "$work/nginx.pid")" 2>/dev/null
+  front_stop
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   [[ ${QB_KEEP:-0} == 1 ]] && echo "kept $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-freeport() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
-# The authority and the front's certificate, for 127.0.0.1.
-(
-  cd "$work" &&
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "/CN=bench authority" \
-      -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" &&
-    openssl req -newkey rsa:2048 -nodes -keyout front.key -out front.csr -subj "/CN=127.0.0.1" &&
-    printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >ext.cnf &&
-    openssl x509 -req -in front.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out front.pem -days 2 -extfile ext.cnf
-) >"$work/openssl.log" 2>&1 || { echo "h2front.sh: openssl failed" >&2; cat "$work/openssl.log" >&2; exit 1; }
+. "$here/bench/front.sh"
 
 "$server_bin" "$site" "$work/server.log" "$work/manifest.txt" >"$work/facts.txt" 2>&1 &
 pids+=($!)
@@ -60,34 +50,8 @@ hostport=${back#http://}
 hostport=${hostport%%/*}
 path=/${back#http://*/}
 
-h2=$(freeport)
-h1=$(freeport)
-mkdir -p "$work/nginx"
-cat >"$work/nginx.conf" <<EOF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body; proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fcgi; uwsgi_temp_path $work/nginx/uwsgi; scgi_temp_path $work/nginx/scgi;
-  ssl_certificate $work/front.pem; ssl_certificate_key $work/front.key;
-  keepalive_requests $requests;
-  upstream site { server $hostport; keepalive 256; }
-  server {
-    listen 127.0.0.1:$h2 ssl http2;
-    location / { proxy_pass http://site; proxy_http_version 1.1; proxy_set_header Connection ""; proxy_buffering off; }
-  }
-  server {
-    listen 127.0.0.1:$h1 ssl;
-    location / { proxy_pass http://site; proxy_http_version 1.1; proxy_set_header Connection ""; proxy_buffering off; }
-  }
-}
-EOF
-nginx -c "$work/nginx.conf" -p "$work/nginx" 2>"$work/nginx/start.log" ||
-  { echo "h2front.sh: nginx did not start" >&2; cat "$work/nginx/start.log" >&2; exit 1; }
-for _ in $(seq 50); do [[ -f $work/nginx.pid ]] && break; sleep 0.1; done
+front_start "$work" "$hostport" "$requests" || exit 1
+h2=$front_h2 h1=$front_h1
 
 files=$(grep -c '^file ' "$work/manifest.txt")
 
@@ -123,7 +87,7 @@ run() {
         >"$dir/app/Quillbarrow.ini"
       local level=5
       [[ $mode == crawl ]] || level=1
-      SSL_CERT_FILE=$work/ca.pem HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_RUNTIME_DIR=$dir/run \
+      SSL_CERT_FILE=$front_ca HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_RUNTIME_DIR=$dir/run \
         QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$dir/time.txt" timeout -s TERM -k 10 "$limit" \
         "$dir/app/quillbarrow" --crawl "$url" --store "$dir/store" --level "$level" --quiet \
         >"$dir/out.log" 2>&1
@@ -134,7 +98,7 @@ run() {
       local proto_opt=()
       [[ $proto == http/1.1 ]] && proto_opt=(--no-http2)
       /usr/bin/time -v -o "$dir/time.txt" timeout -s TERM -k 10 "$limit" \
-        wget2 -r -l 5 -np --robots=off --tries=3 --ca-certificate="$work/ca.pem" "${threads[@]}" "${proto_opt[@]}" \
+        wget2 -r -l 5 -np --robots=off --tries=3 --ca-certificate="$front_ca" "${threads[@]}" "${proto_opt[@]}" \
         -P "$dir/store" -o "$dir/out.log" "$url"
       rc=$? ;;
     curl | curl-4)
@@ -146,7 +110,7 @@ run() {
         '/^file / {n = split($2, p, "/"); printf "url = \"%s%s\"\noutput = \"%s/%s\"\n", base, $2, dir, p[n]}' \
         "$work/manifest.txt" >"$dir/curl.cfg"
       /usr/bin/time -v -o "$dir/time.txt" timeout -s TERM -k 10 "$limit" \
-        curl -s --cacert "$work/ca.pem" "${proto_opt[@]}" --parallel --parallel-max "$most" -K "$dir/curl.cfg" \
+        curl -s --cacert "$front_ca" "${proto_opt[@]}" --parallel --parallel-max "$most" -K "$dir/curl.cfg" \
         >"$dir/out.log" 2>&1
       rc=$? ;;
   esac
