@@ -148,6 +148,8 @@ private Q_SLOTS:
     void noProxyHostGoesStraight();
     void fileCookiesGoToTheirHostOnly_data() { addReaderRows(); }
     void fileCookiesGoToTheirHostOnly();
+    void secureCookieOverHttpsOnly_data() { addReaderRows(); }
+    void secureCookieOverHttpsOnly();
     void siteCookiesKeptAndSaved();
     void signIn_data();
     void signIn();
@@ -229,6 +231,34 @@ void TestNetStack::fileCookiesGoToTheirHostOnly()
         QCOMPARE(fetchVia(via, net, url), 200);
         QCOMPARE(cookieNames(proxy.requests().back()), names);
     }
+}
+
+// A secure cookie goes over https, and not over http to the same host.
+void TestNetStack::secureCookieOverHttpsOnly()
+{
+    QFETCH(Via, via);
+    TestServer plain, tls;
+    QVERIFY(plain.listen());
+    QVERIFY2(tls.listenTls(), "the TLS backend (OpenSSL) is part of the set-up");
+    for (TestServer* s : { &plain, &tls })
+        s->route("/a", TestServer::ok("a", "text/plain"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"cookies.txt"_qs);
+    QVERIFY(test::writeFile(file,
+        "127.0.0.1\tFALSE\t/\tTRUE\t0\tsecure\t1\n"
+        "127.0.0.1\tFALSE\t/\tFALSE\t0\tplain\t2\n"));
+    TestServer::trustCertificate();
+    NetStack net;
+    net.setProxyEnvironment({});
+    QCOMPARE(net::loadCookies(net, file).cookies, 2);
+    const int overTls = fetchVia(via, net, tls.url(u"/a"_qs));
+    const int overHttp = fetchVia(via, net, plain.url(u"/a"_qs));
+    TestServer::distrustCertificate();
+    QCOMPARE(overTls, 200);
+    QCOMPARE(overHttp, 200);
+    // Cookies do not tell ports apart: both servers are the host 127.0.0.1.
+    QCOMPARE(cookieNames(tls.requests().back()), (QStringList { u"plain"_qs, u"secure"_qs }));
+    QCOMPARE(cookieNames(plain.requests().back()), QStringList { u"plain"_qs });
 }
 
 // What a site sets is sent by every reader for the rest of the run, and
