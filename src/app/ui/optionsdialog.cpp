@@ -207,12 +207,14 @@ QWidget* OptionsDialog::networkFrame()
     auto* proxyLabel = new QLabel(QStringLiteral(u"プロキシ"), frame);
     proxy_ = new QLineEdit(frame);
     proxy_->setObjectName(QStringLiteral("txtProxy"));
-    proxy_->setPlaceholderText(QStringLiteral(u"ホスト:ポート（空欄はシステムの設定）"));
+    proxy_->setPlaceholderText(QStringLiteral(u"ホスト:ポート"));
+    proxy_->setToolTip(QStringLiteral(u"空欄ならシステムの設定（環境変数 http_proxy など）に従います"));
     proxyLabel->setBuddy(proxy_);
     auto* cookieLabel = new QLabel(QStringLiteral(u"Cookie ファイル"), frame);
     cookieFile_ = new QLineEdit(frame);
     cookieFile_->setObjectName(QStringLiteral("txtCookies"));
-    cookieFile_->setPlaceholderText(QStringLiteral(u"cookies.txt（空欄は使わない）"));
+    cookieFile_->setPlaceholderText(QStringLiteral(u"cookies.txt"));
+    cookieFile_->setToolTip(QStringLiteral(u"ブラウザが書き出した cookies.txt。空欄なら使いません"));
     cookieLabel->setBuddy(cookieFile_);
     auto* browse = new QPushButton(QStringLiteral(u"参照..."), frame);
     browse->setObjectName(QStringLiteral("btnCookies"));
