@@ -189,6 +189,10 @@ void TstCmdline::networkOptions_data()
                                 << "http://h:8080/a?b"
                                 << "us@er"
                                 << "p:ss";
+    QTest::newRow("the rest of the URL as written")
+        << QStringList { "--crawl", "http://u:p@h/%E6%A1%9C/@a?x=%41#@" } << "http://h/%E6%A1%9C/@a?x=%41#@"
+        << "u"
+        << "p";
     QTest::newRow("--user over the URL")
         << QStringList { "--crawl", "http://x:y@h/", "--user", "u", "--password", "p" } << "http://h/"
         << "u"

@@ -126,6 +126,23 @@ private Q_SLOTS:
         QCOMPARE(w.prompt.boxes.size(), 1u);
         QVERIFY(w.prompt.boxes[0].text.contains(QStringLiteral(u"2 行目")));
 
+        // OK again with the same file: what the sites set since stays; once
+        // the file changes, the jar holds what it says.
+        QNetworkCookie set("fresh", "1");
+        set.setDomain(QStringLiteral("a.test"));
+        QVERIFY(net.cookies().insertCookie(set));
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(net.cookies().cookies().size(), 2);
+        QVERIFY(test::writeFile(cookies, "a.test\tFALSE\t/\tFALSE\t0\tk\tv2\n"));
+        QFile touched(cookies);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        touched.close();
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(net.cookies().cookies().size(), 1);
+        QCOMPARE(net.cookies().cookies().front().value(), QByteArray("v2"));
+
         Shared back;
         QVERIFY(settings::readSettings(back, w.s.str.settingsPath));
         QCOMPARE(back.str.proxy, QStringLiteral("proxy.example:3128"));

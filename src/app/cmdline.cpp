@@ -170,14 +170,20 @@ bool hasControl(QStringView text)
 // URL: it would be shown, saved in the link file and sent as the Referer.
 void takeSignIn(const QCommandLineParser& p, const QStringList& args, CrawlOptions& c, QString* error)
 {
-    QUrl url(c.url);
+    const QUrl url(c.url);
     if (!url.userInfo().isEmpty()) {
         if (!p.isSet(kUser)) {
             c.user = url.userName(QUrl::FullyDecoded);
             c.password = url.password(QUrl::FullyDecoded);
         }
-        url.setUserInfo(QString());
-        c.url = url.toString();
+        // Cut out of the text, so the rest stays as written.
+        const qsizetype start = c.url.indexOf(QStringLiteral("://")) + 3;
+        qsizetype end = start;
+        while (end < c.url.size() && c.url[end] != u'/' && c.url[end] != u'?' && c.url[end] != u'#')
+            ++end;
+        const qsizetype at = c.url.lastIndexOf(u'@', end - 1);
+        if (at >= start)
+            c.url.remove(start, at + 1 - start);
     }
     if (p.isSet(kUser)) {
         c.user = p.value(kUser);

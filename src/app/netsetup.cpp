@@ -26,9 +26,17 @@ void useProxy(NetStack& net, const QString& text)
     net.setProxy(text.trimmed().isEmpty() ? std::nullopt : proxy::parse(text));
 }
 
+bool cookiesChanged(NetStack& net, const QString& file)
+{
+    return file != net.cookies().source
+        || (!file.isEmpty() && QFileInfo(file).lastModified() != net.cookies().sourceTime);
+}
+
 CookieLoad loadCookies(NetStack& net, const QString& file)
 {
     CookieLoad out;
+    net.cookies().source = file;
+    net.cookies().sourceTime = file.isEmpty() ? QDateTime() : QFileInfo(file).lastModified();
     if (file.isEmpty()) {
         net.cookies().replaceAll({});
         return out;

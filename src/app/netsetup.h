@@ -25,6 +25,8 @@ struct CookieLoad {
 // The file's cookies in the jar, in place of what it held (an empty name:
 // an empty jar). Bad lines are left out and told, the rest taken.
 CookieLoad loadCookies(NetStack& net, const QString& file);
+// Whether file is another than the jar was filled from, or has changed since.
+bool cookiesChanged(NetStack& net, const QString& file);
 
 // The jar written to file in the same format: a new file that replaces the
 // old one once whole. Why not, when it failed.

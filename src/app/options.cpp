@@ -72,7 +72,7 @@ bool apply(House& h, const Choice& c)
     NetStack& net = NetStack::shared();
     if (in.proxy != s.str.proxy)
         net::useProxy(net, in.proxy);
-    const bool newCookies = in.cookieFile != s.str.cookieFile;
+    const bool newCookies = net::cookiesChanged(net, in.cookieFile);
     s.str.proxy = in.proxy;
     s.str.cookieFile = in.cookieFile;
     if (newCookies)

@@ -26,8 +26,8 @@ Choice current(const Shared& s);
 // absent, every other line keeps its bytes, and a missing file is created.
 // When the file cannot be written the choice stays in effect and a box says
 // so; returns false then. A proxy that does not parse is the system's; a new
-// cookie file is read into the jar in place of what it held (a box tells of
-// its bad lines).
+// cookie file, or one changed since it was read, is read into the jar in
+// place of what it held (a box tells of its bad lines).
 bool apply(House& h, const Choice& c);
 
 } // namespace qb::options

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 
@@ -14,6 +15,11 @@ public:
 
     QList<QNetworkCookie> cookies() const { return allCookies(); }
     void replaceAll(const QList<QNetworkCookie>& cookies) { setAllCookies(cookies); }
+
+    // The file the jar was last filled from, and its time then: read again
+    // only when either changes.
+    QString source;
+    QDateTime sourceTime;
 };
 
 } // namespace qb
