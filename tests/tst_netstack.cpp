@@ -363,6 +363,10 @@ void TestNetStack::signIn()
     QCOMPARE(fetchVia(via, net, origin.url(u"/secret/b"_qs)), status);
     QVERIFY(origin.hits("/secret/b") <= 2);
     QCOMPARE(prompt ? prompt->asked.size() : 0, asked);
+    // A new crawl asks again where the answer was refused or declined.
+    net.signIn().forgetRefusals();
+    QCOMPARE(fetchVia(via, net, origin.url(u"/secret/b"_qs)), status);
+    QCOMPARE(prompt ? prompt->asked.size() : 0, asked + (prompt && status == 401 ? 1 : 0));
 }
 
 // A page and robots.txt meet the same realm while the question is open:

@@ -242,8 +242,7 @@ CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)
         c.proxy = p.value(kProxy).trimmed();
         if (!proxy::parse(*c.proxy, &why) && error.isEmpty())
             // Not echoed: it may hold a password.
-            error = spelled(args, kProxy) + QStringLiteral(u" の値が正しくありません（") + why
-                + QStringLiteral(u"）");
+            error = spelled(args, kProxy) + QStringLiteral(u" の値が正しくありません: ") + why;
     }
     c.cookies = text(p, args, kCookies, &error);
     c.saveCookies = text(p, args, kSaveCookies, &error);

@@ -128,7 +128,7 @@ std::optional<QNetworkProxy> parse(QStringView text, QString* why)
         type = QNetworkProxy::Socks5Proxy;
         fallbackPort = kDefaultSocksPort;
     } else if (scheme != u"http") {
-        say(why, QStringLiteral(u"使えない種類のプロキシです（http:// か socks5:// のみ）: ") + url.scheme());
+        say(why, url.scheme() + QStringLiteral(u":// のプロキシは使えません（http:// か socks5:// のみ）"));
         return std::nullopt;
     }
     if (!url.isValid() || url.host().isEmpty() || (!url.path().isEmpty() && url.path() != u"/")

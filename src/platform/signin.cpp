@@ -18,6 +18,12 @@ void SignInBook::clear()
     entries_.clear();
 }
 
+void SignInBook::forgetRefusals()
+{
+    std::erase_if(
+        entries_, [](const auto& kv) { return !kv.second.open && (kv.second.failed || kv.second.declined); });
+}
+
 SignInBook::Decision SignInBook::decide(const SignInQuestion& q, quint64 request, const Credentials& held)
 {
     Entry& e = entries_[keyOf(q)];

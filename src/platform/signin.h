@@ -54,6 +54,9 @@ public:
     void give(const QString& host, const Credentials& c);
     // Forgets everything, what was given too.
     void clear();
+    // Forgets the answers refused or declined, so that the next crawl asks
+    // again; the answers that worked are kept.
+    void forgetRefusals();
 
     // request: a number of the request asking (0: unknown; a proxy's question
     // names none), given the answer once; held: what a proxy's question says

@@ -264,6 +264,8 @@ bool MainWindow::handleEnter(QObject* watched, QEvent* event)
         this,
         [this] {
             enterEvent_ = nullptr;
+            // A new crawl may be asked again where an answer was wrong or declined.
+            NetStack::shared().signIn().forgetRefusals();
             crawler::enterPressed(house_->crawler, urlInBox());
         },
         Qt::QueuedConnection);
@@ -289,6 +291,7 @@ QString MainWindow::urlInBox()
 void MainWindow::enterUrl(const QString& url)
 {
     cmbURL_->setEditText(url);
+    NetStack::shared().signIn().forgetRefusals();
     crawler::enterPressed(house_->crawler, cmbURL_->currentText());
 }
 
