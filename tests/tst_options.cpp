@@ -168,6 +168,18 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(w.s.str.settingsPath),
             QByteArray("optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptDelay=0\r\noptIgnore=False\r\n"
                        "optRobots=False\r\noptAllSizes=False\r\nsavFile=\r\nsavTree=\r\n"));
+        // The newer keys set are not lost with the file.
+        QVERIFY(QFile::remove(w.s.str.settingsPath));
+        options::Choice c { { 3, 2, 1 }, false };
+        c.opt.minKb = 20;
+        c.proxy = QStringLiteral("proxy.example:3128");
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(test::readFile(w.s.str.settingsPath),
+            QByteArray(
+                "optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptDelay=0\r\noptIgnore=False\r\n"
+                "optRobots=False\r\noptAllSizes=False\r\noptMinKB=20\r\noptProxy=proxy.example:3128\r\n"
+                "savFile=\r\nsavTree=\r\n"));
+        NetStack::shared().setProxy(std::nullopt);
     }
 
     // A file that cannot be written (these hold for root too): the options

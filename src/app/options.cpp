@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qb::options {
 
 namespace {
@@ -49,9 +51,15 @@ bool save(const QString& path, const Choice& c)
         return settings::rewriteKeys(path, lines.replaced, lines.added);
     // Gone since start-up: made again as it was made then, with these values.
     QStringList fresh = settings::defaultLines();
-    for (const KeyValues& kv : { lines.replaced, lines.added })
-        for (const auto& [key, value] : kv)
-            settings::replaceKey(fresh, key, value);
+    for (const auto& [key, value] : lines.replaced)
+        settings::replaceKey(fresh, key, value);
+    // A newer key the new file lacks goes before the folders, as OK would add it.
+    const auto folders = std::find_if(fresh.cbegin(), fresh.cend(),
+        [](const QString& l) { return settings::keyOf(l) == settings::kSavFile; });
+    qsizetype at = folders - fresh.cbegin();
+    for (const auto& [key, value] : lines.added)
+        if (settings::replaceKey(fresh, key, value) == 0)
+            fresh.insert(at++, key + value);
     return settings::writeLines(path, fresh);
 }
 
