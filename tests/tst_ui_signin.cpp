@@ -5,12 +5,15 @@
 #include "mainwindowfixture.h"
 #include "platform/netstack.h"
 #include "platform/ui/qtcredentialsprompt.h"
+#include "testserver.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace qb;
@@ -23,6 +26,7 @@ private Q_SLOTS:
     void asks();
     void goneUnanswered();
     void windowAnswersForTheStack();
+    void typedUrlSignsIn();
 };
 
 void TstUiSignIn::asks_data()
@@ -90,6 +94,32 @@ void TstUiSignIn::windowAnswersForTheStack()
         QVERIFY(NetStack::shared().credentialsPrompt());
     }
     QVERIFY(!NetStack::shared().credentialsPrompt());
+}
+
+// A URL typed with "user:pass@": the box keeps it without them, and they
+// answer the host's 401 (no dialog opens).
+void TstUiSignIn::typedUrlSignsIn()
+{
+    test::TestServer server;
+    QVERIFY(server.listen());
+    server.route("/s/index.html", [](const QByteArray& head) {
+        if (head.contains("\r\nAuthorization: Basic " + QByteArray("u:p w").toBase64() + "\r\n"))
+            return test::TestServer::ok("<a href=\"a.jpg\">a</a>");
+        return test::TestServer::status(401, "no", "WWW-Authenticate: Basic realm=\"R\"");
+    });
+    test::Fixture f;
+    auto* box = f.child<QComboBox>("cmbURL");
+    QVERIFY(box && box->lineEdit());
+    box->setFocus();
+    box->lineEdit()->clear();
+    const QString plain = server.url(u"/s/index.html"_qs);
+    QTest::keyClicks(box->lineEdit(), QString(plain).replace(u"://"_qs, u"://u:p%20w@"_qs));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(server.hits("/s/index.html"), 2);
+    QTRY_VERIFY(!f.w->state().has(flag::rootFetchBusy));
+    QCOMPARE(box->currentText(), plain);
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(f.w->findChild<QTreeWidget*>(u"lstView"_qs)->topLevelItemCount(), 1);
 }
 
 QTEST_MAIN(TstUiSignIn)

@@ -1,5 +1,7 @@
 #include "app/cmdline.h"
 
+#include "app/netsetup.h"
+
 #include "base/settings.h"
 #include "base/urlkind.h"
 #include "base/useragent.h"
@@ -7,7 +9,6 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -170,20 +171,9 @@ bool hasControl(QStringView text)
 // URL: it would be shown, saved in the link file and sent as the Referer.
 void takeSignIn(const QCommandLineParser& p, const QStringList& args, CrawlOptions& c, QString* error)
 {
-    const QUrl url(c.url);
-    if (!url.userInfo().isEmpty()) {
-        if (!p.isSet(kUser)) {
-            c.user = url.userName(QUrl::FullyDecoded);
-            c.password = url.password(QUrl::FullyDecoded);
-        }
-        // Cut out of the text, so the rest stays as written.
-        const qsizetype start = c.url.indexOf(QStringLiteral("://")) + 3;
-        qsizetype end = start;
-        while (end < c.url.size() && c.url[end] != u'/' && c.url[end] != u'?' && c.url[end] != u'#')
-            ++end;
-        const qsizetype at = c.url.lastIndexOf(u'@', end - 1);
-        if (at >= start)
-            c.url.remove(start, at + 1 - start);
+    if (const std::optional<Credentials> inUrl = net::takeUserInfo(c.url); inUrl && !p.isSet(kUser)) {
+        c.user = inUrl->user;
+        c.password = inUrl->password;
     }
     if (p.isSet(kUser)) {
         c.user = p.value(kUser);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QUrl>
 
 namespace qb::net {
 
@@ -20,6 +21,24 @@ const QString kTooLarge = QStringLiteral(u"Cookie ファイルが大きすぎま
 const QString kNotWritten = QStringLiteral(u"Cookie ファイルに書き込めません: ");
 
 } // namespace
+
+std::optional<Credentials> takeUserInfo(QString& url)
+{
+    const QUrl u(url);
+    if (u.userInfo().isEmpty())
+        return std::nullopt;
+    const qsizetype start = url.indexOf(QStringLiteral("://"));
+    if (start < 0)
+        return std::nullopt;
+    qsizetype end = start + 3;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
+        ++end;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    if (at < start + 3)
+        return std::nullopt;
+    url.remove(start + 3, at + 1 - (start + 3));
+    return Credentials { u.userName(QUrl::FullyDecoded), u.password(QUrl::FullyDecoded) };
+}
 
 void useProxy(NetStack& net, const QString& text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/signin.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,6 +13,10 @@ class NetStack;
 // What the options say of the network, put on the one stack: the proxy and
 // the cookie file.
 namespace qb::net {
+
+// A URL's "user:pass@" taken out of its text (the rest stays as written),
+// decoded; nullopt, and url untouched, without one.
+std::optional<Credentials> takeUserInfo(QString& url);
 
 // The proxy written in the options or on the command line; empty or
 // unusable: the system's.

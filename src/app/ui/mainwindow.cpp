@@ -33,6 +33,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace qb {
 
@@ -264,9 +265,7 @@ bool MainWindow::handleEnter(QObject* watched, QEvent* event)
         this,
         [this] {
             enterEvent_ = nullptr;
-            // A new crawl may be asked again where an answer was wrong or declined.
-            NetStack::shared().signIn().forgetRefusals();
-            crawler::enterPressed(house_->crawler, urlInBox());
+            startCrawlAt(urlInBox());
         },
         Qt::QueuedConnection);
     return true;
@@ -291,8 +290,21 @@ QString MainWindow::urlInBox()
 void MainWindow::enterUrl(const QString& url)
 {
     cmbURL_->setEditText(url);
-    NetStack::shared().signIn().forgetRefusals();
-    crawler::enterPressed(house_->crawler, cmbURL_->currentText());
+    startCrawlAt(cmbURL_->currentText());
+}
+
+// A URL's "user:pass@" answers its host's sign-in and leaves the URL, so that
+// the history, the tree and the link file never hold the password. A new
+// crawl may be asked again where an answer was wrong or declined.
+void MainWindow::startCrawlAt(QString url)
+{
+    NetStack& net = NetStack::shared();
+    net.signIn().forgetRefusals();
+    if (const std::optional<Credentials> c = net::takeUserInfo(url)) {
+        net.signIn().give(QUrl(url).host(), *c);
+        cmbURL_->setEditText(url);
+    }
+    crawler::enterPressed(house_->crawler, url);
 }
 
 void MainWindow::openLinkFileAt(const QString& path)

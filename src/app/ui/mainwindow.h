@@ -94,6 +94,7 @@ protected:
 
 private:
     void setUpNetwork();
+    void startCrawlAt(QString url);
     void buildMenus();
     void buildToolBar();
     void buildViews();
