@@ -173,8 +173,8 @@ void stopCrawl(Ctx& ctx)
 
     s.set(flag::stopRequested);
     ctx.own.walk.phase = Phase::Idle;
-    ctx.own.walk.handing = ctx.own.walk.stepWhenHanded
-        = false; // files still on their way are dropped with the run
+    // Files still on their way to storing go no further: a Stop drops them.
+    ctx.own.walk.handing = ctx.own.walk.stepWhenHanded = false;
     // A ticked-pages run ends here: later clicks and stores are manual again.
     autoModeFromSwitch(s);
     p.status.setText(panel::Message, kStopped);

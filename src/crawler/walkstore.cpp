@@ -142,7 +142,6 @@ void storeNewRows(Ctx& ctx)
 void handOverAndGoOn(Ctx& ctx, bool newRows)
 {
     Walk& walk = ctx.own.walk;
-    walk.phase = Phase::Stepping;
     if (newRows && !ctx.s.rows.isEmpty())
         (void)queueNewRows(ctx, std::exchange(walk.freshBatch, false));
     goOn(ctx);
