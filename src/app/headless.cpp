@@ -50,7 +50,7 @@ struct ConsolePorts {
     {
     }
 
-    QtTimer urlTimer, fileTimer, watchdog, stallTimer;
+    QtTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     QtClock clock;
     QtPageFetcher fetcher;
     QtTextFetcher robotsFetcher;
@@ -67,7 +67,7 @@ struct ConsolePorts {
     {
         return Ports { urlTimer, fileTimer, watchdog, stallTimer, clock, fetcher, robotsFetcher,
             { &sockets[0], &sockets[1], &sockets[2], &sockets[3] }, store, prompt, shell, tree, list, status,
-            commands };
+            commands, drainTimer };
     }
 };
 
@@ -99,7 +99,7 @@ void load(House& h)
 // transfer or retry.
 bool runOver(const House& h)
 {
-    return !crawler::cursorBusy(h.crawler) && !collector::storingRunning(h.collector);
+    return h.mail.empty() && !crawler::cursorBusy(h.crawler) && !collector::storingRunning(h.collector);
 }
 
 // Runs the event loop until the crawl has nothing left in flight.
@@ -200,10 +200,11 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
             return;
         signalled = signo;
         report.stopping();
-        crawler::stopCrawl(h.crawler);
+        stopRun(h);
     });
 
     crawler::enterPressed(h.crawler, c.url);
+    h.mail.drain();
     runToEnd(app, h);
     // Kept-alive connections close; nothing is left half written.
     collector::abandonAllTransfers(h.collector);

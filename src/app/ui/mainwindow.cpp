@@ -66,7 +66,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     shell_ = std::make_unique<QtShell>(this, prgBar_);
     house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_,
         robotsFetcher_, { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_,
-        *shell_, *treePort_, *listPort_, *statusPort_, commands_ });
+        *shell_, *treePort_, *listPort_, *statusPort_, commands_, drainTimer_ });
     setSwitches(house_->s, *statusPort_, house_->s.sw);
     connectPorts(*house_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
     connectWidgets();
@@ -85,7 +85,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::silencePorts()
 {
-    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_ }) {
+    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_, &drainTimer_ }) {
         t->setEnabled(false);
         t->onTick = nullptr;
     }
@@ -154,8 +154,10 @@ void MainWindow::buildViews()
 
 void MainWindow::connectWidgets()
 {
-    connect(cmbURL_, &UrlBox::entryChosen, this,
-        [this](const QString& text) { crawler::startCrawl(house_->crawler, text); });
+    connect(cmbURL_, &UrlBox::entryChosen, this, [this](const QString& text) {
+        crawler::startCrawl(house_->crawler, text);
+        house_->mail.drain();
+    });
     connect(cmbType_, &QComboBox::currentTextChanged, this,
         [this](const QString& text) { house_->s.fileType = text; });
     connect(cmbType_, &QComboBox::activated, this, [this](int index) {
@@ -305,6 +307,7 @@ void MainWindow::startCrawlAt(QString url)
         cmbURL_->setEditText(url);
     }
     crawler::enterPressed(house_->crawler, url);
+    house_->mail.drain();
 }
 
 void MainWindow::openLinkFileAt(const QString& path)
@@ -322,7 +325,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     unloadOtherWindows();
     writePlacement(*store_, currentPlacement(), isMinimized());
     // Nothing may tick for a window that is gone.
-    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_ })
+    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_, &drainTimer_ })
         t->setEnabled(false);
     e->accept();
 }

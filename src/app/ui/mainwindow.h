@@ -116,7 +116,7 @@ private:
     MainWindowSetup setup_;
 
     // Qt ports of the platform.
-    QtTimer urlTimer_, fileTimer_, watchdog_, stallTimer_;
+    QtTimer urlTimer_, fileTimer_, watchdog_, stallTimer_, drainTimer_;
     QtClock clock_;
     QtPageFetcher fetcher_;
     QtTextFetcher robotsFetcher_;
