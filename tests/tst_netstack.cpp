@@ -153,7 +153,8 @@ private Q_SLOTS:
     void siteCookiesKeptAndSaved();
     void signIn_data();
     void signIn();
-    void oneQuestionForRequestsAtOnce();
+    void questionsAtOnce_data();
+    void questionsAtOnce();
     void proxySignIn_data();
     void proxySignIn();
 };
@@ -369,14 +370,26 @@ void TestNetStack::signIn()
     QCOMPARE(prompt ? prompt->asked.size() : 0, asked + (prompt && status == 401 ? 1 : 0));
 }
 
-// A page and robots.txt meet the same realm while the question is open:
-// both wait for the one answer.
-void TestNetStack::oneQuestionForRequestsAtOnce()
+void TestNetStack::questionsAtOnce_data()
 {
-    TestServer origin;
-    QVERIFY(origin.listen());
-    origin.route("/robots.txt", signInRequired());
-    origin.route("/index.html", signInRequired());
+    QTest::addColumn<bool>("twoServers");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("one host and realm: one question") << false << 1;
+    QTest::newRow("two hosts: each waits for its own") << true << 2;
+}
+
+// A page and robots.txt meet a sign-in at once: for the same host and realm
+// one question answers both; another host gets a question of its own.
+void TestNetStack::questionsAtOnce()
+{
+    QFETCH(bool, twoServers);
+    QFETCH(int, asked);
+    TestServer one, two;
+    QVERIFY(one.listen());
+    QVERIFY(two.listen());
+    TestServer& other = twoServers ? two : one;
+    one.route("/index.html", signInRequired());
+    other.route("/robots.txt", signInRequired());
     NetStack net;
     net.setProxyEnvironment({});
     FakeCredentialsPrompt prompt(Credentials { u"u"_qs, u"p"_qs });
@@ -390,12 +403,12 @@ void TestNetStack::oneQuestionForRequestsAtOnce()
     };
     QtTextFetcher t(net);
     t.onDone = [&robots](const TextReply& r) { robots = r.status; };
-    QVERIFY(f.asyncRead(origin.url(u"/index.html"_qs), PageRead::Link));
-    QVERIFY(t.fetch(origin.url(u"/robots.txt"_qs), 64 * 1024));
+    QVERIFY(f.asyncRead(one.url(u"/index.html"_qs), PageRead::Link));
+    QVERIFY(t.fetch(other.url(u"/robots.txt"_qs), 64 * 1024));
     QVERIFY(QTest::qWaitFor([&] { return page >= 0 && robots >= 0; }, 10000));
     QCOMPARE(page, 200);
     QCOMPARE(robots, 200);
-    QCOMPARE(prompt.asked.size(), 1);
+    QCOMPARE(prompt.asked.size(), asked);
 }
 
 void TestNetStack::proxySignIn_data()

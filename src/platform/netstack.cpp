@@ -74,8 +74,9 @@ void NetStack::authenticateProxy(const QNetworkProxy& proxy, QAuthenticator* aut
 }
 
 // The toolkit wants the answer before the signal returns, so a question to
-// the user waits here for it; another request of the same host and realm
-// asking meanwhile waits for the same answer.
+// the user waits here for it. (The toolkit's HTTP thread waits with it, so
+// another request rarely asks meanwhile; if one does, it waits for its own
+// question's answer.)
 void NetStack::answer(const SignInQuestion& q, quint64 request, QAuthenticator* auth)
 {
     const Credentials held { auth->user(), auth->password() };
@@ -106,8 +107,12 @@ void NetStack::answer(const SignInQuestion& q, quint64 request, QAuthenticator* 
             break;
         }
         if (book_.isOpen(q)) {
+            // Another question's answer does not end this wait.
             QEventLoop wait;
-            connect(this, &NetStack::signInAnswered, &wait, &QEventLoop::quit);
+            connect(this, &NetStack::signInAnswered, &wait, [this, &q, &wait] {
+                if (!book_.isOpen(q))
+                    wait.quit();
+            });
             wait.exec();
             // The loop also ends when the program quits: no answer then.
             if (book_.isOpen(q))
