@@ -91,6 +91,8 @@ private slots:
     void sameNameAndRedirect();
     void oneUserAgent_data();
     void oneUserAgent();
+    void throughTheProxy_data();
+    void throughTheProxy();
     void cookiesAndSignIn();
     void cookieFileFaults_data();
     void cookieFileFaults();
@@ -537,6 +539,32 @@ void TstHeadless::oneUserAgent()
     QCOMPARE(seen,
         QStringList(
             { "GET /robots.txt HTTP/1.1", "GET /s/index.html HTTP/1.1", "GET /s/here.jpg HTTP/1.1" }));
+    checkLeftAlone();
+}
+
+void TstHeadless::throughTheProxy_data()
+{
+    QTest::addColumn<bool>("inSettings");
+    QTest::newRow("--proxy") << false;
+    QTest::newRow("optProxy= of the settings file") << true;
+}
+
+// The proxy of the command line or of the settings file takes the crawl's
+// requests, a host it alone can reach included.
+void TstHeadless::throughTheProxy()
+{
+    QFETCH(bool, inSettings);
+    TestServer proxy;
+    QVERIFY(proxy.listen());
+    proxy.route("http://site.test/s/index.html", TestServer::ok("<html><body>no links</body></html>"));
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(proxy.port());
+    writeSettings(Settings::WithStore, inSettings ? "optProxy=" + address : QByteArray());
+    QStringList args { "--crawl", "http://site.test/s/index.html" };
+    if (!inSettings)
+        args << "--proxy" << QString::fromLatin1(address);
+    const Run r = run(args);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(proxy.hits("http://site.test/s/index.html"), 1);
     checkLeftAlone();
 }
 
