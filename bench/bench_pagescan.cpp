@@ -141,7 +141,7 @@ Result run(const QByteArray& page, int rounds, const QString& dir)
         NullStatus status;
         BenchShell shell;
         House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
-            w.robotsFetcher, w.files, w.store, w.prompt, shell, w.tree, w.list, status, w.commands });
+            w.robotsFetcher, w.files, w.store, w.prompt, shell, w.tree, w.list, status, w.commands, w.drainTimer });
         connectPorts(house);
         Shared& s = house.s;
         const QString path = dir + QStringLiteral("/page.htm");
@@ -257,7 +257,7 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     NullStatus status;
     BenchShell shell;
     House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
-        w.robotsFetcher, w.files, w.store, w.prompt, shell, w.tree, w.list, status, w.commands });
+        w.robotsFetcher, w.files, w.store, w.prompt, shell, w.tree, w.list, status, w.commands, w.drainTimer });
     connectPorts(house);
     Shared& s = house.s;
     s.table.links.assign(1, LinkRecord {});

@@ -67,7 +67,8 @@ World::World(const RealPorts& r)
         either<Timer>(r.watchdog, watchdog), either<Timer>(r.stallTimer, stallTimer),
         either<Clock>(r.clock, clock), either<PageFetcher>(r.fetcher, fetcher),
         either<TextFetcher>(r.robotsFetcher, robotsFetcher), either<FileFetcher>(r.files, files), store,
-        prompt, shell, tree, either<FileList>(r.list, list), status, commands })
+        prompt, shell, tree, either<FileList>(r.list, list), status, commands,
+        either<Timer>(r.drainTimer, drainTimer) })
     , s(house.s)
     , timing(house.timing)
     , collector(house.collector)
@@ -75,7 +76,7 @@ World::World(const RealPorts& r)
     , views(house.views)
     , tools(house.tools)
 {
-    clock.drive({ &urlTimer, &fileTimer, &watchdog, &stallTimer });
+    clock.drive({ &urlTimer, &fileTimer, &watchdog, &stallTimer, &drainTimer });
     files.beforeAbort = [this] { sync(); };
     s.opt = { 1, 3, 4 };
     connectPorts(house);

@@ -502,6 +502,7 @@ struct RealPorts {
     FileFetcher* files = nullptr;
     FileList* list = nullptr;
     TextFetcher* robotsFetcher = nullptr;
+    Timer* drainTimer = nullptr;
 };
 
 // Every fake, and the house over them (some real ports in their place when
@@ -512,7 +513,7 @@ struct World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    FakeTimer urlTimer, fileTimer, watchdog, stallTimer;
+    FakeTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     FakeClock clock;
     FakeFetcher fetcher;
     FakeTextFetcher robotsFetcher;
@@ -533,6 +534,9 @@ struct World {
     crawler::Ctx& crawler;
     views::Ctx& views;
     tools::Ctx& tools;
+    // Delivers what the operations a test called directly posted, as the
+    // event loop's next turn would.
+    void drain() { house.mail.drain(); }
     // Slot k's requests as one wire; every wire is brought up to date first.
     FakeWire& wire(int k);
     std::deque<FakeWire>& allWires();

@@ -20,10 +20,11 @@
 namespace qb::test {
 
 struct RealStore {
-    QtTimer urlTimer, fileTimer, watchdog, stallTimer;
+    QtTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     QtClock clock;
     QtFileFetcher files;
-    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, nullptr, &files, nullptr } };
+    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, nullptr, &files, nullptr, nullptr,
+        &drainTimer } };
 };
 
 // n reproducible pseudo-random bytes.
