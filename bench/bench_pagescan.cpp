@@ -140,8 +140,9 @@ Result run(const QByteArray& page, int rounds, const QString& dir)
         test::World w;
         NullStatus status;
         BenchShell shell;
-        House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
-            w.robotsFetcher, w.files, w.store, w.prompt, shell, w.tree, w.list, status, w.commands, w.drainTimer });
+        House house(
+            Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher, w.robotsFetcher,
+                w.files, w.store, w.prompt, shell, w.tree, w.list, status, w.commands, w.drainTimer });
         connectPorts(house);
         Shared& s = house.s;
         const QString path = dir + QStringLiteral("/page.htm");
@@ -256,8 +257,9 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     test::World w;
     NullStatus status;
     BenchShell shell;
-    House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
-        w.robotsFetcher, w.files, w.store, w.prompt, shell, w.tree, w.list, status, w.commands, w.drainTimer });
+    House house(
+        Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher, w.robotsFetcher,
+            w.files, w.store, w.prompt, shell, w.tree, w.list, status, w.commands, w.drainTimer });
     connectPorts(house);
     Shared& s = house.s;
     s.table.links.assign(1, LinkRecord {});
