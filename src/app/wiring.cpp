@@ -161,7 +161,8 @@ void connectTimersAndNetwork(House& h)
     p.files.onHead = drainedShown(
         h, [&h](quint64 id, const FileHead& head) { collector::fileHead(h.collector, id, head); });
     p.files.onData = drainedShown(h, [&h](quint64 id) { collector::fileData(h.collector, id); });
-    p.files.onEnd = drainedShown(h, [&h](quint64 id, FileEnd end) { collector::fileEnd(h.collector, id, end); });
+    p.files.onEnd
+        = drainedShown(h, [&h](quint64 id, FileEnd end) { collector::fileEnd(h.collector, id, end); });
 }
 
 void connectViews(House& h, const WindowHooks& hooks)

@@ -23,8 +23,8 @@ struct RealStore {
     QtTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     QtClock clock;
     QtFileFetcher files;
-    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, nullptr, &files, nullptr, nullptr,
-        &drainTimer } };
+    World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, nullptr, &files, nullptr,
+        nullptr, &drainTimer } };
 };
 
 // n reproducible pseudo-random bytes.

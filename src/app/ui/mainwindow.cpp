@@ -64,9 +64,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     signInPrompt_ = new QtCredentialsPrompt(this);
     NetStack::shared().setCredentialsPrompt(signInPrompt_);
     shell_ = std::make_unique<QtShell>(this, prgBar_);
-    house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_,
-        robotsFetcher_, files_, *store_, *prompt_, *shell_, *treePort_, *listPort_, *statusPort_, commands_,
-        drainTimer_ });
+    house_ = std::make_unique<House>(
+        Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_, robotsFetcher_, files_,
+            *store_, *prompt_, *shell_, *treePort_, *listPort_, *statusPort_, commands_, drainTimer_ });
     setSwitches(house_->s, *statusPort_, house_->s.sw);
     connectPorts(*house_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
     connectWidgets();
