@@ -2,6 +2,7 @@
 // goes away (HTTP/2 GOAWAY) refusing streams: on the recording file fetcher.
 #include "app/storing.h"
 #include "collector/progress.h"
+#include "collector/transfer.h"
 #include "storingrun.h"
 
 #include <QtTest>
@@ -144,6 +145,38 @@ private slots:
         w.files.end(requestFor(w, httpsUrls(2)[1]), FileEnd::Refused);
         QCOMPARE(requestsFor(w, httpsUrls(2)[1]), 2);
         QVERIFY(requestFor(w, httpsUrls(2)[1]) != 0);
+    }
+
+    // A request sent again after a refusal may be left waiting as well (the
+    // stack sent it while the old connection closed): with no head after a
+    // few seconds it goes once more, at no cost. With its head, the usual
+    // silence rule holds.
+    void resentLeftWaiting()
+    {
+        StoringRun run(httpsUrls(3));
+        test::World& w = run.w;
+        w.s.opt.retry = 0;
+        beginStoring(w.house);
+        answer(w, requestFor(w, httpsUrls(3)[0]), true);
+        w.files.end(requestFor(w, httpsUrls(3)[1]), FileEnd::Refused);
+        w.files.end(requestFor(w, httpsUrls(3)[2]), FileEnd::Refused);
+        const quint64 stuck = requestFor(w, httpsUrls(3)[1]);
+        const quint64 answering = requestFor(w, httpsUrls(3)[2]);
+        const int sent = requestsFor(w, httpsUrls(3)[1]);
+        w.files.head(answering, 200, kLength4, true);
+        w.clock.advance(collector::kResentHeadMs - 1);
+        QVERIFY(w.files.live(stuck));
+        w.clock.advance(1);
+        QVERIFY(w.files.find(stuck)->released);
+        QCOMPARE(requestsFor(w, httpsUrls(3)[1]), sent + 1);
+        QCOMPARE(collector::fileView(w.collector, httpsUrls(3)[1]).retry, 0);
+        QVERIFY(w.files.live(answering)); // its head came: 64 s are its wait
+        w.clock.advance(collector::kResentHeadMs);
+        QCOMPARE(requestsFor(w, httpsUrls(3)[1]), sent + 2);
+        answer(w, requestFor(w, httpsUrls(3)[1]), true);
+        w.files.body(answering, "data");
+        w.files.end(answering, FileEnd::Done);
+        QCOMPARE(run.lastMessage(), test::batchDoneText(3, 3));
     }
 
     // A server that refuses every stream is not asked for ever: past a few

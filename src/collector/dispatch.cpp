@@ -102,6 +102,7 @@ void launch(Ctx& ctx, int k, std::size_t i, const QString& url)
     so.url = url;
     so.referer = f.file.referer;
     so.refusals = 0;
+    so.resent = false;
     endAttempt(ctx, k, startAttempt(ctx, k));
 }
 
@@ -280,6 +281,19 @@ bool answersComing(const State& st, const QString& origin)
         [&origin](const Slot& so) { return so.busy && so.origin == origin && so.request != 0; });
 }
 
+// Slot k's request goes out again after a refusal, at no cost; its head has a
+// short while to come.
+void sendAgain(Ctx& ctx, int k)
+{
+    Slot& so = ctx.own.slot(k);
+    so.parked = false;
+    const Outcome o = startAttempt(ctx, k);
+    so.resent = !o.ended();
+    if (so.resent)
+        so.deadlineMs = ctx.p.clock.nowMs() + kResentHeadMs;
+    endAttempt(ctx, k, o);
+}
+
 // The connection to origin is over: the requests it refused or left waiting
 // go out again, on a new one.
 void resumeOrigin(Ctx& ctx, const QString& origin)
@@ -288,10 +302,8 @@ void resumeOrigin(Ctx& ctx, const QString& origin)
     st.draining.remove(origin);
     for (int j = 0; j < st.slotCount(); ++j) {
         Slot& so = st.slot(j);
-        if (so.busy && so.parked && so.origin == origin) {
-            so.parked = false;
-            endAttempt(ctx, j, startAttempt(ctx, j));
-        }
+        if (so.busy && so.parked && so.origin == origin)
+            sendAgain(ctx, j);
     }
 }
 
@@ -379,8 +391,18 @@ void stallTick(Ctx& ctx)
     disarm(ctx.p.stallTimer);
     const qint64 now = std::max(ctx.p.clock.nowMs(), st.stallTimerDue);
     for (int k = 0; k < st.slotCount(); ++k) {
-        if (!st.slot(k).busy || st.slot(k).deadlineMs > now)
+        Slot& so = st.slot(k);
+        if (!so.busy || so.deadlineMs > now)
             continue;
+        // Sent again after a refusal and left waiting as well: once more, at no cost.
+        if (so.resent && so.request != 0 && !so.answer.headCame && so.refusals < kFreeRefusals) {
+            ++so.refusals;
+            st.slotOfRequest.remove(so.request);
+            ctx.p.fetcher.release(so.request);
+            so.request = 0;
+            sendAgain(ctx, k);
+            continue;
+        }
         st.fileOf(k).silent = true;
         endAttempt(ctx, k, Outcome::failed(FailReason::of(FailKind::Silent)));
     }

@@ -35,10 +35,6 @@ constexpr qint64 kDropBodyBytes = 64 * 1024;
 // The first body bytes held back to tell a web page from the file.
 constexpr qsizetype kSniffBytes = 1024;
 
-// A request a going-away connection refused is sent again at no cost this
-// often for one attempt; a server that refuses every stream costs attempts.
-constexpr int kFreeRefusals = 3;
-
 const Outcome kGoing = Outcome::of(Outcome::Kind::Going);
 
 // Ends the request of slot k in flight, if one is; it reports nothing more.
@@ -387,6 +383,7 @@ Outcome onHead(Ctx& ctx, int k, const FileHead& head)
     Slot& slot = ctx.own.slot(k);
     if (!slot.busy)
         return kGoing;
+    slot.resent = false;
     if (head.http2)
         ctx.own.http2Origins.insert(slot.origin);
     else
@@ -473,6 +470,7 @@ void abandonAttempt(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
     slot.parked = false;
+    slot.resent = false;
     abortRequest(ctx, k);
     leaveBody(slot.attempt);
     resetAnswer(slot);

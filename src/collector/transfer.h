@@ -35,6 +35,14 @@ struct Outcome {
     static Outcome excluded(const FailReason& why) { return { Kind::Excluded, why }; }
 };
 
+// A request a going-away connection refused (or left waiting) is sent again
+// at no cost this often for one attempt; a server that refuses every stream
+// costs attempts.
+inline constexpr int kFreeRefusals = 3;
+// A request sent again after a refusal shows its head within this, or the
+// stack has left it waiting too: it is sent once more, at no cost.
+inline constexpr int kResentHeadMs = 4000;
+
 // Starts the current attempt of slot k: its request goes to the fetcher (one
 // of the slot's still in flight is dropped first).
 Outcome startAttempt(Ctx& ctx, int k);
