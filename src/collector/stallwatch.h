@@ -6,7 +6,7 @@
 // of an attempt, a block of its answer) and its attempt has failed.
 namespace qb::collector {
 
-// Socket k's transfer showed a sign of life: its wait starts again.
+// Slot k's transfer showed a sign of life: its wait starts again.
 void transferAlive(Ctx& ctx, int k);
 
 } // namespace qb::collector

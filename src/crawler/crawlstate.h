@@ -42,7 +42,7 @@ struct Range {
 enum class Phase {
     Idle, // no walk goes on
     Stepping, // a tick is coming, or a page is on its way or being scanned
-    Held, // enough files wait for a socket: the next page waits until fewer do
+    Held, // enough files wait for their transfer: the next page waits until fewer do
     Draining, // the last level is done: the run ends when the last file has
 };
 

@@ -18,8 +18,8 @@ const QString kWarnTitle = QStringLiteral(u"注意！");
 const QString kWarnText = QStringLiteral(u"ファイルの取得を完了しましたが、\r\n未取得ファイルがあります。");
 
 // The look-ahead: pages are fetched ahead of the transfers while at most so
-// many files wait for a socket; past that the walk waits until no more than
-// half of them do, so that the sockets never run dry while the next page comes.
+// many files wait for their transfer; past that the walk waits until no more than
+// half of them do, so that the transfers never run dry while the next page comes.
 constexpr int kFilesAhead = 256;
 constexpr int kFilesToResume = kFilesAhead / 2;
 

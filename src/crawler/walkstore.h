@@ -25,7 +25,7 @@ void batchEnded(Ctx& ctx);
 // for them is counted against the look-ahead, or a walk that is over ends.
 // True when that step had asked to come at once (stepIfDue) and may.
 bool filesHanded(Ctx& ctx);
-// Sockets took files and so many still wait: a walk held back goes on once
+// Files began to travel and so many still wait: a walk held back goes on once
 // few enough do.
 void filesTaken(Ctx& ctx, int waiting);
 

@@ -10,9 +10,9 @@ namespace qb {
 enum class Stage {
     None, // nothing under way
     FindingResource,
-    Connecting, // a file: handed to a socket
+    Connecting, // a file: its request handed to the network
     Redirecting,
-    BeginDownload, // a file: its socket connected
+    BeginDownload, // a file: its answer began
     Downloading, // a block arrived
     EndDownload, // the server closed
 };
