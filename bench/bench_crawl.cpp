@@ -1,4 +1,4 @@
-// Automatic crawls over the real fetcher, timers and sockets against a
+// Automatic crawls over the real fetchers and timers against a
 // generated site on the loopback server:
 //  1. 300 pages in five levels, each linking 30 pages of the site (most of
 //     them met before), 5 files of 20 kB and 5 pages of another host; every
@@ -148,7 +148,7 @@ struct Pacing {
         const double p95 = gaps[static_cast<qsizetype>(static_cast<double>(gaps.size() - 1) * 0.95)];
         const double span = (files.last() - files.first()) / 1000.0;
         std::printf("  page to page: mean %.1f ms, p95 %.1f ms, max %.1f ms; files asked %.0f a second "
-                    "(4 sockets at 20 ms: 200)\n",
+                    "(4 transfers at 20 ms: 200)\n",
             sum / static_cast<double>(gaps.size()), p95, gaps.last(),
             span > 0 ? static_cast<double>(files.size() - 1) / span : 0.0);
     }

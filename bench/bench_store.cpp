@@ -1,4 +1,4 @@
-// Storing runs over the real sockets, each next to its ideal time and, when
+// Storing runs over the real file fetcher, each next to its ideal time and, when
 // curl is installed, next to `curl --parallel --parallel-max 4` fetching the
 // same files from the same loopback server in the same run:
 //   200 files of 20 kB, each reply held back 50 ms, optMulti 4 and 1;
