@@ -102,7 +102,7 @@ private slots:
     // and neither does any file of that origin still waiting for its head.
     // They go out again as soon as the answer still coming on that
     // connection is over (a request sent while it closes could be left
-    // waiting too), and so do the files not yet sent.
+    // waiting too) and it had a moment to close, and so do the files not yet sent.
     void refusedStreamSentAgain()
     {
         StoringRun run(httpsUrls(8));
@@ -124,6 +124,10 @@ private slots:
 
         w.files.body(kept, "ta");
         w.files.end(kept, FileEnd::Done);
+        // The old connection's moment to close.
+        w.clock.advance(collector::kClosingMs - 1);
+        QVERIFY(w.files.inFlight().empty());
+        w.clock.advance(1);
         for (const QString& url : httpsUrls(8).mid(2)) {
             QCOMPARE(requestsFor(w, url), 2);
             QVERIFY(requestFor(w, url) != 0);
@@ -135,14 +139,17 @@ private slots:
         QCOMPARE(collector::tally(w.collector).failed, 0);
     }
 
-    // Nothing else coming from the origin: the refused request goes out again at once.
-    void refusedAloneSentAtOnce()
+    // Nothing else coming from the origin: the refused request goes out again
+    // as soon as the old connection had its moment to close.
+    void refusedAloneSentSoon()
     {
         StoringRun run(httpsUrls(2));
         test::World& w = run.w;
         beginStoring(w.house);
         answer(w, requestFor(w, httpsUrls(2)[0]), true);
         w.files.end(requestFor(w, httpsUrls(2)[1]), FileEnd::Refused);
+        QCOMPARE(requestsFor(w, httpsUrls(2)[1]), 1);
+        w.clock.advance(collector::kClosingMs);
         QCOMPARE(requestsFor(w, httpsUrls(2)[1]), 2);
         QVERIFY(requestFor(w, httpsUrls(2)[1]) != 0);
     }
@@ -160,6 +167,7 @@ private slots:
         answer(w, requestFor(w, httpsUrls(3)[0]), true);
         w.files.end(requestFor(w, httpsUrls(3)[1]), FileEnd::Refused);
         w.files.end(requestFor(w, httpsUrls(3)[2]), FileEnd::Refused);
+        w.clock.advance(collector::kClosingMs);
         const quint64 stuck = requestFor(w, httpsUrls(3)[1]);
         const quint64 answering = requestFor(w, httpsUrls(3)[2]);
         const int sent = requestsFor(w, httpsUrls(3)[1]);
@@ -194,6 +202,7 @@ private slots:
             QVERIFY(++sends < 20);
             if (w.fileTimer.armed())
                 break;
+            w.clock.advance(collector::kClosingMs);
         }
         QCOMPARE(sends, 4); // three sent again for nothing, the fourth refusal failed the attempt
         QCOMPARE(collector::fileView(w.collector, url).retry, 1);
@@ -201,6 +210,7 @@ private slots:
         while (const quint64 id = requestFor(w, url)) {
             w.files.end(id, FileEnd::Refused);
             QVERIFY(++sends < 20);
+            w.clock.advance(collector::kClosingMs);
         }
         QCOMPARE(sends, 8);
         QCOMPARE(w.list.rowIcon(1), RowIcon::Failed);

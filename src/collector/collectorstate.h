@@ -111,8 +111,9 @@ struct State {
     // Origins that answered over HTTP/2: their files go as streams of one connection.
     QSet<QString> http2Origins;
     // Origins whose connection is going away: no request goes to them until
-    // the answers still coming on it are over.
-    QSet<QString> draining;
+    // the answers still coming on it are over and it had a moment to close.
+    // The value: when the requests may go again; 0 while answers still come.
+    QHash<QString, qint64> draining;
     // The buffer every body is read into, a block at a time, made on first use.
     std::unique_ptr<char[]> block;
     int runDone = 0; // files stored in this batch

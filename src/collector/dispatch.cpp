@@ -307,21 +307,36 @@ void resumeOrigin(Ctx& ctx, const QString& origin)
     }
 }
 
-// Every origin whose old connection has no answer left to give.
+// Origins whose old connection has no answer left to give get their moment to
+// close (the stall timer waits it out on their parked requests); those whose
+// moment is over go on.
 void resumeDrained(Ctx& ctx)
 {
-    const QSet<QString> draining = ctx.own.draining;
-    for (const QString& origin : draining)
-        if (!answersComing(ctx.own, origin))
-            resumeOrigin(ctx, origin);
+    State& st = ctx.own;
+    const qint64 now = ctx.p.clock.nowMs();
+    const QHash<QString, qint64> draining = st.draining;
+    for (auto it = draining.cbegin(); it != draining.cend(); ++it) {
+        if (it.value() > 0) {
+            if (it.value() <= now)
+                resumeOrigin(ctx, it.key());
+            continue;
+        }
+        if (answersComing(st, it.key()))
+            continue;
+        const qint64 due = now + kClosingMs;
+        st.draining[it.key()] = due;
+        for (Slot& so : st.transfers)
+            if (so.busy && so.parked && so.origin == it.key())
+                so.deadlineMs = due;
+    }
 }
 
 // A connection going away refused slot k's request. It goes out again, and so
 // does every request to that origin still waiting for its head (the stack may
 // leave them waiting on that connection for ever), none of it costing an
-// attempt: at once when nothing else comes from the origin, else once the
-// answers still coming on the old connection are over (a request sent while
-// it closes may be left waiting too); new files of the origin wait as well.
+// attempt, once the answers still coming on the old connection are over and
+// it had a moment to close (a request sent while it closes may be left
+// waiting too); new files of the origin wait as well.
 void sendRefusedAgain(Ctx& ctx, int k)
 {
     State& st = ctx.own;
@@ -340,9 +355,7 @@ void sendRefusedAgain(Ctx& ctx, int k)
         // Its wait runs again once it is sent.
         so.deadlineMs = std::numeric_limits<qint64>::max();
     }
-    st.draining.insert(origin);
-    if (!answersComing(st, origin))
-        resumeOrigin(ctx, origin);
+    st.draining.insert(origin, 0);
 }
 
 // An event's outcome for slot k: an attempt that ended frees its slot.
@@ -392,15 +405,21 @@ void stallTick(Ctx& ctx)
     const qint64 now = std::max(ctx.p.clock.nowMs(), st.stallTimerDue);
     for (int k = 0; k < st.slotCount(); ++k) {
         Slot& so = st.slot(k);
-        if (!so.busy || so.deadlineMs > now)
+        if (!so.busy || so.deadlineMs > now || so.parked)
             continue;
         // Sent again after a refusal and left waiting as well: once more, at no cost.
-        if (so.resent && so.request != 0 && !so.answer.headCame && so.refusals < kFreeRefusals) {
-            ++so.refusals;
-            st.slotOfRequest.remove(so.request);
-            ctx.p.fetcher.release(so.request);
-            so.request = 0;
-            sendAgain(ctx, k);
+        if (so.resent && so.request != 0 && !so.answer.headCame) {
+            if (so.refusals < kFreeRefusals) {
+                ++so.refusals;
+                st.slotOfRequest.remove(so.request);
+                ctx.p.fetcher.release(so.request);
+                so.request = 0;
+                sendAgain(ctx, k);
+            } else {
+                // No more free sends: the usual silence rule, from the send.
+                so.resent = false;
+                so.deadlineMs += ctx.timing.watchdogMs - kResentHeadMs;
+            }
             continue;
         }
         st.fileOf(k).silent = true;

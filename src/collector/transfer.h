@@ -42,6 +42,9 @@ inline constexpr int kFreeRefusals = 3;
 // A request sent again after a refusal shows its head within this, or the
 // stack has left it waiting too: it is sent once more, at no cost.
 inline constexpr int kResentHeadMs = 4000;
+// The moment a going-away connection is given to close once its last answer
+// is over: a request the stack takes while it closes is left waiting.
+inline constexpr int kClosingMs = 200;
 
 // Starts the current attempt of slot k: its request goes to the fetcher (one
 // of the slot's still in flight is dropped first).
