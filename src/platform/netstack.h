@@ -11,6 +11,7 @@ class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkProxy;
 class QNetworkReply;
+class QUrl;
 
 namespace qb {
 
@@ -49,6 +50,9 @@ public:
 
 Q_SIGNALS:
     void signInAnswered();
+    // A connection to the origin of `at` went away (an HTTP/2 GOAWAY): the
+    // stack may leave a request still waiting for its head there for ever.
+    void connectionWentAway(const QUrl& at);
 
 private:
     void authenticate(QNetworkReply* reply, QAuthenticator* auth);

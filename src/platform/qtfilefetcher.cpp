@@ -49,6 +49,7 @@ QtFileFetcher::QtFileFetcher(QObject* parent)
 
 QtFileFetcher::QtFileFetcher(NetStack& net, QObject* parent)
     : QObject(parent)
+    , net_(&net)
     , nam_(&net.manager())
 {
 }
@@ -149,6 +150,8 @@ void QtFileFetcher::finish(quint64 id)
                                                                                      : FileEnd::Cut;
     else if (refusedStream(*reply))
         end = FileEnd::Refused;
+    if (end == FileEnd::Refused)
+        emit net_->connectionWentAway(reply->url());
     endNow(id, end);
 }
 

@@ -17,6 +17,9 @@ namespace {
 constexpr int kMaxRedirects = 10;
 constexpr qint64 kReadBuffer = 256 * 1024; // the reply holds no more than this unread
 constexpr qint64 kBlock = 16 * 1024;
+// After a connection went away: the moment it has to close before a read it
+// left waiting is sent again.
+constexpr int kAfterGoAwayMs = 500;
 
 bool requestable(const QUrl& u)
 {
@@ -90,6 +93,38 @@ QtPageFetcher::QtPageFetcher(NetStack& net, QObject* parent)
     : QObject(parent)
     , nam_(&net.manager())
 {
+    // A read the stack left waiting on a connection that went away is sent
+    // again, once that connection had a moment to close.
+    connect(&net, &NetStack::connectionWentAway, this, [this](const QUrl& at) {
+        QTimer::singleShot(kAfterGoAwayMs, this, [this, at] { sendWaitingAgain(at); });
+    });
+}
+
+void QtPageFetcher::sendWaitingAgain(const QUrl& at)
+{
+    const auto origin = [](const QUrl& u) {
+        const QString scheme = u.scheme().toLower();
+        return scheme + u.host().toLower() + QString::number(u.port(scheme == u"https" ? 443 : 80));
+    };
+    for (auto& [read, r] : reads_) {
+        QNetworkReply* old = r->reply;
+        if (old->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+            || origin(old->url()) != origin(at))
+            continue;
+        const QNetworkRequest req = old->request();
+        disconnect(old, nullptr, this, nullptr);
+        // Let go: an abort could race an error the stack is about to give it.
+        connect(old, &QNetworkReply::finished, old, &QObject::deleteLater);
+        QTimer::singleShot(kAfterGoAwayMs, old, [old] {
+            if (old->isRunning())
+                old->abort();
+            else
+                old->deleteLater();
+        });
+        r->reply = nam_->get(req);
+        r->reply->setReadBufferSize(kReadBuffer);
+        watch(read, r->id);
+    }
 }
 
 QtPageFetcher::~QtPageFetcher()
@@ -127,9 +162,15 @@ bool QtPageFetcher::asyncRead(const QString& url, PageRead read)
     r->file = std::move(file);
     r->reply = nam_->get(req);
     r->reply->setReadBufferSize(kReadBuffer);
-    QNetworkReply* reply = r->reply;
     reads_[read] = std::move(r);
+    watch(read, id);
+    QTimer::singleShot(0, this, [this, read, id] { reach(read, id, FetchStep::FindingResource); });
+    return true;
+}
 
+void QtPageFetcher::watch(PageRead read, quint64 id)
+{
+    QNetworkReply* reply = reads_.at(read)->reply;
     connect(reply, &QNetworkReply::socketStartedConnecting, this,
         [this, read, id] { reach(read, id, FetchStep::Connecting); });
     connect(reply, &QNetworkReply::redirected, this, [this, read, id] {
@@ -138,8 +179,6 @@ bool QtPageFetcher::asyncRead(const QString& url, PageRead read)
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, read, id] { onReadyRead(read, id); });
     connect(reply, &QNetworkReply::finished, this, [this, read, id] { onFinished(read, id); });
-    QTimer::singleShot(0, this, [this, read, id] { reach(read, id, FetchStep::FindingResource); });
-    return true;
 }
 
 void QtPageFetcher::cancelAsyncRead(PageRead read)

@@ -9,6 +9,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 namespace qb {
 
@@ -72,6 +73,8 @@ private:
     void fail(PageRead read, quint64 id, qint32 code);
     std::unique_ptr<Read> take(PageRead read);
     void discard(std::unique_ptr<Read> r, bool removeFile);
+    void watch(PageRead read, quint64 id);
+    void sendWaitingAgain(const QUrl& at);
 
     QNetworkAccessManager* nam_;
     std::map<PageRead, std::unique_ptr<Read>> reads_;
