@@ -121,7 +121,7 @@ private Q_SLOTS:
         w.clock.advance(1000);
         crawler::startCrawl(w.crawler, QStringLiteral("http://a.test/index.html"));
         QVERIFY(w.fetcher.reads.empty());
-        QVERIFY(w.s.has(flag::rootFetchBusy)); // the start page is on its way: Enter does not start another
+        QVERIFY(w.walk().startRead); // the start page is on its way: Enter does not start another
         w.clock.advance(1999);
         QVERIFY(w.fetcher.reads.empty());
         w.clock.advance(1);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         crawler::stopCrawl(w.crawler);
         w.clock.advance(10000);
         QVERIFY(w.fetcher.reads.empty());
-        QVERIFY(!w.s.has(flag::rootFetchBusy));
+        QVERIFY(!w.walk().startRead);
     }
 
     // What a robots.txt answer lets through.

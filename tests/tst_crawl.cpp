@@ -114,16 +114,17 @@ void midWalk(test::World& w, const QStringList& urls, int cur, const QStringList
     w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
     s.str.siteBase = QStringLiteral("http://h/s/");
     s.opt = { 3, 2, 4 };
-    s.cur.crawlLevel = 1;
-    s.cur.curLink = cur;
     crawler::WalkPoint at;
+    at.crawlLevel = 1;
+    at.curLink = cur;
+    at.rangeOpen = true;
     at.rangeLast = s.table.count - 1;
     at.visited = { s.table.links[0].url };
     for (const QString& v : visited)
         at.visited.insert(v);
     at.listBatched = true; // the empty list went to storing
     crawler::placeWalk(w.crawler, at);
-    s.set(flag::autoMode | flag::rangeOpen | flag::ignoreOtherSites);
+    s.set(flag::autoMode | flag::ignoreOtherSites);
     s.sw.automatic = true;
 }
 
@@ -214,7 +215,7 @@ private Q_SLOTS:
         r.setMode(automatic);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         if (!automatic) {
-            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
             r.setMode(false, true);
             for (int node = 1; node <= r.w.tree.nodeCount(); ++node)
                 r.w.s.table.links[static_cast<std::size_t>(views::linkOfNode(r.w.s, node))].ticked = 1;
@@ -320,8 +321,8 @@ private Q_SLOTS:
             // Skipped without a batch or a wait: the range closes and the
             // walk, with nothing more to fetch, goes on to its end at once.
             QVERIFY(!w.fileTimer.armed());
-            QVERIFY(!w.s.has(flag::rangeOpen));
-            QCOMPARE(w.s.cur.crawlLevel, w.s.opt.level + 1);
+            QVERIFY(!w.walk().rangeOpen);
+            QCOMPARE(w.walk().crawlLevel, w.s.opt.level + 1);
             QCOMPARE(
                 w.status.text(panel::Message), QStringLiteral(u"ファイル0/0個を取得して処理を完了しました"));
             return;
@@ -332,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + fetched);
         QVERIFY(w.watchdog.armed());
         QCOMPARE(w.watchdog.interval(), 64000);
-        QVERIFY(w.s.has(flag::linkFetchBusy));
+        QVERIFY(w.walk().linkRead);
     }
 
     // The walk does not wait for the files: while the start page's files
@@ -426,7 +427,7 @@ private Q_SLOTS:
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/p/index.html")));
         QTRY_VERIFY_WITH_TIMEOUT(
             r.server.hits("/p/a1.html") == 1 && test::filesBelow(r.dir.path()).size() == 4, 10000);
-        QVERIFY(r.w.s.has(flag::linkFetchBusy));
+        QVERIFY(r.w.walk().linkRead);
         const std::vector<QString> queued = collector::queuedUrls(r.w.collector);
         const int links = r.w.s.table.count;
 
@@ -464,7 +465,7 @@ private Q_SLOTS:
             w.addRow(QStringLiteral("http://h/s/f%1.jpg").arg(i));
         crawler::finishCrawlStep(w.crawler); // a.html gave the 300 files
         QVERIFY(!w.urlTimer.armed());
-        QCOMPARE(w.s.cur.curLink, 2);
+        QCOMPARE(w.walk().curLink, 2);
         int stored = 0;
         while (!w.urlTimer.armed() && stored < 300) {
             for (int k = 0; k < collector::kSocketCount && !w.urlTimer.armed(); ++k) {
@@ -496,7 +497,7 @@ private Q_SLOTS:
         }
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QCOMPARE(w.fetcher.reads[0].url, QStringLiteral("http://h/s/deep.html"));
-        QCOMPARE(w.s.cur.curLink, 32100);
+        QCOMPARE(w.walk().curLink, 32100);
     }
 
     // One page of more anchors than 16 bits count is read whole: the file
@@ -551,9 +552,9 @@ private Q_SLOTS:
         QCOMPARE(w.status.messages().count(QStringLiteral(u"リンク先に接続しています")), w.s.opt.retry + 1);
         QVERIFY(
             w.status.messages().contains(QStringLiteral(u"1個のファイルを取得します"))); // the page's batch
-        QVERIFY(!w.s.has(flag::retryPending | flag::linkFetchBusy));
+        QVERIFY(!w.walk().retryPending && !w.walk().linkRead);
         QVERIFY(w.fetcher.reads.empty());
-        QCOMPARE(w.s.cur.crawlLevel, w.s.opt.level + 1); // the walk went on to its end
+        QCOMPARE(w.walk().crawlLevel, w.s.opt.level + 1); // the walk went on to its end
     }
 
     // Pages whose reads the server cuts short are each fetched optRetry + 1
@@ -590,11 +591,11 @@ private Q_SLOTS:
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         QTRY_COMPARE_WITH_TIMEOUT(r.server.hits("/s/a.html"), 1, 10000);
-        QVERIFY(r.w.s.has(flag::linkFetchBusy));
+        QVERIFY(r.w.walk().linkRead);
         crawler::stopCrawl(r.w.crawler);
         QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QVERIFY(!r.fetcher.isReading(PageRead::Link));
-        QVERIFY(!r.w.s.has(flag::linkFetchBusy | flag::retryPending));
+        QVERIFY(!r.w.walk().linkRead && !r.w.walk().retryPending);
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
         QVERIFY(r.w.commands.isEnabled(Command::ViewNew));
     }
@@ -609,7 +610,7 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         r.setMode(false, true);
         const auto tick = [&r](const char* text) {
             const int node = nodeWithText(r.w.tree, QString::fromLatin1(text));
@@ -661,7 +662,7 @@ private Q_SLOTS:
         // By hand, level by level, the pages the automatic crawl reads.
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         const auto fetch = [&r](int node, const QString& text) {
             QCOMPARE(r.w.tree.node(node).text, text);
             clickToFetch(r, node);
@@ -709,7 +710,7 @@ private Q_SLOTS:
         r.page("/s/q.html", pageOf({ "q2.html" }));
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/s/x.php")));
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         QCOMPARE(r.w.tree.nodeCount(), 3);
 
         clickToFetch(r, 3);
@@ -736,7 +737,7 @@ private Q_SLOTS:
         r.page("/new/index.html", pageOf({ "n1.html", "n1.jpg" }));
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/old/index.html")));
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
 
         bool started = false;
         QTimer watch;
@@ -750,8 +751,8 @@ private Q_SLOTS:
         watch.start();
         clickToFetch(r, 2);
         QTRY_VERIFY(started);
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy)
-            && !crawler::pageScanning(r.w.crawler));
+        QTRY_VERIFY(
+            r.w.s.has(flag::resultsReady) && !r.w.walk().startRead && !crawler::pageScanning(r.w.crawler));
         QCOMPARE(r.w.s.table.count, 3);
         QCOMPARE(r.w.s.table.links[0].url, r.url(QStringLiteral("/new/index.html")));
         QCOMPARE(r.w.s.table.links[1].url, r.url(QStringLiteral("/new/n1.html")));
@@ -781,7 +782,7 @@ private Q_SLOTS:
         r.file("/g/a.jpg");
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(typed));
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         const QString folder = otherHost ? siteUrl(r, QStringLiteral("/g/")) : r.url(QStringLiteral("/g/"));
         QCOMPARE(r.w.list.rowUrl(1), folder + QStringLiteral("a.jpg"));
         QCOMPARE(r.w.s.table.links[2].url, folder + QStringLiteral("sub.html"));
@@ -834,7 +835,7 @@ private Q_SLOTS:
         if (manual) {
             r.setMode(false);
             crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
-            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
             beginStoring(r.w.house);
             QTRY_VERIFY(!collector::storingRunning(r.w.collector));
         } else {
@@ -888,8 +889,8 @@ private Q_SLOTS:
         r.w.s.opt.robots = true;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
-        QVERIFY(r.w.s.has(flag::rootFetchBusy));
-        QTRY_VERIFY(!r.w.s.has(flag::rootFetchBusy));
+        QVERIFY(r.w.walk().startRead);
+        QTRY_VERIFY(!r.w.walk().startRead);
         QCOMPARE(r.requested(), QStringList { QStringLiteral("/robots.txt") });
         QCOMPARE(r.stored(), QStringList());
     }

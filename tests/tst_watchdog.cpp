@@ -23,7 +23,7 @@ const QString kSilent = QStringLiteral(u"サーバーの応答が途絶えまし
 // A manual session whose clicked page (node 2) is being fetched.
 void pageInFlight(test::World& w)
 {
-    w.s.set(flag::linkFetchBusy);
+    w.placeWalk([](crawler::WalkPoint& at) { at.linkRead = true; });
     w.fetcher.outstanding.insert(PageRead::Link);
     restartWatchdog(w.watchdog, w.timing);
 }
@@ -57,7 +57,7 @@ private Q_SLOTS:
         w.s.opt.retry = retry;
         w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
         w.tree.addNode(1, QStringLiteral("page"), NodeIcon::OpenFetching);
-        w.s.cur.clickedNode = 2;
+        w.placeWalk([](crawler::WalkPoint& p) { p.clickedNode = 2; });
         w.commands.setEnabled(Command::FileAdd, false);
         w.commands.setEnabled(Command::ViewNew, false);
         w.tree.setEnabled(false);
@@ -69,12 +69,12 @@ private Q_SLOTS:
             w.watchdog.fire();
             ++fires;
             QVERIFY(!w.watchdog.isEnabled());
-            QVERIFY(!w.s.has(flag::linkFetchBusy));
+            QVERIFY(!w.walk().linkRead);
             QVERIFY(w.tree.enabled);
             QVERIFY(w.commands.isEnabled(Command::FileAdd));
             QVERIFY(w.commands.isEnabled(Command::ViewNew));
             if (w.tree.image(2) != NodeIcon::Failed) {
-                QVERIFY(w.s.has(flag::retryPending));
+                QVERIFY(w.walk().retryPending);
                 QVERIFY(w.urlTimer.armed()); // retried
                 QCOMPARE(w.urlTimer.interval(), 10);
                 QCOMPARE(crawler::walkPoint(w.crawler).pageRetryCount, fires);
@@ -94,15 +94,15 @@ private Q_SLOTS:
         w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
         w.tree.addNode(1, QStringLiteral("a"), NodeIcon::OpenFetching);
         w.tree.addNode(1, QStringLiteral("b"), NodeIcon::Found);
-        w.s.cur.clickedNode = 2;
+        w.placeWalk([](crawler::WalkPoint& p) { p.clickedNode = 2; });
         for (int stall = 0; stall < 2; ++stall) {
             pageInFlight(w);
             w.watchdog.fire();
         }
         QCOMPARE(w.tree.image(2), NodeIcon::Failed);
-        QVERIFY(!w.s.has(flag::retryPending));
+        QVERIFY(!w.walk().retryPending);
 
-        w.s.cur.clickedNode = 3;
+        w.placeWalk([](crawler::WalkPoint& p) { p.clickedNode = 3; });
         w.urlTimer.setEnabled(false);
         pageInFlight(w);
         w.watchdog.fire();
@@ -115,15 +115,16 @@ private Q_SLOTS:
     {
         test::World w;
         w.s.opt.retry = 1;
-        w.s.set(flag::autoMode | flag::retryPending);
+        w.s.set(flag::autoMode);
         crawler::WalkPoint at;
+        at.retryPending = true;
         at.pageRetryCount = 1;
         at.autoNode = 3;
         crawler::placeWalk(w.crawler, at);
         w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
         w.tree.addNode(1, QStringLiteral("a"), NodeIcon::Found);
         w.tree.addNode(1, QStringLiteral("b"), NodeIcon::OpenFetching);
-        w.s.cur.clickedNode = 2;
+        w.placeWalk([](crawler::WalkPoint& p) { p.clickedNode = 2; });
         pageInFlight(w);
         w.watchdog.fire();
         QCOMPARE(w.tree.image(3), NodeIcon::Failed);
@@ -147,7 +148,7 @@ private Q_SLOTS:
         pageInFlight(w); // the page at 30 s
         w.clock.advance(34000); // 64 s: the transfer has been silent for its wait
         QCOMPARE(collector::fileView(w.collector, a).stage, collector::FileView::Stage::Paused);
-        QVERIFY(w.s.has(flag::linkFetchBusy));
+        QVERIFY(w.walk().linkRead);
         QVERIFY(w.fetcher.cancels.empty());
         w.clock.advance(1000); // the retry goes out at 65 s
         QVERIFY(collector::socketView(w.collector, 0).busy);
@@ -155,7 +156,7 @@ private Q_SLOTS:
         w.status.history.clear();
         w.clock.advance(29000); // 94 s: the page's turn
         QCOMPARE(w.fetcher.cancels, std::vector<PageRead> { PageRead::Link });
-        QVERIFY(w.s.has(flag::retryPending));
+        QVERIFY(w.walk().retryPending);
         QVERIFY(collector::socketView(w.collector, 0).busy);
         QCOMPARE(collector::fileView(w.collector, a).retry, 1);
         QCOMPARE(w.sock(0).connects, 2);

@@ -2,6 +2,7 @@
 
 #include "base/settings.h"
 #include "base/vocab.h"
+#include "crawler/crawlpoint.h"
 
 #include <QDir>
 
@@ -117,10 +118,9 @@ void shareUserAgent(House& h)
 
 void cancelReadsForClose(House& h)
 {
-    if (h.s.has(flag::rootFetchBusy))
-        h.ports.fetcher.cancelAsyncRead(PageRead::Start);
-    if (h.s.has(flag::linkFetchBusy))
-        h.ports.fetcher.cancelAsyncRead(PageRead::Link);
+    for (const PageRead read : { PageRead::Start, PageRead::Link })
+        if (crawler::pageReadOut(h.crawler, read))
+            h.ports.fetcher.cancelAsyncRead(read);
 }
 
 } // namespace qb

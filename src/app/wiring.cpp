@@ -4,6 +4,7 @@
 #include "collector/dispatch.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
+#include "crawler/crawlpoint.h"
 #include "crawler/pagefetch.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scheduler.h"
@@ -43,8 +44,11 @@ void connectHooks(House& h)
 {
     h.collectorHooks.batchEnded = [&h] { crawler::batchEnded(h.crawler); };
     h.collectorHooks.filesTaken = [&h](int waiting) { crawler::filesTaken(h.crawler, waiting); };
+    h.viewHooks.pageClicked = [&h](const PageJob& job) { return crawler::pageClicked(h.crawler, job); };
     h.viewHooks.fetchClickedPage = [&h] { crawler::fetchClickedPage(h.crawler); };
-    h.viewHooks.cursorBusy = [&h] { return crawler::cursorBusy(h.crawler); };
+    h.viewHooks.shownPage = [&h] { return crawler::cursorLink(h.crawler); };
+    h.toolHooks.crawlPoint = [&h] { return crawler::crawlPoint(h.crawler); };
+    h.toolHooks.crawlOpened = [&h](const tools::CrawlPoint& at) { crawler::crawlOpened(h.crawler, at); };
     // Where the run put the file (a redirect's target, a numbered name), else its URL's name.
     h.viewHooks.pathOf
         = [&h](const Shared&, const QString& url) { return collector::storedPathOf(h.collector, url); };

@@ -39,6 +39,6 @@ ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& pag
 // Both at once, on this thread, with the run's options.
 ScanResult scanPage(Ctx& ctx, const QString& text, const ScannedPage& page);
 
-ScanOptions scanOptionsOf(const Shared& s);
+ScanOptions scanOptionsOf(const Shared& s, const ScannedPage& page);
 
 } // namespace qb::crawler

@@ -1,5 +1,6 @@
 #include "crawler/watchdog.h"
 
+#include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 
 namespace qb::crawler {
@@ -20,7 +21,7 @@ void watchdogTick(Ctx& ctx)
 {
     disarm(ctx.p.watchdog);
     // The transfers are timed apart, each on its own.
-    if (ctx.s.has(flag::linkFetchBusy))
+    if (ctx.own.reads.link)
         pageStalled(ctx);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/failreason.h"
+#include "base/jobs.h"
 #include "base/state.h"
 #include "base/windowports.h"
 
@@ -24,10 +25,14 @@ struct State {
 // What the views ask of the layers above them; the roof wires them once.
 // Unwired, they do nothing and know nothing.
 struct Hooks {
-    // The crawl fetches the clicked page (curLink) for its node (clickedNode).
+    // A click on a page's node, handed to the crawl as a job: true when the
+    // crawl takes it now (its cursor moves there); false while a step or a
+    // walk runs, when the click only selects (a manual one waits its turn).
+    std::function<bool(const PageJob& job)> pageClicked = [](const PageJob&) { return true; };
+    // The page of the click just taken is not scanned yet: the crawl fetches it.
     std::function<void()> fetchClickedPage = [] {};
-    // A page step or a walk works from the cursor: a click must not move it.
-    std::function<bool()> cursorBusy = [] { return false; };
+    // The page whose files the list shows: the crawl's link in hand.
+    std::function<int()> shownPage = [] { return 0; };
     // Where a file URL is stored.
     std::function<QString(const Shared& s, const QString& url)> pathOf
         = [](const Shared&, const QString&) { return QString(); };

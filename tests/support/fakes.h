@@ -5,6 +5,7 @@
 // building their own Ports.
 
 #include "app/house.h"
+#include "crawler/walkpoint.h"
 #include "platform/iconkeys.h"
 
 #include <QMap>
@@ -415,6 +416,16 @@ struct World {
     views::Ctx& views;
     tools::Ctx& tools;
     FakeSocket& sock(int k) { return sockets[static_cast<std::size_t>(k)]; }
+    // Where the crawl's walk stands (its frontier, its page reads), as a value.
+    crawler::WalkPoint walk() const { return crawler::walkPoint(crawler); }
+    // The walk placed where `change` moves it from where it stands: the
+    // crawler builds the frontier the point describes.
+    template <class Change> void placeWalk(Change change)
+    {
+        crawler::WalkPoint at = walk();
+        change(at);
+        crawler::placeWalk(crawler, at);
+    }
     // A new row of the file list, as the views add one, showing icon.
     RowId addRow(
         const QString& url, const QString& label = QStringLiteral("-"), RowIcon icon = RowIcon::Waiting)

@@ -1,0 +1,44 @@
+#include "crawler/crawlpoint.h"
+
+#include "crawler/crawlstate.h"
+
+namespace qb::crawler {
+
+int cursorLink(const Ctx& ctx)
+{
+    return ctx.own.frontier.cursor();
+}
+
+int crawlLevel(const Ctx& ctx)
+{
+    return ctx.own.frontier.level;
+}
+
+bool pageReadOut(const Ctx& ctx, PageRead read)
+{
+    switch (read) {
+    case PageRead::Start:
+        return ctx.own.reads.start;
+    case PageRead::Link:
+        return ctx.own.reads.link;
+    case PageRead::Sheet:
+        return ctx.own.sheets.busy;
+    }
+    return false;
+}
+
+tools::CrawlPoint crawlPoint(const Ctx& ctx)
+{
+    return { cursorLink(ctx), crawlLevel(ctx) };
+}
+
+void crawlOpened(Ctx& ctx, const tools::CrawlPoint& point)
+{
+    Frontier& f = ctx.own.frontier;
+    f.closeAt(point.curLink);
+    f.level = point.crawlLevel;
+    f.clicks.clear();
+    f.clickedNode = 0;
+}
+
+} // namespace qb::crawler
