@@ -12,6 +12,7 @@
 #include "crawler/scheduler.h"
 #include "crawler/walkpoint.h"
 #include "crawlrig.h"
+#include "files.h"
 #include "realstore.h"
 #include "tools/linkfile.h"
 #include "views/treeinteractions.h"
@@ -151,6 +152,83 @@ QStringList buildLayeredSite(CrawlRig& r, int holdStartFilesMs)
     return files;
 }
 
+// An automatic crawl of a site over the fake fetcher, whose link reads are
+// answered newest first while several are in flight (reverse: the pages
+// come back in the reverse order of asking). What the crawl made of it:
+// the table (URL and child range of each link), the tree, the list and the
+// link file a save writes.
+struct FakeCrawl {
+    QStringList table;
+    QStringList tree;
+    QStringList list;
+    QByteArray linkFile;
+    int mostInFlight = 0;
+};
+
+FakeCrawl crawlFakeSite(const QMap<QString, QByteArray>& site, int atOnce, int delay = 0)
+{
+    QTemporaryDir dir;
+    test::World w;
+    w.fetcher.atOnce = atOnce;
+    w.s.opt.level = 3;
+    w.s.opt.delay = delay;
+    w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+    w.s.sw.automatic = true;
+    crawler::startCrawl(w.crawler, QStringLiteral("http://h/s/index.html"));
+    FakeCrawl out;
+    int written = 0;
+    for (int guard = 0; guard < 10000; ++guard) {
+        if (w.urlTimer.armed()) {
+            // A step waits out its host's delay on the clock.
+            if (w.urlTimer.atOnce)
+                w.urlTimer.fire();
+            else
+                w.clock.advance(w.urlTimer.interval());
+            continue;
+        }
+        // The reads still out, in the order they were asked for.
+        std::vector<test::FakeFetcher::Read> out_;
+        for (std::size_t i = 0; i < w.fetcher.reads.size(); ++i) {
+            const auto& r = w.fetcher.reads[i];
+            const bool latest = std::none_of(w.fetcher.reads.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                w.fetcher.reads.end(),
+                [&](const auto& later) { return later.read == r.read && later.slot == r.slot; });
+            if (latest && w.fetcher.live.count({ r.read, r.slot }) != 0)
+                out_.push_back(r);
+        }
+        if (out_.empty())
+            break;
+        out.mostInFlight = std::max(out.mostInFlight, static_cast<int>(out_.size()));
+        const test::FakeFetcher::Read r = out_.back();
+        w.fetcher.live.erase({ r.read, r.slot });
+        const QByteArray body = site.value(QUrl(r.url).path());
+        const QString file = dir.filePath(QStringLiteral("page%1.htm").arg(++written));
+        if (!test::writeFile(file, body))
+            return out;
+        FetchReport rep;
+        rep.read = r.read;
+        rep.slot = r.slot;
+        rep.url = r.url;
+        rep.filePath = file;
+        rep.expected = rep.received = body.size();
+        rep.status = 200;
+        rep.contentType = QStringLiteral("text/html");
+        rep.step = FetchStep::EndDownload;
+        w.fetcher.onComplete(rep);
+    }
+    for (int i = 0; i < w.s.table.count; ++i) {
+        const LinkRecord& r = w.s.table.links[static_cast<std::size_t>(i)];
+        out.table << QStringLiteral("%1 %2..%3").arg(r.url).arg(r.firstChild).arg(r.lastChild);
+    }
+    for (const auto& n : w.tree.nodes)
+        out.tree << QStringLiteral("%1|%2|%3").arg(n.parent).arg(n.text).arg(int(n.image));
+    for (const auto& row : w.list.rows)
+        out.list << row.url;
+    w.s.str.linkFilePath = dir.filePath(QStringLiteral("site.nod"));
+    if (tools::saveLinkFile(w.tools))
+        out.linkFile = test::readFile(w.s.str.linkFilePath);
+    return out;
+}
 } // namespace
 
 class TestCrawl : public QObject {
@@ -450,6 +528,47 @@ private Q_SLOTS:
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.stallTimer.isEnabled()
             && !r.watchdog.isEnabled());
         QVERIFY(r.w.commands.isEnabled(Command::ViewNew) && r.w.commands.isEnabled(Command::FileBegin));
+    }
+
+    // Several pages in flight, answered in the reverse order of asking, are
+    // applied breadth-first: the table, the tree, the list and the link file
+    // are those of a crawl that reads one page at a time.
+    void pagesInFlightKeepTheOrder()
+    {
+        const auto page = [](std::initializer_list<const char*> links) {
+            QByteArray b = "<html><body>";
+            for (const char* l : links)
+                b += QByteArray("<a href=\"") + l + "\">" + l + "</a> ";
+            return b + "</body></html>";
+        };
+        const QMap<QString, QByteArray> site {
+            { "/s/index.html", page({ "a.html", "i.jpg", "b.html", "c.html", "d.html", "e.html" }) },
+            { "/s/a.html", page({ "a1.html", "a.jpg", "b.html", "a2.html" }) },
+            { "/s/b.html", page({ "b1.html", "b.jpg", "a1.html" }) },
+            { "/s/c.html", page({ "c.jpg", "c1.html" }) },
+            { "/s/d.html", page({ "d.jpg" }) },
+            { "/s/e.html", page({ "e1.html", "e.jpg", "a.html" }) },
+            { "/s/a1.html", page({ "a1.jpg", "deep.html" }) },
+            { "/s/a2.html", page({ "a2.jpg" }) },
+            { "/s/b1.html", page({ "b1.jpg" }) },
+            { "/s/c1.html", page({ "c1.jpg", "a2.html" }) },
+            { "/s/e1.html", page({ "e1.jpg" }) },
+        };
+        const FakeCrawl one = crawlFakeSite(site, 1);
+        const FakeCrawl several = crawlFakeSite(site, 4);
+        QCOMPARE(one.mostInFlight, 1);
+        QVERIFY(several.mostInFlight > 2);
+        QVERIFY(one.table.size() > 20);
+        QCOMPARE(several.table, one.table);
+        QCOMPARE(several.tree, one.tree);
+        QCOMPARE(several.list, one.list);
+        QVERIFY(!one.linkFile.isEmpty());
+        QCOMPARE(several.linkFile, one.linkFile);
+
+        // A delay per host means one request at a time to it.
+        const FakeCrawl paced = crawlFakeSite(site, 4, 1);
+        QCOMPARE(paced.mostInFlight, 1);
+        QCOMPARE(paced.table, one.table);
     }
 
     // The look-ahead is bounded: with more than a few hundred files waiting

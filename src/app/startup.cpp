@@ -118,9 +118,7 @@ void shareUserAgent(House& h)
 
 void cancelReadsForClose(House& h)
 {
-    for (const PageRead read : { PageRead::Start, PageRead::Link })
-        if (crawler::pageReadOut(h.crawler, read))
-            h.ports.fetcher.cancelAsyncRead(read);
+    crawler::cancelPageReads(h.crawler);
 }
 
 } // namespace qb

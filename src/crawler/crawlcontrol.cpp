@@ -10,6 +10,7 @@
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagegate.h"
+#include "crawler/readahead.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scanjob.h"
 
@@ -67,8 +68,9 @@ void resetForCrawl(Ctx& ctx, const QString& url)
 void endRunningWork(Ctx& ctx)
 {
     if (ctx.own.reads.link)
-        ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Link, ctx.own.reads.linkSlot);
     ctx.own.reads = PageReads {};
+    dropAllAhead(ctx);
     dropScan(ctx);
     if (ctx.own.sheets.busy)
         ctx.p.fetcher.cancelAsyncRead(PageRead::Sheet);
@@ -159,9 +161,10 @@ void stopCrawl(Ctx& ctx)
         reads.start = false;
     }
     if (reads.link) {
-        p.fetcher.cancelAsyncRead(PageRead::Link);
+        p.fetcher.cancelAsyncRead(PageRead::Link, reads.linkSlot);
         reads.link = reads.retryPending = false;
     }
+    dropAllAhead(ctx);
     // A click that waited for the step Stop ends is not taken.
     ctx.own.frontier.clicks.clear();
     if (ctx.own.sheets.busy) {

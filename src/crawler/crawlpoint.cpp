@@ -1,6 +1,7 @@
 #include "crawler/crawlpoint.h"
 
 #include "crawler/crawlstate.h"
+#include "crawler/readahead.h"
 
 namespace qb::crawler {
 
@@ -25,6 +26,15 @@ bool pageReadOut(const Ctx& ctx, PageRead read)
         return ctx.own.sheets.busy;
     }
     return false;
+}
+
+void cancelPageReads(Ctx& ctx)
+{
+    if (ctx.own.reads.start)
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Start);
+    if (ctx.own.reads.link)
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Link, ctx.own.reads.linkSlot);
+    dropAllAhead(ctx);
 }
 
 tools::CrawlPoint crawlPoint(const Ctx& ctx)

@@ -11,8 +11,10 @@ namespace qb::crawler {
 int cursorLink(const Ctx& ctx);
 // 1 once the start page is done; each exhausted range adds 1.
 int crawlLevel(const Ctx& ctx);
-// Whether the crawl has that page read out (the window's close cancels it).
+// Whether the crawl has that page read out.
 bool pageReadOut(const Ctx& ctx, PageRead read);
+// The window closes: the start page's and the link pages' reads end.
+void cancelPageReads(Ctx& ctx);
 
 // What a link file keeps of the crawl, computed from the frontier.
 tools::CrawlPoint crawlPoint(const Ctx& ctx);

@@ -13,6 +13,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 class QObject;
 
@@ -67,8 +69,26 @@ struct PageReads {
     bool start = false;
     // A link page is on its way: Stop and close cancel it, the watchdog times it.
     bool link = false;
+    int linkSlot = 0; // the fetcher's slot it is read in
     // The link page in hand failed once: a further failure counts against optRetry.
     bool retryPending = false;
+};
+
+// A link page of the open range asked for before its turn, while an earlier
+// one is in hand; its report waits for its turn.
+struct Ahead {
+    int link = 0;
+    QString url; // as asked for
+    int slot = 1; // the fetcher's slot, never 0 (the page in hand's)
+    std::optional<FetchReport> done;
+};
+
+// The link pages read ahead of the walk (readahead.cpp).
+struct ReadAhead {
+    std::vector<Ahead> pages; // in the range's order
+    // The report of the page in hand that came before its turn: handled on
+    // the crawl timer's next tick, as if it came then.
+    std::optional<FetchReport> due;
 };
 
 // Where the step in hand stands.
@@ -149,6 +169,7 @@ struct SheetRead {
 struct State {
     Frontier frontier;
     PageReads reads;
+    ReadAhead ahead;
     Range range;
     Walk walk;
     SheetRead sheets;

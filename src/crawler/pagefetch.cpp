@@ -11,6 +11,7 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
+#include "crawler/readahead.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scanjob.h"
 #include "crawler/scheduler.h"
@@ -408,8 +409,9 @@ bool sheetsTick(Ctx& ctx)
 
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {
-    // A style sheet is part of its page's step, which shows its own progress.
-    if (r.read == PageRead::Sheet)
+    // A style sheet is part of its page's step, which shows its own progress;
+    // a page read ahead shows its own at its turn.
+    if (r.read == PageRead::Sheet || (r.read == PageRead::Link && r.slot != ctx.own.reads.linkSlot))
         return;
     ctx.p.shell.setProgress(stageOf(r.step));
     // An error while the body comes: the read's completion follows and fails
@@ -429,7 +431,10 @@ void pageFetchComplete(Ctx& ctx, const FetchReport& r)
         rootPage(ctx, r);
         break;
     case PageRead::Link:
-        linkPage(ctx, r);
+        if (r.slot != ctx.own.reads.linkSlot)
+            keepAhead(ctx, r); // a page ahead of the one in hand
+        else
+            linkPage(ctx, r);
         break;
     case PageRead::Sheet:
         sheetRead(ctx, r);

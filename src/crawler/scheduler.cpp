@@ -10,6 +10,7 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagefetch.h"
 #include "crawler/pagegate.h"
+#include "crawler/readahead.h"
 #include "crawler/scanjob.h"
 #include "crawler/walkstore.h"
 #include "views/filelist.h"
@@ -22,7 +23,6 @@ namespace qb::crawler {
 namespace {
 
 const QString kConnectingLink = QStringLiteral(u"リンク先に接続しています");
-const QString kBadScheme = QStringLiteral("http://ERROR");
 
 // Steps taken in one tick at most, so that the window still gets its turn.
 constexpr int kStepsPerTick = 256;
@@ -119,25 +119,21 @@ void markAutoNode(Ctx& ctx)
     ctx.p.tree.setImage(ctx.own.range.autoNode, NodeIcon::OpenFetching);
 }
 
-// A URL the fetcher can read: another scheme is marked so that the read
-// fails as a page that is not there; a line break would forge a request.
-QString requestable(const QString& url)
-{
-    return stripLineBreaks(hasWebScheme(url) ? url : kBadScheme + url);
-}
-
 void fetchPage(Ctx& ctx, const QString& link)
 {
     Shared& s = ctx.s;
     Ports& p = ctx.p;
     p.status.setText(panel::Message, kConnectingLink);
     ctx.own.pageNotFound = true; // nothing read yet
-    const QString url = requestable(link);
+    const QString url = requestUrlOf(link);
     s.str.pageUrl = url;
+    const int cursor = ctx.own.frontier.cursor();
     if (s.has(flag::autoMode))
-        ctx.own.walk.visited.insert(visitKey(linkAt(s, ctx.own.frontier.cursor()).url));
+        ctx.own.walk.visited.insert(visitKey(linkAt(s, cursor).url));
 
-    if (!p.fetcher.asyncRead(url, PageRead::Link)) {
+    // Asked for ahead of its turn, or asked for now.
+    const bool ahead = takeAhead(ctx, cursor, url);
+    if (!ahead && !p.fetcher.asyncRead(url, PageRead::Link)) {
         // Nothing will report on a read that never began: it failed now.
         p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
@@ -145,12 +141,15 @@ void fetchPage(Ctx& ctx, const QString& link)
         return;
     }
     ctx.own.reads.link = true;
+    if (!ahead)
+        ctx.own.reads.linkSlot = 0;
     p.status.setText(panel::Folder, panel::UrlPrefix + url);
     restartWatchdog(p.watchdog, ctx.timing);
     if (s.has(flag::autoMode))
         markAutoNode(ctx);
     else
         p.tree.setImage(ctx.own.frontier.clickedNode, NodeIcon::OpenFetching);
+    readAhead(ctx);
 }
 
 // Decides about the job in hand: skip it, list a scanned page again, or fetch it.
@@ -159,6 +158,8 @@ void decide(Ctx& ctx)
     Shared& s = ctx.s;
     PageJob& job = ctx.own.frontier.jobs.front();
     const int link = job.link;
+    // Pages read ahead that the walk has passed over are not waited for.
+    dropAheadBefore(ctx, link);
     job.tick = ctx.own.range.pageTicked = tickOf(s, link);
     // A job outside the table names no link: nothing to do for it.
     if (!inTable(s, link)) {
@@ -216,6 +217,11 @@ void crawlTick(Ctx& ctx)
     // link would wait behind every other event of the window.
     for (int n = 0; n < kStepsPerTick; ++n) {
         disarm(ctx.p.urlTimer);
+        if (handleDue(ctx)) {
+            if (!comesAtOnce(ctx.p.urlTimer))
+                return;
+            continue;
+        }
         if (startPageTick(ctx) || sheetsTick(ctx))
             return;
         ctx.own.range.linkCountAtTick = s.table.count;
@@ -300,7 +306,7 @@ bool cursorBusy(const Ctx& ctx)
 {
     const Shared& s = ctx.s;
     // Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
-    const bool pageStep = ctx.own.reads.start || ctx.own.reads.link || pageScanning(ctx)
+    const bool pageStep = ctx.own.reads.start || ctx.own.reads.link || readingAhead(ctx) || pageScanning(ctx)
         || ctx.own.sheets.busy || ctx.p.urlTimer.isEnabled();
     const bool walking = s.has(flag::autoMode)
         && (pageStep || ctx.own.walk.phase != Phase::Idle || collector::storingRunning(ctx.collector));

@@ -37,7 +37,10 @@ void placeWalk(Ctx& ctx, const WalkPoint& p)
     r.pageTicked = p.pageTicked;
     r.autoNode = p.autoNode;
     r.pageRetryCount = p.pageRetryCount;
-    ctx.own.reads = { p.startRead, p.linkRead, p.retryPending };
+    PageReads& reads = ctx.own.reads;
+    reads.start = p.startRead;
+    reads.link = p.linkRead;
+    reads.retryPending = p.retryPending;
     Walk& w = ctx.own.walk;
     w.visited = p.visited;
     w.rowsBatchedFirst = p.listBatched ? ctx.s.rows.firstId : -1;

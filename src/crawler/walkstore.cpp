@@ -6,6 +6,7 @@
 #include "collector/downloadqueue.h"
 #include "collector/progress.h"
 #include "crawler/crawlstate.h"
+#include "crawler/readahead.h"
 
 #include <algorithm>
 
@@ -52,6 +53,7 @@ void endRun(Ctx& ctx)
 {
     Ports& p = ctx.p;
     ctx.own.walk.phase = Phase::Idle;
+    dropAllAhead(ctx); // what the walk read ahead and passed over at its end
     autoModeFromSwitch(ctx.s);
     p.shell.setBusyPointer(false);
     p.status.setText(panel::Message, collector::completionText(ctx.collector, kRunDone));

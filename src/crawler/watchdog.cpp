@@ -11,7 +11,7 @@ namespace {
 // No status text: the watchdog speaks for no page.
 void pageStalled(Ctx& ctx)
 {
-    ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
+    ctx.p.fetcher.cancelAsyncRead(PageRead::Link, ctx.own.reads.linkSlot);
     linkPageFailed(ctx, Retries::UpToLimit);
 }
 

@@ -96,24 +96,30 @@ public:
     struct Read {
         QString url;
         PageRead read;
+        int slot = 0;
     };
-    bool asyncRead(const QString& url, PageRead read) override
+    bool asyncRead(const QString& url, PageRead read, int slot = 0) override
     {
         if (refuse)
             return false;
-        reads.push_back({ url, read });
+        reads.push_back({ url, read, slot });
         outstanding.insert(read);
+        live.insert({ read, slot });
         return true;
     }
-    void cancelAsyncRead(PageRead read) override
+    void cancelAsyncRead(PageRead read, int slot = 0) override
     {
         cancels.push_back(read);
         outstanding.erase(read);
+        live.erase({ read, slot });
     }
+    int linkReadsAtOnce() const override { return atOnce; }
     std::vector<Read> reads;
     std::vector<PageRead> cancels;
     std::set<PageRead> outstanding;
+    std::set<std::pair<PageRead, int>> live; // by kind and slot
     bool refuse = false;
+    int atOnce = 1; // link pages read at once
 };
 
 // Records what is asked for; a test answers through onDone.
