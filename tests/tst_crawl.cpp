@@ -571,6 +571,46 @@ private Q_SLOTS:
         QCOMPARE(paced.table, one.table);
     }
 
+    // Stop ends the pages read ahead too: their reads are cancelled and a
+    // report that came before its turn leaves no file behind.
+    void stopEndsThePagesReadAhead()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.fetcher.atOnce = 4;
+        midWalk(w,
+            { QStringLiteral("http://h/s/a.html"), QStringLiteral("http://h/s/x.jpg"),
+                QStringLiteral("http://h/s/b.html"), QStringLiteral("http://h/s/a.html"),
+                QStringLiteral("http://h/s/c.html") },
+            1);
+        w.urlTimer.fire();
+        // a.html in hand; b.html and c.html ahead, the second a.html being a duplicate.
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(3));
+        QCOMPARE(w.fetcher.reads[1].url, QStringLiteral("http://h/s/b.html"));
+        QCOMPARE(w.fetcher.reads[2].url, QStringLiteral("http://h/s/c.html"));
+        QVERIFY(w.fetcher.reads[0].slot != w.fetcher.reads[1].slot
+            && w.fetcher.reads[1].slot != w.fetcher.reads[2].slot
+            && w.fetcher.reads[0].slot != w.fetcher.reads[2].slot);
+        const QString file = dir.filePath(QStringLiteral("c.htm"));
+        QVERIFY(test::writeFile(file, "<a href=\"c1.html\">C1</a>"));
+        FetchReport c;
+        c.read = PageRead::Link;
+        c.slot = w.fetcher.reads[2].slot;
+        c.url = w.fetcher.reads[2].url;
+        c.filePath = file;
+        c.expected = c.received = QFileInfo(file).size();
+        c.step = FetchStep::EndDownload;
+        w.fetcher.live.erase({ PageRead::Link, c.slot });
+        w.fetcher.onComplete(c);
+        QVERIFY(QFileInfo::exists(file)); // kept for its turn
+        QCOMPARE(w.s.table.count, 6); // nothing of it applied before its turn
+
+        crawler::stopCrawl(w.crawler);
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(w.fetcher.live.empty());
+        QVERIFY(!crawler::cursorBusy(w.crawler));
+    }
+
     // The look-ahead is bounded: with more than a few hundred files waiting
     // for a socket the walk holds its next page back, and goes on once the
     // sockets have worked the queue down to half of that.

@@ -44,6 +44,7 @@ tools::CrawlPoint crawlPoint(const Ctx& ctx)
 
 void crawlOpened(Ctx& ctx, const tools::CrawlPoint& point)
 {
+    dropAllAhead(ctx); // nothing of the table before is waited for
     Frontier& f = ctx.own.frontier;
     f.closeAt(point.curLink);
     f.level = point.crawlLevel;

@@ -31,7 +31,7 @@ struct ScanResult {
     QStringView rest() const { return QStringView(text).sliced(std::min(restFrom, text.size())); }
 };
 
-// Adds a page's findings to the table as children of curLink, each taking the
+// Adds a page's findings to the table as children of the link in hand, each taking the
 // page's tick, and names the root after the title. A failure shows the
 // resource warning and leaves the page without a child range.
 ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& page);

@@ -115,6 +115,7 @@ void startTickedPagesRun(Ctx& ctx)
     ctx.p.commands.setEnabled(Command::FileBegin, false);
     s.set(flag::autoMode);
     // A fresh walk from the start page, whatever an earlier run or a link file left.
+    dropAllAhead(ctx);
     Frontier& f = ctx.own.frontier;
     f.level = 1;
     f.closeAt(0);
