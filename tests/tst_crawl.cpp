@@ -96,6 +96,7 @@ QStringList treeOf(const test::World& w, bool images = false)
 void clickToFetch(CrawlRig& r, int node)
 {
     views::treeNodeClick(r.w.views, node);
+    r.w.drain();
     QVERIFY(r.urlTimer.isEnabled());
 }
 
@@ -263,6 +264,7 @@ private Q_SLOTS:
         r.w.s.opt.level = level;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QVERIFY(r.waitRunOver());
 
         QStringList expected = prefixed(QStringLiteral("/s/"), pages + files);
@@ -292,6 +294,7 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(automatic);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         if (!automatic) {
             QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
             r.setMode(false, true);
@@ -503,6 +506,7 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/p/index.html")));
+        r.w.drain();
         QTRY_VERIFY_WITH_TIMEOUT(
             r.server.hits("/p/a1.html") == 1 && test::filesBelow(r.dir.path()).size() == 4, 10000);
         QVERIFY(r.w.walk().linkRead);
@@ -510,6 +514,7 @@ private Q_SLOTS:
         const int links = r.w.s.table.count;
 
         crawler::stopCrawl(r.w.crawler);
+        r.w.drain();
 
         QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QStringList icons;
@@ -623,6 +628,7 @@ private Q_SLOTS:
         for (int i = 0; i < 300; ++i)
             w.addRow(QStringLiteral("http://h/s/f%1.jpg").arg(i));
         crawler::finishCrawlStep(w.crawler); // a.html gave the 300 files
+        w.drain();
         QVERIFY(!w.urlTimer.armed());
         QCOMPARE(w.walk().curLink, 2);
         int stored = 0;
@@ -730,6 +736,7 @@ private Q_SLOTS:
         r.w.s.opt.retry = 2;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QVERIFY(r.waitRunOver());
         QCOMPARE(r.server.hits("/s/b.html"), 3);
         QCOMPARE(r.server.hits("/s/c.html"), 3);
@@ -749,9 +756,11 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QTRY_COMPARE_WITH_TIMEOUT(r.server.hits("/s/a.html"), 1, 10000);
         QVERIFY(r.w.walk().linkRead);
         crawler::stopCrawl(r.w.crawler);
+        r.w.drain();
         QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QVERIFY(!r.fetcher.isReading(PageRead::Link));
         QVERIFY(!r.w.walk().linkRead && !r.w.walk().retryPending);
@@ -769,6 +778,7 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         r.setMode(false, true);
         const auto tick = [&r](const char* text) {
@@ -821,6 +831,7 @@ private Q_SLOTS:
         // By hand, level by level, the pages the automatic crawl reads.
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         const auto fetch = [&r](int node, const QString& text) {
             QCOMPARE(r.w.tree.node(node).text, text);
@@ -840,6 +851,7 @@ private Q_SLOTS:
 
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QVERIFY(r.waitRunOver());
         QCOMPARE(r.w.tree.nodeCount(), 1);
         QVERIFY(save(QStringLiteral("auto.nod")));
@@ -854,6 +866,7 @@ private Q_SLOTS:
 
         // b.html, read by the crawl: its file is listed, nothing is fetched.
         views::treeNodeClick(automatic.views, 5);
+        automatic.drain();
         QCOMPARE(automatic.list.rowCount(), 1);
         QCOMPARE(automatic.list.rowUrl(1), siteUrl(r, QStringLiteral("/s/fb.jpg")));
         QVERIFY(!automatic.urlTimer.armed());
@@ -869,6 +882,7 @@ private Q_SLOTS:
         r.page("/s/q.html", pageOf({ "q2.html" }));
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/s/x.php")));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         QCOMPARE(r.w.tree.nodeCount(), 3);
 
@@ -896,6 +910,7 @@ private Q_SLOTS:
         r.page("/new/index.html", pageOf({ "n1.html", "n1.jpg" }));
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/old/index.html")));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
 
         bool started = false;
@@ -905,6 +920,7 @@ private Q_SLOTS:
             if (crawler::pageScanning(r.w.crawler) && !started) {
                 started = true;
                 crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/new/index.html")));
+                r.w.drain();
             }
         });
         watch.start();
@@ -941,6 +957,7 @@ private Q_SLOTS:
         r.file("/g/a.jpg");
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(typed));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         const QString folder = otherHost ? siteUrl(r, QStringLiteral("/g/")) : r.url(QStringLiteral("/g/"));
         QCOMPARE(r.w.list.rowUrl(1), folder + QStringLiteral("a.jpg"));
@@ -994,6 +1011,7 @@ private Q_SLOTS:
         if (manual) {
             r.setMode(false);
             crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
+            r.w.drain();
             QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
             beginStoring(r.w.house);
             QTRY_VERIFY(!collector::storingRunning(r.w.collector));
@@ -1048,6 +1066,7 @@ private Q_SLOTS:
         r.w.s.opt.robots = true;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
+        r.w.drain();
         QVERIFY(r.w.walk().startRead);
         QTRY_VERIFY(!r.w.walk().startRead);
         QCOMPARE(r.requested(), QStringList { QStringLiteral("/robots.txt") });

@@ -97,6 +97,7 @@ private Q_SLOTS:
             w.s.sw.automatic = true;
 
         startCrawl(w.crawler, kUrl);
+        w.drain();
 
         const Shared& s = w.s;
         QTEST(int(s.stateFlags), "after");
@@ -147,6 +148,7 @@ private Q_SLOTS:
         dirty(w);
         w.s.str.storeFolder = QStringLiteral("/store");
         startCrawl(w.crawler, kUrl);
+        w.drain();
 
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         const auto& r = w.fetcher.reads.front();
@@ -182,6 +184,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         test::World w;
         startCrawl(w.crawler, url);
+        w.drain();
         QTEST(w.s.str.siteBase, "base");
     }
 
@@ -205,6 +208,7 @@ private Q_SLOTS:
         test::World w;
         w.s.stateFlags = 0xFFFF;
         startCrawl(w.crawler, typed);
+        w.drain();
         if (used.isEmpty()) {
             // Nothing left to start: the command does nothing at all.
             QVERIFY(w.fetcher.reads.empty());
@@ -224,6 +228,7 @@ private Q_SLOTS:
         dirty(w);
         w.fetcher.refuse = true;
         startCrawl(w.crawler, QStringLiteral("http://bad host/"));
+        w.drain();
 
         QVERIFY(!w.walk().startRead);
         QVERIFY(!w.shell.busy);
@@ -239,6 +244,7 @@ private Q_SLOTS:
         // Nothing is pending, so Enter tries again.
         w.fetcher.refuse = false;
         enterPressed(w.crawler, QStringLiteral("http://good/"));
+        w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QVERIFY(w.walk().startRead);
     }
@@ -250,6 +256,7 @@ private Q_SLOTS:
         w.s.stateFlags = 0xFFFF;
         w.s.sw.automatic = true;
         startCrawl(w.crawler, kUrl);
+        w.drain();
 
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
@@ -274,10 +281,12 @@ private Q_SLOTS:
     {
         test::World w;
         enterPressed(w.crawler, kUrl);
+        w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         w.s.table.count = 5; // the scan has begun filling the table
         growLinkTable(w.s.table);
         enterPressed(w.crawler, QStringLiteral("http://other/"));
+        w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QCOMPARE(w.s.table.count, 5);
 
@@ -288,6 +297,7 @@ private Q_SLOTS:
         });
         w.s.set(flag::autoMode);
         enterPressed(w.crawler, QStringLiteral("http://other/"));
+        w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(2));
         QCOMPARE(w.s.table.count, 1);
     }
@@ -305,6 +315,7 @@ private Q_SLOTS:
         w.watchdog.setEnabled(true);
 
         stopCrawl(w.crawler);
+        w.drain();
 
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         for (Command c :
@@ -323,12 +334,14 @@ private Q_SLOTS:
     {
         test::World w;
         startCrawl(w.crawler, kUrl);
+        w.drain();
         w.s.set(flag::autoMode);
         w.placeWalk([](crawler::WalkPoint& at) {
             at.linkRead = at.retryPending = at.rangeOpen = true;
             at.curLink = 0;
         });
         stopCrawl(w.crawler);
+        w.drain();
 
         QCOMPARE(w.fetcher.cancels, (std::vector<PageRead> { PageRead::Start, PageRead::Link }));
         QCOMPARE(w.tree.image(1), NodeIcon::Failed);
@@ -360,6 +373,7 @@ private Q_SLOTS:
         const std::vector<QString> queued = collector::queuedUrls(w.collector);
 
         stopCrawl(w.crawler);
+        w.drain();
 
         const std::vector<RowIcon> icons { w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3),
             w.list.rowIcon(4), w.list.rowIcon(5) };
@@ -379,6 +393,7 @@ private Q_SLOTS:
     {
         test::World w;
         startCrawl(w.crawler, kUrl);
+        w.drain();
         w.placeWalk([](crawler::WalkPoint& at) {
             at.startRead = false;
             at.linkRead = true;
@@ -395,6 +410,7 @@ private Q_SLOTS:
         QVERIFY(w.stallTimer.isEnabled());
 
         startCrawl(w.crawler, kUrl);
+        w.drain();
 
         // Nothing of the old crawl may report into the new table.
         QVERIFY(std::count(w.fetcher.cancels.begin(), w.fetcher.cancels.end(), PageRead::Link) > 0);

@@ -207,6 +207,7 @@ private slots:
         w.s.str.storeFolder = QStringLiteral("/store/");
         w.prompt.fileAnswer = path;
         QVERIFY(openLinkFile(w.tools));
+        w.drain(); // the crawl takes what the file kept
         QVERIFY(!w.prompt.fileAsks[0].save);
 
         QCOMPARE(w.s.table.count, 6);
@@ -286,6 +287,7 @@ private slots:
         QVERIFY(test::writeFile(path, bytes));
         test::World w;
         QVERIFY(loadLinkFile(w.tools, path));
+        w.drain();
         QVERIFY(test::writeFile(path, bytes + QByteArray(500, 'x')));
         QVERIFY(saveLinkFile(w.tools));
         QByteArray expected = bytes;

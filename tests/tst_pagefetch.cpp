@@ -8,7 +8,6 @@
 #include "crawler/scanjob.h"
 #include "crawler/walkpoint.h"
 #include "fakes.h"
-#include "views/treeinteractions.h"
 
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -39,7 +38,7 @@ void linkFetching(test::World& w)
     w.tree.addNode(1, QStringLiteral("b"), NodeIcon::Found);
     s.set(flag::resultsReady);
     s.opt.retry = 2;
-    views::treeNodeClick(w.views, 2);
+    w.tree.onNodeClick(2);
     w.urlTimer.fire();
     QVERIFY(w.walk().linkRead);
 }
@@ -288,6 +287,7 @@ private Q_SLOTS:
             startCrawl(w.crawler, QStringLiteral("http://n/index.html"));
         else
             stopCrawl(w.crawler);
+        w.drain();
         QVERIFY(!pageScanning(w.crawler));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();

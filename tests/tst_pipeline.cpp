@@ -84,6 +84,7 @@ struct Pipeline {
     bool start(const QString& path)
     {
         crawler::startCrawl(w.crawler, url(path));
+        w.drain();
         return QTest::qWaitFor([this] { return !w.walk().startRead; }, 5000);
     }
 
@@ -92,8 +93,7 @@ struct Pipeline {
     bool fetchLink(int link, int node)
     {
         const QString page = w.s.table.links[static_cast<std::size_t>(link)].url;
-        if (!crawler::pageClicked(w.crawler, { link, page, 0, 0, node }))
-            return false;
+        crawler::pageClicked(w.crawler, { link, page, 0, 0, node }, false);
         crawler::fetchClickedPage(w.crawler);
         w.urlTimer.fire();
         if (!w.walk().linkRead)
@@ -220,6 +220,7 @@ private Q_SLOTS:
     {
         Pipeline pl;
         crawler::startCrawl(pl.w.crawler, QStringLiteral("http://no-such-host.invalid/index.html"));
+        pl.w.drain();
         QVERIFY(QTest::qWaitFor([&] { return !pl.w.walk().startRead; }, 10000));
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
         QCOMPARE(pl.w.tree.image(1), NodeIcon::Failed);
@@ -267,6 +268,7 @@ private Q_SLOTS:
             if (crawler::pageScanning(pl.w.crawler) && !stopped) {
                 stopped = true;
                 crawler::stopCrawl(pl.w.crawler);
+                pl.w.drain();
             }
         });
         watch.start();

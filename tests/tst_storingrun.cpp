@@ -153,6 +153,7 @@ private Q_SLOTS:
         if (automatic)
             w.s.set(flag::autoMode);
         crawler::batchEnded(w.crawler);
+        w.drain();
         QCOMPARE(w.urlTimer.armed(), armed);
         QCOMPARE(w.walk().curLink, curLinkAfter);
         QCOMPARE(w.walk().crawlLevel, levelAfter);

@@ -4,9 +4,6 @@
 #include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
-#include "collector/attemptend.h"
-#include "collector/downloadqueue.h"
-#include "collector/storefolder.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagegate.h"
@@ -40,7 +37,7 @@ void resetForCrawl(Ctx& ctx, const QString& url)
     f.closeAt(0);
     f.clicks.clear();
     f.clickedNode = kRootNode;
-    collector::resetTally(ctx.collector);
+    ctx.hooks.storing(ToStoring::NewCrawl);
     range.pageTicked = 0;
     s.openNode = kRootNode;
     walk.batchFrom = RowId::None;
@@ -59,6 +56,7 @@ void resetForCrawl(Ctx& ctx, const QString& url)
     ctx.own.sheets = SheetRead {};
     walk.rowsBatchedFirst = -1;
     walk.freshBatch = false;
+    walk.handing = walk.stepWhenHanded = false;
     walk.phase = s.has(flag::autoMode) ? Phase::Stepping : Phase::Idle;
 }
 
@@ -75,7 +73,7 @@ void endRunningWork(Ctx& ctx)
     if (ctx.own.sheets.busy)
         ctx.p.fetcher.cancelAsyncRead(PageRead::Sheet);
     ctx.own.sheets.busy = false;
-    collector::abandonAllTransfers(ctx.collector);
+    ctx.hooks.storing(ToStoring::Abandon);
     ctx.p.watchdog.setEnabled(false);
 }
 
@@ -102,7 +100,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     stopTimer(p.urlTimer);
 
     if (s.has(flag::autoMode) && s.str.storeFolder.isEmpty()) {
-        collector::warnNoStoreFolder(ctx.collector);
+        ctx.hooks.storing(ToStoring::NoFolder);
         return;
     }
 
@@ -172,7 +170,7 @@ void stopCrawl(Ctx& ctx)
         ctx.own.sheets.busy = false;
     }
 
-    collector::stopAllTransfers(ctx.collector);
+    ctx.hooks.storing(ToStoring::Stop);
 
     p.shell.setBusyPointer(false);
     p.shell.setProgress(Stage::None);
@@ -186,6 +184,8 @@ void stopCrawl(Ctx& ctx)
 
     s.set(flag::stopRequested);
     ctx.own.walk.phase = Phase::Idle;
+    // Files still on their way to storing go no further: a Stop drops them.
+    ctx.own.walk.handing = ctx.own.walk.stepWhenHanded = false;
     // A ticked-pages run ends here: later clicks and stores are manual again.
     autoModeFromSwitch(s);
     p.status.setText(panel::Message, kStopped);

@@ -238,7 +238,9 @@ void crawlTick(Ctx& ctx)
 
 void stepIfDue(Ctx& ctx)
 {
-    if (comesAtOnce(ctx.p.urlTimer))
+    if (ctx.own.walk.handing)
+        ctx.own.walk.stepWhenHanded = true; // once storing has the page's files
+    else if (comesAtOnce(ctx.p.urlTimer))
         crawlTick(ctx);
 }
 
@@ -277,18 +279,17 @@ void postWaitingClick(Ctx& ctx)
         ctx.p.urlTimer.armAtOnce();
 }
 
-bool pageClicked(Ctx& ctx, const PageJob& job)
+void pageClicked(Ctx& ctx, const PageJob& job, bool waits)
 {
     Frontier& f = ctx.own.frontier;
-    if (cursorBusy(ctx)) {
+    if (waits) {
         // Only a manual click does more than select: that part waits its turn.
         if (!ctx.s.sw.automatic && !ctx.s.sw.treeChecks)
             f.clicks.push_back(job);
-        return false;
+        return;
     }
     f.clickedNode = job.node;
     f.closeAt(job.link);
-    return true;
 }
 
 void fetchClickedPage(Ctx& ctx)

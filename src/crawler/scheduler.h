@@ -13,12 +13,11 @@ void stepIfDue(Ctx& ctx);
 // The end of every link step.
 void finishCrawlStep(Ctx& ctx);
 
-// A click on a tree node, as a job for its link and node. Taken now when the
-// crawl is free: the crawl's cursor moves to the link (true), and the views
-// go on with the click. While a step runs or a walk goes on, the click only
-// selects (false); a manual one waits as a job and is taken, as a click of
-// its own, once the step is over.
-bool pageClicked(Ctx& ctx, const PageJob& job);
+// A click on a tree node, as a job for its link and node. Taken: the crawl's
+// cursor moves to the link, and the views go on with the click. A click that
+// came while a step ran or a walk went on (waits) only selected; a manual one
+// waits as a job and is taken, as a click of its own, once the step is over.
+void pageClicked(Ctx& ctx, const PageJob& job, bool waits);
 // The page of the click just taken is not scanned yet: the crawl fetches it.
 void fetchClickedPage(Ctx& ctx);
 // A start page or link page is on its way or being scanned, or a crawl step is

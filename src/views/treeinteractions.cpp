@@ -47,11 +47,12 @@ void treeNodeClick(Ctx& ctx, int node)
         return;
     const QString url = s.table.links[static_cast<std::size_t>(link)].url;
 
-    // While a page step or a run works from the crawl's cursor the crawl does
-    // not take the click: it only shows the node's URL for now.
-    const bool taken = ctx.hooks.pageClicked({ link, url, 0, 0, node });
+    // While a page step or a run works from the crawl's cursor the click only
+    // shows the node's URL for now.
+    const bool busy = ctx.hooks.cursorBusy();
+    ctx.hooks.pageClicked({ link, url, 0, 0, node }, busy);
     showSelected(ctx, url);
-    if (!taken)
+    if (busy)
         return;
     // In automatic mode and while the tree shows check boxes a click only selects.
     if (s.sw.automatic || s.sw.treeChecks)

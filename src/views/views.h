@@ -25,10 +25,12 @@ struct State {
 // What the views ask of the layers above them; the roof wires them once.
 // Unwired, they do nothing and know nothing.
 struct Hooks {
-    // A click on a page's node, handed to the crawl as a job: true when the
-    // crawl takes it now (its cursor moves there); false while a step or a
-    // walk runs, when the click only selects (a manual one waits its turn).
-    std::function<bool(const PageJob& job)> pageClicked = [](const PageJob&) { return true; };
+    // A page step or a walk works from the crawl's cursor: a click now only selects.
+    std::function<bool()> cursorBusy = [] { return false; };
+    // A click on a page's node, handed to the crawl as a job: its cursor
+    // moves there, or, when the crawl was busy (waits), a manual click waits
+    // its turn and is taken, as a click, once the step is over.
+    std::function<void(const PageJob& job, bool waits)> pageClicked = [](const PageJob&, bool) {};
     // The page of the click just taken is not scanned yet: the crawl fetches it.
     std::function<void()> fetchClickedPage = [] {};
     // The page whose files the list shows: the crawl's link in hand.

@@ -391,6 +391,7 @@ struct RealPorts {
     std::array<Socket*, collector::kSocketCount> sockets {};
     FileList* list = nullptr;
     TextFetcher* robotsFetcher = nullptr;
+    Timer* drainTimer = nullptr;
 };
 
 // Every fake, and the house over them (some real ports in their place when
@@ -401,7 +402,7 @@ struct World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    FakeTimer urlTimer, fileTimer, watchdog, stallTimer;
+    FakeTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     FakeClock clock;
     FakeFetcher fetcher;
     FakeTextFetcher robotsFetcher;
@@ -432,6 +433,9 @@ struct World {
         change(at);
         crawler::placeWalk(crawler, at);
     }
+    // Delivers what the operations a test called directly posted, as the
+    // event loop's next turn would.
+    void drain() { house.mail.drain(); }
     // A new row of the file list, as the views add one, showing icon.
     RowId addRow(
         const QString& url, const QString& label = QStringLiteral("-"), RowIcon icon = RowIcon::Waiting)
