@@ -10,24 +10,6 @@ int cursorLink(const Ctx& ctx)
     return ctx.own.frontier.cursor();
 }
 
-int crawlLevel(const Ctx& ctx)
-{
-    return ctx.own.frontier.level;
-}
-
-bool pageReadOut(const Ctx& ctx, PageRead read)
-{
-    switch (read) {
-    case PageRead::Start:
-        return ctx.own.reads.start;
-    case PageRead::Link:
-        return ctx.own.reads.link;
-    case PageRead::Sheet:
-        return ctx.own.sheets.busy;
-    }
-    return false;
-}
-
 void cancelPageReads(Ctx& ctx)
 {
     if (ctx.own.reads.start)
@@ -39,7 +21,7 @@ void cancelPageReads(Ctx& ctx)
 
 tools::CrawlPoint crawlPoint(const Ctx& ctx)
 {
-    return { cursorLink(ctx), crawlLevel(ctx) };
+    return { cursorLink(ctx), ctx.own.frontier.level };
 }
 
 void crawlOpened(Ctx& ctx, const tools::CrawlPoint& point)

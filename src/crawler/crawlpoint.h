@@ -9,10 +9,6 @@ namespace qb::crawler {
 // The link in hand: the page a step decides about, or the page clicked last,
 // whose files the list shows.
 int cursorLink(const Ctx& ctx);
-// 1 once the start page is done; each exhausted range adds 1.
-int crawlLevel(const Ctx& ctx);
-// Whether the crawl has that page read out.
-bool pageReadOut(const Ctx& ctx, PageRead read);
 // The window closes: the start page's and the link pages' reads end.
 void cancelPageReads(Ctx& ctx);
 
