@@ -92,8 +92,9 @@ void dropPart(const QString& target);
 // Appends body bytes, opening the file for the URL first. The bytes are
 // copied and written later; CannotWrite tells of an earlier write that failed.
 WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByteArrayView body);
-// Waits until every byte appended is on its way to disk: the fault of a write
-// that failed. Before the file is read or its size judged.
+// Waits until every byte appended is in the file (what no writer has begun
+// is written here): the fault of a write that failed. Before the file is
+// read or its size judged.
 WriteFault settleBody(AttemptFile& a);
 // The attempt's writes are behind its reader: true, and resume is called on
 // this thread once they have caught up; the reader stops until then. False:
