@@ -20,7 +20,9 @@
 # call graphs included, into DIR/SCENARIO-ROUND.data, the earlier build's into
 # DIR/SCENARIO-before-ROUND.data), QB_BEFORE (another build of the program, say
 # the one before a change, run the same way in each round right after PROGRAM and
-# shown as "before"). Build first: cmake --build build-release.
+# shown as "before"), QB_FRONT=h2 or h1 (the site behind an HTTPS front, bench/front.sh, on HTTP/2
+# or on HTTP/1.1 only; the program, wget2 and curl trust its authority). Build first:
+# cmake --build build-release.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,6 +66,7 @@ stop_all() {
   started=()
 }
 cleanup() {
+  front_stop
   stop_all
   [[ -n ${QB_KEEP:-} || -z ${work:-} ]] || rm -rf "$work"
 }
@@ -77,6 +80,8 @@ over() { awk -v a="$1" -v b="$(now)" -v s="$2" 'BEGIN { exit !(b - a > s) }'; }
 log_size() { stat -c %s "$work/requests.log"; }
 log_lines() { wc -l <"$work/requests.log"; }
 
+. "$here/bench/front.sh"
+
 # --- the site server
 start_server() {
   "$server" "$scenario" "$work/requests.log" "$work/manifest" >"$work/facts" 2>"$work/server.err" &
@@ -89,6 +94,17 @@ start_server() {
   grep -qx ready "$work/facts" || return 1
   fact() { awk -v k="$1" '$1 == k { print $2 }' "$work/facts"; }
   url=$(fact url) mode=$(fact mode) hold=$(fact hold) want_pages=$(fact pages)
+  peer_tls=()
+  if [[ -n ${QB_FRONT:-} ]]; then
+    local back=${url#http://}
+    back=${back%%/*}
+    front_start "$work" "$back" || return 1
+    local port=$front_h2
+    [[ $QB_FRONT == h1 ]] && port=$front_h1
+    url=https://127.0.0.1:$port/${url#http://*/}
+    export SSL_CERT_FILE=$front_ca CURL_CA_BUNDLE=$front_ca
+    peer_tls=(--ca-certificate="$front_ca")
+  fi
   want_files=$(fact files) want_bytes=$(fact bytes) ideal=$(awk -v m="$(fact ideal_ms)" 'BEGIN { print m / 1000 }')
   # The program stores below the start page's folder; the peers below the host.
   folder=$(fact url | sed -E 's|^[a-z]+://[^/]*||; s|[^/]*$||')
@@ -336,8 +352,8 @@ run_peers() {
   local round=$1
   if [[ $mode == crawl ]]; then
     # -np: what the program's "ignore other sites" leaves out, wget2 leaves out.
-    run_peer "$round" wget2 "$work/wget2" wget2 -q -r -l 5 -np -P "$work/wget2" "$url"
-    run_peer "$round" wget2-t4 "$work/wget2-t4" wget2 -q -r -l 5 -np --max-threads=4 -P "$work/wget2-t4" "$url"
+    run_peer "$round" wget2 "$work/wget2" wget2 -q "${peer_tls[@]}" -r -l 5 -np -P "$work/wget2" "$url"
+    run_peer "$round" wget2-t4 "$work/wget2-t4" wget2 -q "${peer_tls[@]}" -r -l 5 -np --max-threads=4 -P "$work/wget2-t4" "$url"
   elif [[ $want_files -eq 1 ]]; then
     curl_config "$work/curl"
     run_peer "$round" curl "$work/curl" curl -s --create-dirs -K "$work/curl.config"
@@ -423,6 +439,7 @@ for round in $(seq "$rounds"); do
   else
     echo "window.sh: the site server did not start" >&2
   fi
+  front_stop
   stop_all
   if [[ -n ${QB_KEEP:-} ]]; then echo "window.sh: round $round kept in $work" >&2; else rm -rf "$work"; fi
   work=

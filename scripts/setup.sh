@@ -35,7 +35,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
                                      libfile-mimeinfo-perl libxml2-utils appstream man-db)
 [[ $fuzz -eq 0 ]] || packages+=(clang libclang-rt-14-dev)
 # time gives a peer's peak memory; import takes the screenshots; perf records where the program's time goes.
-[[ $bench -eq 0 ]] || packages+=(wget2 curl wget time xvfb xdotool x11-utils imagemagick linux-perf)
+[[ $bench -eq 0 ]] || packages+=(wget2 curl wget time xvfb xdotool x11-utils imagemagick linux-perf nginx-light openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -7,6 +7,7 @@
 #include "platform/netstack.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
+#include "platform/tlstrust.h"
 #include "testserver.h"
 
 #include <QAbstractSocket>
@@ -492,6 +493,26 @@ private Q_SLOTS:
         TestServer::distrustCertificate();
         QVERIFY(!rec.done.first().errorCode);
         QCOMPARE(test::readFile(rec.done.first().filePath), QByteArray("<html>final</html>"));
+    }
+
+    // A private authority named the way OpenSSL's tools take it is trusted.
+    void trustsTheAuthorityOfSslCertFile()
+    {
+        QVERIFY2(tlsUp_, "the TLS backend (OpenSSL) is part of the set-up");
+        QTemporaryDir dir;
+        const QString pem = dir.filePath(QStringLiteral("ca.pem"));
+        QVERIFY(test::writeFile(pem, TestServer::certificate().toPem()));
+        qputenv("SSL_CERT_FILE", QFile::encodeName(pem));
+        trustEnvironmentCertificates();
+        qunsetenv("SSL_CERT_FILE");
+        NetStack net;
+        QtPageFetcher f(net);
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(tls_.url("/final"), PageRead::Start));
+        QTRY_COMPARE(rec.done.size(), 1);
+        TestServer::distrustCertificate();
+        QVERIFY(!rec.done.first().errorCode);
     }
 
     void destroyedFetcherLeavesNoFile()

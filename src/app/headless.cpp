@@ -22,6 +22,7 @@
 #include "platform/qttextfetcher.h"
 #include "platform/qttimer.h"
 #include "platform/quitsignals.h"
+#include "platform/tlstrust.h"
 #include "tools/linkfile.h"
 
 #include <QAbstractEventDispatcher>
@@ -159,6 +160,7 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
     load(h);
     applyCrawlOptions(h.s, c);
     shareUserAgent(h);
+    trustEnvironmentCertificates();
     if (const std::optional<QString> why = prepareStoreFolder(h.s))
         return refuse(*why);
     const QString linkFile = c.saveFile ? QDir::current().absoluteFilePath(*c.saveFile) : QString();

@@ -3,6 +3,7 @@
 #include "app/ui/splash.h"
 #include "platform/qtsocket.h"
 #include "platform/quitsignals.h"
+#include "platform/tlstrust.h"
 #include "platform/ui/icons.h"
 
 #include <QApplication>
@@ -68,7 +69,10 @@ int runWindow(QApplication& app, const cli::CommandLine& cl, const MainWindowSet
             app.exit();
     });
     splash.show();
-    QTimer::singleShot(0, &splash, [] { QtSocket::loadTls(); });
+    QTimer::singleShot(0, &splash, [] {
+        QtSocket::loadTls();
+        trustEnvironmentCertificates();
+    });
     const int status = app.exec();
     return signalled != 0 ? kSignalStatusBase + signalled : status;
 }
