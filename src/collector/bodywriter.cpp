@@ -14,6 +14,9 @@ namespace {
 // Writing to the system's cache is work for a core, not a wait: more threads
 // than cores gain nothing, and four keep up with four transfers.
 constexpr int kMaxThreads = 4;
+// Up to this, a piece is written where it is handed over when nothing of its
+// file waits: the system call is cheaper than waking a writer and settling.
+constexpr qint64 kWriteHereBytes = 64 * 1024;
 
 int errnoOrIo()
 {
@@ -175,6 +178,11 @@ int BodySink::put(QByteArray bytes)
     size_ += n;
     backlog_ += n;
     queue_.push_back(std::move(bytes));
+    // A small piece with nothing ahead of it costs less to write than to hand over.
+    if (n <= kWriteHereBytes && backlog_ == n && !writing_) {
+        writeOldestHere(lock);
+        return err_;
+    }
     writers_.schedule(this);
     // Too far behind for a reader that does not pause: the oldest pieces are
     // written here, in their turn.

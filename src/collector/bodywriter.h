@@ -16,8 +16,9 @@ class QFile;
 // Body bytes go to disk on a few threads of their own, so that a large file
 // or many of them do not hold up the window. Each file's bytes are written in
 // the order they were handed over, by one thread at a time; the window's
-// thread hands them over, asks whether its reader should pause, and waits
-// only to settle a file it is about to close, rename or read.
+// thread hands them over (a small piece with nothing ahead of it it writes
+// itself), asks whether its reader should pause, and waits only to settle a
+// file it is about to close, rename or read.
 namespace qb::collector {
 
 // A file with this much waiting for the disk asks its reader to pause; the
