@@ -234,6 +234,25 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(rig.dir.path()).keys(), QStringList({ "h.test/p.bin" }));
     }
 
+    // A disk that fills on a writer's thread while the server is slow with
+    // the rest of the body: the file is given up at once as the disk's fault,
+    // not left to wait for bytes that would only fail again.
+    void fullDiskWhileTheServerWaits()
+    {
+        const QString url = QStringLiteral("http://h.test/big.jpg");
+        test::StoringRun run({ url }, 1);
+        beginStoring(run.w.house);
+        test::FakeSocket& so = run.w.sock(0);
+        const test::FileSizeLimit full(256 * kKiB);
+        so.onConnected();
+        so.deliver(
+            "HTTP/1.1 200 OK\r\nContent-Length: 4194304\r\n\r\n" + TestServer::pattern(0, 1024 * kKiB));
+        QTRY_COMPARE(collector::tally(run.w.collector).failed, 1);
+        QCOMPARE(collector::failReasonOf(run.w.collector, url),
+            FailReason::of(FailKind::DiskFull, run.dir.path() + "/h.test/"));
+        QCOMPARE(filesBelow(run.dir.path()).keys(), QStringList());
+    }
+
     // A body far larger than the writers may hold back arrives at once while
     // they stall: the transfer stops reading (the socket keeps the rest), and
     // once they go on it reads on by itself and stores the file whole.

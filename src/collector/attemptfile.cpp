@@ -183,6 +183,17 @@ bool pauseReading(AttemptFile& a, std::function<void()> resume)
     return a.file && a.file->pauseReader(std::move(resume));
 }
 
+WriteFault writeFaultOf(AttemptFile& a)
+{
+    if (!a.file)
+        return WriteFault::None;
+    if (const int err = a.file->fault(); err != 0) {
+        a.faultErrno = err;
+        return WriteFault::CannotWrite;
+    }
+    return WriteFault::None;
+}
+
 WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url)
 {
     if (const WriteFault f = appendBody(s, a, url, {}); f != WriteFault::None)

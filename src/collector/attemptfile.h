@@ -98,8 +98,11 @@ WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByte
 WriteFault settleBody(AttemptFile& a);
 // The attempt's writes are behind its reader: true, and resume is called on
 // this thread once they have caught up; the reader stops until then. False:
-// read on.
+// read on. resume is called as well when a write fails, however long the
+// next bytes take: the reader then asks writeFaultOf.
 bool pauseReading(AttemptFile& a, std::function<void()> resume);
+// CannotWrite (with faultErrno) once a write of the attempt's file has failed.
+WriteFault writeFaultOf(AttemptFile& a);
 // Makes the whole body the target (a file of no bytes when none came).
 WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url);
 // Drops the attempt's file; the target stays as it was.

@@ -130,8 +130,13 @@ void BodySink::afterWrite(qint64 bytes, int err)
         queue_.clear();
         backlog_ = 0;
     }
-    if (!resume_ || (err_ == 0 && backlog_ > kPauseBacklogBytes / 2))
-        return;
+    if (resume_ && (err_ != 0 || (paused_ && backlog_ <= kPauseBacklogBytes / 2)))
+        wakeReader();
+}
+
+void BodySink::wakeReader()
+{
+    paused_ = false;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
@@ -215,10 +220,22 @@ void BodySink::cancel()
 bool BodySink::pauseReader(std::function<void()> resume)
 {
     const std::lock_guard lock(writers_.mutex_);
-    if (err_ != 0 || cancelled_ || backlog_ < kPauseBacklogBytes)
+    if (cancelled_)
         return false;
     resume_ = std::move(resume);
-    return true;
+    if (err_ != 0) {
+        // However long the server takes with its next bytes, the reader hears of it now.
+        wakeReader();
+        return false;
+    }
+    paused_ = backlog_ >= kPauseBacklogBytes;
+    return paused_;
+}
+
+int BodySink::fault()
+{
+    const std::lock_guard lock(writers_.mutex_);
+    return err_;
 }
 
 } // namespace qb::collector

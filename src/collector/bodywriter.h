@@ -83,9 +83,12 @@ public:
     // for: nothing writes to the file after this.
     void cancel();
     // More is waiting for the disk than a reader should run ahead by: true,
-    // and resume is called on this thread once enough is written (or a write
-    // failed). False: read on.
+    // and resume is called on this thread once enough is written. False: read
+    // on. Either way resume is also called once a write fails, so that a
+    // reader waiting for its server hears of it.
     bool pauseReader(std::function<void()> resume);
+    // The error number of a write that failed, 0 when none has.
+    int fault();
 
     // The file, for closing, renaming and reading; settle or cancel first.
     QFile& file() { return *file_; }
@@ -95,6 +98,7 @@ private:
     // One piece written whole; false with errno set when the file would not take it.
     bool writePiece(const QByteArray& piece);
     void afterWrite(qint64 bytes, int err); // with the writers' mutex held
+    void wakeReader(); // with the writers' mutex held: resume, on the window's thread
     void waitIdle(std::unique_lock<std::mutex>& lock);
     bool writeOldestHere(std::unique_lock<std::mutex>& lock);
 
@@ -109,6 +113,7 @@ private:
     bool scheduled_ = false; // in the writers' ready line
     bool writing_ = false; // a thread (or settle) is writing a piece of it
     bool cancelled_ = false;
+    bool paused_ = false; // the reader was told to pause
     std::function<void()> resume_;
     // Stands for the sink in a resume posted to the window's thread: once the
     // sink is gone, that resume is not called.

@@ -464,6 +464,9 @@ Outcome onData(Ctx& ctx, int k)
             dropConnection(ctx, k);
         return kGoing;
     }
+    // A write of the body failed on a writer's thread: asking on would not mend it.
+    if (const WriteFault f = writeFaultOf(slot.attempt); f != WriteFault::None)
+        return givenUp(slot, localFault(slot, f));
     bool answered = false;
     const Outcome o = readBlocks(ctx, k, answered);
     if (!answered)
