@@ -183,7 +183,8 @@ private Q_SLOTS:
             BodyWriters writers(2);
             writers.hold(true);
             AttemptFile a = rig.attempt(writers, QStringLiteral("s.bin"), keepable);
-            for (int i = 0; i < 8; ++i) {
+            // Past the mark a reader pauses at, whatever the first piece written on the spot.
+            for (int i = 0; body.size() < kPauseBacklogBytes + 1024 * kKiB; ++i) {
                 body += pieceOf(1, i);
                 QCOMPARE(
                     appendBody(rig.s, a, rig.url(QStringLiteral("s.bin")), pieceOf(1, i)), WriteFault::None);
@@ -215,7 +216,7 @@ private Q_SLOTS:
         writers.hold(true);
         AttemptFile a = rig.attempt(writers, QStringLiteral("p.bin"));
         AttemptFile gone = rig.attempt(writers, QStringLiteral("q.bin"));
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; a.file == nullptr || a.file->size() < kPauseBacklogBytes + 1024 * kKiB; ++i) {
             QCOMPARE(appendBody(rig.s, a, rig.url(QStringLiteral("p.bin")), pieceOf(2, i)), WriteFault::None);
             QCOMPARE(
                 appendBody(rig.s, gone, rig.url(QStringLiteral("q.bin")), pieceOf(2, i)), WriteFault::None);

@@ -130,7 +130,7 @@ void BodySink::afterWrite(qint64 bytes, int err)
         queue_.clear();
         backlog_ = 0;
     }
-    if (resume_ && (err_ != 0 || (paused_ && backlog_ <= kPauseBacklogBytes / 2)))
+    if (resume_ && (err_ != 0 || (paused_ && backlog_ <= kPauseBacklogBytes / 4)))
         wakeReader();
 }
 

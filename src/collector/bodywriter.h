@@ -22,8 +22,9 @@ class QFile;
 namespace qb::collector {
 
 // A file with this much waiting for the disk asks its reader to pause; the
-// reader goes on once half of it is written.
-inline constexpr qint64 kPauseBacklogBytes = 2 * 1024 * 1024;
+// reader goes on once three quarters of it are written (a long stretch each
+// time: every pause costs a wake-up of the window's thread).
+inline constexpr qint64 kPauseBacklogBytes = 4 * 1024 * 1024;
 // Past this much waiting, handing over more waits for the disk: the bound for
 // a reader that cannot pause (the rest of an answer whose connection closed).
 inline constexpr qint64 kMaxBacklogBytes = 8 * 1024 * 1024;
