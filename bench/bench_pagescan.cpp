@@ -142,7 +142,7 @@ Result run(const QByteArray& page, int rounds, const QString& dir)
         BenchShell shell;
         House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
             w.robotsFetcher, { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store,
-            w.prompt, shell, w.tree, w.list, status, w.commands });
+            w.prompt, shell, w.tree, w.list, status, w.commands, w.drainTimer });
         connectPorts(house);
         Shared& s = house.s;
         const QString path = dir + QStringLiteral("/page.htm");
@@ -259,7 +259,7 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     BenchShell shell;
     House house(Ports { w.urlTimer, w.fileTimer, w.watchdog, w.stallTimer, w.clock, w.fetcher,
         w.robotsFetcher, { &w.sockets[0], &w.sockets[1], &w.sockets[2], &w.sockets[3] }, w.store, w.prompt,
-        shell, w.tree, w.list, status, w.commands });
+        shell, w.tree, w.list, status, w.commands, w.drainTimer });
     connectPorts(house);
     Shared& s = house.s;
     s.table.links.assign(1, LinkRecord {});

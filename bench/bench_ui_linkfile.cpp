@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     const Ports& ports = w.house.ports;
     House withTree(Ports { ports.urlTimer, ports.fileTimer, ports.watchdog, ports.stallTimer, ports.clock,
         ports.fetcher, ports.robotsFetcher, ports.sockets, ports.store, ports.prompt, ports.shell, tree,
-        ports.list, ports.status, ports.commands });
+        ports.list, ports.status, ports.commands, ports.drainTimer });
     clock.restart();
     const bool opened = tools::loadLinkFile(withTree.tools, path);
     QCoreApplication::processEvents();

@@ -36,6 +36,8 @@ private slots:
     void parses_data();
     void parses();
     void crawlOptions();
+    void networkOptions_data();
+    void networkOptions();
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
     void helpFitsATerminal();
@@ -105,7 +107,9 @@ void TstCmdline::parses_data()
         { "--transfers", "5" }, { "--retries", "0" }, { "--retries", "11" }, { "--delay", "11" },
         { "--delay", "-1" }, { "--delay", "0.5" }, { "--type", "bmp" }, { "--store", "" }, { "--save", "" },
         { "--min-kb", "-1" }, { "--min-width", "100000" }, { "--min-height", "x" }, { "--user-agent", "" },
-        { "--user-agent", "Q/1\r\nX-Evil: 1" }, { "--user-agent", "Q\x7f" } };
+        { "--user-agent", "Q/1\r\nX-Evil: 1" }, { "--user-agent", "Q\x7f" }, { "--proxy", "ftp://p.example" },
+        { "--proxy", "p.example:99999" }, { "--proxy", "" }, { "--cookies", "" }, { "--save-cookies", "" },
+        { "--user", "" }, { "--user", "a:b" }, { "--password", "p" } };
     for (const auto& b : badValues)
         QTest::addRow("%s=%s", b.option, b.value) << QStringList { "--crawl", u,
             QString::fromLatin1(b.option) + u'=' + QString::fromLatin1(b.value) }
@@ -162,6 +166,65 @@ void TstCmdline::crawlOptions()
         !none.level && !none.type && !none.storeFolder && !none.transfers && !none.retries && !none.saveFile);
     QVERIFY(!none.delay && !none.allSites && !none.robots && !none.allSizes && !none.quiet);
     QVERIFY(!none.minKb && !none.minWidth && !none.minHeight && !none.userAgent);
+    QVERIFY(!none.proxy && !none.cookies && !none.saveCookies && !none.user);
+}
+
+// The network's options, and a start URL's own sign-in, which leaves the URL
+// (it would be shown, saved and sent as a Referer) unless --user is given.
+void TstCmdline::networkOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("user"); // "-": none
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("--user and --password")
+        << QStringList { "--crawl", "http://h/a", "--user", "u", "--password", "p w" } << "http://h/a"
+        << "u"
+        << "p w";
+    QTest::newRow("--user alone") << QStringList { "--crawl", "http://h/a", "--user=u" } << "http://h/a"
+                                  << "u"
+                                  << "";
+    QTest::newRow("in the URL") << QStringList { "--crawl", "http://us%40er:p%3Ass@h:8080/a?b" }
+                                << "http://h:8080/a?b"
+                                << "us@er"
+                                << "p:ss";
+    QTest::newRow("the rest of the URL as written")
+        << QStringList { "--crawl", "http://u:p@h/%E6%A1%9C/@a?x=%41#@" } << "http://h/%E6%A1%9C/@a?x=%41#@"
+        << "u"
+        << "p";
+    QTest::newRow("--user over the URL")
+        << QStringList { "--crawl", "http://x:y@h/", "--user", "u", "--password", "p" } << "http://h/"
+        << "u"
+        << "p";
+    QTest::newRow("none") << QStringList { "--crawl", "http://h/" } << "http://h/"
+                          << "-"
+                          << "";
+}
+
+void TstCmdline::networkOptions()
+{
+    QFETCH(QStringList, args);
+    const cli::CommandLine cl = parse(args
+        + QStringList {
+            "--proxy", " http://a:b@p.example:3128 ", "--cookies", "in.txt", "--save-cookies=out.txt" });
+    QCOMPARE(cl.action, Action::Crawl);
+    const cli::CrawlOptions& c = cl.crawl;
+    QTEST(c.url, "url");
+    QFETCH(QString, user);
+    QCOMPARE(c.user.has_value(), user != u"-");
+    if (c.user) {
+        QCOMPARE(*c.user, user);
+        QTEST(c.password, "password");
+    }
+    QCOMPARE(c.proxy, QStringLiteral("http://a:b@p.example:3128"));
+    QCOMPARE(c.cookies, QStringLiteral("in.txt"));
+    QCOMPARE(c.saveCookies, QStringLiteral("out.txt"));
+    // Only with --crawl; the error never repeats a proxy's password.
+    QCOMPARE(parse({ "--proxy", "p.example:3128" }).action, Action::Error);
+    const cli::CommandLine bad = parse({ "--crawl", "http://h/", "--proxy", "https://u:secret@p.example" });
+    QCOMPARE(bad.action, Action::Error);
+    QVERIFY(!bad.error.contains(QStringLiteral("secret")));
 }
 
 void TstCmdline::answersWithoutDisplay_data()

@@ -106,6 +106,7 @@ private Q_SLOTS:
         };
         if (pageFirst) {
             crawler::startCrawl(w.crawler, QStringLiteral("http://a.test/index.html"));
+            w.drain();
             QCOMPARE(w.fetcher.reads.size(), 1u);
             w.clock.advance(1000);
             storeFile();
@@ -120,6 +121,7 @@ private Q_SLOTS:
         QCOMPARE(run.connects(), 1);
         w.clock.advance(1000);
         crawler::startCrawl(w.crawler, QStringLiteral("http://a.test/index.html"));
+        w.drain();
         QVERIFY(w.fetcher.reads.empty());
         QVERIFY(w.s.has(flag::rootFetchBusy)); // the start page is on its way: Enter does not start another
         w.clock.advance(1999);
@@ -137,7 +139,9 @@ private Q_SLOTS:
         w.s.opt.delay = 5;
         beginStoring(w.house);
         crawler::startCrawl(w.crawler, QStringLiteral("http://a.test/index.html"));
+        w.drain();
         crawler::stopCrawl(w.crawler);
+        w.drain();
         w.clock.advance(10000);
         QVERIFY(w.fetcher.reads.empty());
         QVERIFY(!w.s.has(flag::rootFetchBusy));

@@ -95,6 +95,7 @@ QStringList treeOf(const test::World& w, bool images = false)
 void clickToFetch(CrawlRig& r, int node)
 {
     views::treeNodeClick(r.w.views, node);
+    r.w.drain();
     QVERIFY(r.urlTimer.isEnabled());
 }
 
@@ -184,6 +185,7 @@ private Q_SLOTS:
         r.w.s.opt.level = level;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QVERIFY(r.waitRunOver());
 
         QStringList expected = prefixed(QStringLiteral("/s/"), pages + files);
@@ -213,6 +215,7 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(automatic);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         if (!automatic) {
             QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
             r.setMode(false, true);
@@ -424,6 +427,7 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/p/index.html")));
+        r.w.drain();
         QTRY_VERIFY_WITH_TIMEOUT(
             r.server.hits("/p/a1.html") == 1 && test::filesBelow(r.dir.path()).size() == 4, 10000);
         QVERIFY(r.w.s.has(flag::linkFetchBusy));
@@ -431,6 +435,7 @@ private Q_SLOTS:
         const int links = r.w.s.table.count;
 
         crawler::stopCrawl(r.w.crawler);
+        r.w.drain();
 
         QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QStringList icons;
@@ -463,6 +468,7 @@ private Q_SLOTS:
         for (int i = 0; i < 300; ++i)
             w.addRow(QStringLiteral("http://h/s/f%1.jpg").arg(i));
         crawler::finishCrawlStep(w.crawler); // a.html gave the 300 files
+        w.drain();
         QVERIFY(!w.urlTimer.armed());
         QCOMPARE(w.s.cur.curLink, 2);
         int stored = 0;
@@ -570,6 +576,7 @@ private Q_SLOTS:
         r.w.s.opt.retry = 2;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QVERIFY(r.waitRunOver());
         QCOMPARE(r.server.hits("/s/b.html"), 3);
         QCOMPARE(r.server.hits("/s/c.html"), 3);
@@ -589,9 +596,11 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QTRY_COMPARE_WITH_TIMEOUT(r.server.hits("/s/a.html"), 1, 10000);
         QVERIFY(r.w.s.has(flag::linkFetchBusy));
         crawler::stopCrawl(r.w.crawler);
+        r.w.drain();
         QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QVERIFY(!r.fetcher.isReading(PageRead::Link));
         QVERIFY(!r.w.s.has(flag::linkFetchBusy | flag::retryPending));
@@ -609,6 +618,7 @@ private Q_SLOTS:
         r.w.s.opt.level = 3;
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
         r.setMode(false, true);
         const auto tick = [&r](const char* text) {
@@ -661,6 +671,7 @@ private Q_SLOTS:
         // By hand, level by level, the pages the automatic crawl reads.
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
         const auto fetch = [&r](int node, const QString& text) {
             QCOMPARE(r.w.tree.node(node).text, text);
@@ -680,6 +691,7 @@ private Q_SLOTS:
 
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
+        r.w.drain();
         QVERIFY(r.waitRunOver());
         QCOMPARE(r.w.tree.nodeCount(), 1);
         QVERIFY(save(QStringLiteral("auto.nod")));
@@ -694,6 +706,7 @@ private Q_SLOTS:
 
         // b.html, read by the crawl: its file is listed, nothing is fetched.
         views::treeNodeClick(automatic.views, 5);
+        automatic.drain();
         QCOMPARE(automatic.list.rowCount(), 1);
         QCOMPARE(automatic.list.rowUrl(1), siteUrl(r, QStringLiteral("/s/fb.jpg")));
         QVERIFY(!automatic.urlTimer.armed());
@@ -709,6 +722,7 @@ private Q_SLOTS:
         r.page("/s/q.html", pageOf({ "q2.html" }));
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/s/x.php")));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
         QCOMPARE(r.w.tree.nodeCount(), 3);
 
@@ -736,6 +750,7 @@ private Q_SLOTS:
         r.page("/new/index.html", pageOf({ "n1.html", "n1.jpg" }));
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/old/index.html")));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
 
         bool started = false;
@@ -745,6 +760,7 @@ private Q_SLOTS:
             if (crawler::pageScanning(r.w.crawler) && !started) {
                 started = true;
                 crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/new/index.html")));
+                r.w.drain();
             }
         });
         watch.start();
@@ -781,6 +797,7 @@ private Q_SLOTS:
         r.file("/g/a.jpg");
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(typed));
+        r.w.drain();
         QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
         const QString folder = otherHost ? siteUrl(r, QStringLiteral("/g/")) : r.url(QStringLiteral("/g/"));
         QCOMPARE(r.w.list.rowUrl(1), folder + QStringLiteral("a.jpg"));
@@ -834,6 +851,7 @@ private Q_SLOTS:
         if (manual) {
             r.setMode(false);
             crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
+            r.w.drain();
             QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
             beginStoring(r.w.house);
             QTRY_VERIFY(!collector::storingRunning(r.w.collector));
@@ -888,6 +906,7 @@ private Q_SLOTS:
         r.w.s.opt.robots = true;
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
+        r.w.drain();
         QVERIFY(r.w.s.has(flag::rootFetchBusy));
         QTRY_VERIFY(!r.w.s.has(flag::rootFetchBusy));
         QCOMPARE(r.requested(), QStringList { QStringLiteral("/robots.txt") });

@@ -84,6 +84,7 @@ private Q_SLOTS:
             w.s.sw.automatic = true;
 
         startCrawl(w.crawler, kUrl);
+        w.drain();
 
         const Shared& s = w.s;
         QTEST(int(s.stateFlags), "after");
@@ -133,6 +134,7 @@ private Q_SLOTS:
         dirty(w);
         w.s.str.storeFolder = QStringLiteral("/store");
         startCrawl(w.crawler, kUrl);
+        w.drain();
 
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         const auto& r = w.fetcher.reads.front();
@@ -168,6 +170,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         test::World w;
         startCrawl(w.crawler, url);
+        w.drain();
         QTEST(w.s.str.siteBase, "base");
     }
 
@@ -191,6 +194,7 @@ private Q_SLOTS:
         test::World w;
         w.s.stateFlags = 0xFFFF;
         startCrawl(w.crawler, typed);
+        w.drain();
         if (used.isEmpty()) {
             // Nothing left to start: the command does nothing at all.
             QVERIFY(w.fetcher.reads.empty());
@@ -210,6 +214,7 @@ private Q_SLOTS:
         dirty(w);
         w.fetcher.refuse = true;
         startCrawl(w.crawler, QStringLiteral("http://bad host/"));
+        w.drain();
 
         QVERIFY(!w.s.has(flag::rootFetchBusy));
         QVERIFY(!w.shell.busy);
@@ -225,6 +230,7 @@ private Q_SLOTS:
         // Nothing is pending, so Enter tries again.
         w.fetcher.refuse = false;
         enterPressed(w.crawler, QStringLiteral("http://good/"));
+        w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QVERIFY(w.s.has(flag::rootFetchBusy));
     }
@@ -236,6 +242,7 @@ private Q_SLOTS:
         w.s.stateFlags = 0xFFFF;
         w.s.sw.automatic = true;
         startCrawl(w.crawler, kUrl);
+        w.drain();
 
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
@@ -260,10 +267,12 @@ private Q_SLOTS:
     {
         test::World w;
         enterPressed(w.crawler, kUrl);
+        w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         w.s.table.count = 5; // the scan has begun filling the table
         growLinkTable(w.s.table);
         enterPressed(w.crawler, QStringLiteral("http://other/"));
+        w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QCOMPARE(w.s.table.count, 5);
 
@@ -271,6 +280,7 @@ private Q_SLOTS:
         w.s.clear(flag::rootFetchBusy);
         w.s.set(flag::linkFetchBusy | flag::autoMode);
         enterPressed(w.crawler, QStringLiteral("http://other/"));
+        w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(2));
         QCOMPARE(w.s.table.count, 1);
     }
@@ -288,6 +298,7 @@ private Q_SLOTS:
         w.watchdog.setEnabled(true);
 
         stopCrawl(w.crawler);
+        w.drain();
 
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         for (Command c :
@@ -306,9 +317,11 @@ private Q_SLOTS:
     {
         test::World w;
         startCrawl(w.crawler, kUrl);
+        w.drain();
         w.s.set(flag::linkFetchBusy | flag::retryPending | flag::autoMode | flag::rangeOpen);
         w.s.cur.curLink = 0;
         stopCrawl(w.crawler);
+        w.drain();
 
         QCOMPARE(w.fetcher.cancels, (std::vector<PageRead> { PageRead::Start, PageRead::Link }));
         QCOMPARE(w.tree.image(1), NodeIcon::Failed);
@@ -338,6 +351,7 @@ private Q_SLOTS:
         const std::vector<QString> queued = collector::queuedUrls(w.collector);
 
         stopCrawl(w.crawler);
+        w.drain();
 
         const std::vector<RowIcon> icons { w.list.rowIcon(1), w.list.rowIcon(2), w.list.rowIcon(3),
             w.list.rowIcon(4), w.list.rowIcon(5) };
@@ -357,6 +371,7 @@ private Q_SLOTS:
     {
         test::World w;
         startCrawl(w.crawler, kUrl);
+        w.drain();
         w.s.clear(flag::rootFetchBusy);
         w.s.set(flag::linkFetchBusy);
         QTemporaryDir store;
@@ -371,6 +386,7 @@ private Q_SLOTS:
         QVERIFY(w.stallTimer.isEnabled());
 
         startCrawl(w.crawler, kUrl);
+        w.drain();
 
         // Nothing of the old crawl may report into the new table.
         QVERIFY(std::count(w.fetcher.cancels.begin(), w.fetcher.cancels.end(), PageRead::Link) > 0);

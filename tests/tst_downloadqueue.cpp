@@ -141,6 +141,7 @@ private Q_SLOTS:
         at.batchFrom = run.w.s.rows.nextId(); // both rows went to an earlier batch
         crawler::placeWalk(run.w.crawler, at);
         crawler::storeNewRows(run.w.crawler);
+        run.w.drain();
         QCOMPARE(run.w.tree.image(1), NodeIcon::OpenScanned);
     }
 
@@ -154,6 +155,7 @@ private Q_SLOTS:
         at.rangeLast = 3;
         crawler::placeWalk(run.w.crawler, at);
         crawler::storeNewRows(run.w.crawler);
+        run.w.drain();
         QCOMPARE(run.w.s.cur.curLink, 2);
         QVERIFY(run.w.urlTimer.armed());
         QVERIFY(run.w.status.messages().isEmpty());
@@ -267,6 +269,7 @@ private Q_SLOTS:
         run.w.sock(2).onConnected();
         run.w.sock(2).deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
         collector::stopAllTransfers(run.w.collector);
+        run.w.drain();
 
         QCOMPARE(ends.size(), std::size_t(4));
         const FileStatus want[]
@@ -432,6 +435,7 @@ private Q_SLOTS:
         run.pump();
         run.fail(0); // pending retry on socket 0
         crawler::stopCrawl(run.w.crawler);
+        run.w.drain();
         QCOMPARE(run.w.list.rowIcon(2), RowIcon::Stopped);
         QVERIFY(!run.w.fileTimer.armed());
 
@@ -518,6 +522,7 @@ private Q_SLOTS:
         run.fail(0);
         run.w.clock.advance(3000);
         crawler::stopCrawl(run.w.crawler);
+        run.w.drain();
         run.w.clock.advance(60000);
         QCOMPARE(run.w.sock(0).connects, 6);
         QCOMPARE(run.w.list.rowIcon(1), RowIcon::Stopped);

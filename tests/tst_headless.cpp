@@ -5,6 +5,7 @@
 // folders alone, and ends as Stop does on SIGINT or SIGTERM.
 
 #include "app/crawlreport.h"
+#include "base/cookiestxt.h"
 #include "base/vocab.h"
 #include "compress.h"
 #include "crawlrig.h"
@@ -90,6 +91,11 @@ private slots:
     void sameNameAndRedirect();
     void oneUserAgent_data();
     void oneUserAgent();
+    void throughTheProxy_data();
+    void throughTheProxy();
+    void cookiesAndSignIn();
+    void cookieFileFaults_data();
+    void cookieFileFaults();
     void signalEndsAsStop_data();
     void signalEndsAsStop();
     void windowWithoutDisplay_data();
@@ -534,6 +540,109 @@ void TstHeadless::oneUserAgent()
         QStringList(
             { "GET /robots.txt HTTP/1.1", "GET /s/index.html HTTP/1.1", "GET /s/here.jpg HTTP/1.1" }));
     checkLeftAlone();
+}
+
+void TstHeadless::throughTheProxy_data()
+{
+    QTest::addColumn<bool>("inSettings");
+    QTest::newRow("--proxy") << false;
+    QTest::newRow("optProxy= of the settings file") << true;
+}
+
+// The proxy of the command line or of the settings file takes the crawl's
+// requests, a host it alone can reach included.
+void TstHeadless::throughTheProxy()
+{
+    QFETCH(bool, inSettings);
+    TestServer proxy;
+    QVERIFY(proxy.listen());
+    proxy.route("http://site.test/s/index.html", TestServer::ok("<html><body>no links</body></html>"));
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(proxy.port());
+    writeSettings(Settings::WithStore, inSettings ? "optProxy=" + address : QByteArray());
+    QStringList args { "--crawl", "http://site.test/s/index.html" };
+    if (!inSettings)
+        args << "--proxy" << QString::fromLatin1(address);
+    const Run r = run(args);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(proxy.hits("http://site.test/s/index.html"), 1);
+    checkLeftAlone();
+}
+
+// A site behind a sign-in and a cookie: the URL's user:pass@ answers the
+// 401 (and leaves the URL), the cookie file's cookie goes to its host, and
+// --save-cookies writes it back with the one the site set.
+void TstHeadless::cookiesAndSignIn()
+{
+    TestServer server;
+    QVERIFY(server.listen());
+    server.route("/s/index.html", [](const QByteArray& head) {
+        if (!head.contains("\r\nAuthorization: Basic " + QByteArray("u:p").toBase64() + "\r\n"))
+            return TestServer::status(401, "no", "WWW-Authenticate: Basic realm=\"site\"");
+        if (!head.contains("k=v"))
+            return TestServer::status(403, "no cookie");
+        return TestServer::ok(pageOf({ "a.jpg" }), "text/html", "Set-Cookie: fresh=1; Path=/");
+    });
+    server.route("/s/a.jpg", TestServer::ok("jpeg", "image/jpeg"));
+    writeSettings(Settings::WithStore, {});
+    const QString in = dir_.filePath(QStringLiteral("in.txt"));
+    const QString out = dir_.filePath(QStringLiteral("out.txt"));
+    QVERIFY(test::writeFile(
+        in, "127.0.0.1\tFALSE\t/\tFALSE\t0\tk\tv\nelsewhere.test\tFALSE\t/\tFALSE\t0\tno\t1\n"));
+
+    const QString url = server.url("/s/index.html").replace(QStringLiteral("://"), QStringLiteral("://u:p@"));
+    const Run r = run({ "--crawl", url, "--cookies", in, "--save-cookies", out });
+    QCOMPARE(r.status, 0);
+    QCOMPARE(filesBelow(store_), QStringList { "a.jpg" });
+    QCOMPARE(server.hits("/s/index.html"), 2); // the 401, then the answer
+    QVERIFY(!r.lines.join(u'\n').contains(QStringLiteral("u:p@")));
+    QCOMPARE(
+        linesStartingWith(r.lines, QStringLiteral(u"保存 ")), QStringList { QStringLiteral(u"保存 ") + out });
+    const cookiestxt::Contents saved = cookiestxt::read(test::readFile(out));
+    QStringList names;
+    for (const QNetworkCookie& c : saved.cookies)
+        names << QString::fromLatin1(c.name());
+    names.sort();
+    QCOMPARE(names, (QStringList { "fresh", "k", "no" }));
+    checkLeftAlone();
+}
+
+void TstHeadless::cookieFileFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << "missing" << 2 << QStringLiteral(u"Cookie ファイルを読めません");
+    QTest::newRow("a folder") << "folder" << 2 << QStringLiteral(u"Cookie ファイルを読めません");
+    QTest::newRow("bad lines: told, the run goes on") << "bad" << 0 << QStringLiteral(u"2 行目");
+    QTest::newRow("nowhere to save") << "save" << 2 << QStringLiteral(u"Cookie ファイルに書き込めません");
+}
+
+// A cookie file that cannot be read stops the crawl before its first
+// request; bad lines are told and left out; so is a save that cannot be.
+void TstHeadless::cookieFileFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    TestServer server;
+    QVERIFY(server.listen());
+    server.route("/s/index.html", TestServer::ok(pageOf({ "a.jpg" })));
+    server.route("/s/a.jpg", TestServer::ok("jpeg", "image/jpeg"));
+    writeSettings(Settings::WithStore, {});
+    const QString file = dir_.filePath(fault + QStringLiteral(".txt"));
+    QStringList args { "--crawl", server.url("/s/index.html"), "--cookies", file };
+    if (fault == u"folder")
+        QVERIFY(QDir(dir_.path()).mkdir(fault + QStringLiteral(".txt")));
+    if (fault == u"bad" || fault == u"save")
+        QVERIFY(test::writeFile(file, "127.0.0.1\tFALSE\t/\tFALSE\t0\tk\tv\nbroken\n"));
+    if (fault == u"save") {
+        QVERIFY(test::writeFile(dir_.filePath(QStringLiteral("plain")), "x"));
+        args << "--save-cookies" << dir_.filePath(QStringLiteral("plain/out.txt"));
+    }
+    const Run r = run(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.lines.join(u'\n').contains(said), qPrintable(r.lines.join(u'\n')));
+    QCOMPARE(server.requests().isEmpty(), status == 2);
 }
 
 void TstHeadless::signalEndsAsStop_data()

@@ -1,6 +1,8 @@
 #include "app/options.h"
 #include "base/settings.h"
 #include "files.h"
+#include "platform/cookiejar.h"
+#include "platform/netstack.h"
 
 #include "fakes.h"
 
@@ -97,6 +99,65 @@ private Q_SLOTS:
             test::readFile(w.s.str.settingsPath), QByteArray("optLevel=5\r\noptRetry=1\r\noptMulti=1\r\n"));
     }
 
+    // The proxy and the cookie file: OK adds their lines once set, replaces
+    // them after, and puts them on the stack; the settings read them back.
+    void networkRoundTrip()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.s.str.settingsPath = dir.filePath(settings::kFileName);
+        QVERIFY(test::writeFile(w.s.str.settingsPath, "optLevel=1\r\nhttp://h.test/\r\n"));
+        const QString cookies = dir.filePath("cookies.txt");
+        QVERIFY(test::writeFile(cookies, "a.test\tFALSE\t/\tFALSE\t0\tk\tv\nnot a cookie\n"));
+
+        options::Choice c = options::current(w.s);
+        c.proxy = QStringLiteral(" proxy.example:3128 ");
+        c.cookieFile = cookies;
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(test::readFile(w.s.str.settingsPath),
+            "optLevel=1\r\noptProxy=proxy.example:3128\r\noptCookies=" + cookies.toLocal8Bit()
+                + "\r\nhttp://h.test/\r\n");
+        NetStack& net = NetStack::shared();
+        QVERIFY(net.proxy());
+        QCOMPARE(net.proxy()->hostName(), QStringLiteral("proxy.example"));
+        QCOMPARE(net.proxy()->port(), 3128);
+        QCOMPARE(net.cookies().cookies().size(), 1);
+        // The bad line is told in one box; the good one is taken all the same.
+        QCOMPARE(w.prompt.boxes.size(), 1u);
+        QVERIFY(w.prompt.boxes[0].text.contains(QStringLiteral(u"2 行目")));
+
+        // OK again with the same file: what the sites set since stays; once
+        // the file changes, the jar holds what it says.
+        QNetworkCookie set("fresh", "1");
+        set.setDomain(QStringLiteral("a.test"));
+        QVERIFY(net.cookies().insertCookie(set));
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(net.cookies().cookies().size(), 2);
+        QVERIFY(test::writeFile(cookies, "a.test\tFALSE\t/\tFALSE\t0\tk\tv2\n"));
+        QFile touched(cookies);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        touched.close();
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(net.cookies().cookies().size(), 1);
+        QCOMPARE(net.cookies().cookies().front().value(), QByteArray("v2"));
+
+        Shared back;
+        QVERIFY(settings::readSettings(back, w.s.str.settingsPath));
+        QCOMPARE(back.str.proxy, QStringLiteral("proxy.example:3128"));
+        QCOMPARE(back.str.cookieFile, cookies);
+
+        // Emptied: the lines stay, empty; the system's proxy, an empty jar.
+        c.proxy.clear();
+        c.cookieFile.clear();
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(test::readFile(w.s.str.settingsPath),
+            QByteArray("optLevel=1\r\noptProxy=\r\noptCookies=\r\nhttp://h.test/\r\n"));
+        QVERIFY(!net.proxy());
+        QVERIFY(net.cookies().cookies().isEmpty());
+    }
+
     // A file gone since start-up is made again, with the new values.
     void missingFileIsCreated()
     {
@@ -107,6 +168,18 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(w.s.str.settingsPath),
             QByteArray("optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptDelay=0\r\noptIgnore=False\r\n"
                        "optRobots=False\r\noptAllSizes=False\r\nsavFile=\r\nsavTree=\r\n"));
+        // The newer keys set are not lost with the file.
+        QVERIFY(QFile::remove(w.s.str.settingsPath));
+        options::Choice c { { 3, 2, 1 }, false };
+        c.opt.minKb = 20;
+        c.proxy = QStringLiteral("proxy.example:3128");
+        QVERIFY(options::apply(w.house, c));
+        QCOMPARE(test::readFile(w.s.str.settingsPath),
+            QByteArray(
+                "optLevel=3\r\noptRetry=2\r\noptMulti=1\r\noptDelay=0\r\noptIgnore=False\r\n"
+                "optRobots=False\r\noptAllSizes=False\r\noptMinKB=20\r\noptProxy=proxy.example:3128\r\n"
+                "savFile=\r\nsavTree=\r\n"));
+        NetStack::shared().setProxy(std::nullopt);
     }
 
     // A file that cannot be written (these hold for root too): the options

@@ -285,6 +285,7 @@ private Q_SLOTS:
             startCrawl(w.crawler, QStringLiteral("http://n/index.html"));
         else
             stopCrawl(w.crawler);
+        w.drain();
         QVERIFY(!pageScanning(w.crawler));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();

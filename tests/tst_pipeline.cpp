@@ -84,6 +84,7 @@ struct Pipeline {
     bool start(const QString& path)
     {
         crawler::startCrawl(w.crawler, url(path));
+        w.drain();
         return QTest::qWaitFor([this] { return !w.s.has(flag::rootFetchBusy); }, 5000);
     }
 
@@ -218,6 +219,7 @@ private Q_SLOTS:
     {
         Pipeline pl;
         crawler::startCrawl(pl.w.crawler, QStringLiteral("http://no-such-host.invalid/index.html"));
+        pl.w.drain();
         QVERIFY(QTest::qWaitFor([&] { return !pl.w.s.has(flag::rootFetchBusy); }, 10000));
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
         QCOMPARE(pl.w.tree.image(1), NodeIcon::Failed);
@@ -265,6 +267,7 @@ private Q_SLOTS:
             if (crawler::pageScanning(pl.w.crawler) && !stopped) {
                 stopped = true;
                 crawler::stopCrawl(pl.w.crawler);
+                pl.w.drain();
             }
         });
         watch.start();

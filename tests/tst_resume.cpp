@@ -259,6 +259,7 @@ void TestResume::keptOverStopAndClose()
         collector::abandonAllTransfers(rig.store.w.collector);
     else
         crawler::stopCrawl(rig.store.w.crawler);
+    rig.store.w.drain();
     QCOMPARE(rig.files().keys(), QStringList({ "k/.keep.bin.part", "k/.keep.bin.resume" }));
     if (!close) {
         // Stopped, not failed: the rows say what is kept and that the next run goes on from there.

@@ -125,6 +125,40 @@ private Q_SLOTS:
         QVERIFY(!s.opt.allSizes);
     }
 
+    // The proxy is kept only when it can be used (else the system's); the
+    // cookie file as written; both keys exact, the last line winning.
+    void networkKeys_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("cookies");
+        QTest::newRow("none") << QStringList {} << ""
+                              << "";
+        QTest::newRow("both") << QStringList { "optProxy= proxy.example:3128 ", "optCookies=/home/u/c=1.txt" }
+                              << "proxy.example:3128"
+                              << "/home/u/c=1.txt";
+        QTest::newRow("with a password")
+            << QStringList { "optProxy=http://u:p@proxy.example:3128" } << "http://u:p@proxy.example:3128"
+            << "";
+        QTest::newRow("unusable proxy")
+            << QStringList { "optProxy=proxy.example:3128", "optProxy=ftp://x" } << ""
+            << "";
+        QTest::newRow("other case") << QStringList { "optproxy=p.example:1", "OPTCOOKIES=/c" } << ""
+                                    << "";
+        QTest::newRow("last wins") << QStringList { "optCookies=/a", "optCookies=/b" } << ""
+                                   << "/b";
+    }
+    void networkKeys()
+    {
+        QFETCH(QStringList, lines);
+        Shared s;
+        s.str.proxy = QStringLiteral("left.example:1");
+        s.str.cookieFile = QStringLiteral("/left");
+        settings::applyLines(s, lines);
+        QTEST(s.str.proxy, "proxy");
+        QTEST(s.str.cookieFile, "cookies");
+    }
+
     // Absent keys and bad values must still leave usable options behind.
     void defaultsFillGaps()
     {

@@ -171,6 +171,7 @@ private Q_SLOTS:
         // Stopped on its next attempt, it was not refused: no reason, and nothing kept.
         beginStoring(w.house);
         crawler::stopCrawl(w.crawler);
+        w.drain();
         QCOMPARE(w.list.rowIcon(1), RowIcon::Stopped);
         QVERIFY2(!tip().contains(why), qPrintable(tip()));
         QVERIFY2(tip().endsWith(QStringLiteral(u"\n停止しました： 次の格納で最初から取得します")),

@@ -148,6 +148,7 @@ private Q_SLOTS:
         if (automatic)
             w.s.set(flag::autoMode);
         crawler::batchEnded(w.crawler);
+        w.drain();
         QCOMPARE(w.urlTimer.armed(), armed);
         QCOMPARE(w.s.cur.curLink, curLinkAfter);
         QCOMPARE(w.s.cur.crawlLevel, levelAfter);

@@ -3,6 +3,8 @@
 #include "base/settings.h"
 #include "files.h"
 #include "mainwindowfixture.h"
+#include "platform/cookiejar.h"
+#include "platform/netstack.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -240,6 +242,53 @@ private Q_SLOTS:
         QVERIFY2(
             after.contains("optMinKB=20\r\n") && after.contains("optMinWidth=300\r\n"), after.constData());
         QVERIFY(!after.contains("optMinHeight=") && !before.contains("optMin"));
+    }
+
+    // "ネットワーク": a proxy that cannot be used is said so and keeps the
+    // dialog open; one that can, and the cookie file, are written and put on
+    // the stack at OK, and shown again at the next opening.
+    void network()
+    {
+        Fixture f(iniLines());
+        const QString path = f.w->state().str.settingsPath;
+        QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+        OptionsDialog* d = openOptions(f);
+        QVERIFY(d);
+        QCOMPARE(d->findChild<QGroupBox*>("Frame7")->title(), u"ネットワーク"_qs);
+        QVERIFY(d->proxyEdit()->text().isEmpty());
+        QVERIFY(d->cookieFileEdit()->text().isEmpty());
+
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&boxes] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        closer.start(10);
+        d->proxyEdit()->setText(u"https://proxy.example"_qs);
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].contains(u"socks5"_qs));
+        QVERIFY(d->isVisible());
+        QVERIFY(!test::readFile(path).contains("optProxy"));
+
+        const QString cookies = f.dir.filePath(u"cookies.txt"_qs);
+        QVERIFY(test::writeFile(cookies, "a.test\tFALSE\t/\tFALSE\t0\tk\tv\n"));
+        d->proxyEdit()->setText(u" proxy.example:3128 "_qs);
+        d->cookieFileEdit()->setText(QDir::toNativeSeparators(cookies));
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(boxes.size(), 1);
+        const QByteArray after = test::readFile(path);
+        QVERIFY2(after.contains("optProxy=proxy.example:3128\r\n"), after.constData());
+        QVERIFY2(after.contains("optCookies=" + cookies.toLocal8Bit() + "\r\n"), after.constData());
+        QCOMPARE(NetStack::shared().proxy()->port(), 3128);
+        QCOMPARE(NetStack::shared().cookies().cookies().size(), 1);
+        QVERIFY(openOptions(f));
+        QCOMPARE(d->proxyEdit()->text(), u"proxy.example:3128"_qs);
+        QCOMPARE(d->cookieFileEdit()->text(), QDir::toNativeSeparators(cookies));
     }
 
     // A settings file that cannot be written: the choice is in effect and a

@@ -1,8 +1,11 @@
 #include "app/cmdline.h"
 
+#include "app/netsetup.h"
+
 #include "base/settings.h"
 #include "base/urlkind.h"
 #include "base/useragent.h"
+#include "platform/proxychoice.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -28,13 +31,19 @@ const QString kMinWidth = QStringLiteral("min-width");
 const QString kMinHeight = QStringLiteral("min-height");
 const QString kSave = QStringLiteral("save");
 const QString kUserAgent = QStringLiteral("user-agent");
+const QString kProxy = QStringLiteral("proxy");
+const QString kCookies = QStringLiteral("cookies");
+const QString kSaveCookies = QStringLiteral("save-cookies");
+const QString kUser = QStringLiteral("user");
+const QString kPassword = QStringLiteral("password");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 // The options only a crawl without a window takes, in the order of the help.
-const QStringList kCrawlOnly = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots,
-    kAllSizes, kMinKb, kMinWidth, kMinHeight, kSave, kUserAgent, kQuiet };
+const QStringList kCrawlOnly
+    = { kLevel, kType, kStore, kAllSites, kTransfers, kRetries, kDelay, kRobots, kAllSizes, kMinKb, kMinWidth,
+          kMinHeight, kSave, kUserAgent, kProxy, kCookies, kSaveCookies, kUser, kPassword, kQuiet };
 
 // The toolkit's own options: the window's QApplication takes them out of argv.
 const QStringList kToolkitValued = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
@@ -47,8 +56,9 @@ const QStringList kToolkitFlags = { QStringLiteral("reverse"), QStringLiteral("w
 
 bool takesValue(const QString& name)
 {
-    static const QStringList valued = QStringList { kCrawl, kLevel, kType, kStore, kTransfers, kRetries,
-        kDelay, kMinKb, kMinWidth, kMinHeight, kSave, kUserAgent }
+    static const QStringList valued
+        = QStringList { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kMinKb, kMinWidth,
+              kMinHeight, kSave, kUserAgent, kProxy, kCookies, kSaveCookies, kUser, kPassword }
         + kToolkitValued;
     return valued.contains(name);
 }
@@ -57,7 +67,7 @@ QList<QCommandLineOption> allOptions()
 {
     QList<QCommandLineOption> out;
     for (const QString& name : { kCrawl, kLevel, kType, kStore, kTransfers, kRetries, kDelay, kMinKb,
-             kMinWidth, kMinHeight, kSave, kUserAgent })
+             kMinWidth, kMinHeight, kSave, kUserAgent, kProxy, kCookies, kSaveCookies, kUser, kPassword })
         out.append(QCommandLineOption(name, QString(), name));
     for (const QString& name : { kAllSites, kRobots, kAllSizes, kQuiet })
         out.append(QCommandLineOption(name));
@@ -151,6 +161,33 @@ std::optional<QString> text(
     return p.value(name);
 }
 
+bool hasControl(QStringView text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+// --user and --password, else the start URL's "user:pass@", which leaves the
+// URL: it would be shown, saved in the link file and sent as the Referer.
+void takeSignIn(const QCommandLineParser& p, const QStringList& args, CrawlOptions& c, QString* error)
+{
+    if (const std::optional<Credentials> inUrl = net::takeUserInfo(c.url); inUrl && !p.isSet(kUser)) {
+        c.user = inUrl->user;
+        c.password = inUrl->password;
+    }
+    if (p.isSet(kUser)) {
+        c.user = p.value(kUser);
+        c.password = p.value(kPassword);
+    } else if (p.isSet(kPassword) && error->isEmpty()) {
+        *error = spelled(args, kPassword) + QStringLiteral(u" は --user と一緒に使うオプションです");
+    }
+    if (c.user
+        && (c.user->isEmpty() || hasControl(*c.user) || c.user->contains(u':') || hasControl(c.password))
+        && error->isEmpty())
+        *error = spelled(args, p.isSet(kUser) ? kUser : kCrawl)
+            + QStringLiteral(u" のユーザー名かパスワードが正しくありません（空か「:」か制御文字を含む）");
+}
+
 CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)
 {
     CommandLine cl = only(Action::Crawl);
@@ -190,6 +227,16 @@ CommandLine crawlLine(const QCommandLineParser& p, const QStringList& args)
                 + QStringLiteral(u" の値が正しくありません（空か制御文字を含む）: ")
                 + p.value(kUserAgent).simplified();
     }
+    if (p.isSet(kProxy)) {
+        QString why;
+        c.proxy = p.value(kProxy).trimmed();
+        if (!proxy::parse(*c.proxy, &why) && error.isEmpty())
+            // Not echoed: it may hold a password.
+            error = spelled(args, kProxy) + QStringLiteral(u" の値が正しくありません: ") + why;
+    }
+    c.cookies = text(p, args, kCookies, &error);
+    c.saveCookies = text(p, args, kSaveCookies, &error);
+    takeSignIn(p, args, c, &error);
     c.quiet = p.isSet(kQuiet);
     return error.isEmpty() ? cl : failed(error);
 }

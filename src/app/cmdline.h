@@ -33,6 +33,13 @@ struct CrawlOptions {
     std::optional<int> minHeight;
     std::optional<QString> saveFile;
     std::optional<QString> userAgent; // in place of the settings file's
+    std::optional<QString> proxy; // in place of the settings file's; checked
+    std::optional<QString> cookies; // a cookies.txt read before the crawl
+    std::optional<QString> saveCookies; // the jar written there at the end
+    // The start URL's host's sign-in: --user and --password, else the URL's
+    // own "user:pass@" (taken out of url).
+    std::optional<QString> user;
+    QString password;
     bool quiet = false;
 };
 

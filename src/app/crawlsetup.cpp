@@ -53,6 +53,10 @@ void applyCrawlOptions(Shared& s, const cli::CrawlOptions& c)
         s.clear(flag::ignoreOtherSites);
     if (c.userAgent)
         s.str.userAgent = *c.userAgent;
+    if (c.proxy)
+        s.str.proxy = *c.proxy;
+    if (c.cookies)
+        s.str.cookieFile = *c.cookies;
 }
 
 std::optional<QString> prepareStoreFolder(Shared& s)

@@ -11,8 +11,9 @@
 namespace qb::headless {
 
 // The command line's options over those the settings gave: levels, retries,
-// transfers, the file type, the storage folder, and --all-sites, which
-// follows other sites whatever the settings say.
+// transfers, the file type, the storage folder, the agent, the proxy, the
+// cookie file, and --all-sites, which follows other sites whatever the
+// settings say.
 void applyCrawlOptions(Shared& s, const cli::CrawlOptions& c);
 
 // Makes the storage folder ready: an absolute path, created when missing, and

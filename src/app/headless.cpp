@@ -3,6 +3,7 @@
 #include "app/crawlreport.h"
 #include "app/crawlsetup.h"
 #include "app/house.h"
+#include "app/netsetup.h"
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "base/settings.h"
@@ -16,6 +17,7 @@
 #include "platform/console/consoleframe.h"
 #include "platform/console/consoleout.h"
 #include "platform/console/consoleviews.h"
+#include "platform/netstack.h"
 #include "platform/qtclock.h"
 #include "platform/qtpagefetcher.h"
 #include "platform/qtsocket.h"
@@ -29,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <array>
 #include <cstdio>
@@ -47,7 +50,7 @@ struct ConsolePorts {
     {
     }
 
-    QtTimer urlTimer, fileTimer, watchdog, stallTimer;
+    QtTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     QtClock clock;
     QtPageFetcher fetcher;
     QtTextFetcher robotsFetcher;
@@ -64,7 +67,7 @@ struct ConsolePorts {
     {
         return Ports { urlTimer, fileTimer, watchdog, stallTimer, clock, fetcher, robotsFetcher,
             { &sockets[0], &sockets[1], &sockets[2], &sockets[3] }, store, prompt, shell, tree, list, status,
-            commands };
+            commands, drainTimer };
     }
 };
 
@@ -96,7 +99,7 @@ void load(House& h)
 // transfer or retry.
 bool runOver(const House& h)
 {
-    return !crawler::cursorBusy(h.crawler) && !collector::storingRunning(h.collector);
+    return h.mail.empty() && !crawler::cursorBusy(h.crawler) && !collector::storingRunning(h.collector);
 }
 
 // Runs the event loop until the crawl has nothing left in flight.
@@ -145,6 +148,26 @@ int refuse(const QString& why)
     return cli::kUsageStatus;
 }
 
+// The proxy, the cookies and the sign-in of the crawl on the one stack. A
+// cookie file the command line named must be read; bad lines are told and
+// left out. nullopt when the crawl may start, else why not.
+std::optional<QString> setUpNetwork(
+    NetStack& net, const Shared& s, const cli::CrawlOptions& c, CrawlReport& report)
+{
+    net::useProxy(net, s.str.proxy);
+    net.signIn().clear();
+    if (c.user)
+        net.signIn().give(QUrl(c.url).host(), { *c.user, c.password });
+    const net::CookieLoad cookies = net::loadCookies(net, s.str.cookieFile);
+    if (!cookies.readable && c.cookies)
+        return cookies.complaint;
+    if (cookies.complaint)
+        report.box(QStringLiteral(u"Cookie ファイル"), *cookies.complaint);
+    if (c.saveCookies)
+        return net::checkCookieTarget(QDir::current().absoluteFilePath(*c.saveCookies));
+    return std::nullopt;
+}
+
 } // namespace
 
 int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
@@ -167,6 +190,9 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
     if (!linkFile.isEmpty())
         if (const std::optional<QString> why = checkLinkFileTarget(linkFile))
             return refuse(*why);
+    NetStack& net = NetStack::shared();
+    if (const std::optional<QString> why = setUpNetwork(net, h.s, c, report))
+        return refuse(*why);
 
     int signalled = 0;
     const QuitSignals quitSignals([&](int signo) {
@@ -174,10 +200,11 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
             return;
         signalled = signo;
         report.stopping();
-        crawler::stopCrawl(h.crawler);
+        stopRun(h);
     });
 
     crawler::enterPressed(h.crawler, c.url);
+    h.mail.drain();
     runToEnd(app, h);
     // Kept-alive connections close; nothing is left half written.
     collector::abandonAllTransfers(h.collector);
@@ -187,6 +214,16 @@ int runCrawl(QCoreApplication& app, const cli::CrawlOptions& c)
     int status = statusAtEnd(report, signalled);
     if (status <= kSomeFailed && !linkFile.isEmpty() && !saveLinkFile(h, ports.prompt, report, linkFile))
         status = kSomeFailed;
+    // What the sites set during the crawl, with what the cookie file brought.
+    if (status <= kSomeFailed && c.saveCookies) {
+        const QString path = QDir::current().absoluteFilePath(*c.saveCookies);
+        if (const std::optional<QString> why = net::saveCookies(net, path)) {
+            report.linkFileFailed(path, QString(*why).remove(QDir::toNativeSeparators(path)));
+            status = kSomeFailed;
+        } else {
+            report.linkFileSaved(path);
+        }
+    }
     report.finish(finalText, collector::tally(h.collector).duplicates);
     return status;
 }

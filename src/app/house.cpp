@@ -6,6 +6,7 @@ namespace qb {
 
 House::House(const Ports& p)
     : ports(p)
+    , mail(ports.drainTimer)
     , gate(s.opt, ports.robotsFetcher, crawler::kMaxRobotsBytes)
     , collectorState(collector::makeState())
     , collectorPorts { ports.fileTimer, ports.stallTimer, ports.clock, ports.sockets, ports.status,

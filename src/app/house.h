@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/mailbox.h"
 #include "base/gate.h"
 #include "base/state.h"
 #include "base/timing.h"
@@ -37,6 +38,7 @@ struct Ports {
     FileList& list;
     StatusBar& status;
     Commands& commands;
+    Timer& drainTimer; // the mailbox's: a post outside a drain is delivered at the next turn
 };
 
 // The program's state and the contexts its operations run in: the shared
@@ -48,6 +50,8 @@ struct House {
     House& operator=(const House&) = delete;
 
     Ports ports;
+    // Every hand-over from one subsystem to another, delivered in order.
+    Mailbox mail;
     Timing timing;
     Shared s;
     // The politeness both pipelines ask before a request: each host's delay

@@ -1,8 +1,13 @@
 #include "app/options.h"
 
+#include "app/netsetup.h"
 #include "base/settings.h"
+#include "platform/netstack.h"
+#include "platform/proxychoice.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace qb::options {
 
@@ -31,6 +36,9 @@ Lines linesOf(const Choice& c)
         auto& to = option.addedByOk && value != option.fallback ? out.added : out.replaced;
         to.append({ option.key.toString(), settings::switchText(value) });
     }
+    for (const auto& [key, value] :
+        { std::pair { settings::kProxy, c.proxy }, std::pair { settings::kCookies, c.cookieFile } })
+        (value.isEmpty() ? out.replaced : out.added).append({ key, value });
     return out;
 }
 
@@ -43,9 +51,15 @@ bool save(const QString& path, const Choice& c)
         return settings::rewriteKeys(path, lines.replaced, lines.added);
     // Gone since start-up: made again as it was made then, with these values.
     QStringList fresh = settings::defaultLines();
-    for (const KeyValues& kv : { lines.replaced, lines.added })
-        for (const auto& [key, value] : kv)
-            settings::replaceKey(fresh, key, value);
+    for (const auto& [key, value] : lines.replaced)
+        settings::replaceKey(fresh, key, value);
+    // A newer key the new file lacks goes before the folders, as OK would add it.
+    const auto folders = std::find_if(fresh.cbegin(), fresh.cend(),
+        [](const QString& l) { return settings::keyOf(l) == settings::kSavFile; });
+    qsizetype at = folders - fresh.cbegin();
+    for (const auto& [key, value] : lines.added)
+        if (settings::replaceKey(fresh, key, value) == 0)
+            fresh.insert(at++, key + value);
     return settings::writeLines(path, fresh);
 }
 
@@ -53,14 +67,27 @@ bool save(const QString& path, const Choice& c)
 
 Choice current(const Shared& s)
 {
-    return { s.opt, s.has(flag::ignoreOtherSites) };
+    return { s.opt, s.has(flag::ignoreOtherSites), s.str.proxy, s.str.cookieFile };
 }
 
 bool apply(House& h, const Choice& c)
 {
     Shared& s = h.s;
-    Choice in { settings::clampOptions(c.opt), c.ignoreOtherSites };
+    const QString proxy = c.proxy.trimmed();
+    Choice in { settings::clampOptions(c.opt), c.ignoreOtherSites, proxy::parse(proxy) ? proxy : QString(),
+        c.cookieFile.trimmed() };
     s.opt = in.opt;
+    NetStack& net = NetStack::shared();
+    if (in.proxy != s.str.proxy)
+        net::useProxy(net, in.proxy);
+    const bool newCookies = net::cookiesChanged(net, in.cookieFile);
+    s.str.proxy = in.proxy;
+    s.str.cookieFile = in.cookieFile;
+    if (newCookies)
+        if (const auto complaint = net::loadCookies(net, in.cookieFile).complaint) {
+            h.ports.prompt.beep();
+            h.ports.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, kTitle, *complaint);
+        }
     // The bit follows the choice whether or not the file has its line.
     if (in.ignoreOtherSites)
         s.set(flag::ignoreOtherSites);

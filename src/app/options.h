@@ -13,6 +13,8 @@ inline const QString kNotSaved = QStringLiteral(
 struct Choice {
     Options opt;
     bool ignoreOtherSites = false;
+    QString proxy {}; // host:port; empty = the system's
+    QString cookieFile {}; // a cookies.txt; empty = none
     bool operator==(const Choice&) const = default;
 };
 
@@ -23,7 +25,9 @@ Choice current(const Shared& s);
 // then its lines in the settings file are rewritten; keys the file lacks stay
 // absent, every other line keeps its bytes, and a missing file is created.
 // When the file cannot be written the choice stays in effect and a box says
-// so; returns false then.
+// so; returns false then. A proxy that does not parse is the system's; a new
+// cookie file, or one changed since it was read, is read into the jar in
+// place of what it held (a box tells of its bad lines).
 bool apply(House& h, const Choice& c);
 
 } // namespace qb::options

@@ -5,7 +5,9 @@
 
 namespace qb {
 
-void beginStoring(House& h)
+namespace {
+
+void storeCommand(House& h)
 {
     const Shared& s = h.s;
     if (!collector::openStoringRun(h.collector))
@@ -22,6 +24,14 @@ void beginStoring(House& h)
     std::vector<FileJob> files = entriesOf(s.rows, 0, s.sw.listChecks, s.str.pageUrl);
     const int total = static_cast<int>(files.size());
     collector::queueBatch(h.collector, std::move(files), total);
+}
+
+} // namespace
+
+void beginStoring(House& h)
+{
+    storeCommand(h);
+    h.mail.drain(); // the batch's news, and the walk's first hand-over
 }
 
 } // namespace qb

@@ -1,9 +1,14 @@
 #include "app/wiring.h"
 
 #include "app/crawlreport.h"
+#include "collector/attemptend.h"
 #include "collector/dispatch.h"
+#include "collector/downloadqueue.h"
+#include "collector/filegate.h"
 #include "collector/localname.h"
 #include "collector/progress.h"
+#include "collector/storefolder.h"
+#include "crawler/crawlcontrol.h"
 #include "crawler/pagefetch.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scheduler.h"
@@ -15,35 +20,119 @@
 #include "views/storedfiles.h"
 #include "views/treeinteractions.h"
 
+#include <memory>
+#include <utility>
+
 namespace qb {
 
 namespace {
 
-// Each page's and file's end goes to the list's rows and, for a crawl
-// without a window, to its report: the one place that hears it.
-void connectEnds(House& h, headless::CrawlReport* report)
+// A port's event runs to its end, and then everything it posted, before the
+// loop takes the next event.
+template <class F> auto drained(House& h, F handler)
 {
-    h.collectorHooks.fileWaiting = [&h](const FileJob& job) { views::fileWaiting(h.views, job); };
-    h.collectorHooks.fileStarted = [&h, report](const FileJob& job) {
-        views::fileStarted(h.views, job);
-        if (report)
-            report->fileStarted(job);
+    return [&h, handler](auto&&... args) {
+        handler(std::forward<decltype(args)>(args)...);
+        h.mail.drain();
     };
-    h.collectorHooks.fileEnded = [&h, report](const FileResult& r) {
-        views::fileEnded(h.views, r);
-        if (report)
-            report->fileEnded(r);
-    };
-    if (report)
-        h.crawlerHooks.pageEnded = [report](const crawler::PageEnd& end) { report->pageEnded(end); };
 }
 
-// The lower layers' questions and news, answered by the layers above them.
+// The same, for an event that may move a storing batch on: then the bar
+// shows where it stands.
+template <class F> auto drainedShown(House& h, F handler)
+{
+    return [&h, handler](auto&&... args) {
+        handler(std::forward<decltype(args)>(args)...);
+        h.mail.drain();
+        collector::showStoringProgress(h.collector);
+    };
+}
+
+// Each page's and file's end goes to the list's rows and, for a crawl
+// without a window, to its report: the one place that hears it. Every one
+// is posted, as news: it is shown after the step that told it is over.
+void connectEnds(House& h, headless::CrawlReport* report)
+{
+    Mailbox& m = h.mail;
+    h.collectorHooks.fileWaiting
+        = [&h, &m](const FileJob& job) { m.news([&h, job] { views::fileWaiting(h.views, job); }); };
+    h.collectorHooks.fileStarted = [&h, &m, report](const FileJob& job) {
+        m.news([&h, report, job] {
+            views::fileStarted(h.views, job);
+            if (report)
+                report->fileStarted(job);
+        });
+    };
+    h.collectorHooks.fileEnded = [&h, &m, report](const FileResult& r) {
+        m.news([&h, report, r] {
+            views::fileEnded(h.views, r);
+            if (report)
+                report->fileEnded(r);
+        });
+    };
+    if (report)
+        h.crawlerHooks.pageEnded = [&m, report](const crawler::PageEnd& end) {
+            m.news([report, end] { report->pageEnded(end); });
+        };
+}
+
+// What the crawl asks of storing.
+void tellStoring(House& h, crawler::ToStoring order)
+{
+    collector::Ctx& c = h.collector;
+    switch (order) {
+    case crawler::ToStoring::NewCrawl:
+        collector::resetTally(c);
+        return;
+    case crawler::ToStoring::Abandon:
+        collector::abandonAllTransfers(c);
+        return;
+    case crawler::ToStoring::Stop:
+        collector::stopAllTransfers(c);
+        return;
+    case crawler::ToStoring::NoFolder:
+        collector::warnNoStoreFolder(c);
+        return;
+    case crawler::ToStoring::RobotsKnown:
+        collector::robotsKnown(c);
+        return;
+    }
+}
+
+// A walk's files go to storing; then the walk counts them and takes its next
+// step at once, in the same drain.
+void storeFound(House& h, crawler::FilesFound& found)
+{
+    if (found.fresh)
+        collector::queueBatch(h.collector, std::move(found.files), found.total);
+    else
+        collector::addToBatch(h.collector, std::move(found.files), found.total);
+    if (crawler::filesHanded(h.crawler))
+        crawler::stepIfDue(h.crawler);
+}
+
+// One subsystem's news for another, posted: each runs once the step that
+// told it is over, in the order told.
+void connectHandOvers(House& h)
+{
+    Mailbox& m = h.mail;
+    h.collectorHooks.batchEnded = [&h, &m] { m.step([&h] { crawler::batchEnded(h.crawler); }); };
+    h.collectorHooks.filesTaken
+        = [&h, &m](int waiting) { m.step([&h, waiting] { crawler::filesTaken(h.crawler, waiting); }); };
+    h.crawlerHooks.filesFound = [&h, &m](crawler::FilesFound found) {
+        m.step(
+            [&h, found = std::make_shared<crawler::FilesFound>(std::move(found))] { storeFound(h, *found); });
+    };
+    h.crawlerHooks.storing = [&h, &m](crawler::ToStoring order) {
+        m.post(order == crawler::ToStoring::NoFolder ? Mailbox::Kind::News : Mailbox::Kind::Step,
+            [&h, order] { tellStoring(h, order); });
+    };
+    h.viewHooks.fetchClickedPage = [&h, &m] { m.step([&h] { crawler::fetchClickedPage(h.crawler); }); };
+}
+
+// The lower layers' questions, answered by the layers above them.
 void connectHooks(House& h)
 {
-    h.collectorHooks.batchEnded = [&h] { crawler::batchEnded(h.crawler); };
-    h.collectorHooks.filesTaken = [&h](int waiting) { crawler::filesTaken(h.crawler, waiting); };
-    h.viewHooks.fetchClickedPage = [&h] { crawler::fetchClickedPage(h.crawler); };
     h.viewHooks.cursorBusy = [&h] { return crawler::cursorBusy(h.crawler); };
     // Where the run put the file (a redirect's target, a numbered name), else its URL's name.
     h.viewHooks.pathOf
@@ -51,65 +140,43 @@ void connectHooks(House& h)
     h.viewHooks.transferOf = [&h](const QString& url) { return collector::transferOf(h.collector, url); };
     h.viewHooks.failReasonOf = [&h](const QString& url) { return collector::failReasonOf(h.collector, url); };
     h.viewHooks.keptBytesOf = [&h](const QString& url) { return collector::keptBytesOf(h.s, url); };
-    h.ports.shell.onOpenFailed = [&h](const QString& path) { views::openFailed(h.views, path); };
+    h.ports.shell.onOpenFailed = drained(h, [&h](const QString& path) { views::openFailed(h.views, path); });
 }
 
 void connectTimersAndNetwork(House& h)
 {
     Ports& p = h.ports;
-    // After every event that may move a storing batch on, the bar shows where it stands.
-    p.urlTimer.onTick = [&h] {
-        crawler::crawlTick(h.crawler);
-        collector::showStoringProgress(h.collector);
-    };
-    p.fileTimer.onTick = [&h] {
-        collector::dispatchTick(h.collector);
-        collector::showStoringProgress(h.collector);
-    };
-    p.watchdog.onTick = [&h] { crawler::watchdogTick(h.crawler); };
-    p.stallTimer.onTick = [&h] {
-        collector::stallTick(h.collector);
-        collector::showStoringProgress(h.collector);
-    };
-    p.fetcher.onProgress = [&h](const FetchReport& r) { crawler::pageFetchProgress(h.crawler, r); };
+    p.urlTimer.onTick = drainedShown(h, [&h] { crawler::crawlTick(h.crawler); });
+    p.fileTimer.onTick = drainedShown(h, [&h] { collector::dispatchTick(h.collector); });
+    p.watchdog.onTick = drained(h, [&h] { crawler::watchdogTick(h.crawler); });
+    p.stallTimer.onTick = drainedShown(h, [&h] { collector::stallTick(h.collector); });
+    p.fetcher.onProgress
+        = drained(h, [&h](const FetchReport& r) { crawler::pageFetchProgress(h.crawler, r); });
     // A page's end may start a storing batch at once.
-    p.fetcher.onComplete = [&h](const FetchReport& r) {
-        crawler::pageFetchComplete(h.crawler, r);
-        collector::showStoringProgress(h.collector);
-    };
+    p.fetcher.onComplete
+        = drainedShown(h, [&h](const FetchReport& r) { crawler::pageFetchComplete(h.crawler, r); });
     // robots.txt: the gate asks for each host's file; the crawler reads the answer into it.
-    p.robotsFetcher.onDone = [&h](const TextReply& r) {
-        crawler::robotsFetched(h.crawler, r);
-        collector::showStoringProgress(h.collector);
-    };
+    p.robotsFetcher.onDone
+        = drainedShown(h, [&h](const TextReply& r) { crawler::robotsFetched(h.crawler, r); });
     for (int k = 0; k < collector::kSocketCount; ++k) {
         Socket* s = p.sockets[static_cast<std::size_t>(k)];
-        s->onConnected = [&h, k] { collector::socketConnected(h.collector, k); };
-        s->onData = [&h, k](qint64) {
-            collector::socketData(h.collector, k);
-            collector::showStoringProgress(h.collector);
-        };
-        s->onRemoteClose = [&h, k] {
-            collector::socketClosed(h.collector, k);
-            collector::showStoringProgress(h.collector);
-        };
-        s->onError = [&h, k](int) {
-            collector::socketError(h.collector, k);
-            collector::showStoringProgress(h.collector);
-        };
+        s->onConnected = drained(h, [&h, k] { collector::socketConnected(h.collector, k); });
+        s->onData = drainedShown(h, [&h, k](qint64) { collector::socketData(h.collector, k); });
+        s->onRemoteClose = drainedShown(h, [&h, k] { collector::socketClosed(h.collector, k); });
+        s->onError = drainedShown(h, [&h, k](int) { collector::socketError(h.collector, k); });
     }
 }
 
 void connectViews(House& h, const WindowHooks& hooks)
 {
     Ports& p = h.ports;
-    p.list.onHeaderClick = [&h](int column) { views::listHeaderClick(h.views, column); };
-    p.list.onItemCheck = [&h](RowId row) { views::listItemCheck(h.views, row); };
-    p.list.onItemClick = [&h](RowId row) { views::listItemClick(h.views, row); };
-    p.tree.onNodeClick = [&h](int node) { views::treeNodeClick(h.views, node); };
-    p.tree.onNodeCheck = [&h](int node) { views::treeNodeCheck(h.views, node); };
-    p.status.onPanelClick = [&h](int panel) { views::statusPanelClick(h.views, panel); };
-    p.list.onItemOpen = [&h](RowId row) { views::openListRow(h.views, row); };
+    p.list.onHeaderClick = drained(h, [&h](int column) { views::listHeaderClick(h.views, column); });
+    p.list.onItemCheck = drained(h, [&h](RowId row) { views::listItemCheck(h.views, row); });
+    p.list.onItemClick = drained(h, [&h](RowId row) { views::listItemClick(h.views, row); });
+    p.tree.onNodeClick = drained(h, [&h](int node) { views::treeNodeClick(h.views, node); });
+    p.tree.onNodeCheck = drained(h, [&h](int node) { views::treeNodeCheck(h.views, node); });
+    p.status.onPanelClick = drained(h, [&h](int panel) { views::statusPanelClick(h.views, panel); });
+    p.list.onItemOpen = drained(h, [&h](RowId row) { views::openListRow(h.views, row); });
     p.list.tipOf = [&h](RowId row) { return views::rowTip(h.views, row); };
     // The right button opens the pop-up menu, after whatever else a press
     // does; the context-menu key opens it at the current node or row.
@@ -134,9 +201,16 @@ void connectViews(House& h, const WindowHooks& hooks)
 
 } // namespace
 
+void stopRun(House& h)
+{
+    h.mail.postStop([&h] { crawler::stopCrawl(h.crawler); });
+    h.mail.drain();
+}
+
 void connectPorts(House& h, const WindowHooks& hooks, headless::CrawlReport* report)
 {
     connectEnds(h, report);
+    connectHandOvers(h);
     connectHooks(h);
     connectTimersAndNetwork(h);
     connectViews(h, hooks);

@@ -24,4 +24,8 @@ struct WindowHooks {
 // beside the views.
 void connectPorts(House& h, const WindowHooks& hooks = {}, headless::CrawlReport* report = nullptr);
 
+// The Stop command, as the window and a quit signal give it: what the run
+// had posted to move itself on is dropped, its news still shows.
+void stopRun(House& h);
+
 } // namespace qb

@@ -3,6 +3,7 @@
 #include "base/urlkind.h"
 #include "base/useragent.h"
 #include "platform/codepage.h"
+#include "platform/proxychoice.h"
 #include "platform/wholefile.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ std::optional<bool> truthOf(QStringView value)
 
 bool isOptionKey(QStringView key)
 {
-    return specForKey(key) || switchForKey(key) || key == kIgnore;
+    return specForKey(key) || switchForKey(key) || key == kIgnore || key == kProxy || key == kCookies;
 }
 
 QString normalisedKey(QStringView key)
@@ -245,6 +246,8 @@ bool rewriteKeys(const QString& path, const QList<std::pair<QString, QString>>& 
 void applyLines(Shared& s, const QStringList& lines)
 {
     s.str.userAgent = kDefaultUserAgent;
+    s.str.proxy.clear();
+    s.str.cookieFile.clear();
     for (const QString& line : lines) {
         const QString key = keyOf(line);
         if (key.isEmpty())
@@ -268,6 +271,11 @@ void applyLines(Shared& s, const QStringList& lines)
         } else if (key == kAgent) {
             const QStringView agent = value.trimmed();
             s.str.userAgent = usableUserAgent(agent) ? agent.toString() : kDefaultUserAgent;
+        } else if (key == kProxy) {
+            const QStringView proxy = value.trimmed();
+            s.str.proxy = proxy::parse(proxy) ? proxy.toString() : QString();
+        } else if (key == kCookies) {
+            s.str.cookieFile = value.trimmed().toString();
         }
     }
     for (const OptionSpec& option : kOptionSpecs) {

@@ -21,6 +21,10 @@ inline const QString kSavFile = QStringLiteral("savFile=");
 inline const QString kSavTree = QStringLiteral("savTree=");
 // The User-Agent; empty, missing or unusable: the default.
 inline const QString kAgent = QStringLiteral("optAgent=");
+// The proxy (host:port; empty or unusable: the system's) and the cookie file
+// (a cookies.txt path; empty: none). OK adds their lines once set.
+inline const QString kProxy = QStringLiteral("optProxy=");
+inline const QString kCookies = QStringLiteral("optCookies=");
 
 // One numeric option: its key, its range and what it holds when the file
 // gives no usable value. The reader, the clamping and the options dialog all

@@ -87,6 +87,8 @@ struct Strings {
     QString tempFolder;
     QString linkFilePath;
     QString userAgent = kDefaultUserAgent; // optAgent, or --user-agent for a crawl without a window
+    QString proxy; // optProxy: the proxy as written (host:port); empty = the system's
+    QString cookieFile; // optCookies: a cookies.txt read at start; empty = none
 };
 
 struct Options {

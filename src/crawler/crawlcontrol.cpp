@@ -4,9 +4,6 @@
 #include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
-#include "collector/attemptend.h"
-#include "collector/downloadqueue.h"
-#include "collector/storefolder.h"
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagegate.h"
@@ -37,7 +34,7 @@ void resetForCrawl(Ctx& ctx, const QString& url)
     s.cur.curLink = 0;
     range.rangeFirst = 0;
     range.rangeLast = 0;
-    collector::resetTally(ctx.collector);
+    ctx.hooks.storing(ToStoring::NewCrawl);
     range.pageTicked = 0;
     s.cur.clickedNode = 1;
     s.cur.openNode = 1;
@@ -57,6 +54,7 @@ void resetForCrawl(Ctx& ctx, const QString& url)
     ctx.own.sheets = SheetRead {};
     walk.rowsBatchedFirst = -1;
     walk.freshBatch = false;
+    walk.handing = walk.stepWhenHanded = false;
     walk.phase = s.has(flag::autoMode) ? Phase::Stepping : Phase::Idle;
 }
 
@@ -71,7 +69,7 @@ void endRunningWork(Ctx& ctx)
     if (ctx.own.sheets.busy)
         ctx.p.fetcher.cancelAsyncRead(PageRead::Sheet);
     ctx.own.sheets.busy = false;
-    collector::abandonAllTransfers(ctx.collector);
+    ctx.hooks.storing(ToStoring::Abandon);
     ctx.p.watchdog.setEnabled(false);
 }
 
@@ -95,7 +93,7 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
     stopTimer(p.urlTimer);
 
     if (s.has(flag::autoMode) && s.str.storeFolder.isEmpty()) {
-        collector::warnNoStoreFolder(ctx.collector);
+        ctx.hooks.storing(ToStoring::NoFolder);
         return;
     }
 
@@ -161,7 +159,7 @@ void stopCrawl(Ctx& ctx)
         ctx.own.sheets.busy = false;
     }
 
-    collector::stopAllTransfers(ctx.collector);
+    ctx.hooks.storing(ToStoring::Stop);
 
     p.shell.setBusyPointer(false);
     p.shell.setProgress(Stage::None);
@@ -175,6 +173,8 @@ void stopCrawl(Ctx& ctx)
 
     s.set(flag::stopRequested);
     ctx.own.walk.phase = Phase::Idle;
+    // Files still on their way to storing go no further: a Stop drops them.
+    ctx.own.walk.handing = ctx.own.walk.stepWhenHanded = false;
     // A ticked-pages run ends here: later clicks and stores are manual again.
     autoModeFromSwitch(s);
     p.status.setText(panel::Message, kStopped);

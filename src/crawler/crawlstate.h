@@ -51,6 +51,11 @@ struct Walk {
     Phase phase = Phase::Idle;
     // The walk's first files start a batch of their own, in place of one that runs.
     bool freshBatch = false;
+    // The step's files are on their way to storing: the next step, or the
+    // run's end, waits until storing has them.
+    bool handing = false;
+    // The step asked for the next one at once meanwhile: it comes as soon as storing has them.
+    bool stepWhenHanded = false;
     // URLs of the pages this walk has fetched or listed again, as visitKey
     // gives them (no fragment, no session): a later link to one of them is a
     // duplicate and is skipped.

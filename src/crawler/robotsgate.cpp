@@ -1,6 +1,5 @@
 #include "crawler/robotsgate.h"
 
-#include "collector/filegate.h"
 #include "crawler/crawlstate.h"
 
 namespace qb::crawler {
@@ -34,7 +33,7 @@ void robotsFetched(Ctx& ctx, const TextReply& r)
         judge = [rules = rulesOf(r)](QStringView path) { return rules.allowed(path); };
     if (!ctx.gate.robotsFetched(robotsOriginOf(r.url), std::move(judge), ctx.collector.p.clock.nowMs()))
         return;
-    collector::robotsKnown(ctx.collector);
+    ctx.hooks.storing(ToStoring::RobotsKnown);
     RobotsBook& b = ctx.own.robots;
     if (std::exchange(b.walkWaits, false) || b.startWaits)
         ctx.p.urlTimer.armAtOnce();

@@ -220,7 +220,9 @@ void crawlTick(Ctx& ctx)
 
 void stepIfDue(Ctx& ctx)
 {
-    if (comesAtOnce(ctx.p.urlTimer))
+    if (ctx.own.walk.handing)
+        ctx.own.walk.stepWhenHanded = true; // once storing has the page's files
+    else if (comesAtOnce(ctx.p.urlTimer))
         crawlTick(ctx);
 }
 

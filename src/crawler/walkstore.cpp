@@ -3,11 +3,11 @@
 #include "base/commandsets.h"
 #include "base/vocab.h"
 #include "collector/dispatch.h"
-#include "collector/downloadqueue.h"
 #include "collector/progress.h"
 #include "crawler/crawlstate.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qb::crawler {
 
@@ -33,15 +33,18 @@ std::size_t firstNewRow(const Walk& w, const ListRows& rows)
 }
 
 // The rows added since the last hand-over join storing (a batch of their own
-// when fresh, else the open one). False when there were none to store.
+// when fresh, else the open one). False when there were none to store. The
+// walk's next step waits until storing has them (filesHanded).
 bool queueNewRows(Ctx& ctx, bool fresh)
 {
     const ListRows& rows = ctx.s.rows;
     Walk& walk = ctx.own.walk;
     std::vector<FileJob> files = entriesOf(rows, firstNewRow(walk, rows), false, ctx.s.str.pageUrl);
     walk.batchFrom = rows.nextId();
-    const bool queued = fresh ? collector::queueBatch(ctx.collector, std::move(files), rows.count())
-                              : collector::addToBatch(ctx.collector, std::move(files), rows.count());
+    // No files make no batch; they join one that is open.
+    const bool queued = !files.empty() || (!fresh && collector::storingRunning(ctx.collector));
+    walk.handing = true;
+    ctx.hooks.filesFound({ std::move(files), rows.count(), fresh });
     if (!queued)
         ctx.p.tree.setImage(kRootNode, NodeIcon::OpenScanned); // nothing to store on this page
     return queued;
@@ -67,6 +70,10 @@ void endRun(Ctx& ctx)
 void nextStep(Ctx& ctx)
 {
     Walk& walk = ctx.own.walk;
+    if (walk.handing) {
+        walk.phase = Phase::Stepping; // counted once storing has the files
+        return;
+    }
     if (collector::filesWaiting(ctx.collector) > kFilesAhead) {
         walk.phase = Phase::Held;
         return;
@@ -99,7 +106,7 @@ void goOn(Ctx& ctx)
         return;
     }
     ctx.own.walk.phase = Phase::Draining;
-    if (!collector::storingRunning(ctx.collector))
+    if (!ctx.own.walk.handing && !collector::storingRunning(ctx.collector))
         endRun(ctx);
 }
 
@@ -121,6 +128,7 @@ void startTickedPagesRun(Ctx& ctx)
     walk.visited.clear();
     walk.rowsBatchedFirst = -1;
     walk.freshBatch = true;
+    walk.handing = walk.stepWhenHanded = false;
     walk.phase = Phase::Stepping;
     arm(ctx.p.urlTimer, ctx.timing.tickMs);
 }
@@ -134,7 +142,6 @@ void storeNewRows(Ctx& ctx)
 void handOverAndGoOn(Ctx& ctx, bool newRows)
 {
     Walk& walk = ctx.own.walk;
-    walk.phase = Phase::Stepping;
     if (newRows && !ctx.s.rows.isEmpty())
         (void)queueNewRows(ctx, std::exchange(walk.freshBatch, false));
     goOn(ctx);
@@ -149,7 +156,8 @@ void batchEnded(Ctx& ctx)
         nextStep(ctx);
         return;
     case Phase::Draining:
-        endRun(ctx);
+        if (!ctx.own.walk.handing) // else the files just found open the next batch
+            endRun(ctx);
         return;
     case Phase::Idle:
         // A store of the rows left in automatic mode (after Stop, say): the
@@ -157,6 +165,27 @@ void batchEnded(Ctx& ctx)
         goOn(ctx);
         return;
     }
+}
+
+bool filesHanded(Ctx& ctx)
+{
+    Walk& walk = ctx.own.walk;
+    const bool atOnce = std::exchange(walk.stepWhenHanded, false);
+    if (!std::exchange(walk.handing, false))
+        return false;
+    switch (walk.phase) {
+    case Phase::Stepping:
+        nextStep(ctx);
+        return atOnce && walk.phase == Phase::Stepping;
+    case Phase::Draining:
+        if (!collector::storingRunning(ctx.collector))
+            endRun(ctx);
+        return false;
+    case Phase::Held:
+    case Phase::Idle:
+        return false;
+    }
+    return false;
 }
 
 void filesTaken(Ctx& ctx, int waiting)

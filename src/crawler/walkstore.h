@@ -21,6 +21,10 @@ void handOverAndGoOn(Ctx& ctx, bool newRows);
 // Storing has nothing left to do (the collector's batchEnded): a walk held
 // back goes on, a walk that is over ends its run.
 void batchEnded(Ctx& ctx);
+// Storing has the files the walk's last step found: the step that waited
+// for them is counted against the look-ahead, or a walk that is over ends.
+// True when that step had asked to come at once (stepIfDue) and may.
+bool filesHanded(Ctx& ctx);
 // Sockets took files and so many still wait: a walk held back goes on once
 // few enough do.
 void filesTaken(Ctx& ctx, int waiting);

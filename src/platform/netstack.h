@@ -1,10 +1,21 @@
 #pragma once
 
+#include "platform/proxychoice.h"
+#include "platform/signin.h"
+
 #include <QObject>
 
+#include <optional>
+
+class QAuthenticator;
 class QNetworkAccessManager;
+class QNetworkProxy;
+class QNetworkReply;
 
 namespace qb {
+
+class CookieJar;
+class ProxyFactory;
 
 // The one network stack of the program: a QNetworkAccessManager set up once
 // (proxy, cookie jar, credentials) that pages, robots.txt and files share, so
@@ -18,11 +29,38 @@ public:
 
     QNetworkAccessManager& manager() { return *nam_; }
 
+    // The proxy of every request (nullopt: the system's, proxy::choose).
+    void setProxy(const std::optional<QNetworkProxy>& p);
+    std::optional<QNetworkProxy> proxy() const;
+    // In place of the process's environment (a test's).
+    void setProxyEnvironment(const proxy::Environment& env);
+
+    CookieJar& cookies() { return *jar_; }
+
+    // Who answers a server's or a proxy's request for a password: the
+    // credentials given (the book's), then the prompt, once per host and
+    // realm; without a prompt, nobody else.
+    SignInBook& signIn() { return book_; }
+    void setCredentialsPrompt(CredentialsPrompt* prompt) { prompt_ = prompt; }
+    CredentialsPrompt* credentialsPrompt() const { return prompt_; }
+
     // The program's stack, made on first use and kept to the application's end.
     static NetStack& shared();
 
+Q_SIGNALS:
+    void signInAnswered();
+
 private:
+    void authenticate(QNetworkReply* reply, QAuthenticator* auth);
+    void authenticateProxy(const QNetworkProxy& proxy, QAuthenticator* auth);
+    void answer(const SignInQuestion& q, quint64 request, QAuthenticator* auth);
+
     QNetworkAccessManager* nam_;
+    ProxyFactory* proxies_; // the manager's
+    CookieJar* jar_; // the manager's
+    SignInBook book_;
+    CredentialsPrompt* prompt_ = nullptr;
+    quint64 nextRequest_ = 1;
 };
 
 } // namespace qb

@@ -43,7 +43,7 @@ struct CrawlRig {
     explicit CrawlRig(int holdMs = 0)
         : hold(holdMs)
         , w(RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, &fetcher,
-              { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr, &robotsFetcher })
+              { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr, &robotsFetcher, &drainTimer })
     {
         server.listen();
         w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
@@ -77,6 +77,7 @@ struct CrawlRig {
     {
         setMode(true);
         crawler::startCrawl(w.crawler, url(path));
+        w.drain();
         return waitRunOver(timeoutMs);
     }
     // Runs a plain event loop until the run is over. (QTest's waits sleep
@@ -123,7 +124,7 @@ struct CrawlRig {
 
     int hold;
     QTemporaryDir dir;
-    QtTimer urlTimer, fileTimer, watchdog, stallTimer;
+    QtTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     QtClock clock;
     QtPageFetcher fetcher;
     QtTextFetcher robotsFetcher;

@@ -66,7 +66,8 @@ World::World(const RealPorts& r)
         either<TextFetcher>(r.robotsFetcher, robotsFetcher),
         { r.sockets[0] ? r.sockets[0] : &sockets[0], r.sockets[1] ? r.sockets[1] : &sockets[1],
             r.sockets[2] ? r.sockets[2] : &sockets[2], r.sockets[3] ? r.sockets[3] : &sockets[3] },
-        store, prompt, shell, tree, either<FileList>(r.list, list), status, commands })
+        store, prompt, shell, tree, either<FileList>(r.list, list), status, commands,
+        either<Timer>(r.drainTimer, drainTimer) })
     , s(house.s)
     , timing(house.timing)
     , collector(house.collector)
@@ -74,7 +75,7 @@ World::World(const RealPorts& r)
     , views(house.views)
     , tools(house.tools)
 {
-    clock.drive({ &urlTimer, &fileTimer, &watchdog, &stallTimer });
+    clock.drive({ &urlTimer, &fileTimer, &watchdog, &stallTimer, &drainTimer });
     s.opt = { 1, 3, 4 };
     connectPorts(house);
 }

@@ -384,6 +384,7 @@ struct RealPorts {
     std::array<Socket*, collector::kSocketCount> sockets {};
     FileList* list = nullptr;
     TextFetcher* robotsFetcher = nullptr;
+    Timer* drainTimer = nullptr;
 };
 
 // Every fake, and the house over them (some real ports in their place when
@@ -394,7 +395,7 @@ struct World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    FakeTimer urlTimer, fileTimer, watchdog, stallTimer;
+    FakeTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     FakeClock clock;
     FakeFetcher fetcher;
     FakeTextFetcher robotsFetcher;
@@ -415,6 +416,9 @@ struct World {
     views::Ctx& views;
     tools::Ctx& tools;
     FakeSocket& sock(int k) { return sockets[static_cast<std::size_t>(k)]; }
+    // Delivers what the operations a test called directly posted, as the
+    // event loop's next turn would.
+    void drain() { house.mail.drain(); }
     // A new row of the file list, as the views add one, showing icon.
     RowId addRow(
         const QString& url, const QString& label = QStringLiteral("-"), RowIcon icon = RowIcon::Waiting)

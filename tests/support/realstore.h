@@ -20,11 +20,11 @@
 namespace qb::test {
 
 struct RealStore {
-    QtTimer urlTimer, fileTimer, watchdog, stallTimer;
+    QtTimer urlTimer, fileTimer, watchdog, stallTimer, drainTimer;
     QtClock clock;
     std::array<QtSocket, collector::kSocketCount> socks;
     World w { RealPorts { &urlTimer, &fileTimer, &watchdog, &stallTimer, &clock, nullptr,
-        { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr } };
+        { &socks[0], &socks[1], &socks[2], &socks[3] }, nullptr, nullptr, &drainTimer } };
 };
 
 // n reproducible pseudo-random bytes.

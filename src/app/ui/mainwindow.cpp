@@ -1,5 +1,6 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/netsetup.h"
 #include "app/ui/optionsdialog.h"
 #include "app/ui/splitterstrip.h"
 #include "app/ui/twips.h"
@@ -12,7 +13,9 @@
 #include "collector/attemptend.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/scanjob.h"
+#include "platform/netstack.h"
 #include "platform/ui/listwidget.h"
+#include "platform/ui/qtcredentialsprompt.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qtprompt.h"
 #include "platform/ui/qtshell.h"
@@ -30,6 +33,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace qb {
 
@@ -56,10 +60,13 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     buildMenus();
 
     prompt_ = std::make_unique<QtPrompt>(this);
+    // A server's or a proxy's request for a password is asked in the window.
+    signInPrompt_ = new QtCredentialsPrompt(this);
+    NetStack::shared().setCredentialsPrompt(signInPrompt_);
     shell_ = std::make_unique<QtShell>(this, prgBar_);
     house_ = std::make_unique<House>(Ports { urlTimer_, fileTimer_, watchdog_, stallTimer_, clock_, fetcher_,
         robotsFetcher_, { &sockets_[0], &sockets_[1], &sockets_[2], &sockets_[3] }, *store_, *prompt_,
-        *shell_, *treePort_, *listPort_, *statusPort_, commands_ });
+        *shell_, *treePort_, *listPort_, *statusPort_, commands_, drainTimer_ });
     setSwitches(house_->s, *statusPort_, house_->s.sw);
     connectPorts(*house_, WindowHooks { [this](PopupView v, PopupAt at) { showPopup(v, at); } });
     connectWidgets();
@@ -72,11 +79,13 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     silencePorts();
+    if (NetStack::shared().credentialsPrompt() == signInPrompt_)
+        NetStack::shared().setCredentialsPrompt(nullptr);
 }
 
 void MainWindow::silencePorts()
 {
-    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_ }) {
+    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_, &drainTimer_ }) {
         t->setEnabled(false);
         t->onTick = nullptr;
     }
@@ -145,8 +154,10 @@ void MainWindow::buildViews()
 
 void MainWindow::connectWidgets()
 {
-    connect(cmbURL_, &UrlBox::entryChosen, this,
-        [this](const QString& text) { crawler::startCrawl(house_->crawler, text); });
+    connect(cmbURL_, &UrlBox::entryChosen, this, [this](const QString& text) {
+        crawler::startCrawl(house_->crawler, text);
+        house_->mail.drain();
+    });
     connect(cmbType_, &QComboBox::currentTextChanged, this,
         [this](const QString& text) { house_->s.fileType = text; });
     connect(cmbType_, &QComboBox::activated, this, [this](int index) {
@@ -183,6 +194,7 @@ void MainWindow::load()
     lstView_->setColumnWidth(1, twips::toPxX(this, listTw_.width));
 
     const QStringList history = loadMainState(*house_);
+    setUpNetwork();
     cmbURL_->clear();
     cmbURL_->addItems(history);
     cmbURL_->setCurrentIndex(-1);
@@ -196,6 +208,18 @@ void MainWindow::load()
     // The options dialog is loaded with the settings just read, and stays loaded.
     options_ = new OptionsDialog(*house_, this);
     noteLoaded(options_);
+}
+
+// The options' proxy and cookie file on the stack; a cookie file that
+// cannot be read, or has bad lines, is told in a box.
+void MainWindow::setUpNetwork()
+{
+    NetStack& net = NetStack::shared();
+    net::useProxy(net, house_->s.str.proxy);
+    if (const auto complaint = net::loadCookies(net, house_->s.str.cookieFile).complaint) {
+        house_->ports.prompt.beep();
+        house_->ports.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, crawler::kCaption, *complaint);
+    }
 }
 
 void MainWindow::start()
@@ -243,7 +267,7 @@ bool MainWindow::handleEnter(QObject* watched, QEvent* event)
         this,
         [this] {
             enterEvent_ = nullptr;
-            crawler::enterPressed(house_->crawler, urlInBox());
+            startCrawlAt(urlInBox());
         },
         Qt::QueuedConnection);
     return true;
@@ -268,7 +292,22 @@ QString MainWindow::urlInBox()
 void MainWindow::enterUrl(const QString& url)
 {
     cmbURL_->setEditText(url);
-    crawler::enterPressed(house_->crawler, cmbURL_->currentText());
+    startCrawlAt(cmbURL_->currentText());
+}
+
+// A URL's "user:pass@" answers its host's sign-in and leaves the URL, so that
+// the history, the tree and the link file never hold the password. A new
+// crawl may be asked again where an answer was wrong or declined.
+void MainWindow::startCrawlAt(QString url)
+{
+    NetStack& net = NetStack::shared();
+    net.signIn().forgetRefusals();
+    if (const std::optional<Credentials> c = net::takeUserInfo(url)) {
+        net.signIn().give(QUrl(url).host(), *c);
+        cmbURL_->setEditText(url);
+    }
+    crawler::enterPressed(house_->crawler, url);
+    house_->mail.drain();
 }
 
 void MainWindow::openLinkFileAt(const QString& path)
@@ -286,7 +325,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
     unloadOtherWindows();
     writePlacement(*store_, currentPlacement(), isMinimized());
     // Nothing may tick for a window that is gone.
-    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_ })
+    for (QtTimer* t : { &urlTimer_, &fileTimer_, &watchdog_, &stallTimer_, &drainTimer_ })
         t->setEnabled(false);
     e->accept();
 }

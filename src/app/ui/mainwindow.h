@@ -32,6 +32,7 @@ namespace qb {
 class OptionsDialog;
 class QtFileList;
 class QtPrompt;
+class QtCredentialsPrompt;
 class QtShell;
 class QtStatusBar;
 class QtTreeView;
@@ -92,6 +93,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setUpNetwork();
+    void startCrawlAt(QString url);
     void buildMenus();
     void buildToolBar();
     void buildViews();
@@ -113,7 +116,7 @@ private:
     MainWindowSetup setup_;
 
     // Qt ports of the platform.
-    QtTimer urlTimer_, fileTimer_, watchdog_, stallTimer_;
+    QtTimer urlTimer_, fileTimer_, watchdog_, stallTimer_, drainTimer_;
     QtClock clock_;
     QtPageFetcher fetcher_;
     QtTextFetcher robotsFetcher_;
@@ -142,6 +145,7 @@ private:
     std::unique_ptr<QtFileList> listPort_;
     std::unique_ptr<QtStatusBar> statusPort_;
     std::unique_ptr<QtPrompt> prompt_;
+    QtCredentialsPrompt* signInPrompt_ = nullptr; // a child
     std::unique_ptr<QtShell> shell_;
     QtCommands commands_;
 

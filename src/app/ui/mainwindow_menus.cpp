@@ -223,7 +223,7 @@ void MainWindow::runCommand(Command c)
         crawler::startCrawl(h.crawler, urlInBox());
         break;
     case Command::ViewStop:
-        crawler::stopCrawl(h.crawler);
+        stopRun(h);
         break;
     case Command::ToolOption:
         if (options_)
@@ -256,6 +256,8 @@ void MainWindow::runCommand(Command c)
         tools::showRenbanDialog(h.tools, this, [this] { cmbType_->setCurrentText(house_->s.fileType); });
         break;
     }
+    // What the command set going is delivered before the window's next turn.
+    h.mail.drain();
 }
 
 } // namespace qb

@@ -2,9 +2,12 @@
 
 #include "app/options.h"
 #include "base/settings.h"
+#include "platform/proxychoice.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,6 +132,7 @@ OptionsDialog::OptionsDialog(House& h, QWidget* parent)
     top->addWidget(courtesy);
     top->addWidget(picturesFrame());
     top->addWidget(minimum);
+    top->addWidget(networkFrame());
     top->addLayout(buttons);
     // A fixed border: the dialog keeps the size its contents need.
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -194,6 +198,47 @@ QWidget* OptionsDialog::minimumFrame()
     return frame;
 }
 
+// The proxy (host:port, empty: the system's) and a browser's cookies.txt.
+QWidget* OptionsDialog::networkFrame()
+{
+    auto* frame = new QGroupBox(QStringLiteral(u"ネットワーク"), this);
+    frame->setObjectName(QStringLiteral("Frame7"));
+    auto* grid = new QGridLayout(frame);
+    auto* proxyLabel = new QLabel(QStringLiteral(u"プロキシ"), frame);
+    proxy_ = new QLineEdit(frame);
+    proxy_->setObjectName(QStringLiteral("txtProxy"));
+    proxy_->setPlaceholderText(QStringLiteral(u"ホスト:ポート"));
+    proxy_->setToolTip(QStringLiteral(u"空欄ならシステムの設定（環境変数 http_proxy など）に従います"));
+    proxyLabel->setBuddy(proxy_);
+    auto* cookieLabel = new QLabel(QStringLiteral(u"Cookie ファイル"), frame);
+    cookieFile_ = new QLineEdit(frame);
+    cookieFile_->setObjectName(QStringLiteral("txtCookies"));
+    cookieFile_->setPlaceholderText(QStringLiteral(u"cookies.txt"));
+    cookieFile_->setToolTip(QStringLiteral(u"ブラウザが書き出した cookies.txt。空欄なら使いません"));
+    cookieLabel->setBuddy(cookieFile_);
+    auto* browse = new QPushButton(QStringLiteral(u"参照..."), frame);
+    browse->setObjectName(QStringLiteral("btnCookies"));
+    browse->setAutoDefault(false);
+    connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseCookieFile);
+    grid->addWidget(proxyLabel, 0, 0);
+    grid->addWidget(proxy_, 0, 1, 1, 2);
+    grid->addWidget(cookieLabel, 1, 0);
+    grid->addWidget(cookieFile_, 1, 1);
+    grid->addWidget(browse, 1, 2);
+    grid->setColumnStretch(1, 1);
+    return frame;
+}
+
+void OptionsDialog::browseCookieFile()
+{
+    const QString now = cookieFile_->text().trimmed();
+    const QString folder = now.isEmpty() ? h_.s.str.appFolder : QFileInfo(now).absolutePath();
+    const auto chosen = h_.ports.prompt.openFileName(
+        folder, { QStringLiteral(u"Cookie ファイル (*.txt)"), QStringLiteral(u"すべてのファイル (*)") });
+    if (chosen)
+        cookieFile_->setText(QDir::toNativeSeparators(*chosen));
+}
+
 void OptionsDialog::load()
 {
     const options::Choice c = options::current(h_.s);
@@ -205,6 +250,8 @@ void OptionsDialog::load()
     for (std::size_t i = 0; i < std::size(kMinRows); ++i)
         minSpins_[i]->setValue(c.opt.*kMinRows[i].field);
     ignore_[c.ignoreOtherSites ? 1 : 0]->setChecked(true);
+    proxy_->setText(c.proxy);
+    cookieFile_->setText(QDir::toNativeSeparators(c.cookieFile));
 }
 
 void OptionsDialog::showCurrent()
@@ -227,6 +274,17 @@ void OptionsDialog::accept()
     for (std::size_t i = 0; i < std::size(kMinRows); ++i)
         c.opt.*kMinRows[i].field = minSpins_[i]->value();
     c.ignoreOtherSites = ignore_[1]->isChecked();
+    c.proxy = proxy_->text().trimmed();
+    c.cookieFile = QDir::fromNativeSeparators(cookieFile_->text().trimmed());
+    // A proxy that cannot be used is said so, and the dialog stays open.
+    QString why;
+    if (!c.proxy.isEmpty() && !proxy::parse(c.proxy, &why)) {
+        h_.ports.prompt.beep();
+        h_.ports.prompt.message(MsgIcon::Exclamation, MsgButtons::Ok, options::kTitle, why);
+        proxy_->setFocus();
+        proxy_->selectAll();
+        return;
+    }
     // Closed first: a box saying the file could not be written comes after it.
     QDialog::accept();
     options::apply(h_, c);

@@ -7,6 +7,7 @@
 #include <array>
 
 class QCheckBox;
+class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 
@@ -15,7 +16,8 @@ namespace qb {
 // frmOption "設定": the three numeric options on spin boxes whose text cannot
 // be typed into, the other-site choice, and the courtesy to the sites (the
 // delay between requests to one host, robots.txt), and the minimum size of a
-// stored picture (KB, width, height; typed or stepped). Non-modal, fixed size, without
+// stored picture (KB, width, height; typed or stepped), the proxy and the
+// cookie file. Non-modal, fixed size, without
 // minimise and maximise boxes; a child of the main window, so not in the task
 // bar. It lives from start-up to shutdown, hidden while closed.
 class OptionsDialog : public QDialog {
@@ -37,6 +39,10 @@ public:
     {
         return minSpins_[static_cast<std::size_t>(i)];
     } // 0 KB, 1 width, 2 height
+    QLineEdit* proxyEdit() const { return proxy_; }
+    QLineEdit* cookieFileEdit() const { return cookieFile_; }
+    // "参照...": a cookies.txt chosen in the file dialog goes into the box.
+    void browseCookieFile();
 
 public Q_SLOTS:
     void accept() override;
@@ -49,10 +55,13 @@ private:
     QCheckBox* robots_ = nullptr;
     QCheckBox* allSizes_ = nullptr;
     std::array<QSpinBox*, 3> minSpins_ {};
+    QLineEdit* proxy_ = nullptr;
+    QLineEdit* cookieFile_ = nullptr;
 
     QWidget* courtesyFrame();
     QWidget* picturesFrame();
     QWidget* minimumFrame();
+    QWidget* networkFrame();
 };
 
 } // namespace qb
