@@ -7,6 +7,7 @@
 #include "collector/attemptfile.h"
 #include "collector/bodydecoder.h"
 #include "collector/collectorstate.h"
+#include "collector/dispatch.h"
 #include "collector/httprequest.h"
 #include "collector/httpresponse.h"
 #include "collector/localfault.h"
@@ -131,6 +132,8 @@ Outcome bodyDropped(Ctx& ctx, int k)
 Outcome stored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    if (const WriteFault f = settleBody(slot.attempt); f != WriteFault::None)
+        return givenUp(slot, localFault(slot, f));
     if (const qint64 total = slot.attempt.info.total; total >= 0) {
         const qint64 size = slot.attempt.file ? slot.attempt.file->size() : 0;
         if (size > total)
@@ -373,15 +376,25 @@ char* blockOf(Slot& slot)
     return slot.wire.block.get();
 }
 
+// The file's writes are behind: the socket is left unread (the server waits
+// on its full buffer) until they catch up, and then read as if data came.
+bool waitForDisk(Ctx& ctx, int k)
+{
+    return pauseReading(ctx.own.slot(k).attempt, [ctx, k]() mutable { socketData(ctx, k); });
+}
+
 // Reads what socket k holds, block by block into its kept buffer, until the
-// attempt ends or is begun anew under the loop. answered: a byte came.
-Outcome readBlocks(Ctx& ctx, int k, bool& answered)
+// attempt ends or is begun anew under the loop, or (pausable) its file's
+// writes fall behind. answered: a byte came.
+Outcome readBlocks(Ctx& ctx, int k, bool& answered, bool pausable = true)
 {
     Slot& slot = ctx.own.slot(k);
     char* buf = blockOf(slot);
     const quint64 serial = slot.wire.serial;
     answered = false;
     while (true) {
+        if (pausable && waitForDisk(ctx, k))
+            return kGoing;
         const qint64 n = socketOf(ctx, k).read(buf, kBlockBytes);
         if (n <= 0)
             return kGoing;
@@ -451,6 +464,9 @@ Outcome onData(Ctx& ctx, int k)
             dropConnection(ctx, k);
         return kGoing;
     }
+    // A write of the body failed on a writer's thread: asking on would not mend it.
+    if (const WriteFault f = writeFaultOf(slot.attempt); f != WriteFault::None)
+        return givenUp(slot, localFault(slot, f));
     bool answered = false;
     const Outcome o = readBlocks(ctx, k, answered);
     if (!answered)
@@ -473,10 +489,11 @@ Outcome onClosed(Ctx& ctx, int k)
         dropConnection(ctx, k);
         return kGoing;
     }
-    // Bytes that arrived together with the close still belong to the response.
+    // Bytes that arrived together with the close still belong to the response,
+    // all of them now: no more data event comes.
     const quint64 serial = slot.wire.serial;
     bool answered = false;
-    const Outcome o = readBlocks(ctx, k, answered);
+    const Outcome o = readBlocks(ctx, k, answered, false);
     if (o.ended() || slot.wire.serial != serial)
         return o;
     if (!answered)
