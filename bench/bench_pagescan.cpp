@@ -155,14 +155,14 @@ Result run(const QByteArray& page, int rounds, const QString& dir)
         s.table.links[0].url = QStringLiteral("http://127.0.0.1/site/index.html");
         s.table.count = 1;
         growLinkTable(s.table);
-        s.set(flag::rootFetchBusy);
 
         QElapsedTimer t;
         t.start();
         const QString text = crawler::loadPageText(path);
         const double decode = static_cast<double>(t.nsecsElapsed()) / 1e6;
         t.restart();
-        const crawler::ScanEnd end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;
+        const crawler::ScanEnd end
+            = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0, true }).end;
         const double scan = static_cast<double>(t.nsecsElapsed()) / 1e6;
         if (decode + scan < best.total()) {
             best.decodeMs = decode;
@@ -267,7 +267,6 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
     s.table.count = 1;
     growLinkTable(s.table);
     s.fileType = QStringLiteral("jpg");
-    s.set(flag::rootFetchBusy);
     // The peak from here on: the page built above is gone.
     {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -284,7 +283,7 @@ int memory(const QByteArray& kind, int mb, const QString& dir)
         const QString text = crawler::loadPageText(path);
         decodePeak = statusKb("VmHWM:") - before;
         textMb = static_cast<double>(text.size()) * 2.0 / (1024.0 * 1024.0);
-        end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0 }).end;
+        end = crawler::scanPage(house.crawler, text, { s.table.links[0].url, 0, true }).end;
     }
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     const long peak = statusKb("VmHWM:") - before;

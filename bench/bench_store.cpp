@@ -33,6 +33,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,18 @@ using namespace qb;
 using qb::test::TestServer;
 
 namespace {
+
+// CPU time of the calling thread (the window's, in the program), in ms.
+qint64 threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// What the window's thread spent of the latest store(): the time it could
+// not paint or parse.
+qint64 lastWindowCpuMs = 0;
 
 long maxRssKb()
 {
@@ -173,10 +186,12 @@ qint64 store(const QStringList& urls, const QString& folder, int multi, int& sto
         rig.w.addRow(u, QStringLiteral("-"));
     QElapsedTimer t;
     t.start();
+    const qint64 cpu = threadCpuMs();
     beginStoring(rig.w.house);
     if (!waitForBatch(rig, 600000))
         return -1;
     const qint64 ms = t.elapsed();
+    lastWindowCpuMs = threadCpuMs() - cpu;
     stored = collector::tally(rig.w.collector).stored;
     return ms;
 }
@@ -240,7 +255,8 @@ void smallFiles(int files, int size, int holdMs, const QList<int>& multis)
         int stored = 0;
         const qint64 ms = store(urls, dir.path(), multi, stored);
         const double ideal = files * holdMs / double(multi);
-        std::printf("  optMulti %d: %lld ms for %d files", multi, static_cast<long long>(ms), stored);
+        std::printf("  optMulti %d: %lld ms for %d files, window thread %lld ms", multi,
+            static_cast<long long>(ms), stored, static_cast<long long>(lastWindowCpuMs));
         if (holdMs > 0)
             std::printf(" (ideal %.0f ms, %.3f x ideal)", ideal, static_cast<double>(ms) / ideal);
         if (multi == 4)
@@ -283,9 +299,11 @@ void largeFiles(int count, qint64 size)
                       .size();
     const double mib = static_cast<double>(count) * static_cast<double>(size) / 1048576.0;
     const auto rate = [mib](qint64 t) { return t > 0 ? mib / (static_cast<double>(t) / 1000.0) : 0.0; };
-    std::printf(
-        "%d files of %lld bytes, optMulti 4: %lld ms (%.0f MiB/s), %d stored, %s on disk, max RSS %ld kB",
-        count, static_cast<long long>(size), static_cast<long long>(ms), rate(ms), stored,
+    std::printf("%d files of %lld bytes, optMulti 4: %lld ms (%.0f MiB/s), window thread %lld ms, %d stored, "
+                "%s on disk, "
+                "max RSS %ld kB",
+        count, static_cast<long long>(size), static_cast<long long>(ms), rate(ms),
+        static_cast<long long>(lastWindowCpuMs), stored,
         onDisk == count * size ? "every byte" : "NOT every byte", maxRssKb());
     if (curlMs > 0)
         std::printf("; curl %lld ms (%.0f MiB/s), %.2f x curl's throughput\n", static_cast<long long>(curlMs),
@@ -334,9 +352,11 @@ int main(int argc, char** argv)
     }
     const auto rate
         = [](qint64 t) { return t > 0 ? (kBulk / 1048576.0) / (static_cast<double>(t) / 1000.0) : 0.0; };
-    std::printf("one %lld MiB file: %lld ms (%.0f MiB/s), on disk %s, max RSS %ld kB (grew %ld kB)",
-        kBulk >> 20, static_cast<long long>(ms), rate(ms), same ? "byte-identical" : "WRONG", maxRssKb(),
-        maxRssKb() - rssBefore);
+    const qint64 windowMs = lastWindowCpuMs;
+    std::printf("one %lld MiB file: %lld ms (%.0f MiB/s), window thread %lld ms, on disk %s, max RSS %ld kB "
+                "(grew %ld kB)",
+        kBulk >> 20, static_cast<long long>(ms), rate(ms), static_cast<long long>(windowMs),
+        same ? "byte-identical" : "WRONG", maxRssKb(), maxRssKb() - rssBefore);
     if (curlMs > 0)
         std::printf("; curl %lld ms (%.0f MiB/s), %.2f x curl's throughput\n", static_cast<long long>(curlMs),
             rate(curlMs), rate(ms) / rate(curlMs));

@@ -27,12 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     growLinkTable(w.s.table);
     const QString text = (flags & 8) ? QString::fromUtf8(page) : QString::fromLatin1(page);
     w.s.fileType = (flags & 4) ? QStringLiteral("other") : QStringLiteral("jpg");
-    if (flags & 1)
-        w.s.set(flag::rootFetchBusy);
     if (flags & 2)
         w.s.set(flag::autoMode);
 
-    scanPage(w.crawler, text, { kPage, 0 });
+    scanPage(w.crawler, text, { kPage, 0, (flags & 1) != 0 });
     const auto& links = w.s.table.links;
     QB_FUZZ_CHECK(w.s.table.count >= 1);
     QB_FUZZ_CHECK(links.size() == static_cast<std::size_t>(w.s.table.count) + 1);

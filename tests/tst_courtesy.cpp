@@ -127,7 +127,7 @@ private Q_SLOTS:
         crawler::startCrawl(w.crawler, QStringLiteral("http://a.test/index.html"));
         w.drain();
         QVERIFY(w.fetcher.reads.empty());
-        QVERIFY(w.s.has(flag::rootFetchBusy)); // the start page is on its way: Enter does not start another
+        QVERIFY(w.walk().startRead); // the start page is on its way: Enter does not start another
         w.clock.advance(1999);
         QVERIFY(w.fetcher.reads.empty());
         w.clock.advance(1);
@@ -148,7 +148,7 @@ private Q_SLOTS:
         w.drain();
         w.clock.advance(10000);
         QVERIFY(w.fetcher.reads.empty());
-        QVERIFY(!w.s.has(flag::rootFetchBusy));
+        QVERIFY(!w.walk().startRead);
     }
 
     // What a robots.txt answer lets through.

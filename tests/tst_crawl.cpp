@@ -12,6 +12,7 @@
 #include "crawler/scheduler.h"
 #include "crawler/walkpoint.h"
 #include "crawlrig.h"
+#include "files.h"
 #include "realstore.h"
 #include "tools/linkfile.h"
 #include "views/treeinteractions.h"
@@ -115,16 +116,17 @@ void midWalk(test::World& w, const QStringList& urls, int cur, const QStringList
     w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
     s.str.siteBase = QStringLiteral("http://h/s/");
     s.opt = { 3, 2, 4 };
-    s.cur.crawlLevel = 1;
-    s.cur.curLink = cur;
     crawler::WalkPoint at;
+    at.crawlLevel = 1;
+    at.curLink = cur;
+    at.rangeOpen = true;
     at.rangeLast = s.table.count - 1;
     at.visited = { s.table.links[0].url };
     for (const QString& v : visited)
         at.visited.insert(v);
     at.listBatched = true; // the empty list went to storing
     crawler::placeWalk(w.crawler, at);
-    s.set(flag::autoMode | flag::rangeOpen | flag::ignoreOtherSites);
+    s.set(flag::autoMode | flag::ignoreOtherSites);
     s.sw.automatic = true;
 }
 
@@ -151,6 +153,83 @@ QStringList buildLayeredSite(CrawlRig& r, int holdStartFilesMs)
     return files;
 }
 
+// An automatic crawl of a site over the fake fetcher, whose link reads are
+// answered newest first while several are in flight (reverse: the pages
+// come back in the reverse order of asking). What the crawl made of it:
+// the table (URL and child range of each link), the tree, the list and the
+// link file a save writes.
+struct FakeCrawl {
+    QStringList table;
+    QStringList tree;
+    QStringList list;
+    QByteArray linkFile;
+    int mostInFlight = 0;
+};
+
+FakeCrawl crawlFakeSite(const QMap<QString, QByteArray>& site, int atOnce, int delay = 0)
+{
+    QTemporaryDir dir;
+    test::World w;
+    w.fetcher.atOnce = atOnce;
+    w.s.opt.level = 3;
+    w.s.opt.delay = delay;
+    w.s.str.storeFolder = collector::withTrailingSeparator(dir.path());
+    w.s.sw.automatic = true;
+    crawler::startCrawl(w.crawler, QStringLiteral("http://h/s/index.html"));
+    FakeCrawl out;
+    int written = 0;
+    for (int guard = 0; guard < 10000; ++guard) {
+        if (w.urlTimer.armed()) {
+            // A step waits out its host's delay on the clock.
+            if (w.urlTimer.atOnce)
+                w.urlTimer.fire();
+            else
+                w.clock.advance(w.urlTimer.interval());
+            continue;
+        }
+        // The reads still out, in the order they were asked for.
+        std::vector<test::FakeFetcher::Read> out_;
+        for (std::size_t i = 0; i < w.fetcher.reads.size(); ++i) {
+            const auto& r = w.fetcher.reads[i];
+            const bool latest = std::none_of(w.fetcher.reads.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                w.fetcher.reads.end(),
+                [&](const auto& later) { return later.read == r.read && later.slot == r.slot; });
+            if (latest && w.fetcher.live.count({ r.read, r.slot }) != 0)
+                out_.push_back(r);
+        }
+        if (out_.empty())
+            break;
+        out.mostInFlight = std::max(out.mostInFlight, static_cast<int>(out_.size()));
+        const test::FakeFetcher::Read r = out_.back();
+        w.fetcher.live.erase({ r.read, r.slot });
+        const QByteArray body = site.value(QUrl(r.url).path());
+        const QString file = dir.filePath(QStringLiteral("page%1.htm").arg(++written));
+        if (!test::writeFile(file, body))
+            return out;
+        FetchReport rep;
+        rep.read = r.read;
+        rep.slot = r.slot;
+        rep.url = r.url;
+        rep.filePath = file;
+        rep.expected = rep.received = body.size();
+        rep.status = 200;
+        rep.contentType = QStringLiteral("text/html");
+        rep.step = FetchStep::EndDownload;
+        w.fetcher.onComplete(rep);
+    }
+    for (int i = 0; i < w.s.table.count; ++i) {
+        const LinkRecord& r = w.s.table.links[static_cast<std::size_t>(i)];
+        out.table << QStringLiteral("%1 %2..%3").arg(r.url).arg(r.firstChild).arg(r.lastChild);
+    }
+    for (const auto& n : w.tree.nodes)
+        out.tree << QStringLiteral("%1|%2|%3").arg(n.parent).arg(n.text).arg(int(n.image));
+    for (const auto& row : w.list.rows)
+        out.list << row.url;
+    w.s.str.linkFilePath = dir.filePath(QStringLiteral("site.nod"));
+    if (tools::saveLinkFile(w.tools))
+        out.linkFile = test::readFile(w.s.str.linkFilePath);
+    return out;
+}
 } // namespace
 
 class TestCrawl : public QObject {
@@ -217,7 +296,7 @@ private Q_SLOTS:
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         r.w.drain();
         if (!automatic) {
-            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
             r.setMode(false, true);
             for (int node = 1; node <= r.w.tree.nodeCount(); ++node)
                 r.w.s.table.links[static_cast<std::size_t>(views::linkOfNode(r.w.s, node))].ticked = 1;
@@ -323,8 +402,8 @@ private Q_SLOTS:
             // Skipped without a batch or a wait: the range closes and the
             // walk, with nothing more to fetch, goes on to its end at once.
             QVERIFY(!w.fileTimer.armed());
-            QVERIFY(!w.s.has(flag::rangeOpen));
-            QCOMPARE(w.s.cur.crawlLevel, w.s.opt.level + 1);
+            QVERIFY(!w.walk().rangeOpen);
+            QCOMPARE(w.walk().crawlLevel, w.s.opt.level + 1);
             QCOMPARE(
                 w.status.text(panel::Message), QStringLiteral(u"ファイル0/0個を取得して処理を完了しました"));
             return;
@@ -335,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + fetched);
         QVERIFY(w.watchdog.armed());
         QCOMPARE(w.watchdog.interval(), 64000);
-        QVERIFY(w.s.has(flag::linkFetchBusy));
+        QVERIFY(w.walk().linkRead);
     }
 
     // The walk does not wait for the files: while the start page's files
@@ -430,7 +509,7 @@ private Q_SLOTS:
         r.w.drain();
         QTRY_VERIFY_WITH_TIMEOUT(
             r.server.hits("/p/a1.html") == 1 && test::filesBelow(r.dir.path()).size() == 4, 10000);
-        QVERIFY(r.w.s.has(flag::linkFetchBusy));
+        QVERIFY(r.w.walk().linkRead);
         const std::vector<QString> queued = collector::queuedUrls(r.w.collector);
         const int links = r.w.s.table.count;
 
@@ -456,6 +535,87 @@ private Q_SLOTS:
         QVERIFY(r.w.commands.isEnabled(Command::ViewNew) && r.w.commands.isEnabled(Command::FileBegin));
     }
 
+    // Several pages in flight, answered in the reverse order of asking, are
+    // applied breadth-first: the table, the tree, the list and the link file
+    // are those of a crawl that reads one page at a time.
+    void pagesInFlightKeepTheOrder()
+    {
+        const auto page = [](std::initializer_list<const char*> links) {
+            QByteArray b = "<html><body>";
+            for (const char* l : links)
+                b += QByteArray("<a href=\"") + l + "\">" + l + "</a> ";
+            return b + "</body></html>";
+        };
+        const QMap<QString, QByteArray> site {
+            { "/s/index.html", page({ "a.html", "i.jpg", "b.html", "c.html", "d.html", "e.html" }) },
+            { "/s/a.html", page({ "a1.html", "a.jpg", "b.html", "a2.html" }) },
+            { "/s/b.html", page({ "b1.html", "b.jpg", "a1.html" }) },
+            { "/s/c.html", page({ "c.jpg", "c1.html" }) },
+            { "/s/d.html", page({ "d.jpg" }) },
+            { "/s/e.html", page({ "e1.html", "e.jpg", "a.html" }) },
+            { "/s/a1.html", page({ "a1.jpg", "deep.html" }) },
+            { "/s/a2.html", page({ "a2.jpg" }) },
+            { "/s/b1.html", page({ "b1.jpg" }) },
+            { "/s/c1.html", page({ "c1.jpg", "a2.html" }) },
+            { "/s/e1.html", page({ "e1.jpg" }) },
+        };
+        const FakeCrawl one = crawlFakeSite(site, 1);
+        const FakeCrawl several = crawlFakeSite(site, 4);
+        QCOMPARE(one.mostInFlight, 1);
+        QVERIFY(several.mostInFlight > 2);
+        QVERIFY(one.table.size() > 20);
+        QCOMPARE(several.table, one.table);
+        QCOMPARE(several.tree, one.tree);
+        QCOMPARE(several.list, one.list);
+        QVERIFY(!one.linkFile.isEmpty());
+        QCOMPARE(several.linkFile, one.linkFile);
+
+        // A delay per host means one request at a time to it.
+        const FakeCrawl paced = crawlFakeSite(site, 4, 1);
+        QCOMPARE(paced.mostInFlight, 1);
+        QCOMPARE(paced.table, one.table);
+    }
+
+    // Stop ends the pages read ahead too: their reads are cancelled and a
+    // report that came before its turn leaves no file behind.
+    void stopEndsThePagesReadAhead()
+    {
+        QTemporaryDir dir;
+        test::World w;
+        w.fetcher.atOnce = 4;
+        midWalk(w,
+            { QStringLiteral("http://h/s/a.html"), QStringLiteral("http://h/s/x.jpg"),
+                QStringLiteral("http://h/s/b.html"), QStringLiteral("http://h/s/a.html"),
+                QStringLiteral("http://h/s/c.html") },
+            1);
+        w.urlTimer.fire();
+        // a.html in hand; b.html and c.html ahead, the second a.html being a duplicate.
+        QCOMPARE(w.fetcher.reads.size(), std::size_t(3));
+        QCOMPARE(w.fetcher.reads[1].url, QStringLiteral("http://h/s/b.html"));
+        QCOMPARE(w.fetcher.reads[2].url, QStringLiteral("http://h/s/c.html"));
+        QVERIFY(w.fetcher.reads[0].slot != w.fetcher.reads[1].slot
+            && w.fetcher.reads[1].slot != w.fetcher.reads[2].slot
+            && w.fetcher.reads[0].slot != w.fetcher.reads[2].slot);
+        const QString file = dir.filePath(QStringLiteral("c.htm"));
+        QVERIFY(test::writeFile(file, "<a href=\"c1.html\">C1</a>"));
+        FetchReport c;
+        c.read = PageRead::Link;
+        c.slot = w.fetcher.reads[2].slot;
+        c.url = w.fetcher.reads[2].url;
+        c.filePath = file;
+        c.expected = c.received = QFileInfo(file).size();
+        c.step = FetchStep::EndDownload;
+        w.fetcher.live.erase({ PageRead::Link, c.slot });
+        w.fetcher.onComplete(c);
+        QVERIFY(QFileInfo::exists(file)); // kept for its turn
+        QCOMPARE(w.s.table.count, 6); // nothing of it applied before its turn
+
+        crawler::stopCrawl(w.crawler);
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(w.fetcher.live.empty());
+        QVERIFY(!crawler::cursorBusy(w.crawler));
+    }
+
     // The look-ahead is bounded: with more than a few hundred files waiting
     // for a socket the walk holds its next page back, and goes on once the
     // sockets have worked the queue down to half of that.
@@ -470,7 +630,7 @@ private Q_SLOTS:
         crawler::finishCrawlStep(w.crawler); // a.html gave the 300 files
         w.drain();
         QVERIFY(!w.urlTimer.armed());
-        QCOMPARE(w.s.cur.curLink, 2);
+        QCOMPARE(w.walk().curLink, 2);
         int stored = 0;
         while (!w.urlTimer.armed() && stored < 300) {
             for (int k = 0; k < collector::kMaxMulti && !w.urlTimer.armed(); ++k) {
@@ -502,7 +662,7 @@ private Q_SLOTS:
         }
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
         QCOMPARE(w.fetcher.reads[0].url, QStringLiteral("http://h/s/deep.html"));
-        QCOMPARE(w.s.cur.curLink, 32100);
+        QCOMPARE(w.walk().curLink, 32100);
     }
 
     // One page of more anchors than 16 bits count is read whole: the file
@@ -557,9 +717,9 @@ private Q_SLOTS:
         QCOMPARE(w.status.messages().count(QStringLiteral(u"リンク先に接続しています")), w.s.opt.retry + 1);
         QVERIFY(
             w.status.messages().contains(QStringLiteral(u"1個のファイルを取得します"))); // the page's batch
-        QVERIFY(!w.s.has(flag::retryPending | flag::linkFetchBusy));
+        QVERIFY(!w.walk().retryPending && !w.walk().linkRead);
         QVERIFY(w.fetcher.reads.empty());
-        QCOMPARE(w.s.cur.crawlLevel, w.s.opt.level + 1); // the walk went on to its end
+        QCOMPARE(w.walk().crawlLevel, w.s.opt.level + 1); // the walk went on to its end
     }
 
     // Pages whose reads the server cuts short are each fetched optRetry + 1
@@ -598,12 +758,12 @@ private Q_SLOTS:
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         r.w.drain();
         QTRY_COMPARE_WITH_TIMEOUT(r.server.hits("/s/a.html"), 1, 10000);
-        QVERIFY(r.w.s.has(flag::linkFetchBusy));
+        QVERIFY(r.w.walk().linkRead);
         crawler::stopCrawl(r.w.crawler);
         r.w.drain();
         QCOMPARE(r.w.status.text(panel::Message), QStringLiteral(u"停止しました"));
         QVERIFY(!r.fetcher.isReading(PageRead::Link));
-        QVERIFY(!r.w.s.has(flag::linkFetchBusy | flag::retryPending));
+        QVERIFY(!r.w.walk().linkRead && !r.w.walk().retryPending);
         QVERIFY(!r.urlTimer.isEnabled() && !r.fileTimer.isEnabled() && !r.watchdog.isEnabled());
         QVERIFY(r.w.commands.isEnabled(Command::ViewNew));
     }
@@ -619,7 +779,7 @@ private Q_SLOTS:
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         r.w.drain();
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         r.setMode(false, true);
         const auto tick = [&r](const char* text) {
             const int node = nodeWithText(r.w.tree, QString::fromLatin1(text));
@@ -672,7 +832,7 @@ private Q_SLOTS:
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, siteUrl(r, QStringLiteral("/s/index.html")));
         r.w.drain();
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         const auto fetch = [&r](int node, const QString& text) {
             QCOMPARE(r.w.tree.node(node).text, text);
             clickToFetch(r, node);
@@ -723,7 +883,7 @@ private Q_SLOTS:
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/s/x.php")));
         r.w.drain();
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         QCOMPARE(r.w.tree.nodeCount(), 3);
 
         clickToFetch(r, 3);
@@ -751,7 +911,7 @@ private Q_SLOTS:
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/old/index.html")));
         r.w.drain();
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
 
         bool started = false;
         QTimer watch;
@@ -766,8 +926,8 @@ private Q_SLOTS:
         watch.start();
         clickToFetch(r, 2);
         QTRY_VERIFY(started);
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy)
-            && !crawler::pageScanning(r.w.crawler));
+        QTRY_VERIFY(
+            r.w.s.has(flag::resultsReady) && !r.w.walk().startRead && !crawler::pageScanning(r.w.crawler));
         QCOMPARE(r.w.s.table.count, 3);
         QCOMPARE(r.w.s.table.links[0].url, r.url(QStringLiteral("/new/index.html")));
         QCOMPARE(r.w.s.table.links[1].url, r.url(QStringLiteral("/new/n1.html")));
@@ -798,7 +958,7 @@ private Q_SLOTS:
         r.setMode(false);
         crawler::startCrawl(r.w.crawler, r.url(typed));
         r.w.drain();
-        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+        QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
         const QString folder = otherHost ? siteUrl(r, QStringLiteral("/g/")) : r.url(QStringLiteral("/g/"));
         QCOMPARE(r.w.list.rowUrl(1), folder + QStringLiteral("a.jpg"));
         QCOMPARE(r.w.s.table.links[2].url, folder + QStringLiteral("sub.html"));
@@ -852,7 +1012,7 @@ private Q_SLOTS:
             r.setMode(false);
             crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
             r.w.drain();
-            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.s.has(flag::rootFetchBusy));
+            QTRY_VERIFY(r.w.s.has(flag::resultsReady) && !r.w.walk().startRead);
             beginStoring(r.w.house);
             QTRY_VERIFY(!collector::storingRunning(r.w.collector));
         } else {
@@ -907,8 +1067,8 @@ private Q_SLOTS:
         r.setMode(true);
         crawler::startCrawl(r.w.crawler, r.url(QStringLiteral("/r/index.html")));
         r.w.drain();
-        QVERIFY(r.w.s.has(flag::rootFetchBusy));
-        QTRY_VERIFY(!r.w.s.has(flag::rootFetchBusy));
+        QVERIFY(r.w.walk().startRead);
+        QTRY_VERIFY(!r.w.walk().startRead);
         QCOMPARE(r.requested(), QStringList { QStringLiteral("/robots.txt") });
         QCOMPARE(r.stored(), QStringList());
     }

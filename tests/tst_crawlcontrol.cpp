@@ -25,8 +25,21 @@ void dirty(test::World& w)
     for (auto& r : s.table.links)
         r = { QStringLiteral("http://old/"), QStringLiteral("old"), 2, 3, 1 };
     s.table.nodeLink = { 0, 1, 3 };
-    s.cur = { 3, 2, 3, 2 };
-    crawler::placeWalk(w.crawler, { 4, 3, 4, 1, 3, 2, { QStringLiteral("http://old/a/") }, true, RowId(3) });
+    s.openNode = 2;
+    crawler::WalkPoint at;
+    at.curLink = 3;
+    at.rangeLast = 3;
+    at.rangeOpen = true;
+    at.crawlLevel = 2;
+    at.clickedNode = 3;
+    at.linkCountAtTick = 4;
+    at.pageTicked = 1;
+    at.autoNode = 3;
+    at.pageRetryCount = 2;
+    at.visited = { QStringLiteral("http://old/a/") };
+    at.listBatched = true;
+    at.batchFrom = RowId(3);
+    crawler::placeWalk(w.crawler, at);
     s.str.linkFilePath = QStringLiteral("/tmp/old.nod");
     w.views.own.listSortToggle = 1;
     w.tree.addNode(0, QStringLiteral("http://old/"), NodeIcon::OpenScanned);
@@ -67,10 +80,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("before");
         QTest::addColumn<bool>("automatic");
         QTest::addColumn<int>("after");
-        QTest::newRow("every bit, manual") << 0xFFFF << false << 0x0820;
-        QTest::newRow("every bit, automatic") << 0xFFFF << true << 0x1820;
-        QTest::newRow("no other-site bit") << 0xFFDF << false << 0x0800;
-        QTest::newRow("only other-site bit, automatic") << 0x0020 << true << 0x1820;
+        QTest::newRow("every bit, manual") << 0xFFFF << false << 0x0020;
+        QTest::newRow("every bit, automatic") << 0xFFFF << true << 0x1020;
+        QTest::newRow("no other-site bit") << 0xFFDF << false << 0x0000;
+        QTest::newRow("only other-site bit, automatic") << 0x0020 << true << 0x1020;
     }
     void resetAfterStart()
     {
@@ -88,6 +101,7 @@ private Q_SLOTS:
 
         const Shared& s = w.s;
         QTEST(int(s.stateFlags), "after");
+        QVERIFY(w.walk().startRead); // the start page is on its way
         QCOMPARE(s.table.count, 1);
         QCOMPARE(s.table.links.size(), std::size_t(2)); // the spare slot
         QCOMPARE(s.table.links[0].url, kUrl);
@@ -99,15 +113,15 @@ private Q_SLOTS:
         QCOMPARE(s.table.nodeLink, std::vector<int> { 0 });
         QVERIFY(s.rows.isEmpty());
         QVERIFY(w.list.rows.empty());
-        QCOMPARE(s.cur.curLink, 0);
         const crawler::WalkPoint at = crawler::walkPoint(w.crawler);
-        QCOMPARE(at.rangeFirst, 0);
+        QCOMPARE(at.curLink, 0);
+        QVERIFY(!at.rangeOpen);
         QCOMPARE(at.rangeLast, 0);
         QCOMPARE(at.pageTicked, 0);
         QCOMPARE(at.visited, QSet<QString> { kUrl });
         QCOMPARE(at.batchFrom, RowId::None);
-        QCOMPARE(s.cur.clickedNode, 1);
-        QCOMPARE(s.cur.openNode, 1);
+        QCOMPARE(at.clickedNode, 1);
+        QCOMPARE(s.openNode, 1);
         QCOMPARE(collector::tally(w.collector).stored, 0);
         QCOMPARE(collector::tally(w.collector).failed, 0);
         QVERIFY(s.str.linkFilePath.isEmpty());
@@ -216,7 +230,7 @@ private Q_SLOTS:
         startCrawl(w.crawler, QStringLiteral("http://bad host/"));
         w.drain();
 
-        QVERIFY(!w.s.has(flag::rootFetchBusy));
+        QVERIFY(!w.walk().startRead);
         QVERIFY(!w.shell.busy);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"指定サイトが見つかりません"));
         for (Command c : kStartCommands)
@@ -232,7 +246,7 @@ private Q_SLOTS:
         enterPressed(w.crawler, QStringLiteral("http://good/"));
         w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(1));
-        QVERIFY(w.s.has(flag::rootFetchBusy));
+        QVERIFY(w.walk().startRead);
     }
 
     void automaticWithoutFolder()
@@ -277,8 +291,11 @@ private Q_SLOTS:
         QCOMPARE(w.s.table.count, 5);
 
         // Later, even while a link page is fetched, Enter starts afresh.
-        w.s.clear(flag::rootFetchBusy);
-        w.s.set(flag::linkFetchBusy | flag::autoMode);
+        w.placeWalk([](crawler::WalkPoint& at) {
+            at.startRead = false;
+            at.linkRead = true;
+        });
+        w.s.set(flag::autoMode);
         enterPressed(w.crawler, QStringLiteral("http://other/"));
         w.drain();
         QCOMPARE(w.fetcher.reads.size(), std::size_t(2));
@@ -318,16 +335,21 @@ private Q_SLOTS:
         test::World w;
         startCrawl(w.crawler, kUrl);
         w.drain();
-        w.s.set(flag::linkFetchBusy | flag::retryPending | flag::autoMode | flag::rangeOpen);
-        w.s.cur.curLink = 0;
+        w.s.set(flag::autoMode);
+        w.placeWalk([](crawler::WalkPoint& at) {
+            at.linkRead = at.retryPending = at.rangeOpen = true;
+            at.curLink = 0;
+        });
         stopCrawl(w.crawler);
         w.drain();
 
         QCOMPARE(w.fetcher.cancels, (std::vector<PageRead> { PageRead::Start, PageRead::Link }));
         QCOMPARE(w.tree.image(1), NodeIcon::Failed);
-        QVERIFY(!w.s.has(flag::rootFetchBusy | flag::linkFetchBusy | flag::retryPending));
+        const crawler::WalkPoint at = w.walk();
+        QVERIFY(!at.startRead && !at.linkRead && !at.retryPending);
         // Stop leaves the mode and the cursor alone.
-        QVERIFY(w.s.has(flag::autoMode | flag::rangeOpen));
+        QVERIFY(at.rangeOpen);
+        QCOMPARE(at.curLink, 0);
         QCOMPARE(w.s.table.count, 1);
     }
 
@@ -372,8 +394,10 @@ private Q_SLOTS:
         test::World w;
         startCrawl(w.crawler, kUrl);
         w.drain();
-        w.s.clear(flag::rootFetchBusy);
-        w.s.set(flag::linkFetchBusy);
+        w.placeWalk([](crawler::WalkPoint& at) {
+            at.startRead = false;
+            at.linkRead = true;
+        });
         QTemporaryDir store;
         w.s.str.storeFolder = collector::withTrailingSeparator(store.path());
         for (const char* name : { "x.jpg", "y.jpg", "z.jpg" })
@@ -397,7 +421,7 @@ private Q_SLOTS:
         for (int k = 0; k < collector::kMaxMulti; ++k)
             QVERIFY(!collector::slotView(w.collector, k).busy);
         QCOMPARE(collector::fileView(w.collector, z).stage, collector::FileView::Stage::None);
-        QVERIFY(w.s.has(flag::rootFetchBusy));
+        QVERIFY(w.walk().startRead);
     }
 };
 

@@ -149,14 +149,15 @@ private Q_SLOTS:
     void emptyAutomaticListHandsBack()
     {
         StoringRun run({});
-        run.w.s.set(flag::autoMode | flag::rangeOpen);
-        run.w.s.cur.curLink = 1;
+        run.w.s.set(flag::autoMode);
         crawler::WalkPoint at;
+        at.curLink = 1;
+        at.rangeOpen = true;
         at.rangeLast = 3;
         crawler::placeWalk(run.w.crawler, at);
         crawler::storeNewRows(run.w.crawler);
         run.w.drain();
-        QCOMPARE(run.w.s.cur.curLink, 2);
+        QCOMPARE(run.w.walk().curLink, 2);
         QVERIFY(run.w.urlTimer.armed());
         QVERIFY(run.w.status.messages().isEmpty());
     }

@@ -37,8 +37,10 @@ void browsedByHand(test::World& w)
     setTable(w.s,
         { rec("http://h/", "S", 1, 2), rec("http://h/a/", "A", 4, 5), rec("http://h/b/", "B", 3, 3),
             rec("http://h/b.jpg", ""), rec("http://h/a/1.html", "", 0, 0), rec("http://h/a.jpg", "") });
-    w.s.cur.crawlLevel = 2;
-    w.s.cur.curLink = 1;
+    w.placeWalk([](crawler::WalkPoint& at) {
+        at.crawlLevel = 2;
+        at.curLink = 1;
+    });
     w.tree.addNode(0, "S", NodeIcon::OpenScanned);
     w.tree.addNode(1, "A", NodeIcon::Scanned);
     w.tree.addNode(1, "B", NodeIcon::Scanned);
@@ -199,12 +201,13 @@ private slots:
         w.commands.setEnabled(Command::FileBegin, true);
         w.commands.setEnabled(Command::FileSave, false);
         w.commands.setEnabled(Command::FileAdd, false);
-        w.s.cur.curLink = 5;
+        w.placeWalk([](crawler::WalkPoint& at) { at.curLink = 5; });
         w.s.fileType = QStringLiteral("gif");
         w.s.str.siteBase = QStringLiteral("http://old/");
         w.s.str.storeFolder = QStringLiteral("/store/");
         w.prompt.fileAnswer = path;
         QVERIFY(openLinkFile(w.tools));
+        w.drain(); // the crawl takes what the file kept
         QVERIFY(!w.prompt.fileAsks[0].save);
 
         QCOMPARE(w.s.table.count, 6);
@@ -214,10 +217,10 @@ private slots:
         QCOMPARE(dump(w.tree), QStringLiteral("0:S:OpenG 1:A:CloseG 1:B:CloseG 2:http://h/a/1.html:CloseY"));
         QCOMPARE(w.s.table.nodeLink, (std::vector<int> { 0, 1, 2, 3 }));
         QVERIFY(w.tree.node(1).expanded && w.tree.node(2).expanded && !w.tree.node(3).expanded);
-        QCOMPARE(w.s.cur.curLink, 0);
-        QCOMPARE(w.s.cur.clickedNode, 0);
-        QCOMPARE(w.s.cur.openNode, 1);
-        QCOMPARE(w.s.cur.crawlLevel, 2);
+        QCOMPARE(w.walk().curLink, 0);
+        QCOMPARE(w.walk().clickedNode, 0);
+        QCOMPARE(w.s.openNode, 1);
+        QCOMPARE(w.walk().crawlLevel, 2);
         QVERIFY(w.s.has(flag::resultsReady));
         QCOMPARE(w.list.rowCount(), 0);
         QCOMPARE(w.s.table.links[0].ticked, 0);
@@ -254,7 +257,7 @@ private slots:
         QTemporaryDir dir;
         test::World w;
         browsedByHand(w);
-        w.s.cur.curLink = cursor;
+        w.placeWalk([cursor](crawler::WalkPoint& at) { at.curLink = cursor; });
         w.s.str.linkFilePath = dir.filePath("site.nod");
         QVERIFY(saveLinkFile(w.tools));
         const QByteArray bytes = test::readFile(w.s.str.linkFilePath);
@@ -284,6 +287,7 @@ private slots:
         QVERIFY(test::writeFile(path, bytes));
         test::World w;
         QVERIFY(loadLinkFile(w.tools, path));
+        w.drain();
         QVERIFY(test::writeFile(path, bytes + QByteArray(500, 'x')));
         QVERIFY(saveLinkFile(w.tools));
         QByteArray expected = bytes;

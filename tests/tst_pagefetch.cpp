@@ -23,7 +23,8 @@ const QString kScanned = QStringLiteral(u"リンク先を調べました。検�
 const QString kPage = QStringLiteral("http://h/a/index.html");
 const QString kLinkPage = QStringLiteral("http://h/a/b.html");
 
-// A world after a start page with one page link (node 2), now fetching that link.
+// A world after a start page with one page link (node 2), now fetching that
+// link: the node was clicked, and the crawl tick that followed sent the read.
 void linkFetching(test::World& w)
 {
     Shared& s = w.s;
@@ -34,15 +35,19 @@ void linkFetching(test::World& w)
     growLinkTable(s.table);
     s.table.nodeLink = { 0, 1 };
     w.tree.addNode(0, QStringLiteral("T"), NodeIcon::OpenScanned);
-    w.tree.addNode(1, QStringLiteral("b"), NodeIcon::OpenFetching);
-    s.cur.curLink = 1;
-    s.cur.clickedNode = 2;
-    WalkPoint at;
-    at.linkCountAtTick = 2; // the tick that sent the read
-    placeWalk(w.crawler, at);
-    s.set(flag::linkFetchBusy | flag::rangeOpen | flag::resultsReady);
+    w.tree.addNode(1, QStringLiteral("b"), NodeIcon::Found);
+    s.set(flag::resultsReady);
     s.opt.retry = 2;
-    arm(w.watchdog, 64000);
+    w.tree.onNodeClick(2);
+    w.urlTimer.fire();
+    QVERIFY(w.walk().linkRead);
+}
+
+// A crawl whose start page has been asked for.
+void startPageAsked(test::World& w)
+{
+    startCrawl(w.crawler, kPage);
+    QVERIFY(w.walk().startRead);
 }
 
 QString pageFile(const QTemporaryDir& dir, const QByteArray& bytes)
@@ -108,8 +113,8 @@ private Q_SLOTS:
         pageFetchComplete(w.crawler, report(PageRead::Link, file, expected, received));
 
         QVERIFY(!w.watchdog.isEnabled());
-        QVERIFY(!w.s.has(flag::linkFetchBusy));
-        QCOMPARE(w.s.has(flag::retryPending), !complete);
+        QVERIFY(!w.walk().linkRead);
+        QCOMPARE(w.walk().retryPending, !complete);
         QCOMPARE(w.urlTimer.armed(), !complete);
         QCOMPARE(w.s.table.count, complete ? 3 : 2);
         QCOMPARE(w.tree.image(2), complete ? NodeIcon::OpenScanned : NodeIcon::OpenFetching);
@@ -169,13 +174,14 @@ private Q_SLOTS:
             WalkPoint at = walkPoint(w.crawler);
             at.autoNode = 2;
             at.rangeLast = 1;
+            at.crawlLevel = 1;
             placeWalk(w.crawler, at);
-            w.s.cur.crawlLevel = 1;
             w.s.opt.level = 3;
         }
         for (int failure = 1; failure <= 3; ++failure) {
-            w.urlTimer.setEnabled(false);
-            w.s.set(flag::linkFetchBusy);
+            if (failure > 1)
+                w.urlTimer.fire(); // the retry's tick asks again
+            QVERIFY(w.walk().linkRead);
             if (failure == 3 && stopped)
                 w.s.set(flag::stopRequested);
             pageFetchComplete(w.crawler, report(PageRead::Link, QString(), 0, 0));
@@ -186,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(w.tree.image(2), NodeIcon::Failed);
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
         if (automatic)
-            QCOMPARE(w.s.cur.crawlLevel, stopped ? 1 : 2);
+            QCOMPARE(w.walk().crawlLevel, stopped ? 1 : 2);
     }
 
     // A host that does not resolve gets one retry whatever optRetry says.
@@ -202,10 +208,10 @@ private Q_SLOTS:
         r.errorCode = kUnresolvedHost;
         pageFetchComplete(w.crawler, r);
         QVERIFY(w.urlTimer.armed());
-        QVERIFY(w.s.has(flag::retryPending));
+        QVERIFY(w.walk().retryPending);
         QCOMPARE(walkPoint(w.crawler).pageRetryCount, 3);
-        w.urlTimer.setEnabled(false);
-        w.s.set(flag::linkFetchBusy);
+        w.urlTimer.fire();
+        QVERIFY(w.walk().linkRead);
         pageFetchComplete(w.crawler, r);
         QVERIFY(!w.urlTimer.isEnabled());
         QCOMPARE(w.tree.image(2), NodeIcon::Failed);
@@ -230,7 +236,7 @@ private Q_SLOTS:
         test::World inl;
         linkFetching(inl);
         const ScannedPage at { kLinkPage, 0 };
-        QCOMPARE(applyFindings(inl.crawler, scanPage(decodePage(page), at, scanOptionsOf(inl.s)), at).end,
+        QCOMPARE(applyFindings(inl.crawler, scanPage(decodePage(page), at, scanOptionsOf(inl.s, at)), at).end,
             ScanEnd::Done);
         QVERIFY(w.s.table.count > 1000);
         QCOMPARE(w.s.table.count, inl.s.table.count);
@@ -268,11 +274,7 @@ private Q_SLOTS:
         const QByteArray page = largePage();
         test::World w;
         if (startPage) {
-            w.s.table.links[0].url = kPage;
-            w.s.table.count = 1;
-            growLinkTable(w.s.table);
-            w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
-            w.s.set(flag::rootFetchBusy);
+            startPageAsked(w);
         } else {
             linkFetching(w);
         }
@@ -302,7 +304,7 @@ private Q_SLOTS:
         if (startPage) {
             QCOMPARE(w.tree.image(kRootNode), NodeIcon::Failed);
             QCOMPARE(w.tree.node(kRootNode).text, kPage); // no title taken
-            QVERIFY(!w.s.has(flag::rootFetchBusy));
+            QVERIFY(!w.walk().startRead);
         }
     }
 
@@ -332,18 +334,15 @@ private Q_SLOTS:
         QFETCH(NodeIcon, image);
         QTemporaryDir dir;
         test::World w;
-        w.s.table.links[0].url = kPage;
-        w.s.table.count = 1;
-        growLinkTable(w.s.table);
-        w.s.table.nodeLink = { 0 };
-        w.s.set(flag::rootFetchBusy | flag::rangeOpen);
-        w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
+        startPageAsked(w);
+        // An open range: a page found closes it, one not found leaves the frontier alone.
+        w.placeWalk([](WalkPoint& at) { at.rangeOpen = true; });
         pageFetchComplete(w.crawler, report(PageRead::Start, pageFile(dir, page), page.size(), page.size()));
         QCOMPARE(w.status.text(panel::Message), message);
         QCOMPARE(w.tree.image(1), image);
-        QVERIFY(!w.s.has(flag::rootFetchBusy));
+        QVERIFY(!w.walk().startRead);
         QCOMPARE(w.s.has(flag::resultsReady), image == NodeIcon::OpenScanned);
-        QCOMPARE(w.s.has(flag::rangeOpen), image != NodeIcon::OpenScanned);
+        QCOMPARE(w.walk().rangeOpen, image != NodeIcon::OpenScanned);
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
         if (message == kNotFound) // what the missing page named is no part of the table
             QCOMPARE(w.s.table.count, 1);
@@ -357,7 +356,7 @@ private Q_SLOTS:
         r.step = FetchStep::EndDownload;
         pageFetchProgress(w.crawler, r);
         QVERIFY(w.status.history.empty()); // no read is busy
-        w.s.set(flag::rootFetchBusy);
+        startPageAsked(w);
         pageFetchProgress(w.crawler, r);
         QCOMPARE(w.shell.progress, Stage::EndDownload);
         QCOMPARE(w.status.text(panel::Message), QStringLiteral(u"接続しました。リンクを調べる準備をします"));
@@ -387,8 +386,7 @@ private Q_SLOTS:
         QFETCH(qint64, expected);
         test::World w;
         if (startPage) {
-            w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
-            w.s.set(flag::rootFetchBusy);
+            startPageAsked(w);
         } else {
             linkFetching(w);
         }
@@ -404,11 +402,11 @@ private Q_SLOTS:
         QVERIFY(w.commands.isEnabled(Command::ViewNew));
         if (startPage) {
             QCOMPARE(w.tree.image(1), NodeIcon::Failed);
-            QVERIFY(!w.s.has(flag::rootFetchBusy | flag::resultsReady));
+            QVERIFY(!w.walk().startRead && !w.s.has(flag::resultsReady));
             QVERIFY(!w.urlTimer.armed());
         } else {
             QVERIFY(w.urlTimer.armed()); // fetched again
-            QVERIFY(w.s.has(flag::retryPending));
+            QVERIFY(w.walk().retryPending);
             QCOMPARE(walkPoint(w.crawler).pageRetryCount, 1);
             QCOMPARE(w.s.table.count, 2);
         }

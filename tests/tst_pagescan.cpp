@@ -25,10 +25,10 @@ void prepare(test::World& w)
     w.tree.addNode(0, kPage, NodeIcon::OpenFetching);
 }
 
-// Scans text as the page kPage.
-ScanResult scan(test::World& w, const QString& text)
+// Scans text as the page kPage, the start page or a link page.
+ScanResult scan(test::World& w, const QString& text, bool startPage = false)
 {
-    return scanPage(w.crawler, text, { kPage, 0 });
+    return scanPage(w.crawler, text, { kPage, 0, startPage });
 }
 
 QStringList urls(const test::World& w)
@@ -467,9 +467,7 @@ private Q_SLOTS:
         QFETCH(NodeIcon, image);
         test::World w;
         prepare(w);
-        if (root)
-            w.s.set(flag::rootFetchBusy);
-        QCOMPARE(scan(w, text).end, ScanEnd::Done);
+        QCOMPARE(scan(w, text, root).end, ScanEnd::Done);
         QVERIFY(w.prompt.boxes.empty());
         QCOMPARE(w.s.table.links[0].title, title);
         QCOMPARE(w.tree.nodeCount(), 1);
@@ -557,7 +555,7 @@ private Q_SLOTS:
         QFETCH(int, cursor);
         test::World w;
         prepare(w);
-        w.s.cur.curLink = cursor;
+        w.placeWalk([cursor](crawler::WalkPoint& at) { at.curLink = cursor; });
         QCOMPARE(scan(w, text).end, ScanEnd::Failed);
         QCOMPARE(w.prompt.beeps, 1);
         QCOMPARE(w.prompt.boxes.size(), std::size_t(1));
@@ -603,9 +601,10 @@ private Q_SLOTS:
                 t += QString::fromUtf8(kBits[rng.bounded(int(std::size(kBits)))]);
             test::World w;
             prepare(w);
-            w.s.set(page % 2 ? flag::rootFetchBusy : flag::autoMode);
+            if (page % 2 == 0)
+                w.s.set(flag::autoMode);
             w.s.fileType = page % 3 ? QStringLiteral("jpg") : QStringLiteral("other");
-            QCOMPARE(scan(w, t).end, ScanEnd::Done);
+            QCOMPARE(scan(w, t, page % 2 != 0).end, ScanEnd::Done);
             const auto& links = w.s.table.links;
             QCOMPARE(links.size(), std::size_t(w.s.table.count + 1));
             const LinkRecord& root = links[0];

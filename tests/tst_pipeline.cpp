@@ -85,20 +85,21 @@ struct Pipeline {
     {
         crawler::startCrawl(w.crawler, url(path));
         w.drain();
-        return QTest::qWaitFor([this] { return !w.s.has(flag::rootFetchBusy); }, 5000);
+        return QTest::qWaitFor([this] { return !w.walk().startRead; }, 5000);
     }
 
-    // A clicked page node in manual mode: the crawl's next tick fetches its link.
+    // A clicked page node in manual mode: the crawl takes the click as a job
+    // for the link, and its next tick fetches it.
     bool fetchLink(int link, int node)
     {
-        w.s.cur.curLink = link;
-        w.s.cur.clickedNode = node;
+        const QString page = w.s.table.links[static_cast<std::size_t>(link)].url;
+        crawler::pageClicked(w.crawler, { link, page, 0, 0, node }, false);
         crawler::fetchClickedPage(w.crawler);
         w.urlTimer.fire();
-        if (!w.s.has(flag::linkFetchBusy))
+        if (!w.walk().linkRead)
             return false;
         return QTest::qWaitFor(
-            [this] { return !w.s.has(flag::linkFetchBusy) && !crawler::pageScanning(w.crawler); }, 5000);
+            [this] { return !w.walk().linkRead && !crawler::pageScanning(w.crawler); }, 5000);
     }
 
     // Tree nodes as "parent|text|image", list rows as "text|url|icon".
@@ -193,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(pl.rows(), expected);
         QCOMPARE(pl.w.status.text(panel::Message), kScanned + QString::number(pl.w.s.table.count - 1));
         QCOMPARE(pl.w.s.table.links[static_cast<std::size_t>(link)].firstChild, before);
-        QVERIFY(!pl.w.s.has(flag::retryPending));
+        QVERIFY(!pl.w.walk().retryPending);
         QVERIFY(!pl.w.watchdog.isEnabled());
     }
 
@@ -220,7 +221,7 @@ private Q_SLOTS:
         Pipeline pl;
         crawler::startCrawl(pl.w.crawler, QStringLiteral("http://no-such-host.invalid/index.html"));
         pl.w.drain();
-        QVERIFY(QTest::qWaitFor([&] { return !pl.w.s.has(flag::rootFetchBusy); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !pl.w.walk().startRead; }, 10000));
         QCOMPARE(pl.w.status.text(panel::Message), kNotFound);
         QCOMPARE(pl.w.tree.image(1), NodeIcon::Failed);
         QVERIFY(pl.w.commands.isEnabled(Command::ViewNew));
@@ -242,7 +243,7 @@ private Q_SLOTS:
             QVERIFY(pl.w.urlTimer.armed());
             QCOMPARE(pl.w.urlTimer.interval(), 10);
             QCOMPARE(crawler::walkPoint(pl.w.crawler).pageRetryCount, attempt);
-            QVERIFY(pl.w.s.has(flag::retryPending));
+            QVERIFY(pl.w.walk().retryPending);
             pl.w.urlTimer.setEnabled(false);
         }
         QVERIFY(pl.fetchLink(1, 2));

@@ -463,6 +463,39 @@ private Q_SLOTS:
         QCOMPARE(leftovers().size(), 2); // the two delivered files, nothing of the replaced read
     }
 
+    // Link pages in slots of their own run side by side and report under
+    // their slots; a cancel or a new read in one slot leaves the others be.
+    void linkReadsBySlot()
+    {
+        TestServer::Reply stall;
+        stall.stall = true;
+        srv_.route("/stall", stall);
+        srv_.route("/a", TestServer::ok("A"));
+        srv_.route("/b", TestServer::ok("B"));
+        srv_.route("/c", TestServer::ok("C"));
+        QtPageFetcher f;
+        QVERIFY(f.linkReadsAtOnce() > 1);
+        Recorder rec;
+        rec.attach(f);
+        QVERIFY(f.asyncRead(srv_.url("/a"), PageRead::Link, 0));
+        QVERIFY(f.asyncRead(srv_.url("/stall"), PageRead::Link, 1));
+        QVERIFY(f.asyncRead(srv_.url("/b"), PageRead::Link, 2));
+        QVERIFY(f.asyncRead(srv_.url("/stall"), PageRead::Link, 3));
+        f.cancelAsyncRead(PageRead::Link, 3);
+        QVERIFY(f.asyncRead(srv_.url("/c"), PageRead::Link, 1)); // ends the stalled read of slot 1
+        QTRY_COMPARE(rec.done.size(), 3);
+        QTest::qWait(50);
+        QCOMPARE(rec.done.size(), 3);
+        QMap<int, QByteArray> bySlot;
+        for (const FetchReport& r : rec.done)
+            bySlot[r.slot] = test::readFile(r.filePath);
+        QCOMPARE(bySlot, (QMap<int, QByteArray> { { 0, "A" }, { 1, "C" }, { 2, "B" } }));
+        for (const FetchReport& r : rec.progress)
+            QVERIFY(r.slot >= 0 && r.slot <= 2);
+        QVERIFY(!f.isReading(PageRead::Link, 3));
+        QCOMPARE(leftovers().size(), 3);
+    }
+
     // Reads of the two names run side by side and report under their names.
     void twoNamesAtOnce()
     {

@@ -2,6 +2,7 @@
 
 #include "base/vocab.h"
 #include "crawler/populate.h"
+#include "crawler/scheduler.h"
 #include "fakes.h"
 #include "views/filelist.h"
 
@@ -32,7 +33,7 @@ void scanned(test::World& w, const QString& type)
     w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
     w.tree.addNode(1, QStringLiteral("A"), NodeIcon::Found);
     w.tree.addNode(1, QStringLiteral("A again"), NodeIcon::Found);
-    w.s.cur.curLink = 1;
+    crawler::pageClicked(w.crawler, { 1, w.s.table.links[1].url, 0, 0, 2 }, false);
     w.s.fileType = type;
     w.commands.setEnabled(Command::FileBegin, false);
 }
@@ -109,7 +110,7 @@ private Q_SLOTS:
     {
         test::World w;
         scanned(w, QStringLiteral("jpg"));
-        w.s.cur.curLink = 3;
+        crawler::pageClicked(w.crawler, { 3, w.s.table.links[3].url, 0, 0, 0 }, false);
         crawler::showPageChildren(w.crawler);
         QCOMPARE(w.tree.nodeCount(), 3);
         QCOMPARE(w.list.rowCount(), 0);
@@ -146,7 +147,7 @@ private Q_SLOTS:
             r.ticked = 1;
         if (results)
             w.s.set(flag::resultsReady);
-        w.s.cur.curLink = current;
+        crawler::pageClicked(w.crawler, { current, QString(), 0, 0, 0 }, false);
         views::typeBoxClicked(w.views, type);
         QCOMPARE(w.s.fileType, type);
         QCOMPARE(::rows(w), rows);

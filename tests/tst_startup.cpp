@@ -106,18 +106,22 @@ private Q_SLOTS:
 
     void closeCancelsReads_data()
     {
-        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<bool>("link");
         QTest::addColumn<std::vector<PageRead>>("cancels");
-        QTest::newRow("idle") << 0 << std::vector<PageRead> {};
-        QTest::newRow("start page") << int(flag::rootFetchBusy) << std::vector<PageRead> { PageRead::Start };
-        QTest::newRow("both") << int(flag::rootFetchBusy | flag::linkFetchBusy)
-                              << std::vector<PageRead> { PageRead::Start, PageRead::Link };
+        QTest::newRow("idle") << false << false << std::vector<PageRead> {};
+        QTest::newRow("start page") << true << false << std::vector<PageRead> { PageRead::Start };
+        QTest::newRow("both") << true << true << std::vector<PageRead> { PageRead::Start, PageRead::Link };
     }
     void closeCancelsReads()
     {
-        QFETCH(int, flags);
+        QFETCH(bool, start);
+        QFETCH(bool, link);
         test::World w;
-        w.s.stateFlags = static_cast<std::uint16_t>(flags);
+        w.placeWalk([&](crawler::WalkPoint& at) {
+            at.startRead = start;
+            at.linkRead = link;
+        });
         cancelReadsForClose(w.house);
         QTEST(w.fetcher.cancels, "cancels");
     }

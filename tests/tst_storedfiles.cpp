@@ -227,7 +227,7 @@ private Q_SLOTS:
     {
         StoringRun run(fileUrls(2), 1);
         test::World& w = run.w;
-        w.s.set(flag::linkFetchBusy);
+        w.placeWalk([](crawler::WalkPoint& at) { at.linkRead = true; });
         FetchReport r;
         r.read = PageRead::Link;
         r.expected = 1000;

@@ -76,9 +76,13 @@ private Q_SLOTS:
         test::World& w = run.w;
         w.s.opt.retry = 1;
         w.s.opt.level = 1;
-        w.s.cur.crawlLevel = 1; // the start page's batch closes the last level
+        // The start page's batch closes the last level.
+        w.placeWalk([automatic](crawler::WalkPoint& at) {
+            at.crawlLevel = 1;
+            at.rangeOpen = automatic;
+        });
         if (automatic)
-            w.s.set(flag::autoMode | flag::rangeOpen);
+            w.s.set(flag::autoMode);
         beginStoring(w.house);
         run.pump();
         run.fail(1);
@@ -92,8 +96,8 @@ private Q_SLOTS:
         if (automatic) {
             QCOMPARE(w.status.messages().at(w.status.messages().size() - 2), batchDoneText(1, 2));
             QCOMPARE(run.lastMessage(), QStringLiteral(u"ファイル1/2個を取得して処理を完了しました"));
-            QCOMPARE(w.s.cur.crawlLevel, 2);
-            QVERIFY(!w.s.has(flag::rangeOpen));
+            QCOMPARE(w.walk().crawlLevel, 2);
+            QVERIFY(!w.walk().rangeOpen);
             QVERIFY(w.commands.isEnabled(Command::FileAdd));
         } else {
             QCOMPARE(run.lastMessage(), batchDoneText(1, 2));
@@ -140,18 +144,19 @@ private Q_SLOTS:
         storeOneOfTwo(w, dir.path());
         w.s.opt.level = 2;
         w.s.table.count = links;
-        w.s.cur.curLink = curLink;
         crawler::WalkPoint at;
+        at.curLink = curLink;
         at.rangeLast = 4;
+        at.rangeOpen = true;
+        at.crawlLevel = crawlLevel;
         crawler::placeWalk(w.crawler, at);
-        w.s.cur.crawlLevel = crawlLevel;
         if (automatic)
             w.s.set(flag::autoMode);
         crawler::batchEnded(w.crawler);
         w.drain();
         QCOMPARE(w.urlTimer.armed(), armed);
-        QCOMPARE(w.s.cur.curLink, curLinkAfter);
-        QCOMPARE(w.s.cur.crawlLevel, levelAfter);
+        QCOMPARE(w.walk().curLink, curLinkAfter);
+        QCOMPARE(w.walk().crawlLevel, levelAfter);
         QCOMPARE(w.status.messages().contains(QStringLiteral(u"ファイル1/2個を取得して処理を完了しました")),
             finalText);
         QCOMPARE(w.prompt.beeps, finalText ? 1 : 0);
@@ -172,8 +177,8 @@ private Q_SLOTS:
         QCOMPARE(w.list.rowCount(), 0);
         QVERIFY(!w.commands.isEnabled(Command::FileBegin));
         QVERIFY(w.s.has(flag::autoMode));
-        QVERIFY(w.s.has(flag::rangeOpen));
-        QCOMPARE(w.s.cur.curLink, 0);
+        QVERIFY(w.walk().rangeOpen);
+        QCOMPARE(w.walk().curLink, 0);
         QVERIFY(w.urlTimer.armed());
         QCOMPARE(w.urlTimer.interval(), 10);
         QCOMPARE(w.status.text(panel::Mode), panel::Manual);

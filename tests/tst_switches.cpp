@@ -1,6 +1,7 @@
 #include "base/switches.h"
 #include "base/vocab.h"
 #include "browsed.h"
+#include "crawler/scheduler.h"
 #include "fakes.h"
 
 #include <QtTest>
@@ -139,7 +140,8 @@ private Q_SLOTS:
         QFETCH(bool, rows);
         test::World w;
         test::browse(w);
-        w.s.cur.curLink = curLink;
+        crawler::pageClicked(
+            w.crawler, { curLink, w.s.table.links[static_cast<std::size_t>(curLink)].url, 0, 0, 0 }, false);
         if (rows) {
             addRow(w.s.rows, w.list, QStringLiteral("B"), test::kTop + "b.jpg");
             setFileIcon(w.s.rows, w.list, test::kTop + "a.jpg", RowIcon::Stored);

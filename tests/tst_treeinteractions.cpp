@@ -3,6 +3,7 @@
 #include "collector/localname.h"
 #include "collector/progress.h"
 #include "collector/storefolder.h"
+#include "crawler/crawlcontrol.h"
 #include "crawler/scanjob.h"
 #include "views/filelist.h"
 #include "views/treeinteractions.h"
@@ -51,8 +52,8 @@ private Q_SLOTS:
         w.s.rows.rows[0].ticked = true;
         w.tree.onNodeClick(node);
 
-        QCOMPARE(w.s.cur.clickedNode, node);
-        QCOMPARE(w.s.cur.curLink, link);
+        QCOMPARE(w.walk().clickedNode, node);
+        QCOMPARE(w.walk().curLink, link);
         const QString url = w.s.table.links[static_cast<std::size_t>(link)].url;
         QCOMPARE(w.s.str.selectedUrl, url);
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + url);
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(!w.urlTimer.armed());
         QVERIFY(w.tree.enabled);
         QCOMPARE(w.tree.image(node), NodeIcon::OpenScanned);
-        QCOMPARE(w.s.cur.openNode, node);
+        QCOMPARE(w.s.openNode, node);
     }
 
     // A page listed again shows the files already on disk as stored, on a
@@ -111,11 +112,11 @@ private Q_SLOTS:
         test::World w;
         test::browse(w);
         w.tree.onNodeClick(2);
-        QCOMPARE(w.s.cur.curLink, 2);
-        QCOMPARE(w.s.cur.clickedNode, 2);
+        QCOMPARE(w.walk().curLink, 2);
+        QCOMPARE(w.walk().clickedNode, 2);
         QVERIFY(w.urlTimer.armed());
         QCOMPARE(w.urlTimer.interval(), 10);
-        QVERIFY(w.s.has(flag::rangeOpen));
+        QVERIFY(w.walk().rangeOpen);
         QVERIFY(!w.tree.enabled);
         QVERIFY(w.shell.busy);
         QCOMPARE(w.list.rowCount(), 0);
@@ -124,9 +125,9 @@ private Q_SLOTS:
 
         const int armings = w.urlTimer.armings;
         w.tree.onNodeClick(3);
-        QCOMPARE(w.s.cur.curLink, 2);
-        QCOMPARE(w.s.cur.clickedNode, 2);
-        QCOMPARE(w.s.cur.openNode, 2);
+        QCOMPARE(w.walk().curLink, 2);
+        QCOMPARE(w.walk().clickedNode, 2);
+        QCOMPARE(w.s.openNode, 2);
         QCOMPARE(w.s.str.selectedUrl, kTop + "p2/");
         QCOMPARE(w.urlTimer.armings, armings);
         QCOMPARE(w.list.rowCount(), 0);
@@ -184,14 +185,14 @@ private Q_SLOTS:
         for (const int node : { 2, 3 }) {
             w.tree.onNodeClick(node);
             const int link = w.s.table.nodeLink[static_cast<std::size_t>(node - 1)];
-            QCOMPARE(w.s.cur.clickedNode, node);
-            QCOMPARE(w.s.cur.curLink, link);
+            QCOMPARE(w.walk().clickedNode, node);
+            QCOMPARE(w.walk().curLink, link);
             QCOMPARE(w.s.str.selectedUrl, w.s.table.links[static_cast<std::size_t>(link)].url);
         }
         QCOMPARE(listRows(w.list), QStringList { "A|" + kTop + "a.jpg" });
         QCOMPARE(w.tree.image(1), NodeIcon::OpenScanned);
         QCOMPARE(w.tree.image(3), NodeIcon::Scanned);
-        QCOMPARE(w.s.cur.openNode, 1);
+        QCOMPARE(w.s.openNode, 1);
         QVERIFY(!w.urlTimer.armed());
         QVERIFY(w.tree.enabled);
     }
@@ -213,12 +214,15 @@ private Q_SLOTS:
         QTemporaryDir dir;
         test::World w;
         test::browse(w);
-        w.s.cur.curLink = 4;
-        w.s.cur.clickedNode = 3;
+        w.placeWalk([](crawler::WalkPoint& at) {
+            at.curLink = 4;
+            at.clickedNode = 3;
+        });
         switch (work) {
         case 0:
             w.s.sw.automatic = true;
-            w.s.set(flag::autoMode | flag::rangeOpen);
+            w.s.set(flag::autoMode);
+            w.placeWalk([](crawler::WalkPoint& at) { at.rangeOpen = true; });
             arm(w.urlTimer, 10);
             break;
         case 1: {
@@ -231,10 +235,11 @@ private Q_SLOTS:
         }
         case 2:
             w.s.sw.treeChecks = true;
-            w.s.set(flag::autoMode | flag::linkFetchBusy);
+            w.s.set(flag::autoMode);
+            w.placeWalk([](crawler::WalkPoint& at) { at.linkRead = true; });
             break;
         case 3:
-            w.s.set(flag::rootFetchBusy);
+            w.placeWalk([](crawler::WalkPoint& at) { at.startRead = true; });
             break;
         case 4: {
             // A page large enough to be scanned on a worker, whose findings are dropped.
@@ -248,13 +253,69 @@ private Q_SLOTS:
         }
         const int armings = w.urlTimer.armings;
         w.tree.onNodeClick(2);
-        QCOMPARE(w.s.cur.curLink, 4);
-        QCOMPARE(w.s.cur.clickedNode, 3);
+        QCOMPARE(w.walk().curLink, 4);
+        QCOMPARE(w.walk().clickedNode, 3);
         QCOMPARE(w.s.str.selectedUrl, kTop + "p1.html");
         QCOMPARE(w.status.text(panel::Folder), panel::UrlPrefix + kTop + "p1.html");
         QCOMPARE(w.list.rowCount(), 1);
         QCOMPARE(w.urlTimer.armings, armings);
         QCOMPARE(w.tree.image(2), NodeIcon::Found);
+    }
+
+    // A click while a page is read is not lost: it waits as a job for its
+    // node and is taken, as a click of its own, once the page's step is
+    // over; Stop drops it with the step.
+    void clickDuringAStepWaitsItsTurn_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("taken after the page") << false;
+        QTest::newRow("dropped by Stop") << true;
+    }
+    void clickDuringAStepWaitsItsTurn()
+    {
+        QFETCH(bool, stopped);
+        QTemporaryDir dir;
+        test::World w;
+        test::browse(w);
+        w.tree.onNodeClick(2); // p1.html, not scanned yet: the crawl fetches it
+        w.urlTimer.fire();
+        QVERIFY(w.walk().linkRead);
+        w.tree.onNodeClick(3); // p2/, while p1.html is on its way
+        QCOMPARE(w.walk().curLink, 2);
+        QCOMPARE(w.walk().clickedNode, 2);
+        QCOMPARE(w.s.str.selectedUrl, kTop + "p2/");
+        QCOMPARE(w.list.rowCount(), 0);
+
+        if (stopped) {
+            crawler::stopCrawl(w.crawler);
+            QVERIFY(!w.urlTimer.armed());
+            QCOMPARE(w.walk().curLink, 2);
+            QCOMPARE(w.s.openNode, 2);
+            return;
+        }
+        const QByteArray page = "<a href=\"x.jpg\">X</a>";
+        const QString file = dir.filePath(QStringLiteral("p1.htm"));
+        QVERIFY(test::writeFile(file, page));
+        FetchReport r;
+        r.read = PageRead::Link;
+        r.url = kTop + "p1.html";
+        r.filePath = file;
+        r.expected = r.received = page.size();
+        r.step = FetchStep::EndDownload;
+        w.fetcher.onComplete(r);
+        QCOMPARE(w.tree.image(2), NodeIcon::OpenScanned);
+        QCOMPARE(listRows(w.list), QStringList { "X|" + kTop + "x.jpg" });
+        QVERIFY(w.urlTimer.armed()); // the click that waited comes next
+
+        w.urlTimer.fire();
+        QCOMPARE(w.walk().curLink, 4);
+        QCOMPARE(w.walk().clickedNode, 3);
+        QCOMPARE(w.s.openNode, 3);
+        QCOMPARE(w.tree.image(2), NodeIcon::Scanned);
+        QCOMPARE(w.tree.image(3), NodeIcon::OpenScanned);
+        QCOMPARE(listRows(w.list), (QStringList { "D|" + kTop + "p2/d.jpg", "-|" + kTop + "p2/e.jpg" }));
+        QVERIFY(w.tree.enabled);
+        QVERIFY(!w.urlTimer.armed());
     }
 
     // A finished automatic run: the click selects and moves the cursor again.
@@ -265,7 +326,7 @@ private Q_SLOTS:
         w.s.sw.automatic = true;
         w.s.set(flag::autoMode);
         w.tree.onNodeClick(3);
-        QCOMPARE(w.s.cur.curLink, 4);
+        QCOMPARE(w.walk().curLink, 4);
     }
 
     // Nodes map to links through nodeLink, also when the start URL is not a
@@ -291,11 +352,11 @@ private Q_SLOTS:
         s.table.nodeLink = { 0, 1, 3 };
 
         w.tree.onNodeClick(1);
-        QCOMPARE(s.cur.curLink, 0);
+        QCOMPARE(w.walk().curLink, 0);
         QCOMPARE(listRows(w.list), QStringList { "F|http://h.test/f.jpg" });
 
         w.tree.onNodeClick(3);
-        QCOMPARE(s.cur.curLink, 3);
+        QCOMPARE(w.walk().curLink, 3);
         QCOMPARE(s.str.selectedUrl, QStringLiteral("http://h.test/b/"));
         QVERIFY(w.urlTimer.armed());
 
@@ -304,8 +365,8 @@ private Q_SLOTS:
         w.tree.addNode(1, "stray", NodeIcon::Found);
         w.tree.onNodeClick(4);
         w.tree.onNodeClick(0);
-        QCOMPARE(s.cur.curLink, 3);
-        QCOMPARE(s.cur.clickedNode, 3);
+        QCOMPARE(w.walk().curLink, 3);
+        QCOMPARE(w.walk().clickedNode, 3);
         QVERIFY(!w.urlTimer.armed());
     }
 

@@ -5,6 +5,7 @@
 #include "app/ui/program.h"
 #include "app/ui/splash.h"
 #include "base/vocab.h"
+#include "crawler/walkpoint.h"
 #include "mainwindowfixture.h"
 #include "testserver.h"
 #include "tools/linkcodec.h"
@@ -131,8 +132,8 @@ void TstUiCmdline::urlIsEnteredAfterTheSplash()
 
     // The tree and the list show what the scan added at their next frame.
     const Seen seen = runProgram(cl, [](MainWindow& m) {
-        return m.state().table.count > 1 && !m.state().has(flag::rootFetchBusy) && rowsOf(m, "treView") > 0
-            && rowsOf(m, "lstView") > 0;
+        return m.state().table.count > 1 && !crawler::walkPoint(m.house().crawler).startRead
+            && rowsOf(m, "treView") > 0 && rowsOf(m, "lstView") > 0;
     });
     QCOMPARE(seen.urlBox, cl.url);
     QCOMPARE(server.hits("/site/index.html"), 1);

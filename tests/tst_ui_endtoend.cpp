@@ -5,6 +5,7 @@
 
 #include "base/vocab.h"
 #include "collector/progress.h"
+#include "crawler/walkpoint.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/icons.h"
 #include "testserver.h"
@@ -101,7 +102,7 @@ void TstUiEndToEnd::typedUrlToStoredFiles()
     const QString aUrl = server.url(QStringLiteral("/site/a.jpg"));
     const QString bUrl = server.url(QStringLiteral("/site/pics/b.jpg"));
     QTRY_COMPARE(list->topLevelItemCount(), 2);
-    QTRY_VERIFY(!f.w->state().has(flag::rootFetchBusy));
+    QTRY_VERIFY(!crawler::walkPoint(f.w->house().crawler).startRead);
     QStringList urls;
     for (int r = 0; r < 2; ++r) {
         urls << list->topLevelItem(r)->text(1);

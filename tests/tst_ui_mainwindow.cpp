@@ -8,6 +8,7 @@
 #include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/scanjob.h"
+#include "crawler/walkpoint.h"
 #include "files.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtstatusbar.h"
@@ -229,7 +230,7 @@ void TstUiMainWindow::enterStartsOneCrawl()
     QCOMPARE(f.w->treePort().image(1), NodeIcon::OpenFetching);
     QCOMPARE(f.w->treePort().nodeText(1), url);
     QCOMPARE(f.panel(panel::Message), QStringLiteral(u"指定サイトに接続しています"));
-    QVERIFY(f.w->state().has(flag::rootFetchBusy));
+    QVERIFY(crawler::walkPoint(f.w->house().crawler).startRead);
     QTRY_COMPARE(server.hits("/start.html"), 1);
     // A second start would cancel the read and ask again.
     QTest::qWait(150);
@@ -244,7 +245,7 @@ void TstUiMainWindow::enterStartsOneCrawl()
     f.w->runButton(QStringLiteral("btnStop"));
     QCOMPARE(f.panel(panel::Message), QStringLiteral(u"停止しました"));
     QCOMPARE(f.w->treePort().image(1), NodeIcon::Failed);
-    QVERIFY(!f.w->state().has(flag::rootFetchBusy));
+    QVERIFY(!crawler::walkPoint(f.w->house().crawler).startRead);
 }
 
 // An Enter that the focused box leaves unused travels up to the window: it

@@ -2,6 +2,7 @@
 // own, modal to the program, and hands back what was typed, or nothing.
 
 #include "app/ui/mainwindow.h"
+#include "crawler/walkpoint.h"
 #include "mainwindowfixture.h"
 #include "platform/netstack.h"
 #include "platform/ui/qtcredentialsprompt.h"
@@ -116,7 +117,7 @@ void TstUiSignIn::typedUrlSignsIn()
     QTest::keyClicks(box->lineEdit(), QString(plain).replace(u"://"_qs, u"://u:p%20w@"_qs));
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(server.hits("/s/index.html"), 2);
-    QTRY_VERIFY(!f.w->state().has(flag::rootFetchBusy));
+    QTRY_VERIFY(!crawler::walkPoint(f.w->house().crawler).startRead);
     QCOMPARE(box->currentText(), plain);
     QVERIFY(!QApplication::activeModalWidget());
     QTRY_COMPARE(f.w->findChild<QTreeWidget*>(u"lstView"_qs)->topLevelItemCount(), 1);

@@ -1,5 +1,6 @@
 #include "base/vocab.h"
 #include "browsed.h"
+#include "crawler/walkpoint.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/qtfilelist.h"
 #include "platform/ui/qttreeview.h"
@@ -43,7 +44,7 @@ private Q_SLOTS:
         const auto at = [&](int node) { return view->visualItemRect(f.w->treePort().item(node)).center(); };
 
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(3));
-        QCOMPARE(f.w->state().cur.curLink, 4);
+        QCOMPARE(crawler::walkPoint(f.w->house().crawler).curLink, 4);
         QCOMPARE(rows(f.w->listPort()), (QStringList { "D|" + kTop + "p2/d.jpg", "-|" + kTop + "p2/e.jpg" }));
         QCOMPARE(f.w->treePort().image(3), NodeIcon::OpenScanned);
         QCOMPARE(f.panel(panel::Folder), panel::UrlPrefix + kTop + "p2/");
@@ -53,13 +54,13 @@ private Q_SLOTS:
         QTRY_VERIFY(f.w->popupMenu()->isVisible());
         f.w->popupMenu()->hide();
         QCOMPARE(f.w->state().str.selectedUrl, kTop + "p2/");
-        QCOMPARE(f.w->state().cur.curLink, 4);
+        QCOMPARE(crawler::walkPoint(f.w->house().crawler).curLink, 4);
 
         // An unscanned page: the tree waits for the fetch.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(2));
-        QCOMPARE(f.w->state().cur.curLink, 2);
+        QCOMPARE(crawler::walkPoint(f.w->house().crawler).curLink, 2);
         QVERIFY(!view->isEnabled());
-        QVERIFY(f.w->state().has(flag::rangeOpen));
+        QVERIFY(crawler::walkPoint(f.w->house().crawler).rangeOpen);
     }
 
     void panelClicks()

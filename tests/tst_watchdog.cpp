@@ -20,10 +20,37 @@ namespace {
 
 const QString kSilent = QStringLiteral(u"サーバーの応答が途絶えました");
 
-// A manual session whose clicked page (node 2) is being fetched.
+// A manual session after a start page with two page links, nodes 2 and 3,
+// neither read yet.
+void twoPages(test::World& w)
+{
+    Shared& s = w.s;
+    s.table.links = { { QStringLiteral("http://h/"), QStringLiteral("root"), 1, 2, 0 },
+        { QStringLiteral("http://h/a.html"), QStringLiteral("a"), 0, 0, 0 },
+        { QStringLiteral("http://h/b.html"), QStringLiteral("b"), 0, 0, 0 } };
+    s.table.count = 3;
+    growLinkTable(s.table);
+    s.table.nodeLink = { 0, 1, 2 };
+    w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
+    w.tree.addNode(1, QStringLiteral("a"), NodeIcon::Found);
+    w.tree.addNode(1, QStringLiteral("b"), NodeIcon::Found);
+    s.set(flag::resultsReady);
+}
+
+// The page of node is asked for: a click on it, or the retry that follows a
+// stall, and the crawl tick after it.
+void fetchOf(test::World& w, int node)
+{
+    if (!w.urlTimer.armed())
+        w.tree.onNodeClick(node);
+    w.urlTimer.fire();
+}
+
+// A page read in flight, in the middle of a storing run (a click would
+// change the list the run works from).
 void pageInFlight(test::World& w)
 {
-    w.s.set(flag::linkFetchBusy);
+    w.placeWalk([](crawler::WalkPoint& at) { at.linkRead = true; });
     w.fetcher.outstanding.insert(PageRead::Link);
     restartWatchdog(w.watchdog, w.timing);
 }
@@ -55,26 +82,25 @@ private Q_SLOTS:
         QFETCH(int, retry);
         test::World w;
         w.s.opt.retry = retry;
-        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
-        w.tree.addNode(1, QStringLiteral("page"), NodeIcon::OpenFetching);
-        w.s.cur.clickedNode = 2;
-        w.commands.setEnabled(Command::FileAdd, false);
-        w.commands.setEnabled(Command::ViewNew, false);
-        w.tree.setEnabled(false);
+        twoPages(w);
 
         int fires = 0;
         while (w.tree.image(2) != NodeIcon::Failed && fires < 20) {
-            pageInFlight(w); // the crawl tick fetches the page (again)
-            w.urlTimer.setEnabled(false);
+            fetchOf(w, 2); // the crawl tick fetches the page (again)
+            QVERIFY(w.walk().linkRead);
+            QCOMPARE(w.tree.image(2), NodeIcon::OpenFetching);
+            w.tree.setEnabled(false);
+            w.commands.setEnabled(Command::FileAdd, false);
+            w.commands.setEnabled(Command::ViewNew, false);
             w.watchdog.fire();
             ++fires;
             QVERIFY(!w.watchdog.isEnabled());
-            QVERIFY(!w.s.has(flag::linkFetchBusy));
+            QVERIFY(!w.walk().linkRead);
             QVERIFY(w.tree.enabled);
             QVERIFY(w.commands.isEnabled(Command::FileAdd));
             QVERIFY(w.commands.isEnabled(Command::ViewNew));
             if (w.tree.image(2) != NodeIcon::Failed) {
-                QVERIFY(w.s.has(flag::retryPending));
+                QVERIFY(w.walk().retryPending);
                 QVERIFY(w.urlTimer.armed()); // retried
                 QCOMPARE(w.urlTimer.interval(), 10);
                 QCOMPARE(crawler::walkPoint(w.crawler).pageRetryCount, fires);
@@ -91,22 +117,18 @@ private Q_SLOTS:
     {
         test::World w;
         w.s.opt.retry = 1;
-        w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
-        w.tree.addNode(1, QStringLiteral("a"), NodeIcon::OpenFetching);
-        w.tree.addNode(1, QStringLiteral("b"), NodeIcon::Found);
-        w.s.cur.clickedNode = 2;
+        twoPages(w);
         for (int stall = 0; stall < 2; ++stall) {
-            pageInFlight(w);
+            fetchOf(w, 2);
             w.watchdog.fire();
         }
         QCOMPARE(w.tree.image(2), NodeIcon::Failed);
-        QVERIFY(!w.s.has(flag::retryPending));
+        QVERIFY(!w.walk().retryPending);
 
-        w.s.cur.clickedNode = 3;
-        w.urlTimer.setEnabled(false);
-        pageInFlight(w);
+        fetchOf(w, 3);
+        QVERIFY(w.walk().linkRead);
         w.watchdog.fire();
-        QCOMPARE(w.tree.image(3), NodeIcon::Found);
+        QCOMPARE(w.tree.image(3), NodeIcon::OpenFetching); // not given up: retried
         QVERIFY(w.urlTimer.armed());
         QCOMPARE(crawler::walkPoint(w.crawler).pageRetryCount, 1);
     }
@@ -115,15 +137,16 @@ private Q_SLOTS:
     {
         test::World w;
         w.s.opt.retry = 1;
-        w.s.set(flag::autoMode | flag::retryPending);
+        w.s.set(flag::autoMode);
         crawler::WalkPoint at;
+        at.retryPending = true;
         at.pageRetryCount = 1;
         at.autoNode = 3;
         crawler::placeWalk(w.crawler, at);
         w.tree.addNode(0, QStringLiteral("root"), NodeIcon::OpenScanned);
         w.tree.addNode(1, QStringLiteral("a"), NodeIcon::Found);
         w.tree.addNode(1, QStringLiteral("b"), NodeIcon::OpenFetching);
-        w.s.cur.clickedNode = 2;
+        w.placeWalk([](crawler::WalkPoint& p) { p.clickedNode = 2; });
         pageInFlight(w);
         w.watchdog.fire();
         QCOMPARE(w.tree.image(3), NodeIcon::Failed);
@@ -147,7 +170,7 @@ private Q_SLOTS:
         pageInFlight(w); // the page at 30 s
         w.clock.advance(34000); // 64 s: the transfer has been silent for its wait
         QCOMPARE(collector::fileView(w.collector, a).stage, collector::FileView::Stage::Paused);
-        QVERIFY(w.s.has(flag::linkFetchBusy));
+        QVERIFY(w.walk().linkRead);
         QVERIFY(w.fetcher.cancels.empty());
         w.clock.advance(1000); // the retry goes out at 65 s
         QVERIFY(collector::slotView(w.collector, 0).busy);
@@ -155,7 +178,7 @@ private Q_SLOTS:
         w.status.history.clear();
         w.clock.advance(29000); // 94 s: the page's turn
         QCOMPARE(w.fetcher.cancels, std::vector<PageRead> { PageRead::Link });
-        QVERIFY(w.s.has(flag::retryPending));
+        QVERIFY(w.walk().retryPending);
         QVERIFY(collector::slotView(w.collector, 0).busy);
         QCOMPARE(collector::fileView(w.collector, a).retry, 1);
         QCOMPARE(w.wire(0).connects, 2);

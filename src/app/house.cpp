@@ -14,7 +14,7 @@ House::House(const Ports& p)
     , collector { *collectorState, s, collectorPorts, collectorHooks, timing, gate }
     , windowPorts { ports.tree, ports.list, ports.status, ports.commands, ports.prompt, ports.shell }
     , views { viewState, s, windowPorts, viewHooks }
-    , tools { s, windowPorts }
+    , tools { s, windowPorts, toolHooks }
     , crawlerState(crawler::makeState())
     , crawlerPorts { ports.urlTimer, ports.watchdog, ports.fetcher, ports.tree, ports.list, ports.status,
         ports.commands, ports.prompt, ports.shell }

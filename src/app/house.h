@@ -65,6 +65,7 @@ struct House {
     views::State viewState;
     views::Hooks viewHooks;
     views::Ctx views;
+    tools::Hooks toolHooks;
     tools::Ctx tools;
 
     crawler::StateHandle crawlerState;

@@ -2,6 +2,7 @@
 
 #include "base/settings.h"
 #include "base/vocab.h"
+#include "crawler/crawlpoint.h"
 
 #include <QDir>
 
@@ -117,10 +118,7 @@ void shareUserAgent(House& h)
 
 void cancelReadsForClose(House& h)
 {
-    if (h.s.has(flag::rootFetchBusy))
-        h.ports.fetcher.cancelAsyncRead(PageRead::Start);
-    if (h.s.has(flag::linkFetchBusy))
-        h.ports.fetcher.cancelAsyncRead(PageRead::Link);
+    crawler::cancelPageReads(h.crawler);
 }
 
 } // namespace qb

@@ -9,6 +9,7 @@
 #include "collector/progress.h"
 #include "collector/storefolder.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/crawlpoint.h"
 #include "crawler/pagefetch.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scheduler.h"
@@ -127,13 +128,22 @@ void connectHandOvers(House& h)
         m.post(order == crawler::ToStoring::NoFolder ? Mailbox::Kind::News : Mailbox::Kind::Step,
             [&h, order] { tellStoring(h, order); });
     };
+    h.viewHooks.pageClicked = [&h, &m](const PageJob& job, bool waits) {
+        m.step([&h, job, waits] { crawler::pageClicked(h.crawler, job, waits); });
+    };
     h.viewHooks.fetchClickedPage = [&h, &m] { m.step([&h] { crawler::fetchClickedPage(h.crawler); }); };
+    // An opened link file is no step of a run: a Stop does not drop it.
+    h.toolHooks.crawlOpened = [&h, &m](const tools::CrawlPoint& at) {
+        m.news([&h, at] { crawler::crawlOpened(h.crawler, at); });
+    };
 }
 
 // The lower layers' questions, answered by the layers above them.
 void connectHooks(House& h)
 {
     h.viewHooks.cursorBusy = [&h] { return crawler::cursorBusy(h.crawler); };
+    h.viewHooks.shownPage = [&h] { return crawler::cursorLink(h.crawler); };
+    h.toolHooks.crawlPoint = [&h] { return crawler::crawlPoint(h.crawler); };
     // Where the run put the file (a redirect's target, a numbered name), else its URL's name.
     h.viewHooks.pathOf
         = [&h](const Shared&, const QString& url) { return collector::storedPathOf(h.collector, url); };

@@ -10,9 +10,20 @@
 #include <optional>
 #include <vector>
 
-// Values a page's read hands on: what its scan found, made without touching
-// any shared state, so it can be made on another thread.
+// Values a page travels as: the job that asks for it, and what its scan
+// found, made without touching any shared state, so it can be made on
+// another thread.
 namespace qb {
+
+// A page the crawl is to decide about (skip, list again or fetch): a link of
+// the table, as the frontier hands it out or a click on its node asks for it.
+struct PageJob {
+    int link = 0; // its entry in the link table
+    QString url; // the entry's URL when the job was made
+    int level = 0; // the crawl level it belongs to
+    int tick = 0; // the tick value the links found on it take
+    int node = 0; // the tree node a click came from; 0 = none
+};
 
 struct FoundLink {
     QString url;

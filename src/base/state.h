@@ -9,23 +9,19 @@
 #include <cstdint>
 #include <vector>
 
-// What every subsystem shares: the link table, where the views and the crawl
-// stand in it, the options, the state word, the switches, the list's rows and
-// the strings all of them read. Plain data, owned by the roof and handed to
-// the operations. What one subsystem alone keeps is in its own state.
+// What every subsystem shares: the link table, the tree's open node, the
+// options, the state word, the switches, the list's rows and the strings all
+// of them read. Plain data, owned by the roof and handed to the operations.
+// What one subsystem alone keeps is in its own state: the crawl's frontier
+// and its page reads are the crawler's.
 namespace qb {
 
 // The named bits of the 16-bit state word.
 namespace flag {
 inline constexpr std::uint16_t stopRequested = 0x0002;
-inline constexpr std::uint16_t retryPending = 0x0004;
 inline constexpr std::uint16_t ignoreOtherSites = 0x0020;
-inline constexpr std::uint16_t linkFetchBusy = 0x0400;
-inline constexpr std::uint16_t rootFetchBusy = 0x0800;
 inline constexpr std::uint16_t autoMode = 0x1000;
 inline constexpr std::uint16_t resultsReady = 0x2000;
-inline constexpr std::uint16_t skipLink = 0x4000;
-inline constexpr std::uint16_t rangeOpen = 0x8000;
 } // namespace flag
 
 // What a link is when its URL does not say (a ".php", a query, no
@@ -58,21 +54,6 @@ struct LinkTable {
 
 // The tree node of the start page (link 0); tree nodes count from 1.
 inline constexpr int kRootNode = 1;
-
-// Where the views and the crawl stand in the table. The crawl keeps the rest
-// of its cursor (the open range, the tick's count, the retries) to itself.
-struct Cursor {
-    // The link the crawl tick decides about (skip, list again or fetch); in
-    // manual mode the clicked page, whose children the views show.
-    int curLink = 0;
-    // 1 once the start page is done; each exhausted range adds 1; the automatic
-    // crawl ends when it reaches optLevel + 1. Kept in link files.
-    int crawlLevel = 0;
-    // Tree node clicked last; the node a manual fetch shows its progress on. 1 at crawl start.
-    int clickedNode = kRootNode;
-    // Tree node drawn open ("OpenR"/"OpenG"), closed on the next click.
-    int openNode = kRootNode;
-};
 
 struct Strings {
     QString siteBase;
@@ -124,7 +105,8 @@ struct TransferProgress {
 
 struct Shared {
     LinkTable table;
-    Cursor cur;
+    // Tree node drawn open ("OpenR"/"OpenG"), closed on the next click.
+    int openNode = kRootNode;
     Strings str;
     Options opt;
     std::uint16_t stateFlags = 0;

@@ -41,10 +41,10 @@ QString hiddenTwin(const QString& target, const QString& suffix)
 }
 
 // A new, empty, hidden file beside the target that no other attempt uses.
-std::shared_ptr<QFile> createTemporary(const QString& target)
+std::unique_ptr<QFile> createTemporary(const QString& target)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        auto f = std::make_shared<QFile>(hiddenTwin(target,
+        auto f = std::make_unique<QFile>(hiddenTwin(target,
             QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16)
                 + QStringLiteral(".part")));
         if (f->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
@@ -67,9 +67,9 @@ bool describe(AttemptFile& a)
 
 // The target's part file, fresh or continued. A fresh one loses the sidecar
 // of what it held before; a large one that names a version gets its own.
-std::shared_ptr<QFile> openPart(AttemptFile& a)
+std::unique_ptr<QFile> openPart(AttemptFile& a)
 {
-    auto f = std::make_shared<QFile>(partPathOf(a.targetPath));
+    auto f = std::make_unique<QFile>(partPathOf(a.targetPath));
     if (a.appending) {
         // The sidecar was read when the range was asked for; it stays.
         a.described = true;
@@ -90,10 +90,10 @@ std::shared_ptr<QFile> openPart(AttemptFile& a)
 
 // The attempt's file; the folders above it are made only when it cannot be
 // opened, which spares a look at the folder for every file.
-std::shared_ptr<QFile> openBodyFile(AttemptFile& a)
+std::unique_ptr<QFile> openBodyFile(AttemptFile& a)
 {
     const auto open = [&a] { return a.keepable ? openPart(a) : createTemporary(a.targetPath); };
-    if (std::shared_ptr<QFile> f = open())
+    if (std::unique_ptr<QFile> f = open())
         return f;
     makeFoldersOf(a.targetPath);
     return open();
@@ -153,17 +153,42 @@ WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByte
             return WriteFault::ReservedName;
         a.targetPath = target;
         errno = 0;
-        a.file = openBodyFile(a);
-        if (!a.file) {
+        std::unique_ptr<QFile> f = openBodyFile(a);
+        if (!f) {
             a.faultErrno = errno;
             return WriteFault::CannotOpen;
         }
+        a.file = std::make_shared<BodySink>(std::move(f), a.writers ? *a.writers : BodyWriters::shared());
     }
-    if (body.isEmpty())
+    if (const int err = a.file->put(body.toByteArray()); err != 0) {
+        a.faultErrno = err;
+        return WriteFault::CannotWrite;
+    }
+    return WriteFault::None;
+}
+
+WriteFault settleBody(AttemptFile& a)
+{
+    if (!a.file)
         return WriteFault::None;
-    errno = 0;
-    if (a.file->write(body.data(), body.size()) != body.size()) {
-        a.faultErrno = errno;
+    if (const int err = a.file->settle(); err != 0) {
+        a.faultErrno = err;
+        return WriteFault::CannotWrite;
+    }
+    return WriteFault::None;
+}
+
+bool pauseReading(AttemptFile& a, std::function<void()> resume)
+{
+    return a.file && a.file->pauseReader(std::move(resume));
+}
+
+WriteFault writeFaultOf(AttemptFile& a)
+{
+    if (!a.file)
+        return WriteFault::None;
+    if (const int err = a.file->fault(); err != 0) {
+        a.faultErrno = err;
         return WriteFault::CannotWrite;
     }
     return WriteFault::None;
@@ -173,7 +198,11 @@ WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url)
 {
     if (const WriteFault f = appendBody(s, a, url, {}); f != WriteFault::None)
         return f;
-    QFile& f = *a.file;
+    if (const WriteFault f = settleBody(a); f != WriteFault::None) {
+        discardBody(a);
+        return f;
+    }
+    QFile& f = a.file->file();
     errno = 0;
     const bool written = f.flush() && f.error() == QFileDevice::NoError;
     f.close();
@@ -203,8 +232,9 @@ void discardBody(AttemptFile& a)
 {
     if (!a.file)
         return;
-    a.file->close();
-    a.file->remove();
+    a.file->cancel();
+    a.file->file().close();
+    a.file->file().remove();
     if (a.keepable)
         QFile::remove(sidecarPathOf(a.targetPath));
     a.file.reset();
@@ -214,9 +244,13 @@ void leaveBody(AttemptFile& a)
 {
     if (!a.file)
         return;
-    a.file->close();
-    const bool resumable = a.keepable && !a.info.validator.isEmpty()
-        && a.file->error() == QFileDevice::NoError && a.file->size() > 0 && (a.described || describe(a));
+    // What was handed over is a prefix of the body: it stays with the part.
+    const bool settled = a.keepable && !a.info.validator.isEmpty() && settleBody(a) == WriteFault::None;
+    a.file->cancel();
+    QFile& f = a.file->file();
+    f.close();
+    const bool resumable
+        = settled && f.error() == QFileDevice::NoError && f.size() > 0 && (a.described || describe(a));
     if (!resumable) {
         discardBody(a);
         return;

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "base/state.h"
+#include "collector/bodywriter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
-
-class QFile;
 
 // The file of one attempt: made on the first body byte beside its target
 // under a hidden name, kept open and appended to while the body arrives,
@@ -24,6 +24,11 @@ class QFile;
 // body is dropped when its attempt ends without it. The sidecar is written
 // when the attempt ends partway, and for a large body also when it begins,
 // so that it outlives a crash; a part file without one is never resumed.
+//
+// The body's bytes reach the disk on the writers' threads (bodywriter.h); a
+// write that failed is told by the next call that hands bytes over or ends
+// the attempt, and nothing is closed, renamed or removed while a write of
+// the file runs.
 namespace qb::collector {
 
 // Why the local side could not take a body. None of these is the server's
@@ -53,7 +58,8 @@ struct AttemptFile {
     QString storeAs;
     // Open from the first body byte: appended to, renamed onto targetPath when
     // the body is whole.
-    std::shared_ptr<QFile> file;
+    std::shared_ptr<BodySink> file;
+    BodyWriters* writers = nullptr; // the threads that write the body; none = the program's
     // The body may be kept in the target's part file for a later attempt
     // (false: another attempt uses that name, or nothing names the version).
     bool keepable = false;
@@ -83,8 +89,20 @@ std::optional<KeptPart> keptPartOf(const QString& target, const QString& url);
 // Removes the target's part file and sidecar.
 void dropPart(const QString& target);
 
-// Appends body bytes, opening the file for the URL first.
+// Appends body bytes, opening the file for the URL first. The bytes are
+// copied and written later; CannotWrite tells of an earlier write that failed.
 WriteFault appendBody(const Shared& s, AttemptFile& a, const QString& url, QByteArrayView body);
+// Waits until every byte appended is in the file (what no writer has begun
+// is written here): the fault of a write that failed. Before the file is
+// read or its size judged.
+WriteFault settleBody(AttemptFile& a);
+// The attempt's writes are behind its reader: true, and resume is called on
+// this thread once they have caught up; the reader stops until then. False:
+// read on. resume is called as well when a write fails, however long the
+// next bytes take: the reader then asks writeFaultOf.
+bool pauseReading(AttemptFile& a, std::function<void()> resume);
+// CannotWrite (with faultErrno) once a write of the attempt's file has failed.
+WriteFault writeFaultOf(AttemptFile& a);
 // Makes the whole body the target (a file of no bytes when none came).
 WriteFault commitBody(const Shared& s, AttemptFile& a, const QString& url);
 // Drops the attempt's file; the target stays as it was.

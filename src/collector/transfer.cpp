@@ -8,6 +8,7 @@
 #include "collector/attemptfile.h"
 #include "collector/bodydecoder.h"
 #include "collector/collectorstate.h"
+#include "collector/dispatch.h"
 #include "collector/httprequest.h"
 #include "collector/localfault.h"
 #include "collector/picturesize.h"
@@ -144,6 +145,8 @@ Outcome bodyDropped(Ctx& ctx, int k)
 Outcome stored(Ctx& ctx, int k)
 {
     Slot& slot = ctx.own.slot(k);
+    if (const WriteFault f = settleBody(slot.attempt); f != WriteFault::None)
+        return givenUp(slot, localFault(slot, f));
     if (const qint64 total = slot.attempt.info.total; total >= 0) {
         const qint64 size = slot.attempt.file ? slot.attempt.file->size() : 0;
         if (size > total)
@@ -309,15 +312,26 @@ char* blockOf(State& st)
     return st.block.get();
 }
 
+// The file's writes are behind: the reply is left unread (the stack stops
+// taking bytes once its buffer is full) until they catch up, and then read as
+// if data came.
+bool waitForDisk(Ctx& ctx, int k)
+{
+    return pauseReading(
+        ctx.own.slot(k).attempt, [ctx, id = ctx.own.slot(k).request]() mutable { fileData(ctx, id); });
+}
+
 // Takes what the fetcher holds of slot k's body, a block at a time, until
-// none waits or the attempt ends.
-std::optional<Outcome> readBody(Ctx& ctx, int k)
+// none waits or the attempt ends, or (pausable) its file's writes fall behind.
+std::optional<Outcome> readBody(Ctx& ctx, int k, bool pausable = true)
 {
     Slot& slot = ctx.own.slot(k);
     char* buf = blockOf(ctx.own);
     const quint64 request = slot.request;
     const quint64 serial = slot.wire.serial;
     while (slot.request == request && slot.wire.serial == serial) {
+        if (pausable && waitForDisk(ctx, k))
+            return std::nullopt;
         const qint64 n = ctx.p.fetcher.read(request, buf, kBlockBytes);
         if (n <= 0)
             return std::nullopt;
@@ -415,8 +429,12 @@ Outcome onHead(Ctx& ctx, int k, const FileHead& head)
 Outcome onData(Ctx& ctx, int k)
 {
     ctx.p.shell.setProgress(Stage::Downloading);
-    if (!ctx.own.slot(k).busy)
+    Slot& slot = ctx.own.slot(k);
+    if (!slot.busy)
         return kGoing;
+    // A write of the body failed on a writer's thread: asking on would not mend it.
+    if (const WriteFault f = writeFaultOf(slot.attempt); f != WriteFault::None)
+        return givenUp(slot, localFault(slot, f));
     if (const std::optional<Outcome> o = readBody(ctx, k))
         return *o;
     transferAlive(ctx, k);
@@ -431,9 +449,10 @@ Outcome onEnd(Ctx& ctx, int k, FileEnd end)
         requestOver(ctx, k);
         return kGoing;
     }
-    // Bytes that came with the end still belong to the body.
+    // Bytes that came with the end still belong to the body, all of them
+    // now: no more data report comes.
     if (end == FileEnd::Done || end == FileEnd::Cut)
-        if (const std::optional<Outcome> o = readBody(ctx, k))
+        if (const std::optional<Outcome> o = readBody(ctx, k, false))
             return *o;
     requestOver(ctx, k);
     switch (end) {

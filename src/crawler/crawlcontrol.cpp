@@ -7,6 +7,7 @@
 #include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 #include "crawler/pagegate.h"
+#include "crawler/readahead.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scanjob.h"
 
@@ -23,7 +24,7 @@ void stopTimer(Timer& t)
     t.setInterval(0);
 }
 
-// The reset for a new crawl: the cursor and counters, and the link table and
+// The reset for a new crawl: the frontier and counters, and the link table and
 // its companions cut back to entry 0, which then holds the start URL.
 void resetForCrawl(Ctx& ctx, const QString& url)
 {
@@ -31,13 +32,14 @@ void resetForCrawl(Ctx& ctx, const QString& url)
     Range& range = ctx.own.range;
     Walk& walk = ctx.own.walk;
     s.table.count = 1;
-    s.cur.curLink = 0;
-    range.rangeFirst = 0;
-    range.rangeLast = 0;
+    // The level is the start page's to set; a new crawl keeps the last one's until then.
+    Frontier& f = ctx.own.frontier;
+    f.closeAt(0);
+    f.clicks.clear();
+    f.clickedNode = kRootNode;
     ctx.hooks.storing(ToStoring::NewCrawl);
     range.pageTicked = 0;
-    s.cur.clickedNode = 1;
-    s.cur.openNode = 1;
+    s.openNode = kRootNode;
     walk.batchFrom = RowId::None;
     s.str.linkFilePath.clear();
 
@@ -63,8 +65,10 @@ void resetForCrawl(Ctx& ctx, const QString& url)
 // lands in the new crawl; a cut transfer leaves only its hidden part file.
 void endRunningWork(Ctx& ctx)
 {
-    if (ctx.s.has(flag::linkFetchBusy))
-        ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
+    if (ctx.own.reads.link)
+        ctx.p.fetcher.cancelAsyncRead(PageRead::Link, ctx.own.reads.linkSlot);
+    ctx.own.reads = PageReads {};
+    dropAllAhead(ctx);
     dropScan(ctx);
     if (ctx.own.sheets.busy)
         ctx.p.fetcher.cancelAsyncRead(PageRead::Sheet);
@@ -87,6 +91,9 @@ void startCrawl(Ctx& ctx, const QString& typedUrl)
 
     endRunningWork(ctx);
     s.stateFlags &= flag::ignoreOtherSites;
+    // No range stays open across a start, even one that stops for want of a folder.
+    Frontier& f = ctx.own.frontier;
+    f.closeAt(f.cursor());
     p.shell.setCaption(kCaption);
     if (s.sw.automatic)
         s.set(flag::autoMode);
@@ -145,15 +152,19 @@ void stopCrawl(Ctx& ctx)
     // A page on a worker is not waited for: what it finds is thrown away.
     dropScan(ctx);
 
-    if (s.has(flag::rootFetchBusy)) {
+    PageReads& reads = ctx.own.reads;
+    if (reads.start) {
         p.fetcher.cancelAsyncRead(PageRead::Start);
         p.tree.setImage(kRootNode, NodeIcon::Failed);
-        s.clear(flag::rootFetchBusy);
+        reads.start = false;
     }
-    if (s.has(flag::linkFetchBusy)) {
-        p.fetcher.cancelAsyncRead(PageRead::Link);
-        s.clear(flag::linkFetchBusy | flag::retryPending);
+    if (reads.link) {
+        p.fetcher.cancelAsyncRead(PageRead::Link, reads.linkSlot);
+        reads.link = reads.retryPending = false;
     }
+    dropAllAhead(ctx);
+    // A click that waited for the step Stop ends is not taken.
+    ctx.own.frontier.clicks.clear();
     if (ctx.own.sheets.busy) {
         p.fetcher.cancelAsyncRead(PageRead::Sheet);
         ctx.own.sheets.busy = false;
@@ -183,7 +194,7 @@ void stopCrawl(Ctx& ctx)
 
 void enterPressed(Ctx& ctx, const QString& typedUrl)
 {
-    if (!ctx.s.has(flag::rootFetchBusy))
+    if (!ctx.own.reads.start)
         startCrawl(ctx, typedUrl);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/jobs.h"
 #include "crawler/crawler.h"
 #include "crawler/robotsbook.h"
 
@@ -9,8 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 class QObject;
 
@@ -18,19 +22,82 @@ class QObject;
 // other layer goes through the crawler's entry points.
 namespace qb::crawler {
 
-// Where the walk stands beyond the shared cursor. The crawl walks the table
-// breadth-first: a range is the run of links found since the previous range
-// opened (one link level), and curLink steps through it one link per tick.
+// The crawl's frontier: it walks the table breadth-first. A range is the run
+// of links found since the previous range opened (one link level); opening
+// it queues a job per link, in table order, and each step decides about the
+// job at the front. The link in hand is the crawl's cursor (what a link file
+// keeps as curLink); nothing outside the crawler writes it.
+struct Frontier {
+    // The open range's jobs still to decide; the front is the one in hand.
+    // Empty: no range is open, and the next step opens one after `at`.
+    std::deque<PageJob> jobs;
+    // The link in hand last: the cursor while no range is open.
+    int at = 0;
+    // 1 once the start page is done; each exhausted range adds 1; the
+    // automatic crawl ends when it reaches optLevel + 1. Kept in link files.
+    int level = 0;
+    // The tree node clicked last, the node a manual step shows its progress
+    // on; 1 at crawl start, 0 after a link file is opened.
+    int clickedNode = kRootNode;
+    // Clicks that came while a step ran: each is taken, in order, once the
+    // crawl is free again.
+    std::deque<PageJob> clicks;
+
+    bool open() const { return !jobs.empty(); }
+    int cursor() const { return jobs.empty() ? at : jobs.front().link; }
+    // The range closes where it stands: the next one opens after `link`.
+    void closeAt(int link)
+    {
+        jobs.clear();
+        at = link;
+    }
+    // The job in hand is done: true when another of the range comes up.
+    bool advance()
+    {
+        if (jobs.empty())
+            return false;
+        at = jobs.front().link;
+        jobs.pop_front();
+        return !jobs.empty();
+    }
+};
+
+// The page reads the crawl has out.
+struct PageReads {
+    // The start page is on its way or being scanned: Enter does not restart,
+    // and the scan takes the page's title.
+    bool start = false;
+    // A link page is on its way: Stop and close cancel it, the watchdog times it.
+    bool link = false;
+    int linkSlot = 0; // the fetcher's slot it is read in
+    // The link page in hand failed once: a further failure counts against optRetry.
+    bool retryPending = false;
+};
+
+// A link page of the open range asked for before its turn, while an earlier
+// one is in hand; its report waits for its turn.
+struct Ahead {
+    int link = 0;
+    QString url; // as asked for
+    int slot = 1; // the fetcher's slot, never 0 (the page in hand's)
+    std::optional<FetchReport> done;
+};
+
+// The link pages read ahead of the walk (readahead.cpp).
+struct ReadAhead {
+    std::vector<Ahead> pages; // in the range's order
+    // The report of the page in hand that came before its turn: handled on
+    // the crawl timer's next tick, as if it came then.
+    std::optional<FetchReport> due;
+};
+
+// Where the step in hand stands.
 struct Range {
-    // First link of the range that opens next: curLink + 1 when it opened.
-    int rangeFirst = 0;
-    // Last link of the open range (linkCount - 1 when it opened); 0 at crawl start.
-    int rangeLast = 0;
     // linkCount when the current tick began: equal after the step = the page gave no link.
     int linkCountAtTick = 0;
     // Tick value given to every link found on the page being scanned.
     int pageTicked = 0;
-    // Automatic crawl: the tree node that shows curLink (kept when none does); 0 = none.
+    // Automatic crawl: the tree node that shows the link in hand (kept when none does); 0 = none.
     int autoNode = 0;
     // Retries made so far for the link page being fetched.
     int pageRetryCount = 0;
@@ -105,6 +172,9 @@ struct SheetRead {
 };
 
 struct State {
+    Frontier frontier;
+    PageReads reads;
+    ReadAhead ahead;
     Range range;
     Walk walk;
     SheetRead sheets;

@@ -31,6 +31,7 @@ QString tidyLabel(QString label);
 struct ScannedPage {
     QString url;
     int ticked = 0;
+    bool startPage = false; // the start page: its scan takes the head's title
 };
 
 // Where a scan collects the page's links: a table of their own, from index

@@ -18,11 +18,12 @@ void siteNotFound(Ctx& ctx, int node)
     p.tree.setEnabled(true);
     if (node != 0)
         p.tree.setImage(node, NodeIcon::Failed);
+    postWaitingClick(ctx);
 }
 
 int fetchNode(const Ctx& ctx)
 {
-    return ctx.s.has(flag::autoMode) ? ctx.own.range.autoNode : ctx.s.cur.clickedNode;
+    return ctx.s.has(flag::autoMode) ? ctx.own.range.autoNode : ctx.own.frontier.clickedNode;
 }
 
 void linkPageFailed(Ctx& ctx, Retries retries)
@@ -32,12 +33,13 @@ void linkPageFailed(Ctx& ctx, Retries retries)
     Range& c = ctx.own.range;
     p.commands.setEnabled(Command::FileAdd, true);
     enableStartCommands(p.commands);
-    s.clear(flag::linkFetchBusy);
+    PageReads& reads = ctx.own.reads;
+    reads.link = false;
     p.tree.setEnabled(true);
 
-    if (!s.has(flag::retryPending)) {
+    if (!reads.retryPending) {
         arm(p.urlTimer, ctx.timing.tickMs);
-        s.set(flag::retryPending);
+        reads.retryPending = true;
         if (retries == Retries::UpToLimit)
             c.pageRetryCount = 1;
         return;
@@ -49,7 +51,7 @@ void linkPageFailed(Ctx& ctx, Retries retries)
         return;
     }
     // The cycle is the page's own: the next page that fails starts afresh.
-    s.clear(flag::retryPending);
+    reads.retryPending = false;
     p.tree.setImage(fetchNode(ctx), NodeIcon::Failed);
     ctx.hooks.pageEnded({ s.str.pageUrl, FailReason::of(FailKind::SiteNotFound) });
     if (s.has(flag::stopRequested))

@@ -11,6 +11,7 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagescan.h"
 #include "crawler/populate.h"
+#include "crawler/readahead.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scanjob.h"
 #include "crawler/scheduler.h"
@@ -39,9 +40,8 @@ bool notFound(const ScanResult& scan)
 
 // What a page that is not found named besides links (a background, say) is
 // no part of the site: the table ends again where it ended before the scan.
-void forgetPageLinks(Shared& s, int first)
+void forgetPageLinks(Shared& s, int cur, int first)
 {
-    const int cur = s.cur.curLink;
     if (first < 1 || first > s.table.count || cur < 0
         || static_cast<std::size_t>(cur) >= s.table.links.size())
         return;
@@ -221,7 +221,7 @@ void rootFound(Ctx& ctx, const FetchReport& r, const Findings& found, const Scan
 {
     const ScanResult scan = applyFindings(ctx, found, page);
     ctx.own.pageNotFound = notFound(scan);
-    ctx.s.clear(flag::rootFetchBusy);
+    ctx.own.reads.start = false;
     if (!ctx.own.pageNotFound && readSheets(ctx, found.sheets, r, true))
         return;
     rootScanned(ctx, r.url);
@@ -233,7 +233,7 @@ void rootPage(Ctx& ctx, const FetchReport& r)
     Ports& p = ctx.p;
     if (unresolved(r) || broken(r)) {
         p.commands.setEnabled(Command::FileAdd, true);
-        s.clear(flag::rootFetchBusy);
+        ctx.own.reads.start = false;
         siteNotFound(ctx, kRootNode);
         ctx.hooks.pageEnded({ r.url, FailReason::of(FailKind::SiteNotFound) });
         return;
@@ -241,9 +241,10 @@ void rootPage(Ctx& ctx, const FetchReport& r)
 
     p.commands.setEnabled(Command::FileAdd, true);
     followStartRedirect(ctx, r);
-    s.clear(flag::stopRequested | flag::retryPending);
+    s.clear(flag::stopRequested);
+    ctx.own.reads.retryPending = false;
     // The read stays busy until the findings are in: Stop then ends it as a read.
-    scanPageFile(ctx, r.filePath, { pageOf(r), ctx.own.range.pageTicked },
+    scanPageFile(ctx, r.filePath, { pageOf(r), ctx.own.range.pageTicked, true },
         [r](Ctx& c, const Findings& found, const ScannedPage& page) { rootFound(c, r, found, page); });
 }
 
@@ -253,7 +254,7 @@ void rootScanned(Ctx& ctx, const QString& url)
     Shared& s = ctx.s;
     Ports& p = ctx.p;
     if (ctx.own.pageNotFound) {
-        forgetPageLinks(s, 1);
+        forgetPageLinks(s, 0, 1);
         siteNotFound(ctx, kRootNode);
         ctx.hooks.pageEnded({ url, FailReason::of(FailKind::SiteNotFound) });
         return;
@@ -261,9 +262,9 @@ void rootScanned(Ctx& ctx, const QString& url)
 
     p.tree.setImage(kRootNode, NodeIcon::OpenScanned);
     showPageChildren(ctx);
-    s.clear(flag::rangeOpen);
+    ctx.own.frontier.closeAt(0);
+    ctx.own.frontier.level = 1;
     s.set(flag::resultsReady);
-    s.cur.crawlLevel = 1;
     ctx.hooks.pageEnded({ url, {} });
 
     if (s.has(flag::autoMode)) {
@@ -275,12 +276,12 @@ void rootScanned(Ctx& ctx, const QString& url)
     p.commands.setEnabled(Command::FileAdd, true);
     enableStartCommands(p.commands);
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
+    postWaitingClick(ctx);
 }
 
 // The link the read was for, when the table still holds it.
-LinkRecord* fetchedLink(Shared& s)
+LinkRecord* fetchedLink(Shared& s, int link)
 {
-    const int link = s.cur.curLink;
     return link > 0 && link < s.table.count && static_cast<std::size_t>(link) < s.table.links.size()
         ? &s.table.links[static_cast<std::size_t>(link)]
         : nullptr;
@@ -300,7 +301,8 @@ bool sortedAsPage(Ctx& ctx, const FetchReport& r, LinkRecord& link)
         return true;
     }
     QFile::remove(r.filePath);
-    s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
+    ctx.own.reads.link = ctx.own.reads.retryPending = false;
+    s.clear(flag::stopRequested);
     link.contentType = type;
     link.kind = answered && contentTypeIsType(type, s.fileType) ? LinkKind::File : LinkKind::Dropped;
     ctx.own.pageNotFound = !answered;
@@ -327,7 +329,7 @@ void linkFound(Ctx& ctx, const FetchReport& r, const Findings& found, const Scan
     ctx.own.pageNotFound = notFound(scan);
     // A manual step ends such a page "not found", with nothing under it.
     if (ctx.own.pageNotFound && scan.end == ScanEnd::Done && !s.has(flag::autoMode))
-        forgetPageLinks(s, first);
+        forgetPageLinks(s, ctx.own.frontier.cursor(), first);
     if (!ctx.own.pageNotFound && readSheets(ctx, found.sheets, r, false))
         return;
     linkScanned(ctx, r.url);
@@ -347,12 +349,13 @@ void linkPage(Ctx& ctx, const FetchReport& r)
         linkPageFailed(ctx, once ? Retries::One : Retries::UpToLimit);
         return;
     }
-    LinkRecord* link = fetchedLink(s);
+    LinkRecord* link = fetchedLink(s, ctx.own.frontier.cursor());
     if (link && link->kind == LinkKind::PageCandidate && !sortedAsPage(ctx, r, *link))
         return;
 
     followRedirect(ctx, r);
-    s.clear(flag::linkFetchBusy | flag::retryPending | flag::stopRequested);
+    ctx.own.reads.link = ctx.own.reads.retryPending = false;
+    s.clear(flag::stopRequested);
     p.tree.setImage(fetchNode(ctx), s.has(flag::autoMode) ? NodeIcon::Scanned : NodeIcon::OpenScanned);
     p.shell.setBusyPointer(true);
     scanPageFile(ctx, r.filePath, { pageOf(r), ctx.own.range.pageTicked },
@@ -383,7 +386,7 @@ void showFetchProgress(Ctx& ctx, qint64 received, qint64 expected)
 {
     if (collector::batchProgress(ctx.collector).running)
         return;
-    if (!ctx.s.has(flag::rootFetchBusy | flag::linkFetchBusy))
+    if (!ctx.own.reads.start && !ctx.own.reads.link)
         return;
     if (expected > 0)
         ctx.p.shell.showProgress(std::min(received, expected), expected);
@@ -406,16 +409,16 @@ bool sheetsTick(Ctx& ctx)
 
 void pageFetchProgress(Ctx& ctx, const FetchReport& r)
 {
-    Shared& s = ctx.s;
-    // A style sheet is part of its page's step, which shows its own progress.
-    if (r.read == PageRead::Sheet)
+    // A style sheet is part of its page's step, which shows its own progress;
+    // a page read ahead shows its own at its turn.
+    if (r.read == PageRead::Sheet || (r.read == PageRead::Link && r.slot != ctx.own.reads.linkSlot))
         return;
     ctx.p.shell.setProgress(stageOf(r.step));
     // An error while the body comes: the read's completion follows and fails
     // the page; only the user stops the crawl.
     if (r.step == FetchStep::Error)
         ctx.p.status.setText(panel::Message, kTransferError);
-    else if (r.step == FetchStep::EndDownload && s.has(flag::rootFetchBusy | flag::linkFetchBusy))
+    else if (r.step == FetchStep::EndDownload && (ctx.own.reads.start || ctx.own.reads.link))
         ctx.p.status.setText(panel::Message, kPreparing);
     showFetchProgress(ctx, r.received, r.expected);
 }
@@ -428,7 +431,10 @@ void pageFetchComplete(Ctx& ctx, const FetchReport& r)
         rootPage(ctx, r);
         break;
     case PageRead::Link:
-        linkPage(ctx, r);
+        if (r.slot != ctx.own.reads.linkSlot)
+            keepAhead(ctx, r); // a page ahead of the one in hand
+        else
+            linkPage(ctx, r);
         break;
     case PageRead::Sheet:
         sheetRead(ctx, r);

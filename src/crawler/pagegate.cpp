@@ -55,8 +55,7 @@ Hold holdFor(Ctx& ctx, const QString& url, bool& waitsForRobots)
 // A link page robots.txt forbids: given up at once, without retries.
 void pageExcluded(Ctx& ctx, const QString& url, const FailReason& why)
 {
-    Shared& s = ctx.s;
-    s.clear(flag::retryPending);
+    ctx.own.reads.retryPending = false;
     ctx.p.tree.setImage(fetchNode(ctx), NodeIcon::Failed);
     ctx.hooks.pageEnded({ url, why });
     // Nothing was read: a manual step that found no link ends "not found" first.
@@ -98,14 +97,14 @@ StartRead readStartPage(Ctx& ctx)
         return StartRead::Unreadable;
     case Hold::Later:
         b.startWaits = true;
-        s.set(flag::rootFetchBusy);
+        ctx.own.reads.start = true;
         return StartRead::Asked;
     case Hold::Go:
         break;
     }
     if (!ctx.p.fetcher.asyncRead(s.str.pageUrl, PageRead::Start))
         return StartRead::Failed;
-    s.set(flag::rootFetchBusy);
+    ctx.own.reads.start = true;
     return StartRead::Asked;
 }
 
@@ -113,7 +112,7 @@ bool startPageTick(Ctx& ctx)
 {
     if (!ctx.own.robots.startWaits)
         return false;
-    if (!ctx.s.has(flag::rootFetchBusy)) {
+    if (!ctx.own.reads.start) {
         ctx.own.robots.startWaits = false;
         return false;
     }
@@ -129,7 +128,7 @@ void startPageLost(Ctx& ctx, StartRead why)
     // A URL the fetcher cannot even request ends like an unreachable start
     // page, so the views match the reset table and nothing hangs.
     ctx.p.commands.setEnabled(Command::FileAdd, true);
-    s.clear(flag::rootFetchBusy);
+    ctx.own.reads.start = false;
     siteNotFound(ctx, kRootNode);
     FailReason reason = FailReason::of(FailKind::SiteNotFound);
     if (why == StartRead::Refused || why == StartRead::Unreadable) {

@@ -15,7 +15,7 @@ bool pageMayGo(Ctx& ctx, const QString& url);
 
 // How asking for the start page went.
 enum class StartRead {
-    Asked, // asked for, or to be asked for once its host may be asked (rootFetchBusy set)
+    Asked, // asked for, or to be asked for once its host may be asked (the start read marked out)
     Failed, // the fetcher cannot ask for it
     Refused, // robots.txt forbids it
     Unreadable, // its host is left alone: its robots.txt could not be read

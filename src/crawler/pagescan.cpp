@@ -3,6 +3,7 @@
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "crawler/basehref.h"
+#include "crawler/crawlstate.h"
 #include "crawler/embedlinks.h"
 #include "crawler/imagesizes.h"
 #include "crawler/links.h"
@@ -277,9 +278,9 @@ Findings scanPage(const QString& text, const ScannedPage& page, const ScanOption
     return found;
 }
 
-ScanOptions scanOptionsOf(const Shared& s)
+ScanOptions scanOptionsOf(const Shared& s, const ScannedPage& page)
 {
-    return { s.has(flag::autoMode), s.has(flag::rootFetchBusy), s.opt.allSizes, nullptr };
+    return { s.has(flag::autoMode), page.startPage, s.opt.allSizes, nullptr };
 }
 
 ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& page)
@@ -293,7 +294,7 @@ ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& pag
     }
     if (found.prepared >= 0)
         ctx.p.status.setText(panel::Message, kPreparing + QString::number(found.prepared));
-    const int cur = s.cur.curLink;
+    const int cur = ctx.own.frontier.cursor();
     const bool curValid = cur >= 0 && static_cast<std::size_t>(cur) < s.table.links.size();
     if (!found.ok || (!found.links.empty() && !curValid)) {
         if (curValid)
@@ -343,7 +344,7 @@ ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& pag
 
 ScanResult scanPage(Ctx& ctx, const QString& text, const ScannedPage& page)
 {
-    return applyFindings(ctx, scanPage(text, page, scanOptionsOf(ctx.s)), page);
+    return applyFindings(ctx, scanPage(text, page, scanOptionsOf(ctx.s, page)), page);
 }
 
 } // namespace qb::crawler

@@ -31,7 +31,7 @@ struct ScanResult {
     QStringView rest() const { return QStringView(text).sliced(std::min(restFrom, text.size())); }
 };
 
-// Adds a page's findings to the table as children of curLink, each taking the
+// Adds a page's findings to the table as children of the link in hand, each taking the
 // page's tick, and names the root after the title. A failure shows the
 // resource warning and leaves the page without a child range.
 ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& page);
@@ -39,6 +39,6 @@ ScanResult applyFindings(Ctx& ctx, const Findings& found, const ScannedPage& pag
 // Both at once, on this thread, with the run's options.
 ScanResult scanPage(Ctx& ctx, const QString& text, const ScannedPage& page);
 
-ScanOptions scanOptionsOf(const Shared& s);
+ScanOptions scanOptionsOf(const Shared& s, const ScannedPage& page);
 
 } // namespace qb::crawler

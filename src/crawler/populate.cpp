@@ -2,6 +2,7 @@
 
 #include "base/linkkind.h"
 #include "base/vocab.h"
+#include "crawler/crawlstate.h"
 #include "views/filelist.h"
 
 #include <vector>
@@ -12,7 +13,7 @@ void showPageChildren(Ctx& ctx)
 {
     Shared& s = ctx.s;
     Ports& p = ctx.p;
-    const int cur = s.cur.curLink;
+    const int cur = ctx.own.frontier.cursor();
     if (cur < 0 || static_cast<std::size_t>(cur) >= s.table.links.size())
         return;
     const int first = s.table.links[static_cast<std::size_t>(cur)].firstChild;

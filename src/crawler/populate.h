@@ -4,7 +4,7 @@
 
 namespace qb::crawler {
 
-// Shows the children of curLink: page nodes (manual mode) and file rows.
+// Shows the children of the link in hand: page nodes (manual mode) and file rows.
 void showPageChildren(Ctx& ctx);
 
 } // namespace qb::crawler

@@ -38,7 +38,7 @@ Findings readAndScan(const QString& path, const ScannedPage& page, const ScanOpt
 void scanPageFile(Ctx& ctx, const QString& path, const ScannedPage& page, ScanDone done)
 {
     dropScan(ctx);
-    ScanOptions options = scanOptionsOf(ctx.s);
+    ScanOptions options = scanOptionsOf(ctx.s, page);
     const qint64 size = path.isEmpty() ? 0 : QFileInfo(path).size();
     if (size < kWorkerPageBytes) {
         done(ctx, readAndScan(path, page, options), page);

@@ -10,9 +10,11 @@
 #include "crawler/pagefail.h"
 #include "crawler/pagefetch.h"
 #include "crawler/pagegate.h"
+#include "crawler/readahead.h"
 #include "crawler/scanjob.h"
 #include "crawler/walkstore.h"
 #include "views/filelist.h"
+#include "views/treeinteractions.h"
 
 #include <algorithm>
 
@@ -21,7 +23,6 @@ namespace qb::crawler {
 namespace {
 
 const QString kConnectingLink = QStringLiteral(u"リンク先に接続しています");
-const QString kBadScheme = QStringLiteral("http://ERROR");
 
 // Steps taken in one tick at most, so that the window still gets its turn.
 constexpr int kStepsPerTick = 256;
@@ -60,58 +61,62 @@ bool isPage(const Shared& s, int link)
     return link == 0 || walksAsPage(linkAt(s, link));
 }
 
-// The walk's verdict on curLink before anything is fetched: a duplicate of a
-// page it has had already, or a page outside the start folder.
+// The walk's verdict on the link in hand before anything is fetched: a
+// duplicate of a page it has had already, or a page outside the start folder.
 bool skippedByWalk(const Ctx& ctx, const LinkRecord& r)
 {
     const Shared& s = ctx.s;
     if (tickedPagesOnly(s) && r.ticked != 1)
         return true;
     // A retry asks for the same link again; it is not a duplicate of itself.
-    if (!s.has(flag::retryPending) && ctx.own.walk.visited.contains(visitKey(r.url)))
+    if (!ctx.own.reads.retryPending && ctx.own.walk.visited.contains(visitKey(r.url)))
         return true;
     return s.has(flag::ignoreOtherSites) && !r.url.startsWith(s.str.siteBase, Qt::CaseInsensitive);
 }
 
+// The links found since the last range opened join the frontier, one job
+// each in table order; none: the level is done.
 void openRange(Ctx& ctx)
 {
     Shared& s = ctx.s;
-    Cursor& c = s.cur;
-    Range& range = ctx.own.range;
-    range.pageTicked = tickOf(s, c.curLink);
-    range.rangeFirst = c.curLink + 1;
-    range.rangeLast = s.table.count - 1;
-    if (range.rangeLast < range.rangeFirst) {
-        // No link after curLink: the level is done (a manual tick has nothing to do).
-        if (s.has(flag::autoMode))
-            finishCrawlStep(ctx);
+    Frontier& f = ctx.own.frontier;
+    ctx.own.range.pageTicked = tickOf(s, f.at);
+    const int first = f.at + 1;
+    if (s.table.count - 1 < first) {
+        finishCrawlStep(ctx);
         ctx.p.shell.setBusyPointer(false);
         return;
     }
-    c.curLink = range.rangeFirst;
-    s.set(flag::rangeOpen);
+    for (int link = first; link < s.table.count; ++link)
+        f.jobs.push_back({ link, linkAt(s, link).url, f.level, 0, 0 });
     ctx.p.urlTimer.armAtOnce();
 }
 
-// The node that shows curLink in the automatic walk; kept when none does.
+// A click that came while a step ran is taken now, as if it came now.
+void takeWaitingClick(Ctx& ctx)
+{
+    std::deque<PageJob>& clicks = ctx.own.frontier.clicks;
+    if (clicks.empty()) {
+        ctx.p.shell.setBusyPointer(false);
+        return;
+    }
+    const PageJob job = clicks.front();
+    clicks.pop_front();
+    views::treeNodeClick(ctx.views, job.node);
+}
+
+// The node that shows the link in hand in the automatic walk; kept when none does.
 void markAutoNode(Ctx& ctx)
 {
     Shared& s = ctx.s;
     const std::vector<int>& nodes = s.table.nodeLink;
     const int count = std::min(ctx.p.tree.nodeCount(), static_cast<int>(nodes.size()));
     const auto end = nodes.begin() + count;
-    const auto it = std::find(nodes.begin(), end, s.cur.curLink);
+    const auto it = std::find(nodes.begin(), end, ctx.own.frontier.cursor());
     if (it == end)
         return;
     ctx.own.range.autoNode = static_cast<int>(it - nodes.begin()) + 1;
     ctx.p.tree.setImage(ctx.own.range.autoNode, NodeIcon::OpenFetching);
-}
-
-// A URL the fetcher can read: another scheme is marked so that the read
-// fails as a page that is not there; a line break would forge a request.
-QString requestable(const QString& url)
-{
-    return stripLineBreaks(hasWebScheme(url) ? url : kBadScheme + url);
 }
 
 void fetchPage(Ctx& ctx, const QString& link)
@@ -120,48 +125,54 @@ void fetchPage(Ctx& ctx, const QString& link)
     Ports& p = ctx.p;
     p.status.setText(panel::Message, kConnectingLink);
     ctx.own.pageNotFound = true; // nothing read yet
-    const QString url = requestable(link);
+    const QString url = requestUrlOf(link);
     s.str.pageUrl = url;
+    const int cursor = ctx.own.frontier.cursor();
     if (s.has(flag::autoMode))
-        ctx.own.walk.visited.insert(visitKey(linkAt(s, s.cur.curLink).url));
+        ctx.own.walk.visited.insert(visitKey(linkAt(s, cursor).url));
 
-    if (!p.fetcher.asyncRead(url, PageRead::Link)) {
+    // Asked for ahead of its turn, or asked for now.
+    const bool ahead = takeAhead(ctx, cursor, url);
+    if (!ahead && !p.fetcher.asyncRead(url, PageRead::Link)) {
         // Nothing will report on a read that never began: it failed now.
         p.status.setText(panel::Message, msg::SiteNotFound);
         p.shell.setBusyPointer(false);
         linkPageFailed(ctx, Retries::UpToLimit);
         return;
     }
-    s.set(flag::linkFetchBusy);
+    ctx.own.reads.link = true;
+    if (!ahead)
+        ctx.own.reads.linkSlot = 0;
     p.status.setText(panel::Folder, panel::UrlPrefix + url);
     restartWatchdog(p.watchdog, ctx.timing);
     if (s.has(flag::autoMode))
         markAutoNode(ctx);
     else
-        p.tree.setImage(s.cur.clickedNode, NodeIcon::OpenFetching);
+        p.tree.setImage(ctx.own.frontier.clickedNode, NodeIcon::OpenFetching);
+    readAhead(ctx);
 }
 
-// Decides about curLink: skip it, list a scanned page again, or fetch it.
+// Decides about the job in hand: skip it, list a scanned page again, or fetch it.
 void decide(Ctx& ctx)
 {
     Shared& s = ctx.s;
-    Cursor& c = s.cur;
-    ctx.own.range.pageTicked = tickOf(s, c.curLink);
-    s.clear(flag::skipLink);
-    // A cursor outside the table names no link: nothing to do for it.
-    if (!inTable(s, c.curLink)) {
+    PageJob& job = ctx.own.frontier.jobs.front();
+    const int link = job.link;
+    // Pages read ahead that the walk has passed over are not waited for.
+    dropAheadBefore(ctx, link);
+    job.tick = ctx.own.range.pageTicked = tickOf(s, link);
+    // A job outside the table names no link: nothing to do for it.
+    if (!inTable(s, link)) {
         finishCrawlStep(ctx);
         return;
     }
-    const LinkRecord& r = linkAt(s, c.curLink);
-    if (s.has(flag::autoMode) && skippedByWalk(ctx, r))
-        s.set(flag::skipLink);
-    if (s.has(flag::skipLink)) {
+    const LinkRecord& r = linkAt(s, link);
+    if (s.has(flag::autoMode) && skippedByWalk(ctx, r)) {
         finishCrawlStep(ctx);
         return;
     }
     s.str.pageUrl = r.url;
-    if (!isPage(s, c.curLink)) {
+    if (!isPage(s, link)) {
         finishCrawlStep(ctx);
         return;
     }
@@ -173,7 +184,7 @@ void decide(Ctx& ctx)
         if (r.firstChild != 0) {
             if (s.has(flag::autoMode))
                 ctx.own.walk.visited.insert(visitKey(r.url));
-            views::rebuildFileList(ctx.views, c.curLink);
+            views::rebuildFileList(ctx.views, link);
             finishCrawlStep(ctx);
             return;
         }
@@ -206,13 +217,20 @@ void crawlTick(Ctx& ctx)
     // link would wait behind every other event of the window.
     for (int n = 0; n < kStepsPerTick; ++n) {
         disarm(ctx.p.urlTimer);
+        if (handleDue(ctx)) {
+            if (!comesAtOnce(ctx.p.urlTimer))
+                return;
+            continue;
+        }
         if (startPageTick(ctx) || sheetsTick(ctx))
             return;
         ctx.own.range.linkCountAtTick = s.table.count;
-        if (!s.has(flag::rangeOpen))
+        if (ctx.own.frontier.open())
+            decide(ctx);
+        else if (s.has(flag::autoMode))
             openRange(ctx);
         else
-            decide(ctx);
+            takeWaitingClick(ctx); // a manual step is a click's, one at a time
         if (!comesAtOnce(ctx.p.urlTimer))
             return;
     }
@@ -243,19 +261,45 @@ void finishCrawlStep(Ctx& ctx)
     p.shell.setBusyPointer(false);
     p.tree.setEnabled(true);
     enableStartCommands(p.commands);
+    // The clicked page's step is over.
+    Frontier& f = ctx.own.frontier;
+    f.closeAt(f.cursor());
 
     if (ctx.own.pageNotFound) {
-        siteNotFound(ctx, s.cur.clickedNode);
+        siteNotFound(ctx, f.clickedNode);
         return;
     }
     p.status.setText(panel::Message, msg::LinksFound + QString::number(s.table.count - 1));
+    postWaitingClick(ctx);
+}
+
+void postWaitingClick(Ctx& ctx)
+{
+    if (!ctx.own.frontier.clicks.empty() && !ctx.s.has(flag::autoMode))
+        ctx.p.urlTimer.armAtOnce();
+}
+
+void pageClicked(Ctx& ctx, const PageJob& job, bool waits)
+{
+    Frontier& f = ctx.own.frontier;
+    if (waits) {
+        // Only a manual click does more than select: that part waits its turn.
+        if (!ctx.s.sw.automatic && !ctx.s.sw.treeChecks)
+            f.clicks.push_back(job);
+        return;
+    }
+    f.clickedNode = job.node;
+    f.closeAt(job.link);
 }
 
 void fetchClickedPage(Ctx& ctx)
 {
+    Frontier& f = ctx.own.frontier;
+    const int link = f.cursor();
+    const QString url = inTable(ctx.s, link) ? linkAt(ctx.s, link).url : QString();
+    f.jobs.assign(1, PageJob { link, url, f.level, 0, f.clickedNode });
     ctx.p.tree.setEnabled(false);
     arm(ctx.p.urlTimer, ctx.timing.tickMs);
-    ctx.s.set(flag::rangeOpen);
     ctx.p.shell.setBusyPointer(true);
 }
 
@@ -263,7 +307,7 @@ bool cursorBusy(const Ctx& ctx)
 {
     const Shared& s = ctx.s;
     // Enabled = a tick is coming: the crawl arms its next step at once (interval 0) too.
-    const bool pageStep = s.has(flag::rootFetchBusy | flag::linkFetchBusy) || pageScanning(ctx)
+    const bool pageStep = ctx.own.reads.start || ctx.own.reads.link || readingAhead(ctx) || pageScanning(ctx)
         || ctx.own.sheets.busy || ctx.p.urlTimer.isEnabled();
     const bool walking = s.has(flag::autoMode)
         && (pageStep || ctx.own.walk.phase != Phase::Idle || collector::storingRunning(ctx.collector));

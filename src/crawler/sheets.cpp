@@ -1,5 +1,6 @@
 #include "crawler/sheets.h"
 
+#include "crawler/crawlstate.h"
 #include "crawler/cssurls.h"
 #include "crawler/tagwalk.h"
 
@@ -53,7 +54,7 @@ QStringList stylesheetsOf(QStringView html, const QString& pageUrl)
 bool addSheetLinks(Ctx& ctx, QStringView css, const QString& sheetUrl, int ticked)
 {
     Shared& s = ctx.s;
-    const int cur = s.cur.curLink;
+    const int cur = ctx.own.frontier.cursor();
     if (cur < 0 || static_cast<std::size_t>(cur) >= s.table.links.size())
         return true;
     const int first = s.table.count;

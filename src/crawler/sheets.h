@@ -15,7 +15,7 @@ namespace qb::crawler {
 QStringList stylesheetsOf(QStringView html, const QString& pageUrl);
 
 // Adds the url()s of a sheet read from sheetUrl, resolved against the sheet,
-// as embedded links after the children of the page at curLink (they become
+// as embedded links after the children of the page in hand (they become
 // its children). false: a link could not be counted.
 bool addSheetLinks(Ctx& ctx, QStringView css, const QString& sheetUrl, int ticked);
 

@@ -5,6 +5,7 @@
 #include "collector/dispatch.h"
 #include "collector/progress.h"
 #include "crawler/crawlstate.h"
+#include "crawler/readahead.h"
 
 #include <algorithm>
 #include <utility>
@@ -55,6 +56,7 @@ void endRun(Ctx& ctx)
 {
     Ports& p = ctx.p;
     ctx.own.walk.phase = Phase::Idle;
+    dropAllAhead(ctx); // what the walk read ahead and passed over at its end
     autoModeFromSwitch(ctx.s);
     p.shell.setBusyPointer(false);
     p.status.setText(panel::Message, collector::completionText(ctx.collector, kRunDone));
@@ -82,9 +84,9 @@ void nextStep(Ctx& ctx)
     ctx.p.urlTimer.armAtOnce();
 }
 
-// The cursor moves to the next link of the range, or the range closes and
-// the next level opens; past the last level the walk is over, and the run
-// ends as soon as storing has nothing left.
+// The next job of the range comes up, or the range closes and the next
+// level opens; past the last level the walk is over, and the run ends as
+// soon as storing has nothing left.
 void goOn(Ctx& ctx)
 {
     Shared& s = ctx.s;
@@ -92,16 +94,13 @@ void goOn(Ctx& ctx)
         ctx.own.walk.phase = Phase::Idle;
         return;
     }
-    Cursor& c = s.cur;
-    // Below, not "other than": a cursor past the range must not run on for ever.
-    if (c.curLink < ctx.own.range.rangeLast) {
-        ++c.curLink;
+    Frontier& f = ctx.own.frontier;
+    if (f.advance()) {
         nextStep(ctx);
         return;
     }
-    s.clear(flag::rangeOpen);
-    ++c.crawlLevel;
-    if (c.crawlLevel < s.opt.level + 1) {
+    ++f.level;
+    if (f.level < s.opt.level + 1) {
         nextStep(ctx);
         return;
     }
@@ -121,10 +120,13 @@ void startTickedPagesRun(Ctx& ctx)
     // The list starts empty, so the first hand-over starts at its first row.
     walk.batchFrom = RowId::None;
     ctx.p.commands.setEnabled(Command::FileBegin, false);
-    s.set(flag::rangeOpen | flag::autoMode);
+    s.set(flag::autoMode);
     // A fresh walk from the start page, whatever an earlier run or a link file left.
-    s.cur.curLink = ctx.own.range.rangeFirst = ctx.own.range.rangeLast = 0;
-    s.cur.crawlLevel = 1;
+    dropAllAhead(ctx);
+    Frontier& f = ctx.own.frontier;
+    f.level = 1;
+    f.closeAt(0);
+    f.jobs.push_back({ 0, s.table.links.empty() ? QString() : s.table.links[0].url, f.level, 0, kRootNode });
     walk.visited.clear();
     walk.rowsBatchedFirst = -1;
     walk.freshBatch = true;

@@ -1,5 +1,6 @@
 #include "crawler/watchdog.h"
 
+#include "crawler/crawlstate.h"
 #include "crawler/pagefail.h"
 
 namespace qb::crawler {
@@ -10,7 +11,7 @@ namespace {
 // No status text: the watchdog speaks for no page.
 void pageStalled(Ctx& ctx)
 {
-    ctx.p.fetcher.cancelAsyncRead(PageRead::Link);
+    ctx.p.fetcher.cancelAsyncRead(PageRead::Link, ctx.own.reads.linkSlot);
     linkPageFailed(ctx, Retries::UpToLimit);
 }
 
@@ -20,7 +21,7 @@ void watchdogTick(Ctx& ctx)
 {
     disarm(ctx.p.watchdog);
     // The transfers are timed apart, each on its own.
-    if (ctx.s.has(flag::linkFetchBusy))
+    if (ctx.own.reads.link)
         pageStalled(ctx);
 }
 

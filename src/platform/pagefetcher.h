@@ -8,7 +8,7 @@
 
 namespace qb {
 
-// The two reads the crawl makes, at most one of each at a time.
+// The reads the crawl makes: one of each kind at a time in each slot.
 enum class PageRead {
     Start, // the start page
     Link, // a page a link of the table points to
@@ -29,6 +29,7 @@ enum class FetchStep {
 // What the page fetcher reports about one read.
 struct FetchReport {
     PageRead read = PageRead::Start;
+    int slot = 0; // the slot it was asked for in
     QString url; // the URL the read was asked for
     QString filePath; // on success: the downloaded file
     QString finalUrl; // on success after a redirect: where the page came from; else empty
@@ -53,12 +54,15 @@ inline constexpr qint32 kUnresolvedHost = -2147012889;
 class PageFetcher {
 public:
     virtual ~PageFetcher() = default;
-    // Starts the read, ending one of the same kind first. Returns false when
-    // the URL cannot be requested at all; nothing is reported then.
-    virtual bool asyncRead(const QString& url, PageRead read) = 0;
+    // Starts the read, ending one of the same kind in the same slot first.
+    // Returns false when the URL cannot be requested at all; nothing is
+    // reported then. Reads in other slots go on side by side.
+    virtual bool asyncRead(const QString& url, PageRead read, int slot = 0) = 0;
     // Cancels that read; a read that is not outstanding is ignored. A
     // cancelled read reports nothing more.
-    virtual void cancelAsyncRead(PageRead read) = 0;
+    virtual void cancelAsyncRead(PageRead read, int slot = 0) = 0;
+    // How many link pages may be read at once, each in a slot of its own.
+    virtual int linkReadsAtOnce() const { return 1; }
 
     // The User-Agent of the reads begun from now on; empty: the platform's own.
     QByteArray userAgent;

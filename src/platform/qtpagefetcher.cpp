@@ -106,7 +106,7 @@ void QtPageFetcher::sendWaitingAgain(const QUrl& at)
         const QString scheme = u.scheme().toLower();
         return scheme + u.host().toLower() + QString::number(u.port(scheme == u"https" ? 443 : 80));
     };
-    for (auto& [read, r] : reads_) {
+    for (auto& [key, r] : reads_) {
         QNetworkReply* old = r->reply;
         if (old->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
             || origin(old->url()) != origin(at))
@@ -123,7 +123,7 @@ void QtPageFetcher::sendWaitingAgain(const QUrl& at)
         });
         r->reply = nam_->get(req);
         r->reply->setReadBufferSize(kReadBuffer);
-        watch(read, r->id);
+        watch(key, r->id);
     }
 }
 
@@ -133,12 +133,13 @@ QtPageFetcher::~QtPageFetcher()
         discard(take(reads_.begin()->first), true);
 }
 
-bool QtPageFetcher::asyncRead(const QString& url, PageRead read)
+bool QtPageFetcher::asyncRead(const QString& url, PageRead read, int slot)
 {
+    const Key key { read, slot };
     const QUrl u(url);
     if (!requestable(u))
         return false;
-    cancelAsyncRead(read);
+    cancelAsyncRead(read, slot);
 
     auto file
         = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillbarrow-XXXXXX.htm"));
@@ -162,72 +163,73 @@ bool QtPageFetcher::asyncRead(const QString& url, PageRead read)
     r->file = std::move(file);
     r->reply = nam_->get(req);
     r->reply->setReadBufferSize(kReadBuffer);
-    reads_[read] = std::move(r);
-    watch(read, id);
-    QTimer::singleShot(0, this, [this, read, id] { reach(read, id, FetchStep::FindingResource); });
+    reads_[key] = std::move(r);
+    watch(key, id);
+    QTimer::singleShot(0, this, [this, key, id] { reach(key, id, FetchStep::FindingResource); });
     return true;
 }
 
-void QtPageFetcher::watch(PageRead read, quint64 id)
+void QtPageFetcher::watch(Key key, quint64 id)
 {
-    QNetworkReply* reply = reads_.at(read)->reply;
+    QNetworkReply* reply = reads_.at(key)->reply;
     connect(reply, &QNetworkReply::socketStartedConnecting, this,
-        [this, read, id] { reach(read, id, FetchStep::Connecting); });
-    connect(reply, &QNetworkReply::redirected, this, [this, read, id] {
-        if (reach(read, id, FetchStep::Connecting))
-            report(read, id, FetchStep::Redirecting);
+        [this, key, id] { reach(key, id, FetchStep::Connecting); });
+    connect(reply, &QNetworkReply::redirected, this, [this, key, id] {
+        if (reach(key, id, FetchStep::Connecting))
+            report(key, id, FetchStep::Redirecting);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, read, id] { onReadyRead(read, id); });
-    connect(reply, &QNetworkReply::finished, this, [this, read, id] { onFinished(read, id); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, key, id] { onReadyRead(key, id); });
+    connect(reply, &QNetworkReply::finished, this, [this, key, id] { onFinished(key, id); });
 }
 
-void QtPageFetcher::cancelAsyncRead(PageRead read)
+void QtPageFetcher::cancelAsyncRead(PageRead read, int slot)
 {
-    if (auto r = take(read))
+    if (auto r = take({ read, slot }))
         discard(std::move(r), true);
 }
 
-QtPageFetcher::Read* QtPageFetcher::live(PageRead read, quint64 id) const
+QtPageFetcher::Read* QtPageFetcher::live(Key key, quint64 id) const
 {
-    const auto it = reads_.find(read);
+    const auto it = reads_.find(key);
     return it != reads_.end() && it->second->id == id ? it->second.get() : nullptr;
 }
 
 // Sends one progress report; false when a handler ended the read meanwhile.
-bool QtPageFetcher::report(PageRead read, quint64 id, FetchStep step)
+bool QtPageFetcher::report(Key key, quint64 id, FetchStep step)
 {
-    const Read* r = live(read, id);
+    const Read* r = live(key, id);
     if (!r)
         return false;
     FetchReport rep;
-    rep.read = read;
+    rep.read = key.first;
+    rep.slot = key.second;
     rep.url = r->url;
     rep.expected = r->expected;
     rep.received = r->received;
     rep.step = step;
     if (const auto cb = onProgress)
         cb(rep);
-    return live(read, id) != nullptr;
+    return live(key, id) != nullptr;
 }
 
 // Reports the stages up to step that have not been reported yet, so their
 // order holds even where Qt skips one (a reused connection).
-bool QtPageFetcher::reach(PageRead read, quint64 id, FetchStep step)
+bool QtPageFetcher::reach(Key key, quint64 id, FetchStep step)
 {
     const auto before = [](FetchStep a, FetchStep b) { return static_cast<int>(a) < static_cast<int>(b); };
     for (FetchStep s : { FetchStep::FindingResource, FetchStep::Connecting, FetchStep::BeginDownload }) {
-        Read* r = live(read, id);
+        Read* r = live(key, id);
         if (!r)
             return false;
         if (before(step, s))
             break;
         if (before(r->stage, s)) {
             r->stage = s;
-            if (!report(read, id, s))
+            if (!report(key, id, s))
                 return false;
         }
     }
-    return live(read, id) != nullptr;
+    return live(key, id) != nullptr;
 }
 
 // Moves what the reply holds into the file; -1 when the file takes no more.
@@ -246,27 +248,27 @@ qint64 QtPageFetcher::drain(Read& r)
     }
 }
 
-void QtPageFetcher::onReadyRead(PageRead read, quint64 id)
+void QtPageFetcher::onReadyRead(Key key, quint64 id)
 {
-    Read* r = live(read, id);
+    Read* r = live(key, id);
     if (!r)
         return;
     r->readLength();
-    if (!reach(read, id, FetchStep::BeginDownload))
+    if (!reach(key, id, FetchStep::BeginDownload))
         return;
-    r = live(read, id);
+    r = live(key, id);
     const qint64 n = drain(*r);
     if (n < 0)
-        fail(read, id, fetcherr::kWriteFailed);
+        fail(key, id, fetcherr::kWriteFailed);
     else if (noText(r->reply->header(QNetworkRequest::ContentTypeHeader).toString()))
-        succeed(read, id, n);
+        succeed(key, id, n);
     else if (n > 0)
-        report(read, id, FetchStep::Downloading);
+        report(key, id, FetchStep::Downloading);
 }
 
-void QtPageFetcher::onFinished(PageRead read, quint64 id)
+void QtPageFetcher::onFinished(Key key, quint64 id)
 {
-    Read* r = live(read, id);
+    Read* r = live(key, id);
     if (!r)
         return;
     const QNetworkReply::NetworkError e = r->reply->error();
@@ -274,44 +276,45 @@ void QtPageFetcher::onFinished(PageRead read, quint64 id)
     // Under a status that says the page is there, a content error is a body
     // that did not decode: no page.
     if (e == QNetworkReply::UnknownContentError && status > 0 && status < 400) {
-        fail(read, id, fetcherr::kDecodingFailed);
+        fail(key, id, fetcherr::kDecodingFailed);
         return;
     }
     if (e != QNetworkReply::NoError && !(status > 0 && statusOnly(e))) {
-        fail(read, id, codeFor(e, r->received > 0));
+        fail(key, id, codeFor(e, r->received > 0));
         return;
     }
     r->readLength();
     const qint64 n = drain(*r);
     if (n < 0) {
-        fail(read, id, fetcherr::kWriteFailed);
+        fail(key, id, fetcherr::kWriteFailed);
         return;
     }
-    succeed(read, id, n);
+    succeed(key, id, n);
 }
 
 // The body is in the file (or, cut, its first bytes): the read completes.
-void QtPageFetcher::succeed(PageRead read, quint64 id, qint64 lastBlock)
+void QtPageFetcher::succeed(Key key, quint64 id, qint64 lastBlock)
 {
-    Read* r = live(read, id);
+    Read* r = live(key, id);
     if (!r)
         return;
     if (!r->file->flush()) {
-        fail(read, id, fetcherr::kWriteFailed);
+        fail(key, id, fetcherr::kWriteFailed);
         return;
     }
     r->file->close();
     const qint64 n = lastBlock;
-    if (!reach(read, id, FetchStep::BeginDownload))
+    if (!reach(key, id, FetchStep::BeginDownload))
         return;
-    if (n > 0 && !report(read, id, FetchStep::Downloading))
+    if (n > 0 && !report(key, id, FetchStep::Downloading))
         return;
-    if (!report(read, id, FetchStep::EndDownload))
+    if (!report(key, id, FetchStep::EndDownload))
         return;
 
-    std::unique_ptr<Read> done = take(read);
+    std::unique_ptr<Read> done = take(key);
     FetchReport rep;
-    rep.read = read;
+    rep.read = key.first;
+    rep.slot = key.second;
     rep.url = done->url;
     rep.filePath = done->file->fileName();
     // Relative links on the page mean the place it was finally served from.
@@ -328,17 +331,18 @@ void QtPageFetcher::succeed(PageRead read, quint64 id, qint64 lastBlock)
         cb(rep);
 }
 
-void QtPageFetcher::fail(PageRead read, quint64 id, qint32 code)
+void QtPageFetcher::fail(Key key, quint64 id, qint32 code)
 {
-    const Read* r = live(read, id);
+    const Read* r = live(key, id);
     if (!r)
         return;
     // Once the body has begun, the failure is an error of the transfer.
-    if (r->received > 0 && !report(read, id, FetchStep::Error))
+    if (r->received > 0 && !report(key, id, FetchStep::Error))
         return;
-    std::unique_ptr<Read> done = take(read);
+    std::unique_ptr<Read> done = take(key);
     FetchReport rep;
-    rep.read = read;
+    rep.read = key.first;
+    rep.slot = key.second;
     rep.url = done->url;
     rep.errorCode = code;
     rep.expected = done->expected;
@@ -349,9 +353,9 @@ void QtPageFetcher::fail(PageRead read, quint64 id, qint32 code)
         cb(rep);
 }
 
-std::unique_ptr<QtPageFetcher::Read> QtPageFetcher::take(PageRead read)
+std::unique_ptr<QtPageFetcher::Read> QtPageFetcher::take(Key key)
 {
-    const auto it = reads_.find(read);
+    const auto it = reads_.find(key);
     if (it == reads_.end())
         return nullptr;
     std::unique_ptr<Read> r = std::move(it->second);

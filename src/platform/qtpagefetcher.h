@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -53,31 +54,36 @@ public:
     explicit QtPageFetcher(NetStack& net, QObject* parent = nullptr);
     ~QtPageFetcher() override;
 
-    bool asyncRead(const QString& url, PageRead read) override;
-    void cancelAsyncRead(PageRead read) override;
+    bool asyncRead(const QString& url, PageRead read, int slot = 0) override;
+    void cancelAsyncRead(PageRead read, int slot = 0) override;
+    // Link pages: as many as HTTP/1.1 keeps connections to one host for
+    // without crowding the files' (the toolkit's six per host).
+    int linkReadsAtOnce() const override { return kLinkReadsAtOnce; }
+    static constexpr int kLinkReadsAtOnce = 4;
 
-    bool isReading(PageRead read) const { return reads_.count(read) != 0; }
+    bool isReading(PageRead read, int slot = 0) const { return reads_.count({ read, slot }) != 0; }
     // A read that moves no byte for this long fails (0 = never). The default
     // lies beyond the crawl's own watchdog, which normally acts first.
     void setTransferTimeout(int ms) { timeoutMs_ = ms; }
 
 private:
     struct Read;
-    Read* live(PageRead read, quint64 id) const;
-    bool report(PageRead read, quint64 id, FetchStep step);
-    bool reach(PageRead read, quint64 id, FetchStep step);
-    void onReadyRead(PageRead read, quint64 id);
-    void onFinished(PageRead read, quint64 id);
-    void succeed(PageRead read, quint64 id, qint64 lastBlock);
+    using Key = std::pair<PageRead, int>; // the kind and the slot
+    Read* live(Key key, quint64 id) const;
+    bool report(Key key, quint64 id, FetchStep step);
+    bool reach(Key key, quint64 id, FetchStep step);
+    void onReadyRead(Key key, quint64 id);
+    void onFinished(Key key, quint64 id);
+    void succeed(Key key, quint64 id, qint64 lastBlock);
     qint64 drain(Read& r);
-    void fail(PageRead read, quint64 id, qint32 code);
-    std::unique_ptr<Read> take(PageRead read);
+    void fail(Key key, quint64 id, qint32 code);
+    std::unique_ptr<Read> take(Key key);
     void discard(std::unique_ptr<Read> r, bool removeFile);
-    void watch(PageRead read, quint64 id);
+    void watch(Key key, quint64 id);
     void sendWaitingAgain(const QUrl& at);
 
     QNetworkAccessManager* nam_;
-    std::map<PageRead, std::unique_ptr<Read>> reads_;
+    std::map<Key, std::unique_ptr<Read>> reads_;
     quint64 nextId_ = 1;
     int timeoutMs_ = 120000;
 };

@@ -60,13 +60,14 @@ bool writeLinkFile(Ctx& ctx, const QString& path, const QString& title)
     f.links = levelOrderCopy(s.table, &positions);
     if (!fitsLinkFile(ctx, f.links.size(), title, path))
         return false;
-    const int cur = s.cur.curLink;
+    const CrawlPoint crawl = ctx.hooks.crawlPoint();
+    const int cur = crawl.curLink;
     // The cursor in the order the file holds; 0 when its entry is not written.
     f.curLink = cur >= 0 && static_cast<std::size_t>(cur) < positions.size()
         ? std::max(positions[static_cast<std::size_t>(cur)], 0)
         : 0;
     f.nodeCount = ctx.p.tree.nodeCount();
-    f.crawlLevel = s.cur.crawlLevel;
+    f.crawlLevel = crawl.crawlLevel;
 
     const bool existed = QFileInfo::exists(path);
     QString error;
@@ -196,10 +197,9 @@ bool loadLinkFile(Ctx& ctx, const QString& path)
             r.kind = LinkKind::PageCandidate;
     // Files are stored where the crawl that made the file stored them.
     s.str.siteBase = siteFolderOf(s.table.links[0].url);
-    s.cur.crawlLevel = d.file.crawlLevel;
-    s.cur.curLink = 0;
-    s.cur.clickedNode = 0;
-    s.cur.openNode = 1;
+    // The crawl takes the level and starts over at entry 0, with no node clicked.
+    ctx.hooks.crawlOpened({ 0, d.file.crawlLevel });
+    s.openNode = kRootNode;
     s.set(flag::resultsReady);
 
     // Nothing is listed or ticked until a page is clicked or the type changes.

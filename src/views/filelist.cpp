@@ -15,7 +15,7 @@ void typeBoxClicked(Ctx& ctx, const QString& fileType)
     clearPageTicks(s);
     ctx.p.commands.setEnabled(Command::FileBegin, false);
     if (s.has(flag::resultsReady))
-        rebuildFileList(ctx, s.cur.curLink);
+        rebuildFileList(ctx, ctx.hooks.shownPage());
 }
 
 RowId listFile(Ctx& ctx, const LinkRecord& r)

@@ -47,25 +47,21 @@ void treeNodeClick(Ctx& ctx, int node)
         return;
     const QString url = s.table.links[static_cast<std::size_t>(link)].url;
 
-    // While a page step or a run works from the cursor a click only shows the
-    // node's URL: moving curLink would send the run or the page's children elsewhere.
-    if (ctx.hooks.cursorBusy()) {
-        showSelected(ctx, url);
-        return;
-    }
-
-    Cursor& c = s.cur;
-    c.clickedNode = node;
-    c.curLink = link;
+    // While a page step or a run works from the crawl's cursor the click only
+    // shows the node's URL for now.
+    const bool busy = ctx.hooks.cursorBusy();
+    ctx.hooks.pageClicked({ link, url, 0, 0, node }, busy);
     showSelected(ctx, url);
+    if (busy)
+        return;
     // In automatic mode and while the tree shows check boxes a click only selects.
     if (s.sw.automatic || s.sw.treeChecks)
         return;
 
-    closeOpenNode(p.tree, c.openNode);
+    closeOpenNode(p.tree, s.openNode);
     if (p.tree.image(node) == NodeIcon::Scanned)
         p.tree.setImage(node, NodeIcon::OpenScanned);
-    c.openNode = node;
+    s.openNode = node;
 
     clearRows(s.rows, p.list);
     clearPageTicks(s);

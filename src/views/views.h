@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/failreason.h"
+#include "base/jobs.h"
 #include "base/state.h"
 #include "base/windowports.h"
 
@@ -24,10 +25,16 @@ struct State {
 // What the views ask of the layers above them; the roof wires them once.
 // Unwired, they do nothing and know nothing.
 struct Hooks {
-    // The crawl fetches the clicked page (curLink) for its node (clickedNode).
-    std::function<void()> fetchClickedPage = [] {};
-    // A page step or a walk works from the cursor: a click must not move it.
+    // A page step or a walk works from the crawl's cursor: a click now only selects.
     std::function<bool()> cursorBusy = [] { return false; };
+    // A click on a page's node, handed to the crawl as a job: its cursor
+    // moves there, or, when the crawl was busy (waits), a manual click waits
+    // its turn and is taken, as a click, once the step is over.
+    std::function<void(const PageJob& job, bool waits)> pageClicked = [](const PageJob&, bool) {};
+    // The page of the click just taken is not scanned yet: the crawl fetches it.
+    std::function<void()> fetchClickedPage = [] {};
+    // The page whose files the list shows: the crawl's link in hand.
+    std::function<int()> shownPage = [] { return 0; };
     // Where a file URL is stored.
     std::function<QString(const Shared& s, const QString& url)> pathOf
         = [](const Shared&, const QString&) { return QString(); };

@@ -1,6 +1,7 @@
 #pragma once
 
-// A link table as a manual crawl leaves it, with the tree that shows it:
+// A link table as a manual crawl leaves it, with the tree that shows it (a
+// fresh crawl stands at link 0, node 1 clicked):
 //   node 1  link 0  http://h.test/top/        scanned, children 1..6, open
 //   node 2  link 2  http://h.test/top/p1.html not scanned
 //   node 3  link 4  http://h.test/top/p2/     scanned, children 7..8
@@ -42,9 +43,7 @@ inline void browse(Shared& s, TreeView& tree, FileList& list, Commands& commands
     tree.addNode(1, QStringLiteral("P1"), NodeIcon::Found);
     tree.addNode(1, QStringLiteral("P2"), NodeIcon::Scanned);
     s.table.nodeLink = { 0, 2, 4 };
-    s.cur.clickedNode = 1;
-    s.cur.openNode = 1;
-    s.cur.curLink = 0;
+    s.openNode = 1;
     s.set(flag::resultsReady);
 
     clearRows(s.rows, list);

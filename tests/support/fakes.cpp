@@ -146,6 +146,12 @@ void FakeWire::began(const FakeRequest& r)
     chunkBuf_.clear();
 }
 
+qsizetype FakeWire::unread()
+{
+    const FakeRequest* r = files().find(current);
+    return inbox.size() + (r ? r->unread.size() : 0);
+}
+
 void FakeWire::dropped(quint64 id)
 {
     ++closes;

@@ -5,10 +5,12 @@
 // building their own Ports.
 
 #include "app/house.h"
+#include "crawler/walkpoint.h"
 #include "platform/iconkeys.h"
 
 #include <QMap>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <deque>
@@ -97,24 +99,30 @@ public:
     struct Read {
         QString url;
         PageRead read;
+        int slot = 0;
     };
-    bool asyncRead(const QString& url, PageRead read) override
+    bool asyncRead(const QString& url, PageRead read, int slot = 0) override
     {
         if (refuse)
             return false;
-        reads.push_back({ url, read });
+        reads.push_back({ url, read, slot });
         outstanding.insert(read);
+        live.insert({ read, slot });
         return true;
     }
-    void cancelAsyncRead(PageRead read) override
+    void cancelAsyncRead(PageRead read, int slot = 0) override
     {
         cancels.push_back(read);
         outstanding.erase(read);
+        live.erase({ read, slot });
     }
+    int linkReadsAtOnce() const override { return atOnce; }
     std::vector<Read> reads;
     std::vector<PageRead> cancels;
     std::set<PageRead> outstanding;
+    std::set<std::pair<PageRead, int>> live; // by kind and slot
     bool refuse = false;
+    int atOnce = 1; // link pages read at once
 };
 
 // Records what is asked for; a test answers through onDone.
@@ -140,6 +148,7 @@ struct FakeRequest {
     int slot = -1; // the collector's slot that made it, once seen
     bool closeSeen = false; // its abort was counted on its wire
     bool released = false; // let go to the stack, not aborted
+    bool endWaits = false; // ended Done with bytes unread: told once they are read
 };
 
 // Records every request; the test plays the network: the head, the body's
@@ -162,6 +171,9 @@ public:
         const qsizetype n = std::min<qsizetype>(r->unread.size(), static_cast<qsizetype>(max));
         std::copy_n(r->unread.constData(), n, into);
         r->unread.remove(0, n);
+        if (r->unread.isEmpty() && std::exchange(r->endWaits, false))
+            // As the stack does: the end comes once the reply's bytes were taken, from the event loop.
+            QTimer::singleShot(0, &guard_, [this, id] { end(id, FileEnd::Done); });
         return n;
     }
     void abort(quint64 id) override
@@ -203,7 +215,12 @@ public:
     {
         if (!live(id))
             return;
-        find(id)->ended = true;
+        FakeRequest* r = find(id);
+        if (how == FileEnd::Done && !r->unread.isEmpty()) {
+            r->endWaits = true; // the reader left bytes unread: its end waits for them
+            return;
+        }
+        r->ended = true;
         if (onEnd)
             onEnd(id, how);
     }
@@ -233,6 +250,7 @@ public:
 
 private:
     quint64 nextId_ = 1;
+    QObject guard_;
 };
 
 struct World;
@@ -267,6 +285,8 @@ public:
     QByteArray inbox; // the server's bytes not played yet
     quint64 current = 0; // the request in flight
 
+    // The server's bytes the collector has not taken yet (the reader may wait for the disk).
+    qsizetype unread();
     // A new request of this slot (the world saw it).
     void began(const FakeRequest& r);
     void dropped(quint64 id);
@@ -534,6 +554,16 @@ struct World {
     crawler::Ctx& crawler;
     views::Ctx& views;
     tools::Ctx& tools;
+    // Where the crawl's walk stands (its frontier, its page reads), as a value.
+    crawler::WalkPoint walk() const { return crawler::walkPoint(crawler); }
+    // The walk placed where `change` moves it from where it stands: the
+    // crawler builds the frontier the point describes.
+    template <class Change> void placeWalk(Change change)
+    {
+        crawler::WalkPoint at = walk();
+        change(at);
+        crawler::placeWalk(crawler, at);
+    }
     // Delivers what the operations a test called directly posted, as the
     // event loop's next turn would.
     void drain() { house.mail.drain(); }
