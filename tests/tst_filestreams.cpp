@@ -187,6 +187,31 @@ private slots:
         QCOMPARE(run.lastMessage(), test::batchDoneText(3, 3));
     }
 
+    // On an HTTP/2 origin the stack may leave a request waiting without a
+    // refusal (the server ended the connection after its last stream): one
+    // with no head after a few seconds goes again at no cost; one whose head
+    // came keeps the usual silence rule.
+    void http2NoHeadSentAgain()
+    {
+        StoringRun run(httpsUrls(3), 1); // the first alone: the others go once HTTP/2 is known
+        test::World& w = run.w;
+        w.s.opt.retry = 0;
+        beginStoring(w.house);
+        answer(w, requestFor(w, httpsUrls(3)[0]), true);
+        const quint64 waiting = requestFor(w, httpsUrls(3)[1]);
+        const quint64 answering = requestFor(w, httpsUrls(3)[2]);
+        w.files.head(answering, 200, kLength4, true);
+        w.clock.advance(collector::kResentHeadMs);
+        QVERIFY(w.files.find(waiting)->released);
+        QCOMPARE(requestsFor(w, httpsUrls(3)[1]), 2);
+        QCOMPARE(collector::fileView(w.collector, httpsUrls(3)[1]).retry, 0);
+        QVERIFY(w.files.live(answering));
+        answer(w, requestFor(w, httpsUrls(3)[1]), true);
+        w.files.body(answering, "data");
+        w.files.end(answering, FileEnd::Done);
+        QCOMPARE(run.lastMessage(), test::batchDoneText(3, 3));
+    }
+
     // A server that refuses every stream is not asked for ever: past a few
     // free sends, a refusal costs the attempt.
     void refusalsBounded()

@@ -41,7 +41,8 @@ struct Slot {
     // Refused, or left waiting, by a connection going away: sent again once
     // the answers still coming on that connection are over.
     bool parked = false;
-    // Sent again after a refusal and no head yet: its wait is kResentHeadMs.
+    // Sent to an HTTP/2 origin (or again after a refusal) and no head yet: its
+    // head has kResentHeadMs to come, or the stack left it waiting.
     bool resent = false;
     // A file of the URL's name was on disk as the attempt began: the size
     // the answer announces tells whether it is this one.

@@ -388,6 +388,12 @@ Outcome startAttempt(Ctx& ctx, int k)
         requestHeaders(slot.referer, ctx.s.str.userAgent.toUtf8(), slot.wire.ask) };
     slot.request = ctx.p.fetcher.start(ask);
     ctx.own.slotOfRequest.insert(slot.request, k);
+    // The stack may leave a request waiting for ever on an HTTP/2 connection
+    // the server ended without refusing it: its head has a short while.
+    if (ctx.own.http2Origins.contains(slot.origin)) {
+        slot.resent = true;
+        slot.deadlineMs = ctx.p.clock.nowMs() + kResentHeadMs;
+    }
     return kGoing;
 }
 

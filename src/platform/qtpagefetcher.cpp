@@ -20,6 +20,9 @@ constexpr qint64 kBlock = 16 * 1024;
 // After a connection went away: the moment it has to close before a read it
 // left waiting is sent again.
 constexpr int kAfterGoAwayMs = 500;
+// A read over HTTPS with no head after this is sent again, so many times at most.
+constexpr int kNoHeadMs = 4000;
+constexpr int kNoHeadResends = 3;
 
 bool requestable(const QUrl& u)
 {
@@ -76,6 +79,7 @@ struct QtPageFetcher::Read {
     qint64 expected = 0;
     qint64 received = 0;
     FetchStep stage = FetchStep::Error; // the last of the first three stages reported
+    int sentAgain = 0; // sent again for want of a head (a connection going away)
 
     void readLength()
     {
@@ -106,11 +110,22 @@ void QtPageFetcher::sendWaitingAgain(const QUrl& at)
         const QString scheme = u.scheme().toLower();
         return scheme + u.host().toLower() + QString::number(u.port(scheme == u"https" ? 443 : 80));
     };
-    for (auto& [key, r] : reads_) {
+    for (auto& [key, r] : reads_)
+        if (origin(r->reply->url()) == origin(at))
+            sendAgain(key);
+}
+
+// Sends a read that has no head yet again, the old request let go.
+void QtPageFetcher::sendAgain(Key key)
+{
+    const auto it = reads_.find(key);
+    if (it == reads_.end())
+        return;
+    Read* r = it->second.get();
+    {
         QNetworkReply* old = r->reply;
-        if (old->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
-            || origin(old->url()) != origin(at))
-            continue;
+        if (old->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return;
         const QNetworkRequest req = old->request();
         disconnect(old, nullptr, this, nullptr);
         // Let go: an abort could race an error the stack is about to give it.
@@ -172,6 +187,17 @@ bool QtPageFetcher::asyncRead(const QString& url, PageRead read, int slot)
 void QtPageFetcher::watch(Key key, quint64 id)
 {
     QNetworkReply* reply = reads_.at(key)->reply;
+    // Over HTTPS the stack may leave a request waiting for ever on an HTTP/2
+    // connection the server ended without refusing it: a read with no head
+    // after a while goes again, a few times at most.
+    if (reply->url().scheme() == u"https")
+        QTimer::singleShot(kNoHeadMs, this, [this, key, id] {
+            Read* r = live(key, id);
+            if (r && r->sentAgain < kNoHeadResends) {
+                ++r->sentAgain;
+                sendAgain(key);
+            }
+        });
     connect(reply, &QNetworkReply::socketStartedConnecting, this,
         [this, key, id] { reach(key, id, FetchStep::Connecting); });
     connect(reply, &QNetworkReply::redirected, this, [this, key, id] {

@@ -81,6 +81,7 @@ private:
     void discard(std::unique_ptr<Read> r, bool removeFile);
     void watch(Key key, quint64 id);
     void sendWaitingAgain(const QUrl& at);
+    void sendAgain(Key key);
 
     QNetworkAccessManager* nam_;
     std::map<Key, std::unique_ptr<Read>> reads_;
