@@ -357,6 +357,9 @@ int main(int argc, char** argv)
                 "(grew %ld kB)",
         kBulk >> 20, static_cast<long long>(ms), rate(ms), static_cast<long long>(windowMs),
         same ? "byte-identical" : "WRONG", maxRssKb(), maxRssKb() - rssBefore);
+    if (!same)
+        std::printf(
+            " [stored %d, %lld bytes on disk]", stored, static_cast<long long>(QFileInfo(path).size()));
     if (curlMs > 0)
         std::printf("; curl %lld ms (%.0f MiB/s), %.2f x curl's throughput\n", static_cast<long long>(curlMs),
             rate(curlMs), rate(ms) / rate(curlMs));

@@ -128,6 +128,31 @@ private slots:
         QCOMPARE(rig.files.inFlight(), 0);
     }
 
+    // A reader that paused (its disk behind) takes the rest in the end's
+    // handler: the bytes the reply still holds are there to read.
+    void endKeepsTheUnreadBody()
+    {
+        const QByteArray big = TestServer::pattern(0, 300000);
+        TestServer server;
+        QVERIFY(server.listen());
+        server.route("/f.jpg", TestServer::ok(big, "image/jpeg"));
+        Rig rig;
+        rig.files.onData = [](quint64) {}; // paused: reads nothing
+        QByteArray atEnd;
+        rig.files.onEnd = [&](quint64 id, FileEnd e) {
+            char buf[4096];
+            for (qint64 n; (n = rig.files.read(id, buf, sizeof buf)) > 0;)
+                atEnd += QByteArray(buf, static_cast<qsizetype>(n));
+            rig.heard[id].end = e;
+        };
+        const quint64 id = rig.get(server.url("/f.jpg"), { { "Accept-Encoding", "identity" } });
+        QTRY_VERIFY_WITH_TIMEOUT(rig.heard[id].end.has_value(), 10000);
+        QCOMPARE(*rig.heard[id].end, FileEnd::Done);
+        QCOMPARE(atEnd.size(), big.size());
+        QVERIFY(atEnd == big);
+        QCOMPARE(rig.files.inFlight(), 0);
+    }
+
     // Nothing listens: no way to the server.
     void refused()
     {

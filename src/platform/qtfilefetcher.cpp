@@ -160,13 +160,18 @@ void QtFileFetcher::endNow(quint64 id, FileEnd end)
     const auto it = reqs_.find(id);
     if (it == reqs_.end())
         return;
-    if (QNetworkReply* reply = it->second.reply) {
+    QNetworkReply* reply = it->second.reply;
+    if (reply)
         disconnect(reply, nullptr, this, nullptr);
-        reply->deleteLater();
-    }
-    reqs_.erase(it);
+    // What the reply still holds is read in the end's handler: a reader that
+    // paused for its disk has not taken it yet. The request goes after it.
     if (onEnd)
         onEnd(id, end);
+    const auto still = reqs_.find(id);
+    if (still != reqs_.end() && still->second.reply == reply)
+        reqs_.erase(still);
+    if (reply)
+        reply->deleteLater();
 }
 
 qint64 QtFileFetcher::read(quint64 id, char* into, qint64 max)
