@@ -14,8 +14,8 @@
 // and "bench_crawl large" only 4, each with its own peak memory.
 
 #include "base/vocab.h"
-#include "crawler/charset.h"
-#include "crawler/pagescan.h"
+#include "crawler/decode.h"
+#include "crawler/scanpage.h"
 #include "crawlrig.h"
 #include "fakes.h"
 #include "sites.h"

@@ -23,8 +23,8 @@
 
 #include "app/wiring.h"
 #include "craftedpages.h"
-#include "crawler/charset.h"
-#include "crawler/pagescan.h"
+#include "crawler/decode.h"
+#include "crawler/scanpage.h"
 #include "fakes.h"
 #include "japanese.h"
 #include "platform/codepage.h"

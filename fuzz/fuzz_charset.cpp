@@ -2,7 +2,7 @@
 // within its output bound, and the decoded text is the one the detected
 // encoding gives.
 
-#include "crawler/charset.h"
+#include "crawler/decode.h"
 #include "fuzzcheck.h"
 #include "platform/codepage.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/linkkind.h"
 #include "collector/httprequest.h"
-#include "crawler/links.h"
+#include "crawler/scanlinks.h"
 #include "fuzzcheck.h"
 
 #include <array>

@@ -5,8 +5,8 @@
 // character per byte.
 
 #include "base/vocab.h"
-#include "crawler/links.h"
-#include "crawler/pagescan.h"
+#include "crawler/scanlinks.h"
+#include "crawler/scanpage.h"
 #include "fakes.h"
 #include "fuzzcheck.h"
 

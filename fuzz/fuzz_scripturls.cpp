@@ -5,7 +5,7 @@
 // The input is the script's text (UTF-8).
 
 #include "base/urlkind.h"
-#include "crawler/scripturls.h"
+#include "crawler/scanscript.h"
 #include "fuzzcheck.h"
 
 using namespace qb;

@@ -11,12 +11,12 @@
 //      never grows by losing its references, a URL-like value is one word;
 //      the style sheets linked are web URLs, each once
 
-#include "crawler/cssurls.h"
 #include "crawler/robots.h"
-#include "crawler/sheets.h"
-#include "crawler/srcset.h"
-#include "crawler/tagwalk.h"
-#include "crawler/urllike.h"
+#include "crawler/scancss.h"
+#include "crawler/scansheets.h"
+#include "crawler/scansrcset.h"
+#include "crawler/scantags.h"
+#include "crawler/scanurllike.h"
 #include "fuzzcheck.h"
 
 #include <QSet>

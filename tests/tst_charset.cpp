@@ -1,4 +1,4 @@
-#include "crawler/charset.h"
+#include "crawler/decode.h"
 #include "fakes.h"
 #include "files.h"
 

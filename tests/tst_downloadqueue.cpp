@@ -5,8 +5,8 @@
 #include "collector/localname.h"
 #include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
+#include "crawler/handover.h"
 #include "crawler/walkpoint.h"
-#include "crawler/walkstore.h"
 
 #include "storingrun.h"
 

@@ -2,10 +2,10 @@
 // srcset lists, CSS url() values, values that look like a URL, and the tag
 // walker with its attribute values.
 
-#include "crawler/cssurls.h"
-#include "crawler/srcset.h"
-#include "crawler/tagwalk.h"
-#include "crawler/urllike.h"
+#include "crawler/scancss.h"
+#include "crawler/scansrcset.h"
+#include "crawler/scantags.h"
+#include "crawler/scanurllike.h"
 
 #include <QtTest>
 

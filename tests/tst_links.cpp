@@ -1,7 +1,7 @@
 #include "base/int16.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
-#include "crawler/links.h"
+#include "crawler/scanlinks.h"
 
 #include <QtTest>
 

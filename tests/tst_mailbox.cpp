@@ -9,7 +9,7 @@
 #include "collector/dispatch.h"
 #include "collector/downloadqueue.h"
 #include "crawler/crawlcontrol.h"
-#include "crawler/scheduler.h"
+#include "crawler/nextstep.h"
 #include "fakes.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 // The completion handler's decisions, driven by hand-made fetcher reports.
 
 #include "base/vocab.h"
-#include "crawler/charset.h"
 #include "crawler/crawlcontrol.h"
-#include "crawler/pagefetch.h"
-#include "crawler/pagescan.h"
+#include "crawler/decode.h"
+#include "crawler/readpage.h"
 #include "crawler/scanjob.h"
+#include "crawler/scanpage.h"
 #include "crawler/walkpoint.h"
 #include "fakes.h"
 

@@ -1,7 +1,7 @@
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "craftedpages.h"
-#include "crawler/pagescan.h"
+#include "crawler/scanpage.h"
 #include "fakes.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The tree and the list grown from a scanned page, and the list rebuilt by type.
 
 #include "base/vocab.h"
-#include "crawler/populate.h"
-#include "crawler/scheduler.h"
+#include "crawler/listfindings.h"
+#include "crawler/nextstep.h"
 #include "fakes.h"
 #include "views/filelist.h"
 

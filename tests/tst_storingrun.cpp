@@ -2,8 +2,8 @@
 #include "base/vocab.h"
 #include "collector/downloadqueue.h"
 #include "collector/progress.h"
+#include "crawler/handover.h"
 #include "crawler/walkpoint.h"
-#include "crawler/walkstore.h"
 
 #include "storingrun.h"
 

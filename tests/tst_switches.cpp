@@ -1,7 +1,7 @@
 #include "base/switches.h"
 #include "base/vocab.h"
 #include "browsed.h"
-#include "crawler/scheduler.h"
+#include "crawler/nextstep.h"
 #include "fakes.h"
 
 #include <QtTest>

@@ -5,8 +5,8 @@
 #include "collector/dispatch.h"
 #include "collector/progress.h"
 #include "collector/storefolder.h"
+#include "crawler/readwatch.h"
 #include "crawler/walkpoint.h"
-#include "crawler/watchdog.h"
 #include "platform/qttimer.h"
 
 #include "fakes.h"

@@ -13,7 +13,7 @@
 #include "collector/dispatch.h"
 #include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
-#include "crawler/scheduler.h"
+#include "crawler/nextstep.h"
 #include "platform/console/consoleframe.h"
 #include "platform/console/consoleout.h"
 #include "platform/console/consoleviews.h"

@@ -1,7 +1,7 @@
 #include "app/storing.h"
 
 #include "collector/downloadqueue.h"
-#include "crawler/walkstore.h"
+#include "crawler/handover.h"
 
 namespace qb {
 

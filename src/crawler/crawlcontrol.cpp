@@ -5,9 +5,9 @@
 #include "base/urlkind.h"
 #include "base/vocab.h"
 #include "crawler/crawlstate.h"
-#include "crawler/pagefail.h"
-#include "crawler/pagegate.h"
 #include "crawler/readahead.h"
+#include "crawler/readfail.h"
+#include "crawler/readgate.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scanjob.h"
 

@@ -3,7 +3,7 @@
 #include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "crawler/crawlstate.h"
-#include "crawler/pagefetch.h"
+#include "crawler/readpage.h"
 
 #include <QFile>
 #include <QSet>

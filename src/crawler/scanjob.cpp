@@ -1,8 +1,8 @@
 #include "crawler/scanjob.h"
 
-#include "crawler/charset.h"
 #include "crawler/crawlstate.h"
-#include "crawler/pagescan.h"
+#include "crawler/decode.h"
+#include "crawler/scanpage.h"
 
 #include <QFile>
 #include <QFileInfo>

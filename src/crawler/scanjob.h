@@ -2,7 +2,7 @@
 
 #include "base/jobs.h"
 #include "crawler/crawler.h"
-#include "crawler/links.h"
+#include "crawler/scanlinks.h"
 
 #include <functional>
 

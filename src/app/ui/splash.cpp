@@ -3,7 +3,7 @@
 #include "app/startup.h"
 #include "app/ui/twips.h"
 #include "base/version.h"
-#include "crawler/charset.h"
+#include "crawler/decode.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "crawler/sheets.h"
+#include "crawler/scansheets.h"
 
 #include "crawler/crawlstate.h"
-#include "crawler/cssurls.h"
-#include "crawler/tagwalk.h"
+#include "crawler/scancss.h"
+#include "crawler/scantags.h"
 
 #include <QSet>
 

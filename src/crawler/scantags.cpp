@@ -1,4 +1,4 @@
-#include "crawler/tagwalk.h"
+#include "crawler/scantags.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "crawler/urllike.h"
+#include "crawler/scanurllike.h"
 
 #include "base/urlkind.h"
 

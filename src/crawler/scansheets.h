@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crawler/crawler.h"
-#include "crawler/links.h"
+#include "crawler/scanlinks.h"
 
 #include <QString>
 #include <QStringList>

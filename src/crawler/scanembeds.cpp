@@ -1,12 +1,12 @@
-#include "crawler/embedlinks.h"
+#include "crawler/scanembeds.h"
 
 #include "base/urlkind.h"
-#include "crawler/cssurls.h"
-#include "crawler/links.h"
-#include "crawler/scripturls.h"
-#include "crawler/srcset.h"
-#include "crawler/tagwalk.h"
-#include "crawler/urllike.h"
+#include "crawler/scancss.h"
+#include "crawler/scanlinks.h"
+#include "crawler/scanscript.h"
+#include "crawler/scansrcset.h"
+#include "crawler/scantags.h"
+#include "crawler/scanurllike.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
-#include "crawler/links.h"
+#include "crawler/scanlinks.h"
 
 #include "base/linkkind.h"
 #include "base/urlkind.h"
 #include "base/vocab.h"
-#include "crawler/tagwalk.h"
+#include "crawler/scantags.h"
 
 #include <algorithm>
 #include <limits>

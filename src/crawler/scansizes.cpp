@@ -1,10 +1,10 @@
-#include "crawler/imagesizes.h"
+#include "crawler/scansizes.h"
 
 #include "base/urlkind.h"
-#include "crawler/links.h"
-#include "crawler/srcset.h"
-#include "crawler/tagwalk.h"
-#include "crawler/urllike.h"
+#include "crawler/scanlinks.h"
+#include "crawler/scansrcset.h"
+#include "crawler/scantags.h"
+#include "crawler/scanurllike.h"
 
 #include <QHash>
 

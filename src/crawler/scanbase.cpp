@@ -1,7 +1,7 @@
-#include "crawler/basehref.h"
+#include "crawler/scanbase.h"
 
-#include "crawler/links.h"
-#include "crawler/tagwalk.h"
+#include "crawler/scanlinks.h"
+#include "crawler/scantags.h"
 
 #include <algorithm>
 

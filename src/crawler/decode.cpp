@@ -1,4 +1,4 @@
-#include "crawler/charset.h"
+#include "crawler/decode.h"
 
 #include "platform/codepage.h"
 #include "platform/readonce.h"

@@ -1,7 +1,7 @@
-#include "crawler/watchdog.h"
+#include "crawler/readwatch.h"
 
 #include "crawler/crawlstate.h"
-#include "crawler/pagefail.h"
+#include "crawler/readfail.h"
 
 namespace qb::crawler {
 

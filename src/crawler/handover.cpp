@@ -1,4 +1,4 @@
-#include "crawler/walkstore.h"
+#include "crawler/handover.h"
 
 #include "base/commandsets.h"
 #include "base/vocab.h"

@@ -1,10 +1,10 @@
-#include "crawler/pagegate.h"
+#include "crawler/readgate.h"
 
 #include "base/commandsets.h"
 #include "base/vocab.h"
 #include "crawler/crawlstate.h"
-#include "crawler/pagefail.h"
-#include "crawler/scheduler.h"
+#include "crawler/nextstep.h"
+#include "crawler/readfail.h"
 
 #include <algorithm>
 #include <limits>

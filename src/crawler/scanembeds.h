@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crawler/links.h"
+#include "crawler/scanlinks.h"
 
 #include <QStringView>
 

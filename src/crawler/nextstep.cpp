@@ -1,4 +1,4 @@
-#include "crawler/scheduler.h"
+#include "crawler/nextstep.h"
 
 #include "base/commandsets.h"
 #include "base/linkkind.h"
@@ -7,12 +7,12 @@
 #include "base/watchdogarm.h"
 #include "collector/dispatch.h"
 #include "crawler/crawlstate.h"
-#include "crawler/pagefail.h"
-#include "crawler/pagefetch.h"
-#include "crawler/pagegate.h"
+#include "crawler/handover.h"
 #include "crawler/readahead.h"
+#include "crawler/readfail.h"
+#include "crawler/readgate.h"
+#include "crawler/readpage.h"
 #include "crawler/scanjob.h"
-#include "crawler/walkstore.h"
 #include "views/filelist.h"
 #include "views/treeinteractions.h"
 

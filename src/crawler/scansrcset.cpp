@@ -1,4 +1,4 @@
-#include "crawler/srcset.h"
+#include "crawler/scansrcset.h"
 
 #include <algorithm>
 

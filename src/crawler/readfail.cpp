@@ -1,9 +1,9 @@
-#include "crawler/pagefail.h"
+#include "crawler/readfail.h"
 
 #include "base/commandsets.h"
 #include "base/vocab.h"
 #include "crawler/crawlstate.h"
-#include "crawler/scheduler.h"
+#include "crawler/nextstep.h"
 
 namespace qb::crawler {
 

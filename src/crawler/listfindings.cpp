@@ -1,4 +1,4 @@
-#include "crawler/populate.h"
+#include "crawler/listfindings.h"
 
 #include "base/linkkind.h"
 #include "base/vocab.h"

@@ -1,4 +1,4 @@
-#include "crawler/cssurls.h"
+#include "crawler/scancss.h"
 
 #include "base/hexdigit.h"
 

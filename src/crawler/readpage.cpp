@@ -1,4 +1,4 @@
-#include "crawler/pagefetch.h"
+#include "crawler/readpage.h"
 
 #include "base/commandsets.h"
 #include "base/gate.h"
@@ -8,14 +8,14 @@
 #include "collector/progress.h"
 #include "crawler/crawlcontrol.h"
 #include "crawler/crawlstate.h"
-#include "crawler/pagefail.h"
-#include "crawler/pagescan.h"
-#include "crawler/populate.h"
+#include "crawler/listfindings.h"
+#include "crawler/nextstep.h"
 #include "crawler/readahead.h"
+#include "crawler/readfail.h"
 #include "crawler/robotsgate.h"
 #include "crawler/scanjob.h"
-#include "crawler/scheduler.h"
-#include "crawler/sheets.h"
+#include "crawler/scanpage.h"
+#include "crawler/scansheets.h"
 #include "views/filelist.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "crawler/scripturls.h"
+#include "crawler/scanscript.h"
 
 #include "base/hexdigit.h"
 #include "base/urlkind.h"

@@ -1,14 +1,14 @@
-#include "crawler/pagescan.h"
+#include "crawler/scanpage.h"
 
 #include "base/urlkind.h"
 #include "base/vocab.h"
-#include "crawler/basehref.h"
 #include "crawler/crawlstate.h"
-#include "crawler/embedlinks.h"
-#include "crawler/imagesizes.h"
-#include "crawler/links.h"
-#include "crawler/sheets.h"
-#include "crawler/tagwalk.h"
+#include "crawler/scanbase.h"
+#include "crawler/scanembeds.h"
+#include "crawler/scanlinks.h"
+#include "crawler/scansheets.h"
+#include "crawler/scansizes.h"
+#include "crawler/scantags.h"
 
 #include <limits>
 #include <new>
