@@ -298,6 +298,8 @@ void QtPageFetcher::onFinished(Key key, quint64 id)
     if (!r)
         return;
     const QNetworkReply::NetworkError e = r->reply->error();
+    if (e == QNetworkReply::NoError)
+        http2_ = r->reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
     const int status = r->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); // 0: no answer
     // Under a status that says the page is there, a content error is a body
     // that did not decode: no page.

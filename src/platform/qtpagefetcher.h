@@ -57,9 +57,11 @@ public:
     bool asyncRead(const QString& url, PageRead read, int slot = 0) override;
     void cancelAsyncRead(PageRead read, int slot = 0) override;
     // Link pages: as many as HTTP/1.1 keeps connections to one host for
-    // without crowding the files' (the toolkit's six per host).
-    int linkReadsAtOnce() const override { return kLinkReadsAtOnce; }
+    // without crowding the files' (the toolkit's six per host); once a page
+    // came over HTTP/2, where they are streams of one connection, more.
+    int linkReadsAtOnce() const override { return http2_ ? kLinkStreamsAtOnce : kLinkReadsAtOnce; }
     static constexpr int kLinkReadsAtOnce = 4;
+    static constexpr int kLinkStreamsAtOnce = 16;
 
     bool isReading(PageRead read, int slot = 0) const { return reads_.count({ read, slot }) != 0; }
     // A read that moves no byte for this long fails (0 = never). The default
@@ -87,6 +89,7 @@ private:
     std::map<Key, std::unique_ptr<Read>> reads_;
     quint64 nextId_ = 1;
     int timeoutMs_ = 120000;
+    bool http2_ = false; // the last page answered came over HTTP/2
 };
 
 } // namespace qb
