@@ -512,10 +512,28 @@ private Q_SLOTS:
                 test::readFile(r.filePath), r.read == PageRead::Start ? QByteArray("A") : QByteArray("B"));
     }
 
+    // The server's authority trusted by the program's settings, or named the
+    // way OpenSSL's tools take it (SSL_CERT_FILE).
+    void fetchesOverTlsWhenTrusted_data()
+    {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("trusted") << false;
+        QTest::newRow("SSL_CERT_FILE") << true;
+    }
     void fetchesOverTlsWhenTrusted()
     {
+        QFETCH(bool, fromEnvironment);
         QVERIFY2(tlsUp_, "the TLS backend (OpenSSL) is part of the set-up");
-        TestServer::trustCertificate();
+        QTemporaryDir dir;
+        if (fromEnvironment) {
+            const QString pem = dir.filePath(QStringLiteral("ca.pem"));
+            QVERIFY(test::writeFile(pem, TestServer::certificate().toPem()));
+            qputenv("SSL_CERT_FILE", QFile::encodeName(pem));
+            trustEnvironmentCertificates();
+            qunsetenv("SSL_CERT_FILE");
+        } else {
+            TestServer::trustCertificate();
+        }
         NetStack net; // the shared one keeps the connection it tried untrusted
         QtPageFetcher f(net);
         Recorder rec;
@@ -525,26 +543,6 @@ private Q_SLOTS:
         TestServer::distrustCertificate();
         QVERIFY(!rec.done.first().errorCode);
         QCOMPARE(test::readFile(rec.done.first().filePath), QByteArray("<html>final</html>"));
-    }
-
-    // A private authority named the way OpenSSL's tools take it is trusted.
-    void trustsTheAuthorityOfSslCertFile()
-    {
-        QVERIFY2(tlsUp_, "the TLS backend (OpenSSL) is part of the set-up");
-        QTemporaryDir dir;
-        const QString pem = dir.filePath(QStringLiteral("ca.pem"));
-        QVERIFY(test::writeFile(pem, TestServer::certificate().toPem()));
-        qputenv("SSL_CERT_FILE", QFile::encodeName(pem));
-        trustEnvironmentCertificates();
-        qunsetenv("SSL_CERT_FILE");
-        NetStack net;
-        QtPageFetcher f(net);
-        Recorder rec;
-        rec.attach(f);
-        QVERIFY(f.asyncRead(tls_.url("/final"), PageRead::Start));
-        QTRY_COMPARE(rec.done.size(), 1);
-        TestServer::distrustCertificate();
-        QVERIFY(!rec.done.first().errorCode);
     }
 
     void destroyedFetcherLeavesNoFile()

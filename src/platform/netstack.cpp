@@ -35,6 +35,17 @@ NetStack::NetStack(QObject* parent)
     nam_->setCookieJar(jar_); // and this
     connect(nam_, &QNetworkAccessManager::authenticationRequired, this, &NetStack::authenticate);
     connect(nam_, &QNetworkAccessManager::proxyAuthenticationRequired, this, &NetStack::authenticateProxy);
+    connect(nam_, &QNetworkAccessManager::finished, this, [this](QNetworkReply* r) {
+        if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && refusedStream(*r))
+            emit connectionWentAway(r->url());
+    });
+}
+
+bool NetStack::refusedStream(const QNetworkReply& r)
+{
+    const QNetworkReply::NetworkError e = r.error();
+    return e == QNetworkReply::ContentReSendError
+        || (e == QNetworkReply::ProtocolUnknownError && r.errorString().contains(u"GOAWAY"));
 }
 
 NetStack::~NetStack() = default;

@@ -48,10 +48,15 @@ public:
     // The program's stack, made on first use and kept to the application's end.
     static NetStack& shared();
 
+    // A stream an HTTP/2 connection would not take up as it went away (GOAWAY):
+    // the refused ones, and those still waiting to be sent on it.
+    static bool refusedStream(const QNetworkReply& r);
+
 Q_SIGNALS:
     void signInAnswered();
-    // A connection to the origin of `at` went away (an HTTP/2 GOAWAY): the
-    // stack may leave a request still waiting for its head there for ever.
+    // A connection to the origin of `at` went away (an HTTP/2 GOAWAY), seen
+    // in any reply of the stack that it refused before its head: the stack
+    // may leave a request still waiting for its head there for ever.
     void connectionWentAway(const QUrl& at);
 
 private:

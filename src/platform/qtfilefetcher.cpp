@@ -31,15 +31,6 @@ bool statusOnly(QNetworkReply::NetworkError e)
         || e == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
-// A stream an HTTP/2 connection would not take up as it went away (GOAWAY):
-// the refused ones, and those still waiting to be sent on it.
-bool refusedStream(const QNetworkReply& r)
-{
-    const QNetworkReply::NetworkError e = r.error();
-    return e == QNetworkReply::ContentReSendError
-        || (e == QNetworkReply::ProtocolUnknownError && r.errorString().contains(u"GOAWAY"));
-}
-
 } // namespace
 
 QtFileFetcher::QtFileFetcher(QObject* parent)
@@ -49,7 +40,6 @@ QtFileFetcher::QtFileFetcher(QObject* parent)
 
 QtFileFetcher::QtFileFetcher(NetStack& net, QObject* parent)
     : QObject(parent)
-    , net_(&net)
     , nam_(&net.manager())
 {
 }
@@ -148,10 +138,8 @@ void QtFileFetcher::finish(quint64 id)
     if (head)
         end = reply->error() == QNetworkReply::NoError || statusOnly(reply->error()) ? FileEnd::Done
                                                                                      : FileEnd::Cut;
-    else if (refusedStream(*reply))
+    else if (NetStack::refusedStream(*reply))
         end = FileEnd::Refused;
-    if (end == FileEnd::Refused)
-        emit net_->connectionWentAway(reply->url());
     endNow(id, end);
 }
 

@@ -55,7 +55,6 @@ private:
     void finish(quint64 id);
     void endNow(quint64 id, FileEnd end);
 
-    NetStack* net_;
     QNetworkAccessManager* nam_;
     std::unordered_map<quint64, Req> reqs_;
     quint64 nextId_ = 1;
